@@ -1,0 +1,85 @@
+#pragma once
+// Files and devices of the current directory. A file is opened and closed
+// within one operation. The names "con" and "prn" are devices and never touch a
+// file of that name. Failures that the organiser does not expect end the
+// program with a run-time error (dos.h); the ordinary ones (a missing file) are
+// results the caller tests.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// One open file of the current directory.
+class DosFile {
+public:
+    DosFile() = default;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile();  // closes without a check; call close() where failure matters
+
+    // Opens an existing file for reading; false when it cannot (no file, no access,
+    // a device name).
+    bool openRead(std::string_view name);
+    // Opens an existing file asking for read and write access (nothing is
+    // written through it); false when it cannot, a read-only file included.
+    bool openReadWrite(std::string_view name);
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Reads exactly n bytes; a short file or a read error is run-time error 100.
+    void readExact(void* buffer, size_t n);
+    // Reads up to n bytes and returns how many; a read error is run-time error 100.
+    size_t readSome(void* buffer, size_t n);
+    // The year of the file's last-write date (local time).
+    int lastWriteYear() const;
+    // Closes the file; a failure is a run-time error.
+    void close();
+
+    const std::string& name() const { return name_; }
+
+private:
+    bool open(std::string_view name, int flags);
+    int fd_ = -1;
+    std::string name_;
+};
+
+// Replaces the named file with these bytes atomically: a temporary file in the
+// same folder, flushed to the disk, renamed over the old one. An existing file
+// that may not be written is left alone and is run-time error 5; any other
+// failure is run-time error 101 (3 when the folder is missing), and the old file
+// stays whole.
+void replaceFile(std::string_view name, std::span<const uint8_t> bytes);
+
+bool fileExists(std::string_view name);
+// Erases the file; false when it cannot (no such file, no permission).
+bool eraseFile(std::string_view name);
+// True for the device names "con" and "prn" (any case, with or without an extension).
+bool isDeviceName(std::string_view name);
+
+// The console device "con" opened for reading: a handle that is opened and
+// closed, never read.
+class ConsoleHandle {
+public:
+    void open() { open_ = true; }
+    void close() { open_ = false; }
+    bool isOpen() const { return open_; }
+
+private:
+    bool open_ = false;
+};
+
+// The printer device "prn": one print job from open to close. Each call returns
+// false when the printer fails (off-line, no print system, a write error).
+class PrinterDevice {
+public:
+    bool open(std::string_view jobTitle);
+    bool write(std::string_view bytes);
+    // Writes the text followed by CR LF.
+    bool writeLine(std::string_view text);
+    bool close();
+    bool isOpen() const { return open_; }
+
+private:
+    bool open_ = false;
+};
