@@ -1,0 +1,44 @@
+#pragma once
+// The printer device on today's machines: the print system's default
+// destination (its own client configuration and environment choose the server
+// and the printer). Both hosts can use it; the replay host with --printer cups.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CupsPrinter {
+public:
+    CupsPrinter();
+    ~CupsPrinter();
+    CupsPrinter(const CupsPrinter&) = delete;
+    CupsPrinter& operator=(const CupsPrinter&) = delete;
+
+    // The status byte of the default destination: 0x90 (ready) when there is one
+    // that accepts jobs and is idle or processing; 0x08 (I/O error) when there is
+    // no print server or no default destination; 0x80 (off-line) when the
+    // destination is stopped or rejects jobs.
+    uint8_t status();
+    // Starts one plain-text job titled jobTitle on the default destination.
+    // False when no job can be created.
+    bool open(std::string_view jobTitle);
+    // Sends code page 437 bytes, converted to UTF-8 for the text filter (CR LF kept).
+    // False when the print system refuses them.
+    bool write(std::span<const uint8_t> bytes);
+    // Finishes the job; false when the print system reports a failure.
+    bool close();
+
+private:
+    bool startJob(const std::string& title);
+    // Cancels an unfinished job and lets it go.
+    void abandon();
+    // Lets the job go without cancelling it.
+    void release();
+
+    struct Job;
+    Job* job_ = nullptr;  // the job being sent, between open and close
+};
+
+// Code page 437 text as UTF-8.
+std::string cp437ToUtf8(std::span<const uint8_t> bytes);
