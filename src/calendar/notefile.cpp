@@ -1,0 +1,70 @@
+// The note file: its name, its 25 lines of text and the rules by which any text
+// file of the organiser is read back.
+
+#include <string>
+
+#include "calendar/notes.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr uint8_t CarriageReturn = 13;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CtrlZ = 26;  // the old end-of-text mark
+
+// The next byte of the note, or -1 at the end of the file; the byte stays unread.
+int peekNoteByte(NoteReader& reader) {
+    while (reader.pos == reader.count && !reader.drained) {
+        reader.pos = 0;
+        reader.count = reader.file ? reader.file->readSome(reader.chunk, sizeof reader.chunk) : 0;
+        reader.drained = reader.count == 0;
+    }
+    return reader.pos < reader.count ? reader.chunk[reader.pos] : -1;
+}
+
+}  // namespace
+
+NoteFileName noteFileNameFor(unsigned day, unsigned month, unsigned year) {
+    NoteFileName name;
+    name.assign(std::to_string(day) + std::to_string(month) + std::to_string(year) + ".dat");
+    return name;
+}
+
+std::string noteDateText(unsigned day, unsigned month, unsigned year) {
+    return std::to_string(month) + "." + std::to_string(day) + "." + std::to_string(year);
+}
+
+std::vector<uint8_t> noteFileBytes(const NoteLines& note) {
+    std::vector<uint8_t> bytes;
+    for (const LineText& line : note.line) {
+        bytes.insert(bytes.end(), line.chars, line.chars + line.length());
+        bytes.push_back(CarriageReturn);
+        bytes.push_back(LineFeed);
+    }
+    return bytes;
+}
+
+bool noteTextEnded(NoteReader& reader) {
+    const int c = peekNoteByte(reader);
+    return c < 0 || c == CtrlZ;
+}
+
+void readNoteLine(NoteReader& reader, LineText& line) {
+    line.len = 0;
+    for (;;) {
+        const int c = peekNoteByte(reader);
+        if (c < 0 || c == CtrlZ) return;  // the text ends here, and stays ended
+        ++reader.pos;
+        if (c == CarriageReturn) {
+            if (peekNoteByte(reader) == LineFeed) ++reader.pos;
+            return;
+        }
+        // Past 255 characters the line is only skipped up to its end.
+        if (line.len < LineText::capacity) line.chars[line.len++] = static_cast<uint8_t>(c);
+    }
+}
+
+std::string printHeaderLine(unsigned day, unsigned month, unsigned year) {
+    return std::string(18, ' ') + std::to_string(month) + "." + std::to_string(day) + ". " +
+           std::to_string(year);
+}

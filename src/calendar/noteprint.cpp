@@ -1,0 +1,70 @@
+// Printing the cursor day's note (key P) and the printer status test that card
+// printing shares.
+
+#include <string>
+
+#include "calendar/calendar.h"
+#include "calendar/notes.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "platform/graph.h"
+#include "widgets/widgets.h"
+
+namespace {
+
+// "Printer is not ready" until Esc; every other key is read and dropped.
+void showPrinterNotReady() {
+    openMessageBox(23, 250, 213, 300);
+    OutTextXY(38, 270, "Printer is not ready");
+    OutTextXY(30, 290, "<Esc>");
+    while (ReadKey() != KeyEsc) {
+    }
+    closeMessageBox(23, 250, 213, 300);
+}
+
+// Sends the header block, every line of the note and the closing empty line.
+// False as soon as the printer fails; the job is then abandoned.
+bool printNoteLines(NoteReader& reader, PrinterDevice& printer) {
+    const CalendarState& c = calendar;
+    if (!printer.writeLine(printHeaderLine(c.cursorDay, c.shownMonth, c.shownYear)) ||
+        !printer.writeLine("")) {
+        return false;
+    }
+    LineText line;
+    while (!noteTextEnded(reader)) {
+        readNoteLine(reader, line);
+        if (!printer.writeLine(line.view())) return false;
+    }
+    return printer.writeLine("");
+}
+
+}  // namespace
+
+bool printerReady() { return printerStatusByte() == 0x90; }
+
+void printNote() {
+    if (!dayHasNote()) return;
+    if (!printerReady()) {
+        showPrinterNotReady();
+        return;
+    }
+    const NoteFileName name = noteFileName();
+    DosFile file;
+    if (!file.openRead(name.view())) {
+        showFileNotFound();
+        return;
+    }
+    const CalendarState& c = calendar;
+    PrinterDevice printer;
+    bool printed = printer.open("Dayvane note " + noteDateText(c.cursorDay, c.shownMonth,
+                                                               c.shownYear));
+    if (printed) {
+        NoteReader reader;
+        reader.file = &file;
+        printed = printNoteLines(reader, printer);
+    }
+    file.close();
+    // A printer that goes off-line is the user's to fix, not the end of the program.
+    if (printer.isOpen() && !printer.close()) printed = false;
+    if (!printed) showPrinterNotReady();
+}

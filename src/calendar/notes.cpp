@@ -1,0 +1,177 @@
+// The note commands that show, edit and write the cursor day's note (keys S, N
+// and D), and the note panel right of the month grid.
+
+#include <string>
+
+#include "calendar/calendar.h"
+#include "calendar/notes.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "platform/graph.h"
+#include "widgets/widgets.h"
+
+namespace {
+
+constexpr int NoteLeft = 260;   // x of every note line and of its editing field
+constexpr int NoteRight = 628;  // right end of the editing field
+constexpr int FirstLineY = 70;  // line n is at y 70 + 10 × (n − 1)
+constexpr int LastLineY = 310;
+
+uint16_t& cursorDayMark() {
+    return dayMarks.mark[yearSlot(calendar.shownYear) - 1][calendar.shownMonth - 1]
+                        [calendar.cursorDay - 1];
+}
+
+// The frame around the cursor day that the month view draws around a marked day.
+void frameCursorDay(int colour) {
+    SetColor(colour);
+    Rectangle(calendar.cursorX - 1, calendar.cursorY - 1, calendar.cursorX + 21,
+              calendar.cursorY + 11);
+    SetColor(0);
+}
+
+void blankNotePanel() { Bar(251, 51, 629, 329); }
+
+// Reads up to 25 lines of the open note file into the panel.
+void readAndDrawNote(DosFile& file, NoteLines& note) {
+    NoteReader reader;
+    reader.file = &file;
+    for (int n = 1; n <= NoteLineCount && !noteTextEnded(reader); ++n) {
+        readNoteLine(reader, note.line[n - 1]);
+        OutTextXY(NoteLeft, FirstLineY + 10 * (n - 1), note.line[n - 1].view());
+    }
+}
+
+// The edit replaces the file only at F2; a note that may not be written is
+// refused before the user types into it rather than after.
+void requireWritableNote(const NoteFileName& name) {
+    DosFile probe;
+    if (!probe.openReadWrite(name.view())) runtimeError(rteAccessDenied, name.view());
+    probe.close();
+}
+
+void writeNote(const NoteFileName& name, const NoteLines& note) {
+    const std::vector<uint8_t> bytes = noteFileBytes(note);
+    replaceFile(name.view(), bytes);
+}
+
+// The other day of the shown year whose note has the same file name (11 January
+// and 1 November share "1112026.dat") has its own mark.
+bool partnerDayMarked() {
+    const NoteFileName own = noteFileName();
+    const int slot = yearSlot(calendar.shownYear);
+    for (unsigned month = 1; month <= 12; ++month) {
+        for (unsigned day = 1; day <= 31; ++day) {
+            if (month == calendar.shownMonth && day == calendar.cursorDay) continue;
+            if (dayMarks.mark[slot - 1][month - 1][day - 1] != 0 &&
+                noteFileNameFor(day, month, calendar.shownYear).view() == own.view()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+NoteFileName noteFileName() {
+    return noteFileNameFor(calendar.cursorDay, calendar.shownMonth, calendar.shownYear);
+}
+
+void drawNoteHeader(bool noMessages) {
+    blankNotePanel();  // in the resting fill, solid white
+    SetFillStyle(SolidFill, 0);
+    SetColor(15);
+    Bar(257, 53, 340, 64);
+    OutTextXY(260, 55, noteDateText(calendar.cursorDay, calendar.shownMonth, calendar.shownYear));
+    SetColor(0);
+    SetFillStyle(SolidFill, 15);
+    if (noMessages) {
+        OutTextXY(260, 70, "No messages");
+    } else {
+        SetColor(5);
+        OutTextXY(400, 55, "F2 - Save");
+        SetColor(0);
+    }
+}
+
+void editNoteLines(NoteLines& note) {
+    int n = 1;
+    int y = FirstLineY;
+    for (;;) {
+        do {
+            MoveTo(NoteLeft, y);
+            editLine(note.line[n - 1], note.line[n - 1], NoteLeft, NoteRight);
+        } while (!lineEditor.fieldDone);
+        if (lineEditor.editWentUp) {
+            if (n > 1) {
+                --n;
+                y -= 10;
+            }
+        } else if (y < LastLineY) {
+            ++n;
+            y += 10;
+        }
+        if (lineEditor.editFinished) return;
+    }
+}
+
+void showNote() {
+    if (!dayHasNote()) {
+        drawNoteHeader(true);
+        return;
+    }
+    const NoteFileName name = noteFileName();
+    DosFile file;
+    if (!file.openRead(name.view())) {
+        showFileNotFound();
+        return;
+    }
+    drawNoteHeader(false);
+    NoteLines note;
+    readAndDrawNote(file, note);
+    file.close();
+    requireWritableNote(name);
+    ConsoleHandle console;
+    console.open();
+    editNoteLines(note);
+    writeNote(name, note);
+    console.close();
+    blankNotePanel();
+}
+
+void newNote() {
+    if (yearSlot(calendar.shownYear) == 0) return;
+    const NoteFileName name = noteFileName();
+    // A file of this name may be this day's note, or that of the day sharing its
+    // name, or one whose mark was lost: none is replaced without a question.
+    if ((dayHasNote() || fileExists(name.view())) && !askYesNo(AskOverwrite)) return;
+    if (fileExists(name.view())) requireWritableNote(name);
+    drawNoteHeader(false);
+    cursorDayMark() = 1;
+    frameCursorDay(5);
+    ConsoleHandle console;
+    console.open();
+    NoteLines note;
+    for (LineText& line : note.line) line = " ";
+    editNoteLines(note);
+    writeNote(name, note);
+    console.close();
+    saveDayMarks();
+    blankNotePanel();
+}
+
+void deleteNote() {
+    if (!dayHasNote()) {
+        beep();
+        return;
+    }
+    if (!askYesNo(AskDelete)) return;
+    const NoteFileName name = noteFileName();
+    frameCursorDay(15);
+    cursorDayMark() = 0;
+    saveDayMarks();
+    // The file stays while the other day of its name still points to it.
+    if (partnerDayMarked()) return;
+    if (!eraseFile(name.view())) showFileNotFound();
+}
