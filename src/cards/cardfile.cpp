@@ -1,0 +1,106 @@
+// The card record and the card file puhnum.dat: a header record, then the cards
+// in list order, 115 bytes each. Every record is written back byte for byte as
+// it was read, including the bytes behind each text's length.
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "cards/cardlist.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+
+CardList cardList;
+
+namespace {
+
+// The bytes of a record (reading a trivially copyable object as bytes is allowed).
+uint8_t* recordBytes(Card& card) { return reinterpret_cast<uint8_t*>(&card); }
+const uint8_t* recordBytes(const Card& card) { return reinterpret_cast<const uint8_t*>(&card); }
+
+// What saveCards writes: slots 0 … count, with the header's count refreshed.
+std::vector<uint8_t> cardFileBytes() {
+    Card header = cardList.slots[0];
+    uint8_t* h = recordBytes(header);
+    h[0] = 0;
+    h[1] = cardList.count;  // the count as a 16-bit little-endian number
+    h[2] = 0;
+    std::vector<uint8_t> bytes(CardSize * (cardList.count + 1));
+    std::memcpy(bytes.data(), h, CardSize);
+    std::memcpy(bytes.data() + CardSize, &cardList.slots[1], CardSize * cardList.count);
+    return bytes;
+}
+
+}  // namespace
+
+ShortString<30> companyName(const Card& card) {
+    ShortString<30> name;
+    std::memcpy(&name, recordBytes(card) + CompanyNameOffset, sizeof name);
+    return name;
+}
+
+void setCompanyName(Card& card, std::string_view text) {
+    ShortString<30> name = companyName(card);
+    name.assign(text);
+    std::memcpy(recordBytes(card) + CompanyNameOffset, &name, sizeof name);
+}
+
+std::string cardName(const Card& card) {
+    if (card.isCompany != 0) return companyName(card).str();
+    return card.firstName.str() + card.lastName.str();
+}
+
+std::string cardKey(const Card& card) {
+    return card.isCompany != 0 ? companyName(card).str() : card.lastName.str();
+}
+
+bool keyLess(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
+    });
+}
+
+void closeGapAt(int number) {
+    for (int i = number; i < cardList.count; ++i) cardList.slots[i] = cardList.slots[i + 1];
+}
+
+void loadCards() {
+    DosFile file;
+    if (!file.openRead(CardFileName)) {
+        cardList.count = 0;
+        return;
+    }
+    Card header;
+    file.readExact(&header, CardSize);
+    const uint8_t* h = recordBytes(header);
+    // A count needing the high byte is a header this program never writes: refuse it
+    // rather than guess, so that no card lands outside slots 1 to 199.
+    const unsigned promised = h[1] | (h[2] << 8);
+    if (promised > MaxCards) runtimeError(rteDiskRead, CardFileName);
+    cardList.slots[0] = header;
+    cardList.count = static_cast<uint8_t>(promised);
+    for (int i = 1; i <= cardList.count; ++i) file.readExact(&cardList.slots[i], CardSize);
+    file.close();
+}
+
+void saveCards() {
+    const std::vector<uint8_t> bytes = cardFileBytes();
+    replaceFile(CardFileName, bytes);
+}
+
+bool cardFileIsCurrent() {
+    DosFile file;
+    if (!file.openRead(CardFileName)) return false;
+    const std::vector<uint8_t> wanted = cardFileBytes();
+    // One byte more than wanted, so that a longer file shows as different.
+    std::vector<uint8_t> held(wanted.size() + 1);
+    size_t got = 0;
+    while (got < held.size()) {
+        const size_t n = file.readSome(held.data() + got, held.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    file.close();
+    return got == wanted.size() && std::equal(wanted.begin(), wanted.end(), held.begin());
+}
