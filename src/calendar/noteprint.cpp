@@ -56,8 +56,8 @@ void printNote() {
     }
     const CalendarState& c = calendar;
     PrinterDevice printer;
-    bool printed = printer.open("Dayvane note " + noteDateText(c.cursorDay, c.shownMonth,
-                                                               c.shownYear));
+    bool printed =
+        printer.open("Dayvane note " + noteDateText(c.cursorDay, c.shownMonth, c.shownYear));
     if (printed) {
         NoteReader reader;
         reader.file = &file;

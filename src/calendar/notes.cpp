@@ -1,10 +1,11 @@
 // The note commands that show, edit and write the cursor day's note (keys S, N
 // and D), and the note panel right of the month grid.
 
+#include "calendar/notes.h"
+
 #include <string>
 
 #include "calendar/calendar.h"
-#include "calendar/notes.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/graph.h"
@@ -18,8 +19,8 @@ constexpr int FirstLineY = 70;  // line n is at y 70 + 10 × (n − 1)
 constexpr int LastLineY = 310;
 
 uint16_t& cursorDayMark() {
-    return dayMarks.mark[yearSlot(calendar.shownYear) - 1][calendar.shownMonth - 1]
-                        [calendar.cursorDay - 1];
+    const int slot = yearSlot(calendar.shownYear);
+    return dayMarks.mark[slot - 1][calendar.shownMonth - 1][calendar.cursorDay - 1];
 }
 
 // The frame around the cursor day that the month view draws around a marked day.

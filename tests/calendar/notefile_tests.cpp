@@ -101,7 +101,7 @@ TEST_F(NoteReading, FollowsTheTextFileRules) {
     const std::string a4095(4095, 'a');
     const ReadCase cases[] = {
         {"an empty file has no lines", "", {}},
-        {"Ctrl-Z first: no lines", "\x1a" "abc\r\n", {}},
+        {"Ctrl-Z first: no lines", "\032abc\r\n", {}},
         {"the last line needs no CR", "abc", {"abc"}},
         {"CR LF ends a line", "abc\r\n", {"abc"}},
         {"an empty line", "abc\r\n\r\ndef\r\n", {"abc", "", "def"}},
@@ -109,7 +109,7 @@ TEST_F(NoteReading, FollowsTheTextFileRules) {
         {"a lone LF is a character", "a\nb\r\n", {"a\nb"}},
         {"only one LF after a CR is skipped", "a\r\n\nb", {"a", "\nb"}},
         {"CR CR gives an empty line", "a\r\r\nb", {"a", "", "b"}},
-        {"Ctrl-Z inside a line ends the text", "ab\x1a" "cd\r\nef", {"ab"}},
+        {"Ctrl-Z inside a line ends the text", "ab\032cd\r\nef", {"ab"}},
         {"Ctrl-Z after a line ends the text", "ab\r\n\x1a\r\nef", {"ab"}},
         {"a long line keeps its first 255", x300 + "\r\nnext", {x255, "next"}},
         {"Ctrl-Z in the cut-off part still ends", x300 + "\x1a\r\nnext", {x255}},
