@@ -1,0 +1,8 @@
+#include "platform/dos.h"
+#include "widgets/widgets.h"
+
+void beep() {
+    Sound(20);
+    Delay(50);
+    NoSound();
+}
