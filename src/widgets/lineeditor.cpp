@@ -9,17 +9,15 @@ LineEditorState lineEditor;
 namespace {
 
 // What readEditKey gives back besides a character (1 … 255) to insert.
-constexpr int EditNothing = -1;    // the key was handled here, or means nothing
+constexpr int EditNothing = -1;     // the key was handled here, or means nothing
 constexpr int EditF2 = 0x100 + 60;  // F2: finish the form
 
-constexpr int CaretShown = 5;   // magenta
+constexpr int CaretShown = 5;    // magenta
 constexpr int CaretHidden = 15;  // white, the fill the callers keep
 
 // The most characters the field's text may hold: one a cell, and no more
 // than a text can hold.
-int maxLength() {
-    return std::min((lineEditor.right - lineEditor.left) / 8, LineText::capacity);
-}
+int maxLength() { return std::min((lineEditor.right - lineEditor.left) / 8, LineText::capacity); }
 
 // Position (1-based) in the text of the character shown in the caret's cell.
 int caretPosition() { return (lineEditor.caretX - lineEditor.left) / 8 + 1; }
@@ -91,26 +89,26 @@ void insertChar(uint8_t c) {
 
 int handleExtendedKey(uint8_t scan) {
     switch (scan) {
-    case ScanLeft:
-        showCaret(false);
-        moveCaret(-8);
-        return EditNothing;
-    case ScanRight:
-        showCaret(false);
-        moveCaret(8);
-        return EditNothing;
-    case ScanDel:
-        deleteAtCaret();
-        return EditNothing;
-    case ScanUp:
-        lineEditor.editWentUp = true;
-        return KeyEnter;
-    case ScanDown:
-        return KeyEnter;
-    case ScanF2:
-        return EditF2;
-    default:
-        return EditNothing;
+        case ScanLeft:
+            showCaret(false);
+            moveCaret(-8);
+            return EditNothing;
+        case ScanRight:
+            showCaret(false);
+            moveCaret(8);
+            return EditNothing;
+        case ScanDel:
+            deleteAtCaret();
+            return EditNothing;
+        case ScanUp:
+            lineEditor.editWentUp = true;
+            return KeyEnter;
+        case ScanDown:
+            return KeyEnter;
+        case ScanF2:
+            return EditF2;
+        default:
+            return EditNothing;
     }
 }
 

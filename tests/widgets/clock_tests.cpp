@@ -24,7 +24,7 @@ TEST_F(ClockTest, HoursAndTwoDigitMinutes) {
         uint16_t hour, minute;
         const char* text;
     } const cases[] = {
-        {0, 5, "0:05"}, {13, 7, "13:07"}, {9, 5, "9:05"},
+        {0, 5, "0:05"}, {13, 7, "13:07"},  {9, 5, "9:05"},
         {0, 0, "0:00"}, {23, 59, "23:59"}, {12, 10, "12:10"},
     };
     for (const auto& c : cases) {

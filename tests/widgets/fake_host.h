@@ -31,11 +31,11 @@ struct TextEvent {
 
 class FakeHost : public Host {
 public:
-    std::string keys;            // the key bytes, read in order
-    size_t nextKey = 0;          // index of the next key to read
-    bool closeAtEnd = false;     // the window is asked to close once the keys are read
+    std::string keys;         // the key bytes, read in order
+    size_t nextKey = 0;       // index of the next key to read
+    bool closeAtEnd = false;  // the window is asked to close once the keys are read
     DateTime clock{2026, 3, 14, 6, 9, 5, 0};
-    std::function<void()> onPause;  // called at each pause before a key (to look at the page)
+    std::function<void()> onPause;     // called at each pause before a key (to look at the page)
     std::vector<std::string> speaker;  // "sound HZ", "delay MS", "nosound"
     std::vector<TextEvent> texts;      // every OutTextXY
 
