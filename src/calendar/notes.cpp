@@ -173,6 +173,6 @@ void deleteNote() {
     cursorDayMark() = 0;
     saveDayMarks();
     // The file stays while the other day of its name still points to it.
-    if (partnerDayMarked()) return;
-    if (!eraseFile(name.view())) showFileNotFound();
+    const bool found = partnerDayMarked() ? fileExists(name.view()) : eraseFile(name.view());
+    if (!found) showFileNotFound();
 }
