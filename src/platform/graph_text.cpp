@@ -1,0 +1,105 @@
+// Text: the 8 x 8 default font and the stroked Triplex font, both drawn in the
+// current colour over what is there, clipped pixel by pixel.
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "platform/graph.h"
+#include "platform/graph_fonts.h"
+#include "platform/graph_state.h"
+#include "platform/host.h"
+
+namespace {
+
+// Triplex scaling. Size n scales Hershey units by n / 4 across and n / 5 down:
+// the screen's pixels are about 1.37 times as tall as wide, so a vertical scale
+// below the horizontal one keeps the letters' shapes on the 4:3 display (a bit
+// taller than true, so that size 4 stays large: capitals 17 pixels tall and
+// about 20 wide, " Dayvane 3.0" 224 pixels wide). The cell's top is the top of
+// the tallest glyphs (brackets, at -16), capitals start 4 units below it.
+constexpr int TriplexCellTop = -16;
+constexpr int TriplexXDivisor = 4;
+constexpr int TriplexYDivisor = 5;
+
+int saturate(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+// v * size / divisor rounded to the nearest integer, halves upwards.
+int64_t scaled(int64_t v, int size, int divisor) {
+    const int64_t n = 2 * v * size + divisor;
+    const int64_t d = 2 * int64_t{divisor};
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+void drawDefaultGlyph(const ClipRect& clip, int64_t x, int64_t y, uint8_t code, int size) {
+    const int64_t cell = 8 * int64_t{size};
+    if (x > clip.right || y > clip.bottom || x + cell <= clip.left || y + cell <= clip.top) return;
+    for (int row = 0; row < 8; ++row) {
+        const uint8_t bits = Font8x8[code][row];
+        for (int col = 0; col < 8; ++col) {
+            if (!(bits & (0x80 >> col))) continue;
+            if (size == 1) {
+                plotPixel(clip, x + col, y + row, graph.color);
+            } else {
+                fillRect(clip, x + col * size, y + row * size, x + (col + 1) * size - 1,
+                         y + (row + 1) * size - 1, graph.color);
+            }
+        }
+    }
+}
+
+void drawDefaultText(int64_t x, int64_t y, std::string_view text, int size) {
+    const ClipRect clip = drawingClip();
+    for (unsigned char c : text) {
+        drawDefaultGlyph(clip, x, y, c, size);
+        x += 8 * int64_t{size};
+    }
+}
+
+// Draws one Triplex glyph with its cell's left edge `pen` Hershey units right
+// of x; returns its advance in Hershey units.
+int drawTriplexGlyph(const ClipRect& clip, int64_t x, int64_t y, int64_t pen, unsigned char c,
+                     int size) {
+    const int index = c - TriplexFirstChar;
+    const bool inFont = index >= 0 && index < TriplexGlyphCount;
+    const StrokeGlyph& glyph = TriplexGlyphs[inFont ? index : 0];  // others show as a space
+    bool penDown = false;
+    int64_t lastX = 0, lastY = 0;
+    for (int k = 0; k < glyph.count; ++k) {
+        const StrokePoint& p = TriplexPoints[glyph.start + k];
+        if (p.x == PenUp) {
+            penDown = false;
+            continue;
+        }
+        const int64_t px = x + scaled(pen + p.x - glyph.left, size, TriplexXDivisor);
+        const int64_t py = y + scaled(p.y - TriplexCellTop, size, TriplexYDivisor);
+        if (penDown) drawLinePixels(clip, lastX, lastY, px, py, SolidPattern, graph.color);
+        lastX = px;
+        lastY = py;
+        penDown = true;
+    }
+    return glyph.right - glyph.left;
+}
+
+void drawTriplexText(int64_t x, int64_t y, std::string_view text, int size) {
+    const ClipRect clip = drawingClip();
+    int64_t pen = 0;  // Hershey units from x, so rounding never adds up along the text
+    for (unsigned char c : text) pen += drawTriplexGlyph(clip, x, y, pen, c, size);
+}
+
+}  // namespace
+
+void OutTextXY(int x, int y, std::string_view text) {
+    const int64_t sx = graph.viewLeft + int64_t{x};
+    const int64_t sy = graph.viewTop + int64_t{y};
+    host().onText(graph.activePage, saturate(sx), saturate(sy), graph.color, graph.textFont,
+                  graph.textSize, text);
+    if (graph.textFont == TriplexFont) {
+        drawTriplexText(sx, sy, text, graph.textSize);
+    } else {
+        drawDefaultText(sx, sy, text, graph.textSize);
+    }
+}
