@@ -1,0 +1,130 @@
+#include "hosts/replay/keyscript.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/dos.h"
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;  // in lower case
+    bool extended;          // arrives as 0, then the code
+    uint8_t code;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"enter", false, KeyEnter}, {"esc", false, KeyEsc},     {"bksp", false, KeyBackspace},
+    {"tab", false, KeyTab},     {"f2", true, ScanF2},       {"up", true, ScanUp},
+    {"pgup", true, ScanPgUp},   {"left", true, ScanLeft},   {"right", true, ScanRight},
+    {"down", true, ScanDown},   {"pgdn", true, ScanPgDn},   {"del", true, ScanDel},
+};
+
+// Longest wait a script may ask for: a year is more than any test needs.
+constexpr unsigned MaxWaitSeconds = 366u * 24 * 3600;
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+// A whole decimal number up to max; false for anything else (signs, spaces, hex).
+bool parseNumber(std::string_view text, unsigned max, unsigned& value) {
+    if (text.empty() || text.size() > 10) {
+        return false;
+    }
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value <= max;
+}
+
+// Snapshot names become file names: no folders, nothing hidden.
+bool validShotName(std::string_view name) {
+    if (name.empty() || name.size() > 100 || name[0] == '.') {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    });
+}
+
+KeyStep keyOf(bool extended, uint8_t code) {
+    KeyStep step;
+    step.bytes = extended ? std::string{'\0', char(code)} : std::string(1, char(code));
+    return step;
+}
+
+// One token's contents (between the braces) as a step; false when it is not one.
+bool parseToken(std::string_view token, KeyStep& step) {
+    std::string lower = lowerCase(token);
+    for (const NamedKey& key : NamedKeys) {
+        if (lower == key.name) {
+            step = keyOf(key.extended, key.code);
+            return true;
+        }
+    }
+    unsigned value = 0;
+    if (lower.starts_with("#")) {
+        if (!parseNumber(std::string_view(lower).substr(1), 255, value)) {
+            return false;
+        }
+        step = keyOf(false, uint8_t(value));
+        return true;
+    }
+    if (lower.starts_with("ext ")) {
+        if (!parseNumber(std::string_view(lower).substr(4), 255, value)) {
+            return false;
+        }
+        step = keyOf(true, uint8_t(value));
+        return true;
+    }
+    if (lower.starts_with("wait ")) {
+        if (!parseNumber(std::string_view(lower).substr(5), MaxWaitSeconds, value)) {
+            return false;
+        }
+        step = KeyStep{.kind = KeyStep::Wait, .seconds = value};
+        return true;
+    }
+    if (lower.starts_with("shot ")) {
+        std::string_view name = token.substr(5);
+        if (!validShotName(name)) {
+            return false;
+        }
+        step = KeyStep{.kind = KeyStep::Shot, .name = std::string(name)};
+        return true;
+    }
+    if (lower == "close") {
+        step = KeyStep{.kind = KeyStep::Close};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+KeyScript parseKeyScript(std::string_view text) {
+    std::string keys;
+    std::copy_if(text.begin(), text.end(), std::back_inserter(keys),
+                 [](char c) { return c != '\r' && c != '\n'; });
+    KeyScript script;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != '{') {
+            script.steps.push_back(keyOf(false, uint8_t(keys[i])));
+            continue;
+        }
+        size_t close = keys.find('}', i + 1);
+        if (close == std::string::npos) {
+            return KeyScript{{}, "key script: '{' without '}': " + keys.substr(i, 20)};
+        }
+        std::string_view token = std::string_view(keys).substr(i + 1, close - i - 1);
+        KeyStep step;
+        if (!parseToken(token, step)) {
+            return KeyScript{{}, "key script: unknown token {" + std::string(token) + "}"};
+        }
+        script.steps.push_back(std::move(step));
+        i = close;
+    }
+    return script;
+}

@@ -1,0 +1,51 @@
+// dayvane-replay: the whole program headless, driven by a key script.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hosts/replay/options.h"
+#include "hosts/replay/replay_host.h"
+#include "shell/shell.h"
+
+namespace {
+
+// Bad options are a usage error (status 2), told apart from the program's own statuses.
+constexpr int UsageStatus = 2;
+
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "dayvane-replay: %s\n%s", why.c_str(), replayUsage());
+    return UsageStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReplayArguments arguments = parseReplayArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (arguments.help) {
+        std::fputs(replayUsage(), stdout);
+        return 0;
+    }
+    if (!arguments.error.empty()) {
+        return usageError(arguments.error);
+    }
+    const std::string& dir = arguments.config.dir;
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+        return usageError("cannot enter the folder " + dir + ": " + std::strerror(errno));
+    }
+    ReplayHost replay(std::move(arguments.config));
+    if (!replay.setupError().empty()) {
+        return usageError(replay.setupError());
+    }
+    setHost(&replay);
+    try {
+        runDayvane();
+    } catch (const ReplayHalt& halt) {
+        setHost(nullptr);
+        return halt.status;
+    }
+}

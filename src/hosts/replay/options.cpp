@@ -1,0 +1,190 @@
+#include "hosts/replay/options.h"
+
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const std::map<std::string, int> Adapters = {
+    {"vga", 9}, {"ega", 3}, {"cga", 1}, {"mcga", 2},
+    {"ega64", 4}, {"egamono", 5}, {"herc", 7}, {"none", -1},
+};
+
+// A number of exactly `digits` decimal digits.
+bool parseDigits(std::string_view text, size_t digits, unsigned& value) {
+    if (text.size() != digits) {
+        return false;
+    }
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseDate(const std::string& text, DateTime& start) {
+    unsigned y = 0, m = 0, d = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+        !parseDigits(std::string_view(text).substr(0, 4), 4, y) ||
+        !parseDigits(std::string_view(text).substr(5, 2), 2, m) ||
+        !parseDigits(std::string_view(text).substr(8, 2), 2, d)) {
+        return false;
+    }
+    std::chrono::year_month_day date{std::chrono::year(int(y)) / std::chrono::month(m) /
+                                     std::chrono::day(d)};
+    if (!date.ok() || y == 0) {
+        return false;
+    }
+    start.year = uint16_t(y);
+    start.month = uint16_t(m);
+    start.day = uint16_t(d);
+    return true;
+}
+
+bool parseTime(const std::string& text, DateTime& start) {
+    unsigned h = 0, m = 0;
+    if (text.size() != 5 || text[2] != ':' ||
+        !parseDigits(std::string_view(text).substr(0, 2), 2, h) ||
+        !parseDigits(std::string_view(text).substr(3, 2), 2, m) || h > 23 || m > 59) {
+        return false;
+    }
+    start.hour = uint16_t(h);
+    start.minute = uint16_t(m);
+    start.second = 0;
+    return true;
+}
+
+// Decimal or 0x hex, 0 ... 255.
+bool parseStatusByte(const std::string& text, uint8_t& value) {
+    std::string_view digits = text;
+    int base = 10;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    unsigned number = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+        number > 255) {
+        return false;
+    }
+    value = uint8_t(number);
+    return true;
+}
+
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.string();
+}
+
+// The real date and time: the default when --date or --time is not given.
+DateTime realNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    localtime_r(&now, &local);
+    return DateTime{uint16_t(local.tm_year + 1900), uint16_t(local.tm_mon + 1),
+                    uint16_t(local.tm_mday), 0, uint16_t(local.tm_hour), uint16_t(local.tm_min),
+                    uint16_t(local.tm_sec)};
+}
+
+}  // namespace
+
+const char* replayUsage() {
+    return "usage: dayvane-replay [--dir DIR] [--date YYYY-MM-DD] [--time HH:MM]\n"
+           "                      [--keys TEXT | --keys-file FILE]\n"
+           "                      [--adapter vga|ega|cga|mcga|ega64|egamono|herc|none]\n"
+           "                      [--fail-register driver|font]\n"
+           "                      [--printer-status N] [--printer-out FILE] [--printer cups]\n"
+           "                      [--shots DIR] [--trace FILE]\n";
+}
+
+ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
+    ReplayArguments parsed;
+    ReplayConfig& config = parsed.config;
+    config.start = realNow();
+    bool haveKeys = false;
+    std::string keys;
+    auto fail = [&](std::string why) {
+        parsed.error = std::move(why);
+        return parsed;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help" || option == "-h") {
+            parsed.help = true;
+            return parsed;
+        }
+        if (i + 1 == args.size()) {
+            return fail(option.starts_with("--") ? option + " needs a value"
+                                                 : "unknown argument " + option);
+        }
+        const std::string& value = args[++i];
+        if (option == "--dir") {
+            config.dir = value;
+        } else if (option == "--date") {
+            if (!parseDate(value, config.start)) {
+                return fail("--date wants a real date as YYYY-MM-DD, not " + value);
+            }
+        } else if (option == "--time") {
+            if (!parseTime(value, config.start)) {
+                return fail("--time wants HH:MM, not " + value);
+            }
+        } else if (option == "--keys" || option == "--keys-file") {
+            if (haveKeys) {
+                return fail("give one of --keys and --keys-file, once");
+            }
+            haveKeys = true;
+            if (option == "--keys") {
+                keys = value;
+            } else {
+                std::ifstream file(value, std::ios::binary);
+                if (!file) {
+                    return fail("cannot read the key file " + value);
+                }
+                std::ostringstream text;
+                text << file.rdbuf();  // an empty file is an empty script
+                keys = text.str();
+            }
+        } else if (option == "--adapter") {
+            auto adapter = Adapters.find(value);
+            if (adapter == Adapters.end()) {
+                return fail("unknown adapter " + value);
+            }
+            config.adapter = adapter->second;
+        } else if (option == "--fail-register") {
+            if (value == "driver") {
+                config.failDriver = true;
+            } else if (value == "font") {
+                config.failFont = true;
+            } else {
+                return fail("--fail-register wants driver or font, not " + value);
+            }
+        } else if (option == "--printer-status") {
+            if (!parseStatusByte(value, config.printerStatus)) {
+                return fail("--printer-status wants 0 ... 255 (decimal or 0x hex), not " + value);
+            }
+        } else if (option == "--printer-out") {
+            config.printerOut = absolute(value);
+        } else if (option == "--printer") {
+            if (value != "cups") {
+                return fail("--printer wants cups, not " + value);
+            }
+            config.cupsPrinter = true;
+        } else if (option == "--shots") {
+            config.shots = absolute(value);
+        } else if (option == "--trace") {
+            config.trace = absolute(value);
+        } else {
+            return fail("unknown option " + option);
+        }
+    }
+    KeyScript script = parseKeyScript(keys);
+    if (!script.error.empty()) {
+        return fail(script.error);
+    }
+    config.script = std::move(script.steps);
+    return parsed;
+}

@@ -1,0 +1,138 @@
+#include "hosts/replay/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// libpng reports errors by longjmp; the functions that call into it keep only
+// trivially destructible locals, so jumping back over them is safe.
+[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietWarning(png_structp, png_const_charp) {}
+
+// The largest image the reader accepts; snapshots are 640 x 350.
+constexpr png_uint_32 MaxSide = 8192;
+
+bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int width,
+            int height) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        palette[i].red = png_byte(StandardColours[i] >> 16);
+        palette[i].green = png_byte(StandardColours[i] >> 8);
+        palette[i].blue = png_byte(StandardColours[i]);
+    }
+    png_set_PLTE(png, info, palette, 16);
+    // Snapshots are written often in tests: fast compression is worth more than size.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+bool decode(png_structp png, png_infop info, FILE* file, PaletteImage* image,
+            std::vector<png_bytep>* rows) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colourType = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+    if (colourType != PNG_COLOR_TYPE_PALETTE || depth != 8 || width > MaxSide ||
+        height > MaxSide) {
+        return false;
+    }
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(png, info, &palette, &entries) != PNG_INFO_PLTE) {
+        return false;
+    }
+    image->palette.clear();
+    for (int i = 0; i < entries; ++i) {
+        image->palette.push_back(uint32_t(palette[i].red) << 16 |
+                                 uint32_t(palette[i].green) << 8 | palette[i].blue);
+    }
+    image->width = int(width);
+    image->height = int(height);
+    image->index.assign(size_t(width) * height, 0);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        (*rows)[y] = image->index.data() + size_t(y) * width;
+    }
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    // Colour numbers above 15 have no palette entry; the page never holds them,
+    // but a damaged one must still give a valid file.
+    std::vector<uint8_t> pixels(colours, colours + size_t(width) * height);
+    for (uint8_t& p : pixels) {
+        p &= 15;
+    }
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows[size_t(y)] = pixels.data() + size_t(y) * size_t(width);
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool ok = info != nullptr && encode(png, info, file, rows.data(), width, height);
+    png_destroy_write_struct(&png, &info);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+    }
+    return ok;
+}
+
+std::optional<PaletteImage> readPalettePng(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    png_byte signature[8] = {};
+    bool ok = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+    PaletteImage image;
+    std::vector<png_bytep> rows;
+    if (ok) {
+        png_structp png =
+            png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+        png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        if (info != nullptr) {
+            png_set_sig_bytes(png, 8);
+            ok = decode(png, info, file, &image, &rows);
+        } else {
+            ok = false;
+        }
+        png_destroy_read_struct(&png, &info, nullptr);
+    }
+    std::fclose(file);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return image;
+}

@@ -1,0 +1,300 @@
+#include "hosts/replay/replay_host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "hosts/replay/png.h"
+#include "platform/cupsprinter.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+
+namespace {
+
+constexpr int64_t MsPerMinute = 60 * 1000;
+constexpr int64_t MsPerDay = 24 * 60 * MsPerMinute;
+
+std::string hexByte(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", unsigned(value));
+    return text;
+}
+
+}  // namespace
+
+ReplayHost::ReplayHost(ReplayConfig config) : config_(std::move(config)) {
+    if (!config_.trace.empty() && !trace_.openFile(config_.trace)) {
+        setupError_ = "cannot write the trace file " + config_.trace;
+    }
+    if (!config_.shots.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(config_.shots, ec);
+        if (!std::filesystem::is_directory(config_.shots, ec)) {
+            setupError_ = "cannot make the snapshot folder " + config_.shots;
+        }
+    }
+    if (config_.cupsPrinter) {
+        cups_ = std::make_unique<CupsPrinter>();
+    }
+}
+
+ReplayHost::~ReplayHost() {
+    if (printerFile_ != nullptr) {
+        std::fclose(printerFile_);
+    }
+    trace_.flush();
+}
+
+int ReplayHost::detectAdapter() { return config_.adapter; }
+
+bool ReplayHost::registrationFails(Registration what) {
+    return what == Registration::Driver ? config_.failDriver : config_.failFont;
+}
+
+// Before each key the program's question "is a key waiting?" is answered no
+// once: that is the pause in which its idle loop runs, as between a person's
+// key presses. Snapshots are taken when the program asks again after that pause.
+bool ReplayHost::keyWaiting() {
+    for (;;) {
+        if (step_ == config_.script.size()) {
+            if (!pauseGiven_) {
+                pauseGiven_ = true;  // the last idle pass
+                return false;
+            }
+            endExhausted();
+        }
+        const KeyStep& step = config_.script[step_];
+        switch (step.kind) {
+        case KeyStep::Key:
+            if (keyByte_ == 0 && !pauseGiven_) {
+                pauseGiven_ = true;
+                return false;
+            }
+            return true;
+        case KeyStep::Wait:
+            if (!waiting_) {
+                waiting_ = true;
+                waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
+            }
+            if (elapsedMs_ < waitEndMs_) {
+                // Time moves to the next full minute at most, so the idle loop
+                // sees every minute the clock shows.
+                int64_t nextMinute = (clockMs() / MsPerMinute + 1) * MsPerMinute;
+                advanceClock(std::min(nextMinute - clockMs(), waitEndMs_ - elapsedMs_));
+                pauseGiven_ = true;
+                return false;
+            }
+            waiting_ = false;
+            ++step_;
+            break;
+        case KeyStep::Shot:
+            if (!pauseGiven_) {
+                pauseGiven_ = true;
+                return false;
+            }
+            takeShot(step.name);
+            ++step_;
+            break;
+        case KeyStep::Close:
+            if (!pauseGiven_) {
+                pauseGiven_ = true;
+                return false;
+            }
+            closed_ = true;
+            trace_.add("close");
+            ++step_;
+            pauseGiven_ = false;
+            return true;
+        }
+    }
+}
+
+// A read without a question first gets the next key at once: a wait ahead of
+// it passes at once and a snapshot ahead of it is written first.
+uint8_t ReplayHost::readKey() {
+    for (;;) {
+        if (step_ == config_.script.size()) {
+            endExhausted();
+        }
+        const KeyStep& step = config_.script[step_];
+        switch (step.kind) {
+        case KeyStep::Key: {
+            auto byte = uint8_t(step.bytes[keyByte_]);
+            if (++keyByte_ == step.bytes.size()) {
+                ++step_;
+                keyByte_ = 0;
+                pauseGiven_ = false;
+            }
+            trace_.add("key " + std::to_string(byte));
+            return byte;
+        }
+        case KeyStep::Wait:
+            if (!waiting_) {
+                waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
+            }
+            advanceClock(std::max<int64_t>(waitEndMs_ - elapsedMs_, 0));
+            waiting_ = false;
+            ++step_;
+            break;
+        case KeyStep::Shot:
+            takeShot(step.name);
+            ++step_;
+            break;
+        case KeyStep::Close:
+            closed_ = true;
+            trace_.add("close");
+            ++step_;
+            pauseGiven_ = false;
+            return KeyEsc;  // what every read gives once the window is to close
+        }
+    }
+}
+
+bool ReplayHost::closeRequested() { return closed_; }
+
+DateTime ReplayHost::now() {
+    using namespace std::chrono;
+    int64_t ms = clockMs();
+    sys_days startDay{year(config_.start.year) / month(config_.start.month) /
+                      day(config_.start.day)};
+    sys_days today = startDay + days(ms / MsPerDay);
+    year_month_day date{today};
+    int64_t secondOfDay = ms % MsPerDay / 1000;
+    return DateTime{uint16_t(int(date.year())),
+                    uint16_t(unsigned(date.month())),
+                    uint16_t(unsigned(date.day())),
+                    uint16_t(weekday(today).c_encoding()),
+                    uint16_t(secondOfDay / 3600),
+                    uint16_t(secondOfDay / 60 % 60),
+                    uint16_t(secondOfDay % 60)};
+}
+
+void ReplayHost::sound(unsigned hz) { trace_.add("sound " + std::to_string(hz)); }
+
+void ReplayHost::noSound() { trace_.add("nosound"); }
+
+void ReplayHost::delay(unsigned ms) {
+    trace_.add("delay " + std::to_string(ms));
+    advanceClock(ms);
+}
+
+uint8_t ReplayHost::printerStatus() {
+    uint8_t status = cups_ ? cups_->status() : config_.printerStatus;
+    trace_.add("printer status " + hexByte(status));
+    return status;
+}
+
+bool ReplayHost::printerOpen(std::string_view jobTitle) {
+    trace_.add("printer open");
+    if (cups_) {
+        return cups_->open(jobTitle);
+    }
+    if (config_.printerOut.empty()) {
+        return true;
+    }
+    if (printerFile_ != nullptr) {
+        std::fclose(printerFile_);
+    }
+    printerFile_ = std::fopen(config_.printerOut.c_str(), "ab");
+    return printerFile_ != nullptr;
+}
+
+bool ReplayHost::printerWrite(std::span<const uint8_t> bytes) {
+    if (cups_) {
+        return cups_->write(bytes);
+    }
+    if (config_.printerOut.empty()) {
+        return true;
+    }
+    // Flushed at once, so that a full disk fails the write that filled it.
+    return printerFile_ != nullptr &&
+           std::fwrite(bytes.data(), 1, bytes.size(), printerFile_) == bytes.size() &&
+           std::fflush(printerFile_) == 0;
+}
+
+bool ReplayHost::printerClose() {
+    trace_.add("printer close");
+    if (cups_) {
+        return cups_->close();
+    }
+    if (printerFile_ == nullptr) {
+        return config_.printerOut.empty();
+    }
+    bool ok = std::fclose(printerFile_) == 0;
+    printerFile_ = nullptr;
+    return ok;
+}
+
+void ReplayHost::textLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    trace_.add("textscreen " + escapeTraceText(line));
+}
+
+void ReplayHost::halt(int status) {
+    if (!halted_) {
+        halted_ = true;
+        trace_.add("halt " + std::to_string(status));
+        writeSnapshots("final");
+        if (printerFile_ != nullptr) {
+            std::fclose(printerFile_);
+            printerFile_ = nullptr;
+        }
+        std::fflush(stdout);
+        if (!trace_.flush()) {
+            std::fprintf(stderr, "dayvane-replay: cannot write the trace file %s\n",
+                         config_.trace.c_str());
+        }
+    }
+    throw ReplayHalt{status};
+}
+
+void ReplayHost::onText(int page, int x, int y, int colour, int font, int size,
+                        std::string_view text) {
+    trace_.add("text " + std::to_string(page) + ' ' + std::to_string(x) + ' ' +
+               std::to_string(y) + ' ' + std::to_string(colour) + ' ' +
+               (font == TriplexFont ? "triplex " : "default ") + std::to_string(size) + ' ' +
+               escapeTraceText(text));
+}
+
+void ReplayHost::onActivePage(int page) { trace_.add("page active " + std::to_string(page)); }
+
+void ReplayHost::onVisualPage(int page) { trace_.add("page visual " + std::to_string(page)); }
+
+void ReplayHost::onRuntimeError(int code) {
+    trace_.add("runtime-error " + std::to_string(code));
+}
+
+void ReplayHost::writeSnapshots(const std::string& name) {
+    if (config_.shots.empty()) {
+        return;
+    }
+    for (int page = 0; page < PageCount; ++page) {
+        std::string path = config_.shots + '/' + name + "-page" + std::to_string(page) + ".png";
+        if (!writePalettePng(path, pagePixels(page), ScreenWidth, ScreenHeight)) {
+            std::fprintf(stderr, "dayvane-replay: cannot write the snapshot %s\n", path.c_str());
+        }
+    }
+}
+
+void ReplayHost::takeShot(const std::string& name) {
+    writeSnapshots(name);
+    if (!config_.shots.empty()) {
+        trace_.add("shot " + name);
+    }
+}
+
+void ReplayHost::endExhausted() {
+    trace_.add("keys-exhausted");
+    halt(KeysExhaustedStatus);
+}
+
+void ReplayHost::advanceClock(int64_t ms) { elapsedMs_ += ms; }
+
+int64_t ReplayHost::clockMs() const {
+    return (int64_t(config_.start.hour) * 3600 + config_.start.minute * 60 +
+            config_.start.second) * 1000 +
+           elapsedMs_;
+}

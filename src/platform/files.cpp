@@ -1,0 +1,268 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace {
+
+std::string pathOf(std::string_view name) { return std::string(name); }
+
+// The file-name part of a path.
+std::string_view baseName(std::string_view name) {
+    size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// The folder part of a path; "." for a bare name.
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Read-only as a DOS file is: the mode gives the owner no write permission, or
+// the file may not be written at all. The mode is checked as well because
+// root's access() ignores it.
+bool isReadOnly(const std::string& path, const struct stat& st) {
+    return (st.st_mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t n) {
+    while (n > 0) {
+        ssize_t written = write(fd, bytes, n);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        n -= size_t(written);
+    }
+    return true;
+}
+
+// The mode a new file gets: 0644 less the umask.
+mode_t newFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0644 & ~mask;
+}
+
+// Makes a rename in the folder durable. Some file systems cannot sync a folder
+// (EINVAL); the rename has happened then, and there is nothing more to do.
+bool syncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    bool ok = fsync(fd) == 0 || errno != EIO;
+    close(fd);
+    return ok;
+}
+
+// Where the bytes really go: a symbolic link is followed, so that the file it
+// names is replaced and the link stays.
+std::string replacementTarget(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) {
+            return resolved;
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
+DosFile::~DosFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool DosFile::open(std::string_view name, int flags) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    name_ = name;
+    if (isDeviceName(name)) {
+        return false;
+    }
+    // Non-blocking, so that a pipe or device under a data file's name cannot
+    // hang the open; only regular files are taken.
+    int fd = ::open(pathOf(name).c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ((flags & O_ACCMODE) == O_RDWR && (st.st_mode & S_IWUSR) == 0)) {
+        ::close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    return true;
+}
+
+bool DosFile::openRead(std::string_view name) { return open(name, O_RDONLY); }
+
+bool DosFile::openReadWrite(std::string_view name) { return open(name, O_RDWR); }
+
+void DosFile::readExact(void* buffer, size_t n) {
+    if (readSome(buffer, n) != n) {
+        runtimeError(rteDiskRead, name_);
+    }
+}
+
+size_t DosFile::readSome(void* buffer, size_t n) {
+    if (fd_ < 0) {
+        runtimeError(rteFileNotOpen, name_);
+    }
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(fd_, bytes + done, n - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            runtimeError(rteDiskRead, name_);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += size_t(got);
+    }
+    return done;
+}
+
+int DosFile::lastWriteYear() const {
+    struct stat st;
+    if (fd_ < 0) {
+        runtimeError(rteFileNotOpen, name_);
+    }
+    if (fstat(fd_, &st) != 0) {
+        runtimeError(rteDiskRead, name_);
+    }
+    std::tm local = {};
+    time_t written = st.st_mtime;
+    if (localtime_r(&written, &local) == nullptr) {
+        runtimeError(rteDiskRead, name_);
+    }
+    return local.tm_year + 1900;
+}
+
+void DosFile::close() {
+    if (fd_ < 0) {
+        runtimeError(rteFileNotOpen, name_);
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        runtimeError(rteDiskRead, name_);
+    }
+}
+
+void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
+    if (isDeviceName(name)) {
+        runtimeError(rteAccessDenied, name);
+    }
+    std::string target = replacementTarget(pathOf(name));
+    std::string folder = folderOf(target);
+    struct stat folderStat;
+    if (stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
+        runtimeError(rtePathNotFound, name);
+    }
+    struct stat old;
+    bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || isReadOnly(target, old))) {
+        runtimeError(rteAccessDenied, name);
+    }
+    std::string temporary = folder + "/." + std::string(baseName(target)) + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        runtimeError(rteDiskWrite, name);
+    }
+    bool ok = fchmod(fd, exists ? old.st_mode & 07777 : newFileMode()) == 0;
+    if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+        // Keeps the owner when root saves a user's file; others may not change it.
+        (void)!fchown(fd, old.st_uid, old.st_gid);
+    }
+    ok = ok && writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        runtimeError(rteDiskWrite, name);
+    }
+    if (!syncFolder(folder)) {
+        runtimeError(rteDiskWrite, name);
+    }
+}
+
+bool fileExists(std::string_view name) {
+    struct stat st;
+    return !isDeviceName(name) && stat(pathOf(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool eraseFile(std::string_view name) {
+    return !isDeviceName(name) && unlink(pathOf(name).c_str()) == 0;
+}
+
+bool isDeviceName(std::string_view name) {
+    std::string_view base = baseName(name);
+    base = base.substr(0, base.find('.'));
+    if (base.size() != 3) {
+        return false;
+    }
+    std::string lower;
+    for (char c : base) {
+        lower += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return lower == "con" || lower == "prn";
+}
+
+bool PrinterDevice::open(std::string_view jobTitle) {
+    if (open_) {
+        close();
+    }
+    open_ = host().printerOpen(jobTitle);
+    return open_;
+}
+
+bool PrinterDevice::write(std::string_view bytes) {
+    if (!open_) {
+        return false;
+    }
+    return host().printerWrite(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+bool PrinterDevice::writeLine(std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+    return write(line);
+}
+
+bool PrinterDevice::close() {
+    if (!open_) {
+        return true;
+    }
+    open_ = false;
+    return host().printerClose();
+}

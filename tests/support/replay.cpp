@@ -1,0 +1,402 @@
+#include "support/replay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "hosts/replay/png.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int RunTimeoutMs = 20000;  // a replay run takes well under a second
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string nameOf(std::string_view name) { return std::string(name); }
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> commandLine(const TempDir& dir, const ReplayOptions& options) {
+    std::vector<std::string> args = {DAYVANE_REPLAY_PATH,
+                                     "--dir",   dir.path().string(),
+                                     "--date",  options.date,
+                                     "--time",  options.time,
+                                     "--keys",  options.keys,
+                                     "--shots", (dir.outputs() / "shots").string(),
+                                     "--trace", (dir.outputs() / "trace.txt").string()};
+    if (options.printerOut) {
+        args.insert(args.end(), {"--printer-out", (dir.outputs() / "printer.out").string()});
+    }
+    if (!options.adapter.empty()) {
+        args.insert(args.end(), {"--adapter", options.adapter});
+    }
+    if (!options.failRegister.empty()) {
+        args.insert(args.end(), {"--fail-register", options.failRegister});
+    }
+    if (options.printerStatus) {
+        args.insert(args.end(), {"--printer-status", *options.printerStatus});
+    }
+    args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
+    return args;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int outFd = -1;  // read end of its standard output
+    int errFd = -1;  // read end of its standard error
+};
+
+// Starts the program with its standard output and error on pipes; standard
+// input is /dev/null, so nothing can wait on the terminal.
+bool spawn(const std::vector<std::string>& args, Child& child) {
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+        return false;
+    }
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    child.outFd = outPipe[0];
+    child.errFd = errPipe[0];
+    if (rc != 0) {
+        close(child.outFd);
+        close(child.errFd);
+        ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+// Collects the child's output until both pipes close or the time runs out.
+bool collect(Child& child, std::string& out, std::string& err) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RunTimeoutMs);
+    pollfd fds[2] = {{child.outFd, POLLIN, 0}, {child.errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open = 2;
+    bool inTime = true;
+    while (open > 0 && inTime) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        int n = left.count() > 0 ? poll(fds, 2, int(left.count())) : 0;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            inTime = false;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, size_t(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (pollfd& p : fds) {
+        if (p.fd >= 0) {
+            close(p.fd);
+        }
+    }
+    return inTime;
+}
+
+int waitForExit(pid_t pid) {
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    if (WIFEXITED(wstatus)) {
+        return WEXITSTATUS(wstatus);
+    }
+    ADD_FAILURE() << "dayvane-replay ended by signal " << WTERMSIG(wstatus);
+    return -1;
+}
+
+void copyPicture(TempDir& dir) {
+    if (dir.exists("KUVA.frc")) {
+        return;
+    }
+    std::error_code ec;
+    if (fs::exists(DAYVANE_KUVA_PATH, ec)) {
+        fs::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc", ec);
+        if (ec) {
+            ADD_FAILURE() << "cannot copy " << DAYVANE_KUVA_PATH << ": " << ec.message();
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t Image::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        return 255;
+    }
+    return index[size_t(y) * size_t(width) + size_t(x)];
+}
+
+int Image::count(int x1, int y1, int x2, int y2, int colour) const {
+    int left = std::max(std::min(x1, x2), 0);
+    int right = std::min(std::max(x1, x2), width - 1);
+    int top = std::max(std::min(y1, y2), 0);
+    int bottom = std::min(std::max(y1, y2), height - 1);
+    int n = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            n += at(x, y) == colour ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+Image readPng(const fs::path& path) {
+    std::optional<PaletteImage> png = readPalettePng(path.string());
+    if (!png) {
+        ADD_FAILURE() << "no readable 8-bit palette PNG at " << path;
+        return {};
+    }
+    if (png->palette != std::vector<uint32_t>(StandardColours.begin(), StandardColours.end())) {
+        ADD_FAILURE() << path << " does not have the 16 standard colours as its palette";
+        return {};
+    }
+    return Image{png->width, png->height, std::move(png->index)};
+}
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "dayvane-test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make a temporary folder: " << std::strerror(errno);
+        return;
+    }
+    root_ = pattern;
+    dir_ = root_ / "dir";
+    out_ = root_ / "out";
+    fs::create_directory(dir_);
+    fs::create_directory(out_);
+}
+
+TempDir::~TempDir() {
+    if (root_.empty()) {
+        return;
+    }
+    if (std::getenv("DAYVANE_KEEP_TEST_DIRS") != nullptr) {
+        std::fprintf(stderr, "test folder kept: %s\n", root_.c_str());
+        return;
+    }
+    std::error_code ec;
+    // A test may have made a folder read-only; the removal must not fail on it.
+    for (const auto& entry : fs::recursive_directory_iterator(root_, ec)) {
+        if (entry.is_directory(ec)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+    }
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+}
+
+void TempDir::put(std::string_view name, std::string_view bytes) {
+    std::ofstream file(dir_ / nameOf(name), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!file.flush()) {
+        ADD_FAILURE() << "cannot write " << (dir_ / nameOf(name));
+    }
+}
+
+void TempDir::putFixture(std::string_view name, std::string_view fixture) {
+    fs::path source = fs::path(DAYVANE_FIXTURES) / nameOf(fixture);
+    std::optional<std::string> bytes = readWholeFile(source);
+    if (!bytes) {
+        ADD_FAILURE() << "no fixture " << source;
+        return;
+    }
+    put(name, *bytes);
+}
+
+std::optional<std::string> TempDir::read(std::string_view name) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(dir_ / nameOf(name), ec)) {
+        return std::nullopt;
+    }
+    return readWholeFile(dir_ / nameOf(name));
+}
+
+bool TempDir::exists(std::string_view name) const {
+    std::error_code ec;
+    return fs::exists(dir_ / nameOf(name), ec);
+}
+
+void TempDir::setYear(std::string_view name, int year) {
+    std::tm midYear = {};
+    midYear.tm_year = year - 1900;
+    midYear.tm_mon = 6;
+    midYear.tm_mday = 1;
+    midYear.tm_hour = 12;
+    midYear.tm_isdst = -1;
+    timespec times[2] = {{std::mktime(&midYear), 0}, {std::mktime(&midYear), 0}};
+    if (utimensat(AT_FDCWD, (dir_ / nameOf(name)).c_str(), times, 0) != 0) {
+        ADD_FAILURE() << "cannot set the date of " << (dir_ / nameOf(name)) << ": "
+                      << std::strerror(errno);
+    }
+}
+
+std::vector<std::string> TempDir::list() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Image ReplayResult::shot(std::string_view name, int page) const {
+    return readPng(shots / (nameOf(name) + "-page" + std::to_string(page) + ".png"));
+}
+
+Image ReplayResult::finalPage(int page) const { return shot("final", page); }
+
+std::vector<std::string> ReplayResult::traceLines() const { return splitLines(trace); }
+
+std::vector<TextEvent> ReplayResult::texts() const {
+    std::vector<TextEvent> events;
+    for (const std::string& line : traceLines()) {
+        if (line.rfind("text ", 0) != 0) {
+            continue;
+        }
+        // text PAGE X Y COLOUR FONT SIZE TEXT: six fields, then the text to the end.
+        std::istringstream fields(line.substr(5));
+        TextEvent event;
+        fields >> event.page >> event.x >> event.y >> event.colour >> event.font >> event.size;
+        if (!fields) {
+            ADD_FAILURE() << "bad text event: " << line;
+            continue;
+        }
+        std::string rest;
+        std::getline(fields, rest);
+        event.text = unescapeTraceText(rest.empty() ? rest : rest.substr(1));
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+bool ReplayResult::traceHas(std::string_view line) const {
+    std::vector<std::string> lines = traceLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int ReplayResult::count(std::string_view prefix) const {
+    int n = 0;
+    for (const std::string& line : traceLines()) {
+        n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+std::string unescapeTraceText(std::string_view text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            bytes += '\\';
+            i += 1;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+                   std::isxdigit(uint8_t(text[i + 2])) && std::isxdigit(uint8_t(text[i + 3]))) {
+            bytes += char(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+ReplayResult runReplay(TempDir& dir, const ReplayOptions& options) {
+    ReplayResult result;
+    result.shots = dir.outputs() / "shots";
+    if (options.picture) {
+        copyPicture(dir);
+    }
+    std::error_code ec;
+    fs::remove(dir.outputs() / "trace.txt", ec);
+    fs::remove(dir.outputs() / "printer.out", ec);
+    Child child;
+    if (!spawn(commandLine(dir, options), child)) {
+        return result;
+    }
+    if (!collect(child, result.out, result.err)) {
+        kill(child.pid, SIGKILL);
+        waitForExit(child.pid);
+        ADD_FAILURE() << "dayvane-replay did not finish within " << RunTimeoutMs / 1000
+                      << " s; keys: " << options.keys;
+        return result;
+    }
+    result.status = waitForExit(child.pid);
+    result.trace = readWholeFile(dir.outputs() / "trace.txt").value_or("");
+    result.printer = readWholeFile(dir.outputs() / "printer.out").value_or("");
+    return result;
+}
