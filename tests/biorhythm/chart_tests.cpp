@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "biorhythm/biorhythmparts.h"
+#include "biorhythm/curvepoints.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 
@@ -41,29 +42,6 @@ public:
         texts.push_back({page, x, y, colour, std::string(text)});
     }
 };
-
-// The curve heights as the chart is to show them, [0] unused.
-const std::vector<int> physical = {0,   75,  60,  45,  30,  20,  15,  12,  15,  20,  30,  45,
-                                   64,  86,  105, 120, 130, 135, 138, 135, 130, 120, 105, 90};
-const std::vector<int> emotional = {0,   75,  60,  45,  35,  25,  20,  15,  12,  15,
-                                    20,  25,  35,  45,  60,  75,  90,  105, 115, 125,
-                                    130, 135, 138, 135, 130, 125, 115, 105, 90};
-const std::vector<int> intellectual = {0,   75,  65,  55,  45,  35,  26,  20,  15,  12,  15, 20,
-                                       26,  34,  44,  53,  62,  71,  79,  88,  97,  106, 116,
-                                       124, 130, 135, 138, 135, 130, 124, 115, 105, 95,  85};
-struct CycleSpec {
-    const std::vector<int>* height;
-    int colour;
-};
-const CycleSpec cycleSpecs[3] = {{&physical, 2}, {&emotional, 12}, {&intellectual, 9}};
-
-// The screen y of a cycle's point on day d of the month (d = 1 is the 1st).
-int curveY(const CycleSpec& cycle, int32_t dayCount, int d) {
-    const int period = static_cast<int>(cycle.height->size()) - 1;
-    const int first = dayCount % period == 0 ? period : dayCount % period;
-    return 120 + (*cycle.height)[(first - 1 + d - 1) % period + 1];
-}
-int pointX(int d) { return 10 + 20 * (d - 1); }
 
 class ChartTest : public ::testing::Test {
 protected:
@@ -118,12 +96,9 @@ TEST_F(ChartTest, CurvePointsOfAKnownDayCount) {
     // colour unless a curve drawn later passes within two pixels of it.
     for (int d = 1; d <= 32; ++d) {
         for (int c = 0; c < 3; ++c) {
-            const int y = curveY(cycleSpecs[c], 17, d);
-            bool covered = false;
-            for (int later = c + 1; later < 3; ++later)
-                covered |= std::abs(curveY(cycleSpecs[later], 17, d) - y) <= 2;
-            if (covered) continue;
-            EXPECT_EQ(pixel(pointX(d), y), cycleSpecs[c].colour) << "cycle " << c << " day " << d;
+            if (coveredByLaterCycle(c, 17, d)) continue;
+            EXPECT_EQ(pixel(pointX(d), curveY(cycleSpecs[c], 17, d)), cycleSpecs[c].colour)
+                << "cycle " << c << " day " << d;
         }
     }
     // The intellectual curve, drawn last, is a solid unbroken line.
