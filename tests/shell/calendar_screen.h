@@ -49,14 +49,16 @@ inline Cell cellOf(int firstColumn, int day) {
     return {25 * (slot % 7 + 1), 120 + 15 * (slot / 7)};
 }
 
-// The cursor block inverts the paper at its corners; other cells keep them white.
+// The cursor block inverts the paper at its top left corner and right of the
+// digits; other cells keep them white. (Its bottom row lies on the panel's
+// outline in row 6.)
 inline bool cursorOn(const Image& page, Cell cell) {
     return page.at(cell.baseX + 7, cell.textY - 2) == 0 &&
-           page.at(cell.baseX + 27, cell.textY + 8) == 0;
+           page.at(cell.baseX + 27, cell.textY + 7) == 0;
 }
 inline bool paperAt(const Image& page, Cell cell) {
     return page.at(cell.baseX + 7, cell.textY - 2) == 15 &&
-           page.at(cell.baseX + 27, cell.textY + 8) == 15;
+           page.at(cell.baseX + 27, cell.textY + 7) == 15;
 }
 // The magenta frame one pixel outside the cursor block.
 inline bool framed(const Image& page, Cell cell) {
