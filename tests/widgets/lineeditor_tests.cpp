@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fake_host.h"
 #include "platform/dos.h"
@@ -119,10 +120,33 @@ TEST_F(LineEditorTest, ClosingWindowFinishesTheForm) {
     EXPECT_FALSE(lineEditor.editWentUp);
 }
 
-TEST_F(LineEditorTest, UnchangedTextIsNotRedrawn) {
-    quietClock();
-    edit("hello", 0, 200, Right + Left + Enter);
-    EXPECT_TRUE(fake.texts.empty());
+// Each change of the text redraws the field; moves and refused characters draw nothing.
+TEST_F(LineEditorTest, RedrawsAfterEachChange) {
+    struct {
+        const char* name;
+        std::string initial;
+        int right;
+        std::string keys;
+        std::vector<std::string> drawn;
+    } const cases[] = {
+        {"moves and leaving", "hello", 200, Right + Left + PgUp + Enter, {}},
+        {"typing", "", 200, "ab" + Enter, {"a ", "ab "}},
+        {"Backspace", "abc", 200, Right + Right + Bksp + Enter, {"ac"}},
+        {"Backspace at cell 0", "ab", 200, Bksp + Enter, {"ab"}},
+        {"Del", "abc", 200, Right + Del + Enter, {"ac"}},
+        {"Del past the end", "ab", 200, times(3, Right) + Del + Enter, {"ab"}},
+        {"a character refused by a full text", "ab", 16, "x" + Enter, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quietClock();
+        fake.texts.clear();
+        fake.nextKey = 0;
+        edit(c.initial, 0, c.right, c.keys);
+        std::vector<std::string> drawn;
+        for (const TextEvent& t : fake.texts) drawn.push_back(t.text);
+        EXPECT_EQ(drawn, c.drawn);
+    }
 }
 
 TEST_F(LineEditorTest, TextIsRedrawnAtTheFieldInTheCurrentColour) {

@@ -155,6 +155,7 @@ TEST_F(MessageBoxTest, FileNotFoundLeavesTheKeyUnread) {
     std::vector<uint8_t> shown;
     fake.onPause = [&] { shown = page(0); };
     fake.keys = "\x1b";
+    fake.texts.clear();
     SetColor(2);
     showFileNotFound();
     EXPECT_EQ(fake.keysLeft(), 1u);
