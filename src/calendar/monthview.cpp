@@ -12,8 +12,8 @@ CalendarState calendar;
 
 namespace {
 
-constexpr const char* monthNames[13] = {"",        "JANUARY",  "FEBRUARY", "MARCH",    "APRIL",
-                                        "MAY",     "JUNE",     "JULY",     "AUGUST",   "SEPTEMBER",
+constexpr const char* monthNames[13] = {"",        "JANUARY",  "FEBRUARY", "MARCH",  "APRIL",
+                                        "MAY",     "JUNE",     "JULY",     "AUGUST", "SEPTEMBER",
                                         "OCTOBER", "NOVEMBER", "DECEMBER"};
 
 constexpr int columnWidth = 25;  // a grid column is 25 pixels wide; column c starts at 25 c
@@ -147,7 +147,8 @@ void moveCursor(uint8_t scanCode) {
     int dx = 0, dy = 0, dDay = 0;
     switch (scanCode) {
         case ScanRight:
-            if (calendar.cursorX < 182 && calendar.cursorDay < calendar.daysInMonth) dx = 25, dDay = 1;
+            if (calendar.cursorX < 182 && calendar.cursorDay < calendar.daysInMonth)
+                dx = 25, dDay = 1;
             break;
         case ScanLeft:
             if (calendar.cursorX > 32 && calendar.cursorDay > 1) dx = -25, dDay = -1;

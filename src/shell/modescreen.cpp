@@ -13,8 +13,8 @@ namespace {
 
 // Items 1 … 5 are the calendar's menu, 6 … 9 the card file's; the first letter
 // of each is its key.
-constexpr const char* menuItems[10] = {"",       "Show", "New",    "Delete", "Print",
-                                       "Info",   "New",  "Change", "Delete", "Print"};
+constexpr const char* menuItems[10] = {"",     "Show", "New",    "Delete", "Print",
+                                       "Info", "New",  "Change", "Delete", "Print"};
 constexpr const char* dayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
 
@@ -125,13 +125,13 @@ std::string monthAndYearText() {
 void drawBiorhythmScreen() {
     SetFillStyle(SolidFill, 3);
     Bar3D(5, 105, 635, 280, 0, false);  // the chart panel
-    Bar(8, 49, 122, 98);                 // behind the birthday fields
-    Bar(174, 60, 302, 88);               // behind the month field
+    Bar(8, 49, 122, 98);                // behind the birthday fields
+    Bar(174, 60, 302, 88);              // behind the month field
 
     SetFillStyle(SolidFill, 15);
-    Bar3D(10, 60, 120, 76, 0, false);    // first birthday
-    Bar3D(10, 80, 120, 96, 0, false);    // second birthday
-    Bar3D(200, 70, 282, 86, 0, false);   // month and year
+    Bar3D(10, 60, 120, 76, 0, false);     // first birthday
+    Bar3D(10, 80, 120, 96, 0, false);     // second birthday
+    Bar3D(200, 70, 282, 86, 0, false);    // month and year
     Bar3D(130, 295, 510, 310, 0, false);  // legend
     Bar(400, 19, 630, 27);
     OutTextXY(18, 50, "Birthday");

@@ -17,9 +17,7 @@ struct PictureHeader {
     int16_t h[7];
 };
 
-int16_t wordAt(const uint8_t* bytes) {
-    return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
-}
+int16_t wordAt(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | bytes[1] << 8); }
 
 PictureHeader readHeader(DosFile& file) {
     uint8_t bytes[14];

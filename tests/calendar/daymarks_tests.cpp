@@ -35,10 +35,10 @@ std::string tableBytes(const std::vector<Mark>& marks) {
 
 // What tests/fixtures/daymarks/three-years.dat holds, and the same moved on by
 // one and by two years.
-const std::vector<Mark> threeYears = {{1, 1, 10, 1}, {2, 3, 5, 1},  {2, 12, 3, 2},
+const std::vector<Mark> threeYears = {{1, 1, 10, 1},  {2, 3, 5, 1},  {2, 12, 3, 2},
                                       {2, 12, 24, 1}, {3, 1, 10, 1}, {3, 6, 30, 1}};
-const std::vector<Mark> oneYearOn = {{1, 3, 5, 1}, {1, 12, 3, 2}, {1, 12, 24, 1},
-                                     {2, 1, 10, 1}, {2, 6, 30, 1}};
+const std::vector<Mark> oneYearOn = {
+    {1, 3, 5, 1}, {1, 12, 3, 2}, {1, 12, 24, 1}, {2, 1, 10, 1}, {2, 6, 30, 1}};
 const std::vector<Mark> twoYearsOn = {{1, 1, 10, 1}, {1, 6, 30, 1}};
 
 struct LoadCase {
@@ -132,20 +132,19 @@ TEST(DayMarksFrames, MarkedDaysWithinAYearOfTodayAreFramedAndNoOthers) {
         return keys;
     };
     const FrameCase cases[] = {
-        {"", 2, 31, {3, 24}},                    // December 2026, a mark of 2 included
-        {"{PgDn}", 5, 31, {10}},                 // January 2027
-        {times("{PgDn}", 6), 2, 30, {30}},       // June 2027
-        {times("{PgDn}", 13), 6, 31, {}},        // January 2028: no slot
-        {times("{PgUp}", 23), 3, 31, {10}},      // January 2025
-        {times("{PgUp}", 12), 1, 31, {}},        // December 2025
+        {"", 2, 31, {3, 24}},                // December 2026, a mark of 2 included
+        {"{PgDn}", 5, 31, {10}},             // January 2027
+        {times("{PgDn}", 6), 2, 30, {30}},   // June 2027
+        {times("{PgDn}", 13), 6, 31, {}},    // January 2028: no slot
+        {times("{PgUp}", 23), 3, 31, {10}},  // January 2025
+        {times("{PgUp}", 12), 1, 31, {}},    // December 2025
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.keys);
         TempDir dir;
         dir.putFixture("box.dat", "daymarks/three-years.dat");
         dir.setYear("box.dat", 2026);
-        const ReplayResult run =
-            runReplay(dir, {.keys = c.keys + "{shot grid}{Esc}"});
+        const ReplayResult run = runReplay(dir, {.keys = c.keys + "{shot grid}{Esc}"});
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_EQ(static_cast<int>(lastDrawnMonth(run).days.size()), c.days);
         const Image page = run.shot("grid", 0);

@@ -26,7 +26,8 @@ struct GridCase {
 const GridCase gridCases[] = {
     {"December 2026 with the cursor on today", "2026-12-20", "", "2026", "DECEMBER", 31, 2, 20},
     {"PgDn turns to January of the next year", "2026-12-20", "{PgDn}", "2027", "JANUARY", 31, 5, 1},
-    {"PgUp turns to December of the last year", "2027-01-05", "{PgUp}", "2026", "DECEMBER", 31, 2, 1},
+    {"PgUp turns to December of the last year", "2027-01-05", "{PgUp}", "2026", "DECEMBER", 31, 2,
+     1},
     {"November 2026 starts on a Sunday", "2026-12-20", "{PgUp}", "2026", "NOVEMBER", 30, 7, 1},
     {"March 2026 fills six rows", "2026-03-31", "", "2026", "MARCH", 31, 7, 31},
     {"starting on the 1st takes today's column", "2026-11-01", "", "2026", "NOVEMBER", 30, 7, 1},
@@ -102,7 +103,7 @@ TEST(MonthGridHeader, LettersInLightBlueAndSundayInLightMagenta) {
         const char* text;
         int colour;
     };
-    const Letter letters[] = {{35, "M", 9},  {60, "T", 9},  {85, "W", 9}, {110, "T", 9},
+    const Letter letters[] = {{35, "M", 9},  {60, "T", 9},  {85, "W", 9},  {110, "T", 9},
                               {135, "F", 9}, {160, "S", 9}, {185, "S", 13}};
     const std::vector<TextEvent> texts = run.texts();
     for (const Letter& l : letters) {
@@ -113,9 +114,9 @@ TEST(MonthGridHeader, LettersInLightBlueAndSundayInLightMagenta) {
         EXPECT_TRUE(found) << l.text << " at " << l.x;
     }
     const Image page = run.shot("grid", 0);
-    EXPECT_EQ(page.at(23, 63), 0);    // the panel's outline
+    EXPECT_EQ(page.at(23, 63), 0);  // the panel's outline
     EXPECT_EQ(page.at(213, 203), 0);
-    EXPECT_EQ(page.at(24, 64), 15);   // its paper
+    EXPECT_EQ(page.at(24, 64), 15);  // its paper
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 // The grid as the last drawing of the month left it in the trace.
 struct DrawnMonth {
-    std::string year;       // the text at (100, 70)
-    std::string monthName;  // the text at (85, 85)
+    std::string year;             // the text at (100, 70)
+    std::string monthName;        // the text at (85, 85)
     std::vector<TextEvent> days;  // the day numbers, in drawing order
 };
 

@@ -26,8 +26,8 @@ bool hasText(const ReplayResult& run, int page, int x, int y, int colour, std::s
 
 int textCount(const ReplayResult& run, std::string_view text) {
     const std::vector<TextEvent> texts = run.texts();
-    return static_cast<int>(
-        std::count_if(texts.begin(), texts.end(), [&](const TextEvent& t) { return t.text == text; }));
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(),
+                                          [&](const TextEvent& t) { return t.text == text; }));
 }
 
 // Index of the first trace line equal to line, or -1.
@@ -152,13 +152,13 @@ TEST(CalendarScreen, BarsPanelsAndThePictureShowInTheirColours) {
         const char* what;
     };
     const Spot spots[] = {
-        {4, 30, 0, "menu bar outline"},   {300, 37, 11, "menu bar"},
+        {4, 30, 0, "menu bar outline"},      {300, 37, 11, "menu bar"},
         {634, 346, 0, "status bar outline"}, {600, 340, 11, "status bar"},
-        {465, 32, 10, "mode box"},        {470, 41, 0, "C underlined"},
-        {534, 41, 0, "B underlined"},     {535, 41, 10, "B's line ends"},
-        {20, 41, 0, "S underlined"},      {26, 41, 0, "S's line ends"},
-        {401, 20, 15, "date strip"},      {10, 10, 7, "cursor corner"},
-        {30, 20, 7, "cursor corner"},     {250, 50, 0, "note panel outline"},
+        {465, 32, 10, "mode box"},           {470, 41, 0, "C underlined"},
+        {534, 41, 0, "B underlined"},        {535, 41, 10, "B's line ends"},
+        {20, 41, 0, "S underlined"},         {26, 41, 0, "S's line ends"},
+        {401, 20, 15, "date strip"},         {10, 10, 7, "cursor corner"},
+        {30, 20, 7, "cursor corner"},        {250, 50, 0, "note panel outline"},
         {630, 330, 0, "note panel outline"}, {400, 200, 15, "note panel"},
     };
     for (const Spot& s : spots) EXPECT_EQ(page.at(s.x, s.y), s.colour) << s.what;
@@ -249,7 +249,7 @@ TEST(InfoBox, ShowsTheNoticeAndReactsOnlyToEnter) {
     EXPECT_EQ(open.at(320, 240), 5);
     const Image closed = run.shot("closed", 0);
     EXPECT_EQ(closed.count(305, 100, 540, 250, 15), 236 * 151);  // blank, no outline
-    EXPECT_TRUE(cursorOn(closed, cellOf(2, 20)));  // Up did not move it
+    EXPECT_TRUE(cursorOn(closed, cellOf(2, 20)));                // Up did not move it
 
     EXPECT_TRUE(hasText(run, 0, 310, 110, 14, "triplex", 4, " Dayvane 3.0"));
     const int rows[] = {150, 160, 170, 180, 200, 210, 220};
@@ -290,7 +290,7 @@ TEST(ModeScreens, TheCardFileScreenIsDrawnOnPage1AndShownBeforeThePile) {
         EXPECT_TRUE(hasText(run, 1, itemX[i], 33, 0, "default", 1, items[i])) << items[i];
 
     const Image cards = run.shot("cards", 1);
-    EXPECT_EQ(cards.at(300, 48), 0);   // the card at the back
+    EXPECT_EQ(cards.at(300, 48), 0);  // the card at the back
     EXPECT_EQ(cards.at(550, 148), 0);
     EXPECT_EQ(cards.at(144, 230), 0);  // the front card
     EXPECT_EQ(cards.at(147, 232), 13);
@@ -319,7 +319,8 @@ TEST(ModeScreens, TheBiorhythmScreenIsDrawnOnPage1) {
         SCOPED_TRACE(c.date);
         TempDir dir;
         // The run ends in the biorhythm's date entry, when the keys run out.
-        const ReplayResult run = runReplay(dir, {.keys = "{shot before}b{shot bio}", .date = c.date});
+        const ReplayResult run =
+            runReplay(dir, {.keys = "{shot before}b{shot bio}", .date = c.date});
         const std::vector<std::string> lines = run.traceLines();
         const int key = lineIndex(lines, "key 98");
         ASSERT_GE(key, 0);
@@ -336,17 +337,17 @@ TEST(ModeScreens, TheBiorhythmScreenIsDrawnOnPage1) {
         EXPECT_TRUE(hasText(run, 1, 150, 300, 2, "default", 1, "Physical"));
         EXPECT_TRUE(hasText(run, 1, 274, 300, 12, "default", 1, "Emotional"));
         EXPECT_TRUE(hasText(run, 1, 400, 300, 9, "default", 1, "Intellectual"));
-        EXPECT_TRUE(hasText(run, 1, 20, 337, 0, "default", 1,
-                            "Type the date(s) in the form  dd mm yyyy"));
+        EXPECT_TRUE(
+            hasText(run, 1, 20, 337, 0, "default", 1, "Type the date(s) in the form  dd mm yyyy"));
 
         const Image bio = run.shot("bio", 1);
-        EXPECT_EQ(bio.at(9, 50), 3);     // behind the birthday fields
-        EXPECT_EQ(bio.at(301, 87), 3);   // behind the month field
-        EXPECT_EQ(bio.at(10, 60), 0);    // a field's outline
+        EXPECT_EQ(bio.at(9, 50), 3);    // behind the birthday fields
+        EXPECT_EQ(bio.at(301, 87), 3);  // behind the month field
+        EXPECT_EQ(bio.at(10, 60), 0);   // a field's outline
         EXPECT_EQ(bio.at(282, 86), 0);
         EXPECT_EQ(bio.at(130, 295), 0);  // the legend box
         EXPECT_EQ(bio.at(131, 296), 15);
-        EXPECT_EQ(bio.at(5, 105), 0);    // the chart panel's outline
+        EXPECT_EQ(bio.at(5, 105), 0);  // the chart panel's outline
         EXPECT_EQ(run.shot("bio", 0).index, run.shot("before", 0).index);
     }
 }

@@ -101,10 +101,10 @@ TEST(Frctool, AnRgbPictureTakesTheNearestColours) {
 
 struct BadInput {
     const char* name;
-    const char* command;     // to-frc or to-png
-    std::string input;       // bytes of the input file; empty: the fixture below
-    const char* fixture;     // nullptr: use input
-    const char* complaint;   // part of the message
+    const char* command;    // to-frc or to-png
+    std::string input;      // bytes of the input file; empty: the fixture below
+    const char* fixture;    // nullptr: use input
+    const char* complaint;  // part of the message
 };
 
 std::string words(std::initializer_list<int> values) {
@@ -122,10 +122,12 @@ TEST(Frctool, BadInputIsRefusedWithAMessageAndStatus1) {
     const BadInput cases[] = {
         {"header cut short", "to-png", built.substr(0, 10), nullptr, "short file"},
         {"strip 4 cut short", "to-png", built.substr(0, built.size() - 1), nullptr, "short file"},
-        {"rows not in order", "to-png", words({0, 100, 50, 200, 300, 0, 639}), nullptr, "bad header"},
+        {"rows not in order", "to-png", words({0, 100, 50, 200, 300, 0, 639}), nullptr,
+         "bad header"},
         {"columns reversed", "to-png", words({0, 10, 20, 30, 40, 639, 0}), nullptr, "bad header"},
         {"a block of the wrong size", "to-png",
-         words({0, 1, 2, 3, 4, 0, 7}) + words({7, 5}) + std::string(22, '\0'), nullptr, "bad block"},
+         words({0, 1, 2, 3, 4, 0, 7}) + words({7, 5}) + std::string(22, '\0'), nullptr,
+         "bad block"},
         {"not a PNG", "to-frc", "this is not a picture", nullptr, "PNG"},
         {"a palette index above 15", "to-frc", "", "index-above-15.png", "palette index 17"},
     };

@@ -39,7 +39,8 @@ void paint(const ColourImage& image) {
 void chooseStrips(int height, int lastRow[5]) {
     const int rows = height - 1;
     lastRow[0] = 0;
-    for (int k = 1; k <= 4; ++k) lastRow[k] = lastRow[k - 1] + rows / 4 + (k - 1 < rows % 4 ? 1 : 0);
+    for (int k = 1; k <= 4; ++k)
+        lastRow[k] = lastRow[k - 1] + rows / 4 + (k - 1 < rows % 4 ? 1 : 0);
 }
 
 std::string rectangleText(int x1, int y1, int x2, int y2) {
