@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -373,6 +374,26 @@ std::string unescapeTraceText(std::string_view text) {
         }
     }
     return bytes;
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+    // Without this the kernel ends the process at the first write past the limit.
+    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previousLimit_ = limit.rlim_cur;
+    limit.rlim_cur = rlim_t(bytes);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        ADD_FAILURE() << "cannot limit the file size: " << std::strerror(errno);
+    }
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(previousLimit_);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, previousHandler_);
 }
 
 ReplayResult runReplay(TempDir& dir, const ReplayOptions& options) {

@@ -120,5 +120,20 @@ struct ReplayResult {
 // seconds, then it is killed and the test fails) and collects its results.
 ReplayResult runReplay(TempDir& dir, const ReplayOptions& options);
 
+// While it lives, writes that would make a file larger than `bytes` fail (EFBIG)
+// as on a full disk, for root too. For in-process tests; a run started meanwhile
+// inherits the limit for every file it writes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    uint64_t previousLimit_;     // the soft limit before
+    void (*previousHandler_)(int);  // SIGXFSZ's handler before
+};
+
 // The trace's escapes undone: \\ is a backslash, \xHH the byte HH.
 std::string unescapeTraceText(std::string_view text);
