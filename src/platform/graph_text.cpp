@@ -59,6 +59,19 @@ void drawDefaultText(int64_t x, int64_t y, std::string_view text, int size) {
     }
 }
 
+// A stroke from size 5 on: Triplex draws each stem as three strokes a unit
+// apart, which at more than a pixel a unit would show the background between
+// them, so larger sizes draw every stroke with a pen of 2 pixels across (and
+// from size 6 on, 2 down).
+void drawStroke(const ClipRect& clip, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int size) {
+    const int penWidth = (size + 3) / 4, penHeight = (size + 4) / 5;
+    for (int dy = 0; dy < penHeight; ++dy) {
+        for (int dx = 0; dx < penWidth; ++dx) {
+            drawLinePixels(clip, x1 + dx, y1 + dy, x2 + dx, y2 + dy, SolidPattern, graph.color);
+        }
+    }
+}
+
 // Draws one Triplex glyph with its cell's left edge `pen` Hershey units right
 // of x; returns its advance in Hershey units.
 int drawTriplexGlyph(const ClipRect& clip, int64_t x, int64_t y, int64_t pen, unsigned char c,
@@ -76,7 +89,7 @@ int drawTriplexGlyph(const ClipRect& clip, int64_t x, int64_t y, int64_t pen, un
         }
         const int64_t px = x + scaled(pen + p.x - glyph.left, size, TriplexXDivisor);
         const int64_t py = y + scaled(p.y - TriplexCellTop, size, TriplexYDivisor);
-        if (penDown) drawLinePixels(clip, lastX, lastY, px, py, SolidPattern, graph.color);
+        if (penDown) drawStroke(clip, lastX, lastY, px, py, size);
         lastX = px;
         lastY = py;
         penDown = true;
