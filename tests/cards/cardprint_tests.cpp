@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cards/cardreplay.h"
@@ -106,29 +107,38 @@ TEST(CardPrint, OnlyStatus0x90IsReady) {
     }
 }
 
-TEST(CardPrint, APrinterFailureIsNotFatal) {
-    struct Case {
-        const char* out;  // where the printer's bytes go (relative: under the run's outputs)
-        int closes;       // an opened device is closed again
-        const char* why;
-    };
-    const Case cases[] = {
-        {"missing/printer.out", 0, "the device cannot be opened"},
-        {"/dev/full", 1, "a line cannot be written"},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        putCards(dir, lettered(2));
-        ReplayOptions options;
-        options.printerOut = false;
-        options.extraArgs = {"--printer-out", (dir.outputs() / c.out).string()};
-        const ReplayResult run = runCards(dir, "p{shot box}{Esc}{Down}{Esc}{Esc}", options);
-        EXPECT_EQ(run.status, 0) << c.why;
-        EXPECT_TRUE(run.traceHas(NotReadyText)) << c.why;
-        EXPECT_EQ(run.count("printer close"), c.closes) << c.why;
-        EXPECT_EQ(run.shot("box", 1).at(35, 135), 10) << c.why;
-        EXPECT_EQ(lastTextAt(run, 152, 238), "FB") << c.why;  // the mode goes on
-    }
+void expectPrintEndsWithTheBox(const ReplayResult& run, int closes) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.traceHas(NotReadyText));
+    EXPECT_EQ(run.count("printer close"), closes);
+    EXPECT_EQ(run.shot("box", 1).at(35, 135), 10);
+    EXPECT_EQ(lastTextAt(run, 152, 238), "FB");  // the mode goes on
+}
+
+constexpr const char* PrintThenBrowse = "p{shot box}{Esc}{Down}{Esc}{Esc}";
+
+TEST(CardPrint, APrinterThatCannotBeOpenedIsNotFatal) {
+    TempDir dir;
+    putCards(dir, lettered(2));
+    ReplayOptions options;
+    options.printerOut = false;  // into a folder that is not there
+    options.extraArgs = {"--printer-out", (dir.outputs() / "missing" / "printer.out").string()};
+    expectPrintEndsWithTheBox(runCards(dir, PrintThenBrowse, options), 0);
+}
+
+TEST(CardPrint, APrinterThatFailsOnTheWayIsNotFatal) {
+    TempDir dir;
+    putCards(dir, lettered(2));
+    // The printer's file is as large as files may grow: its first line fails.
+    constexpr uint64_t Limit = 4 << 20;
+    const std::filesystem::path out = dir.outputs() / "full.out";
+    std::ofstream(out).close();
+    std::filesystem::resize_file(out, Limit);
+    ReplayOptions options;
+    options.printerOut = false;
+    options.extraArgs = {"--printer-out", out.string()};
+    const FileSizeLimit limit(Limit);
+    expectPrintEndsWithTheBox(runCards(dir, PrintThenBrowse, options), 1);
 }
 
 }  // namespace
