@@ -81,22 +81,37 @@ TEST(Picture, BytesAfterTheFourStripsChangeNothing) {
     EXPECT_EQ(longer.shot("screen", 0).index, plain.shot("screen", 0).index);
 }
 
-// Four white strips of rows 1 … 40; 641 columns would pass column 639.
-TEST(Picture, AStripReachingPastColumn639IsNotDrawn) {
-    for (const int columns : {640, 641}) {
-        SCOPED_TRACE(columns);
+struct PlaceCase {
+    int top;      // h0, the row above strip 1, in the picture's own coordinates
+    int left;     // h5
+    int columns;  // h6 − h5 + 1
+    bool drawn;
+};
+
+// Four white strips of 10 rows each. Wherever the picture's own coordinates
+// lie, (h5, h0) falls on (0, 0); 641 columns would pass column 639.
+TEST(Picture, StripsArePlacedByTheHeaderAndNotDrawnPastColumn639) {
+    const PlaceCase cases[] = {
+        {0, 0, 640, true},
+        {100, 1000, 640, true},
+        {-50, -20, 640, true},
+        {0, 0, 641, false},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << " " << c.left << " " << c.columns);
         std::string file;
-        for (int row : {0, 10, 20, 30, 40}) putWord(file, row);
-        putWord(file, 0);
-        putWord(file, columns - 1);
-        for (int k = 0; k < 4; ++k) file += solidBlock(columns, 10, 9);
+        for (int k = 0; k <= 4; ++k) putWord(file, c.top + 10 * k);
+        putWord(file, c.left);
+        putWord(file, c.left + c.columns - 1);
+        for (int k = 0; k < 4; ++k) file += solidBlock(c.columns, 10, 9);
         TempDir dir;
         dir.put("KUVA.frc", file);
         const ReplayResult run = runReplay(dir, {.keys = "{shot screen}{Esc}"});
         ASSERT_EQ(run.status, 0);
         const Image page = run.shot("screen", 0);
-        const int shown = columns == 640 ? 15 : 6;  // white over brown, or brown alone
+        const int shown = c.drawn ? 15 : 6;  // white over brown, or brown alone
         EXPECT_EQ(page.count(40, 1, 229, 9, shown), 190 * 9);
+        EXPECT_EQ(page.count(0, 41, 3, 333, 6), 4 * 293) << "rows after the strips";
         EXPECT_EQ(page.count(0, 0, 229, 0, 6), 230);
     }
 }
