@@ -95,6 +95,8 @@ TEST_F(LineEditorTest, KeysGiveTextCaretAndFlags) {
         {"other extended keys are ignored", "ab", 0, 200, PgUp + ext(59) + ext(13) + Enter, "ab", 0,
          false, false},
         {"an initial text comes back unchanged", "hello", 0, 200, Enter, "hello", 0, false, false},
+        {"blanks past a text's capacity are not made", "", 0, 2400, times(260, Right) + "x" + Enter,
+         "", 260, false, false},
         {"keys after Enter stay unread", "", 0, 200, "a" + Enter + "b", "a ", 1, false, false, 1},
     };
     for (const EditCase& c : cases) {

@@ -75,6 +75,17 @@ TEST_F(MessageBoxTest, LightGreenBoxOutlinedInTheCurrentColour) {
     closeMessageBox(23, 250, 213, 300);
 }
 
+// A rectangle too large for one raster block has nothing saved; the box is
+// drawn and closing it leaves it there, without harm.
+TEST_F(MessageBoxTest, TooLargeABoxIsNotSaved) {
+    ASSERT_EQ(ImageSize(0, 0, 639, 349), 0u);
+    openMessageBox(0, 0, 639, 349);
+    EXPECT_TRUE(messageBox.messageBoxImage.empty());
+    EXPECT_EQ(pixel(320, 175), 10);
+    closeMessageBox(0, 0, 639, 349);
+    EXPECT_EQ(pixel(320, 175), 10);
+}
+
 struct YesNoCase {
     const char* name;
     std::string keys;
