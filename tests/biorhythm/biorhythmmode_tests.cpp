@@ -179,7 +179,7 @@ TEST(BiorhythmMode, OnePersonChartEnterAgainAndEscBackToTheCalendar) {
     EXPECT_EQ(run.shot("back", 0).index, run.shot("calendar", 0).index);
 }
 
-TEST(BiorhythmMode, SecondPersonDottedAndAShorterMonthAfterALongerOne) {
+TEST(BiorhythmMode, SecondPersonOverTheFirstAndAShorterMonthAfterALongerOne) {
     const std::string twoPersons = "b15 06 196001 01 1970" + clearMonth + "07 1970{F2}";
     TempDir dir, singleDir;
     const ReplayResult run = runBiorhythmKeys(dir, twoPersons + "{shot two}{Enter}{Up}" + clearMonth +

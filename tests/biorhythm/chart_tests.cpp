@@ -161,7 +161,7 @@ TEST_F(ChartTest, LeapFebruaryOfTheFirstPersonHas29Days) {
     }
 }
 
-TEST_F(ChartTest, SecondPersonIsDottedOverTheFirst) {
+TEST_F(ChartTest, SecondPersonIsDrawnOverTheFirst) {
     draw("15 06 1970", "", "07 1970");
     std::vector<uint8_t> one(pagePixels(1), pagePixels(1) + ScreenWidth * ScreenHeight);
     draw("15 06 1970", "01 01 1970", "07 1970");
