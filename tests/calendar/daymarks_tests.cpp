@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -96,6 +97,22 @@ TEST(DayMarksLoad, AShortOrEmptyFileStopsWithError100BeforeTheCalendar) {
         EXPECT_TRUE(run.texts().empty()) << "the calendar screen was drawn";
         EXPECT_EQ(dir.read("box.dat"), before);
     }
+}
+
+// A box.dat that cannot be opened for writing counts as no file at start-up;
+// at quitting it may not be replaced, which stops the program with error 5
+// and leaves the file as it was.
+TEST(DayMarksLoad, AReadOnlyFileGivesAnEmptyTableAndCannotBeSaved) {
+    TempDir dir;
+    dir.putFixture("box.dat", "daymarks/three-years.dat");
+    dir.setYear("box.dat", 2026);
+    std::filesystem::permissions(dir.path() / "box.dat", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read);
+    const std::optional<std::string> before = dir.read("box.dat");
+    const ReplayResult run = runReplay(dir, {.keys = "{shot grid}{Esc}"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_FALSE(framed(run.shot("grid", 0), cellOf(2, 24)));
+    EXPECT_EQ(dir.read("box.dat"), before);
 }
 
 TEST(DayMarksSave, ANewNoteOf5MarchIsWord438) {
