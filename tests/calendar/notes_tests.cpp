@@ -57,9 +57,19 @@ std::string fixture(const std::string& name) {
     return bytes.str();
 }
 
+// Whether the text was drawn anywhere: a trace line "text PAGE X Y COLOUR FONT SIZE TEXT".
+// The texts looked for are plain ASCII, which the trace writes as it is.
 bool drew(const ReplayResult& run, std::string_view text) {
-    for (const TextEvent& t : run.texts()) {
-        if (t.text == text) return true;
+    for (const std::string& line : run.traceLines()) {
+        if (!line.starts_with("text ")) continue;
+        size_t start = 0;
+        for (int field = 0; field < 7 && start != std::string::npos; ++field) {
+            start = line.find(' ', start);
+            if (start != std::string::npos) ++start;
+        }
+        if (start != std::string::npos && line.compare(start, std::string::npos, text) == 0) {
+            return true;
+        }
     }
     return false;
 }
@@ -490,7 +500,8 @@ TEST(PrintNote, APrinterFailureEndsThePrintWithTheBoxAndTheProgramGoesOn) {
         const char* out;
     } cases[] = {
         {"the device cannot be opened", "/nonexistent-dayvane-folder/printer.out"},
-        {"a write fails", "/dev/full"},
+        // Opens for writing but refuses text: the kernel takes only a number there.
+        {"a write fails", "/proc/self/oom_score_adj"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
