@@ -62,8 +62,8 @@ bool checkHeader(const FrcHeader& header, std::string& error) {
         }
     }
     if (h[6] < h[5] || h[6] - h[5] >= ScreenWidth) {
-        error = "bad header: columns " + std::to_string(h[5]) + " … " + std::to_string(h[6]) +
-                " are not 1 … 640 columns";
+        error = "bad header: columns " + std::to_string(h[5]) + " ... " + std::to_string(h[6]) +
+                " are not 1 ... 640 columns";
         return false;
     }
     return true;
@@ -87,7 +87,7 @@ bool encodeFrc(const ColourImage& image, std::vector<uint8_t>& file, std::string
     if (image.width < 1 || image.width > ScreenWidth || image.height < 5 ||
         image.height > ScreenHeight) {
         error = "the picture is " + std::to_string(image.width) + " x " +
-                std::to_string(image.height) + "; it must be 1 … 640 x 5 … 350";
+                std::to_string(image.height) + "; it must be 1 ... 640 x 5 ... 350";
         return false;
     }
     int lastRow[5];

@@ -107,7 +107,7 @@ bool toColourNumbers(const DecodedPng& decoded, ColourImage& image, std::string&
         if (index > 15) {
             error = "palette index " + std::to_string(index) + " at (" +
                     std::to_string(i % decoded.width) + ", " + std::to_string(i / decoded.width) +
-                    ") is not a colour number 0 … 15";
+                    ") is not a colour number 0 ... 15";
             return false;
         }
         image.pixels[i] = index;
