@@ -1,12 +1,13 @@
 // The graphics surface: graphics mode, pages, drawing state, lines, bars and the
 // viewport. Raster blocks are in graph_image.cpp, text in graph_text.cpp.
 
+#include "platform/graph.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "platform/graph.h"
 #include "platform/graph_state.h"
 #include "platform/host.h"
 
@@ -38,12 +39,6 @@ GraphState graph = {
 namespace {
 
 void fail(int code) { graph.result = code; }
-
-// The int nearest to v, for the current point after a relative move far off.
-int saturate(int64_t v) {
-    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
-}
 
 // The usual defaults: white lines and solid white fill, solid thin lines, the
 // 8 x 8 font, the whole screen as the viewport, the current point at (0, 0).
@@ -388,13 +383,10 @@ void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
 int GetMaxX() { return ScreenWidth - 1; }
 int GetMaxY() { return ScreenHeight - 1; }
 
-const uint8_t* pagePixels(int page) {
-    return &graph.pages[page == 1 ? 1 : 0][0][0];
-}
+const uint8_t* pagePixels(int page) { return &graph.pages[page == 1 ? 1 : 0][0][0]; }
 
 uint8_t pagePixel(int page, int x, int y) {
-    if (page < 0 || page >= PageCount || x < 0 || x >= ScreenWidth || y < 0 ||
-        y >= ScreenHeight) {
+    if (page < 0 || page >= PageCount || x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) {
         return 0;
     }
     return graph.pages[page][y][x];

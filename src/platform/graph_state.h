@@ -2,7 +2,9 @@
 // The graphics surface's own state and the drawing helpers its files share
 // (graph.cpp, graph_image.cpp, graph_text.cpp). Nothing outside them uses this.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "platform/graph.h"
 
@@ -35,6 +37,13 @@ struct GraphState {
 };
 
 extern GraphState graph;
+
+// The int nearest to v: screen points of far-off coordinates, the current point
+// after a relative move far off.
+inline int saturate(int64_t v) {
+    return static_cast<int>(
+        std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // A rectangle of screen pixels, both corners included.
 struct ClipRect {

@@ -1,8 +1,6 @@
 // Text: the 8 x 8 default font and the stroked Triplex font, both drawn in the
 // current colour over what is there, clipped pixel by pixel.
 
-#include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "platform/graph.h"
@@ -21,11 +19,6 @@ namespace {
 constexpr int TriplexCellTop = -16;
 constexpr int TriplexXDivisor = 4;
 constexpr int TriplexYDivisor = 5;
-
-int saturate(int64_t v) {
-    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
-}
 
 // v * size / divisor rounded to the nearest integer, halves upwards.
 int64_t scaled(int64_t v, int size, int divisor) {

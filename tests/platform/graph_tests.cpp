@@ -108,10 +108,14 @@ protected:
 
 // ---- Drawing, pixel by pixel ------------------------------------------------
 
+struct Area {
+    int x, y, w, h;
+};
+
 struct DrawCase {
     const char* name;
     std::function<void()> draw;
-    int x0, y0, w, h;  // the area checked
+    Area checked;
     std::vector<std::string> expected;
 };
 
@@ -119,60 +123,82 @@ void solidFill(int colour) { SetFillStyle(SolidFill, colour); }
 
 const std::vector<DrawCase>& drawCases() {
     static const std::vector<DrawCase> cases = {
-        {"line inclusive of both ends", [] { Line(1, 1, 4, 1); }, 0, 0, 6, 3,
+        {"line inclusive of both ends",
+         [] { Line(1, 1, 4, 1); },
+         {0, 0, 6, 3},
          {"......", ".FFFF.", "......"}},
-        {"line rounds to the nearest row", [] { Line(0, 0, 5, 2); }, 0, 0, 7, 3,
+        {"line rounds to the nearest row",
+         [] { Line(0, 0, 5, 2); },
+         {0, 0, 7, 3},
          {"FF.....", "..FF...", "....FF."}},
-        {"line reversed covers the same pixels", [] { Line(5, 2, 0, 0); }, 0, 0, 7, 3,
+        {"line reversed covers the same pixels",
+         [] { Line(5, 2, 0, 0); },
+         {0, 0, 7, 3},
          {"FF.....", "..FF...", "....FF."}},
-        {"steep line", [] { Line(0, 0, 1, 3); }, 0, 0, 3, 4, {"F..", "F..", ".F.", ".F."}},
-        {"line clipped at the right edge", [] { Line(636, 1, 700, 1); }, 634, 0, 6, 3,
+        {"steep line", [] { Line(0, 0, 1, 3); }, {0, 0, 3, 4}, {"F..", "F..", ".F.", ".F."}},
+        {"line clipped at the right edge",
+         [] { Line(636, 1, 700, 1); },
+         {634, 0, 6, 3},
          {"......", "..FFFF", "......"}},
-        {"line at x = 640 draws nothing", [] { Line(640, 0, 640, 5); }, 636, 0, 4, 6,
+        {"line at x = 640 draws nothing",
+         [] { Line(640, 0, 640, 5); },
+         {636, 0, 4, 6},
          {"....", "....", "....", "....", "....", "...."}},
-        {"line at y = -2 draws nothing", [] { Line(0, -2, 5, -2); }, 0, 0, 6, 2,
+        {"line at y = -2 draws nothing",
+         [] { Line(0, -2, 5, -2); },
+         {0, 0, 6, 2},
          {"......", "......"}},
-        {"line entering from above the left corner", [] { Line(-2, -2, 3, 3); }, 0, 0, 5, 5,
+        {"line entering from above the left corner",
+         [] { Line(-2, -2, 3, 3); },
+         {0, 0, 5, 5},
          {"F....", ".F...", "..F..", "...F.", "....."}},
-        {"line clipped at the bottom", [] { Line(2, 347, 2, 400); }, 0, 346, 4, 4,
+        {"line clipped at the bottom",
+         [] { Line(2, 347, 2, 400); },
+         {0, 346, 4, 4},
          {"....", "..F.", "..F.", "..F."}},
         {"dotted line: two on, two off",
          [] {
              SetLineStyle(DottedLn, 0, NormWidth);
              Line(0, 0, 10, 0);
          },
-         0, 0, 12, 1, {"FF..FF..FF.."}},
+         {0, 0, 12, 1},
+         {"FF..FF..FF.."}},
         {"dotted line keeps its pattern where clipped",
          [] {
              SetLineStyle(DottedLn, 0, NormWidth);
              Line(-1, 0, 8, 0);
          },
-         0, 0, 9, 1, {"F..FF..FF"}},
+         {0, 0, 9, 1},
+         {"F..FF..FF"}},
         {"dotted rectangle starts the pattern anew on each side",
          [] {
              SetLineStyle(DottedLn, 0, NormWidth);
              Rectangle(0, 0, 5, 4);
          },
-         0, 0, 6, 5, {"FF..FF", ".....F", "......", "F.....", "FF..FF"}},
+         {0, 0, 6, 5},
+         {"FF..FF", ".....F", "......", "F.....", "FF..FF"}},
         {"rectangle in the current colour",
          [] {
              SetColor(2);
              Rectangle(4, 3, 1, 1);
          },
-         0, 0, 6, 5, {"......", ".2222.", ".2..2.", ".2222.", "......"}},
+         {0, 0, 6, 5},
+         {"......", ".2222.", ".2..2.", ".2222.", "......"}},
         {"bar fills both corners, no outline",
          [] {
              SetColor(1);
              solidFill(4);
              Bar(1, 1, 3, 2);
          },
-         0, 0, 5, 4, {".....", ".444.", ".444.", "....."}},
+         {0, 0, 5, 4},
+         {".....", ".444.", ".444.", "....."}},
         {"bar with its corners the other way round",
          [] {
              solidFill(4);
              Bar(3, 2, 1, 1);
          },
-         0, 0, 5, 4, {".....", ".444.", ".444.", "....."}},
+         {0, 0, 5, 4},
+         {".....", ".444.", ".444.", "....."}},
         {"bar with empty fill clears to colour 0",
          [] {
              solidFill(4);
@@ -180,13 +206,15 @@ const std::vector<DrawCase>& drawCases() {
              SetFillStyle(EmptyFill, 4);
              Bar(1, 1, 3, 1);
          },
-         0, 0, 5, 3, {"44444", "4...4", "44444"}},
+         {0, 0, 5, 3},
+         {"44444", "4...4", "44444"}},
         {"bar of the whole screen reaches both far corners",
          [] {
              solidFill(3);
              Bar(0, 0, 640, 350);
          },
-         638, 348, 2, 2, {"33", "33"}},
+         {638, 348, 2, 2},
+         {"33", "33"}},
         {"bar3d: fill and outline",
          [] {
              SetColor(0);
@@ -196,14 +224,16 @@ const std::vector<DrawCase>& drawCases() {
              solidFill(4);
              Bar3D(1, 1, 5, 4, 0, false);
          },
-         0, 0, 7, 6, {"FFFFFFF", "F11111F", "F14441F", "F14441F", "F11111F", "FFFFFFF"}},
+         {0, 0, 7, 6},
+         {"FFFFFFF", "F11111F", "F14441F", "F14441F", "F11111F", "FFFFFFF"}},
         {"bar3d with its corners the other way round",
          [] {
              SetColor(1);
              solidFill(4);
              Bar3D(5, 4, 1, 1, 0, false);
          },
-         0, 0, 7, 6, {".......", ".11111.", ".14441.", ".14441.", ".11111.", "......."}},
+         {0, 0, 7, 6},
+         {".......", ".11111.", ".14441.", ".14441.", ".11111.", "......."}},
         {"viewport: origin and clip rectangle",
          [] {
              SetViewPort(2, 1, 5, 3, true);
@@ -211,13 +241,15 @@ const std::vector<DrawCase>& drawCases() {
              Bar(-10, -10, 100, 100);
              Line(-3, 1, 20, 1);
          },
-         0, 0, 8, 5, {"........", "..6666..", "..FFFF..", "..6666..", "........"}},
+         {0, 0, 8, 5},
+         {"........", "..6666..", "..FFFF..", "..6666..", "........"}},
         {"viewport without clipping moves the origin only",
          [] {
              SetViewPort(2, 1, 3, 2, false);
              Line(0, 0, 5, 0);
          },
-         0, 0, 8, 3, {"........", "..FFFFFF", "........"}},
+         {0, 0, 8, 3},
+         {"........", "..FFFFFF", "........"}},
         {"current point: LineTo and LineRel go on from a line's end",
          [] {
              MoveTo(1, 1);
@@ -226,12 +258,15 @@ const std::vector<DrawCase>& drawCases() {
              SetColor(2);
              LineRel(-2, 0);
          },
-         0, 0, 5, 5, {".....", ".FFF.", "...F.", ".222.", "....."}},
+         {0, 0, 5, 5},
+         {".....", ".FFF.", "...F.", ".222.", "....."}},
         {"default font: the glyph at a negative y shows its lower rows",
-         [] { OutTextXY(1, -3, "A"); }, 0, 0, 10, 5,
+         [] { OutTextXY(1, -3, "A"); },
+         {0, 0, 10, 5},
          {".FFFFFFF..", ".FF...FF..", ".FF...FF..", ".FF...FF..", ".........."}},
         {"default font: the up arrow of code 24, 8 pixels on from the first character",
-         [] { OutTextXY(0, -2, " \x18"); }, 8, 0, 8, 6,
+         [] { OutTextXY(0, -2, " \x18"); },
+         {8, 0, 8, 6},
          {".######.", "...##...", "...##...", "...##...", "...##...", "........"}},
         {"default font: the background shows through",
          [] {
@@ -240,15 +275,19 @@ const std::vector<DrawCase>& drawCases() {
              SetColor(14);
              OutTextXY(0, -3, "A");
          },
-         0, 0, 8, 2, {"EEEEEEE2", "EE222EE2"}},
-        {"default font clipped at the right edge", [] { OutTextXY(636, 0, "A"); }, 634, 0, 6,
-         3, {"....FF", "...FF.", "..FF.."}},
+         {0, 0, 8, 2},
+         {"EEEEEEE2", "EE222EE2"}},
+        {"default font clipped at the right edge",
+         [] { OutTextXY(636, 0, "A"); },
+         {634, 0, 6, 3},
+         {"....FF", "...FF.", "..FF.."}},
         {"default font at size 2 doubles each pixel",
          [] {
              SetTextStyle(DefaultFont, HorizDir, 2);
              OutTextXY(0, 0, ".");
          },
-         4, 8, 6, 6, {"......", "......", "..####", "..####", "..####", "..####"}},
+         {4, 8, 6, 6},
+         {"......", "......", "..####", "..####", "..####", "..####"}},
     };
     return cases;
 }
@@ -264,7 +303,8 @@ TEST_F(Graph, DrawingCases) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.draw();
-        EXPECT_EQ(area(c.x0, c.y0, c.w, c.h), withHashAsWhite(c.expected));
+        EXPECT_EQ(area(c.checked.x, c.checked.y, c.checked.w, c.checked.h),
+                  withHashAsWhite(c.expected));
     }
 }
 
@@ -283,7 +323,8 @@ TEST_F(Graph, InitGraphGivesTheUsualDefaults) {
     EXPECT_TRUE(rec().pages.empty());  // InitGraph reports no page changes
     for (int page : {0, 1}) {
         const uint8_t* p = pagePixels(page);
-        EXPECT_TRUE(std::all_of(p, p + ScreenWidth * ScreenHeight, [](uint8_t c) { return c == 0; }));
+        EXPECT_TRUE(
+            std::all_of(p, p + ScreenWidth * ScreenHeight, [](uint8_t c) { return c == 0; }));
     }
 }
 
@@ -342,7 +383,8 @@ TEST_F(Graph, ErrorMessages) {
     EXPECT_EQ(GraphErrorMsg(grNotDetected), "Graphics hardware not detected");
     EXPECT_EQ(GraphErrorMsg(grInvalidDriver), "Invalid device driver");
     EXPECT_EQ(GraphErrorMsg(grInvalidFont), "Invalid font file");
-    for (int code = grInvalidFontNum; code <= grOk; ++code) EXPECT_FALSE(GraphErrorMsg(code).empty());
+    for (int code = grInvalidFontNum; code <= grOk; ++code)
+        EXPECT_FALSE(GraphErrorMsg(code).empty());
     EXPECT_EQ(GraphErrorMsg(-99), "Graphics error (-99)");
 }
 
@@ -479,8 +521,8 @@ TEST_F(Graph, ImageSizes) {
              {0, 0, 639, 349, 0},
              {-5, -5, 4, 4, 4 * 2 * 10 + 6},
          }) {
-        EXPECT_EQ(ImageSize(c.x1, c.y1, c.x2, c.y2), c.bytes) << c.x1 << "," << c.y1 << " "
-                                                              << c.x2 << "," << c.y2;
+        EXPECT_EQ(ImageSize(c.x1, c.y1, c.x2, c.y2), c.bytes)
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     }
 }
 
@@ -491,10 +533,10 @@ TEST_F(Graph, GetImageBytes) {
         setPixel(3 + x, 6, 12);
     }
     const std::vector<uint8_t> expected = {
-        9,    0,    1,    0,                                            // width - 1, height - 1
-        0x00, 0xC0, 0x0F, 0x00, 0x33, 0x00, 0x55, 0x40,                 // row 0: planes 3, 2, 1, 0
-        0xFF, 0xC0, 0xFF, 0xC0, 0x00, 0x00, 0x00, 0x00,                 // row 1
-        0,    0,                                                        // unused
+        9,    0,    1,    0,                             // width - 1, height - 1
+        0x00, 0xC0, 0x0F, 0x00, 0x33, 0x00, 0x55, 0x40,  // row 0: planes 3, 2, 1, 0
+        0xFF, 0xC0, 0xFF, 0xC0, 0x00, 0x00, 0x00, 0x00,  // row 1
+        0,    0,                                         // unused
     };
     ASSERT_EQ(ImageSize(3, 5, 12, 6), expected.size());
     std::vector<uint8_t> block(expected.size(), 0xAA);
@@ -580,15 +622,16 @@ TEST_F(Graph, PutImageRefusesBlocksOffTheLeftTopOrRight) {
     PutImage(-1, 0, block.data(), CopyPut);
     PutImage(0, -1, block.data(), CopyPut);
     PutImage(637, 0, block.data(), CopyPut);  // would reach column 640
-    EXPECT_LT(inkBox(15).right, 0);  // nothing white anywhere
+    EXPECT_LT(inkBox(15).right, 0);           // nothing white anywhere
     EXPECT_EQ(pageGeneration(0), before);
     PutImage(636, 0, block.data(), CopyPut);  // ends at column 639
     EXPECT_EQ(area(635, 0, 5, 1), (std::vector<std::string>{".FFFF"}));
 }
 
 TEST_F(Graph, PutImageLeavesOutRowsBelowTheScreen) {
-    const std::vector<uint8_t> block = {0, 0, 2, 0, 0x80, 0, 0, 0x80, 0x80, 0, 0, 0,
-                                        0x80, 0x80, 0x80, 0x80, 0, 0};  // 1 x 3: colours 9, 8, 15
+    const std::vector<uint8_t> block = {
+        0, 0, 2, 0,    0x80, 0,    0,    0x80, 0x80,
+        0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0,    0};  // 1 x 3: colours 9, 8, 15
     PutImage(5, 348, block.data(), CopyPut);
     EXPECT_EQ(area(5, 348, 1, 2), (std::vector<std::string>{"9", "8"}));
 }
