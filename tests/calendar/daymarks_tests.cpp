@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ const LoadCase loadCases[] = {
     {"a file of six years ago keeps nothing", "three-years.dat", 2020, {}},
     {"a file of next year is taken as it is", "three-years.dat", 2027, threeYears},
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class DayMarksLoad : public ::testing::TestWithParam<LoadCase> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "shell/calendar_screen.h"
@@ -53,6 +54,8 @@ const GridCase gridCases[] = {
     {"moves after a month turn start from day 1", "2026-12-20", "{PgDn}{Right}{Down}{Down}{Left}",
      "2027", "JANUARY", 31, 5, 15},
 };
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
 
 class MonthGrid : public ::testing::TestWithParam<GridCase> {};
 
