@@ -56,8 +56,9 @@ void writeNote(const NoteFileName& name, const NoteLines& note) {
     replaceFile(name.view(), bytes);
 }
 
-// The other day of the shown year whose note has the same file name (11 January
-// and 1 November share "1112026.dat") has its own mark.
+// True when the other day of the shown year whose note has the same file name
+// (11 January and 1 November share "1112026.dat") is marked too; any mark counts,
+// since a file that another day may still point to is not to be erased.
 bool partnerDayMarked() {
     const NoteFileName own = noteFileName();
     const int slot = yearSlot(calendar.shownYear);
