@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace curvepoints;
+
 // Today is Wednesday 15 July 2026: the month field starts as "07 2026 ".
 // The snapshots live in the run's folder, which the test keeps.
 ReplayResult runBiorhythmKeys(TempDir& dir, const std::string& keys) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace curvepoints;
+
 // Just enough of a host for drawing: it records the texts drawn.
 class DrawingHost : public Host {
 public:

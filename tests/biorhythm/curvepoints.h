@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace curvepoints {
+
 struct CycleSpec {
     std::vector<int> height;  // [1 … period], [0] unused; 0 is the chart's top, 150 its bottom
     int colour;
@@ -42,3 +44,5 @@ inline bool coveredByLaterCycle(int c, int32_t dayCount, int d) {
             return true;
     return false;
 }
+
+}  // namespace curvepoints

@@ -24,7 +24,7 @@ struct Halted {
     int status;
 };
 
-struct TextEvent {
+struct DrawnText {  // not TextEvent: tests/support has one of that name in the same binary
     int page, x, y, colour;
     std::string text;
 };
@@ -37,7 +37,7 @@ public:
     DateTime clock{2026, 3, 14, 6, 9, 5, 0};
     std::function<void()> onPause;     // called at each pause before a key (to look at the page)
     std::vector<std::string> speaker;  // "sound HZ", "delay MS", "nosound"
-    std::vector<TextEvent> texts;      // every OutTextXY
+    std::vector<DrawnText> texts;      // every OutTextXY
 
     size_t keysLeft() const { return keys.size() - nextKey; }
     bool closing() const { return closeAtEnd && nextKey >= keys.size(); }

@@ -146,7 +146,7 @@ TEST_F(LineEditorTest, RedrawsAfterEachChange) {
         fake.nextKey = 0;
         edit(c.initial, 0, c.right, c.keys);
         std::vector<std::string> drawn;
-        for (const TextEvent& t : fake.texts) drawn.push_back(t.text);
+        for (const DrawnText& t : fake.texts) drawn.push_back(t.text);
         EXPECT_EQ(drawn, c.drawn);
     }
 }

@@ -150,7 +150,7 @@ TEST_F(MessageBoxTest, QuestionTexts) {
 TEST_F(MessageBoxTest, QuestionDoesNotRunTheClock) {
     fake.keys = "xn";
     askYesNo(AskOverwrite);
-    for (const TextEvent& t : fake.texts) EXPECT_NE(t.x, 585);
+    for (const DrawnText& t : fake.texts) EXPECT_NE(t.x, 585);
 }
 
 TEST_F(MessageBoxTest, ClosingWindowAnswersNo) {
