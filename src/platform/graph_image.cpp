@@ -65,21 +65,44 @@ void putGroup(uint8_t* dest, uint64_t colours, int64_t n, int mode) {
     for (int64_t i = 0; i < n; ++i) dest[i] = combine(dest[i], bytes[i], mode);
 }
 
+// Eight colour numbers as a 64-bit word, the first in the lowest byte.
+uint64_t loadGroup(const uint8_t* pixels) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t{pixels[i]} << (8 * i);
+    return v;
+}
+
+// One plane's bits of a group: bit `plane` of each byte gathered into one byte,
+// the first pixel in the most significant bit. The multiplication moves byte
+// i's bit to bit 63 - i without any two partial products meeting.
+uint8_t planeByte(uint64_t group, int plane) {
+    const uint64_t bits = (group >> plane) & 0x0101010101010101u;
+    return static_cast<uint8_t>((bits * 0x8040201008040201u) >> 56);
+}
+
 // The planes of one row of width pixels read from the active page at (left, y);
-// pixels off the screen read as 0.
+// pixels off the screen read as 0. Groups of 8 pixels wholly on the screen
+// are packed a word at a time, the others pixel by pixel.
 void getRow(uint8_t* out, int64_t left, int64_t y, int64_t width) {
     const int64_t slice = sliceBytes(width);
     std::memset(out, 0, static_cast<size_t>(4 * slice));
     if (y < 0 || y >= ScreenHeight) return;
     const uint8_t* pixels = graph.pages[graph.activePage][y];
-    const int64_t from = std::max<int64_t>(left, 0);
-    const int64_t to = std::min<int64_t>(left + width - 1, ScreenWidth - 1);
-    for (int64_t x = from; x <= to; ++x) {
-        const int64_t i = x - left;
-        const uint8_t mask = static_cast<uint8_t>(0x80 >> (i & 7));
-        const uint8_t colour = pixels[x];
-        for (int plane = 0; plane < 4; ++plane) {
-            if (colour & (8 >> plane)) out[plane * slice + i / 8] |= mask;
+    for (int64_t k = 0; k < slice; ++k) {
+        const int64_t x0 = left + 8 * k;
+        if (x0 >= 0 && x0 + 7 < ScreenWidth && 8 * k + 7 < width) {
+            const uint64_t group = loadGroup(pixels + x0);
+            for (int plane = 0; plane < 4; ++plane)
+                out[plane * slice + k] = planeByte(group, 3 - plane);
+            continue;
+        }
+        for (int64_t i = 8 * k; i < std::min(8 * k + 8, width); ++i) {
+            const int64_t x = left + i;
+            if (x < 0 || x >= ScreenWidth) continue;
+            const uint8_t mask = static_cast<uint8_t>(0x80 >> (i & 7));
+            for (int plane = 0; plane < 4; ++plane) {
+                if (pixels[x] & (8 >> plane)) out[plane * slice + k] |= mask;
+            }
         }
     }
 }
