@@ -5,6 +5,7 @@
 
 #include "platform/graph_fonts.h"
 
+// clang-format off
 // Rows top to bottom, most significant bit leftmost.
 const uint8_t Font8x8[256][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  //   0 U+0000

@@ -70,13 +70,20 @@ void clearPages() {
 // mode with two pages that the organiser runs in.
 int usualMode(int driver) {
     switch (driver) {
-        case CGA: return 4;
-        case MCGA: return 5;
-        case EGA: return EGAHi;
-        case EGA64: return 1;
-        case EGAMono: return 3;
-        case VGA: return VGAMed;
-        default: return 0;
+        case CGA:
+            return 4;
+        case MCGA:
+            return 5;
+        case EGA:
+            return EGAHi;
+        case EGA64:
+            return 1;
+        case EGAMono:
+            return 3;
+        case VGA:
+            return VGAMed;
+        default:
+            return 0;
     }
 }
 
@@ -235,22 +242,38 @@ int GraphResult() {
 
 std::string_view GraphErrorMsg(int code) {
     switch (code) {
-        case grOk: return "No error";
-        case grNoInitGraph: return "Graphics mode not started";
-        case grNotDetected: return "Graphics hardware not detected";
-        case grFileNotFound: return "Device driver file not found";
-        case grInvalidDriver: return "Invalid device driver";
-        case grNoLoadMem: return "Not enough memory to load the driver";
-        case grNoScanMem: return "Out of memory in scan fill";
-        case grNoFloodMem: return "Out of memory in flood fill";
-        case grFontNotFound: return "Font file not found";
-        case grNoFontMem: return "Not enough memory to load the font";
-        case grInvalidMode: return "Invalid graphics mode for the driver";
-        case grError: return "Graphics error";
-        case grIOerror: return "Graphics input/output error";
-        case grInvalidFont: return "Invalid font file";
-        case grInvalidFontNum: return "Invalid font number";
-        default: break;
+        case grOk:
+            return "No error";
+        case grNoInitGraph:
+            return "Graphics mode not started";
+        case grNotDetected:
+            return "Graphics hardware not detected";
+        case grFileNotFound:
+            return "Device driver file not found";
+        case grInvalidDriver:
+            return "Invalid device driver";
+        case grNoLoadMem:
+            return "Not enough memory to load the driver";
+        case grNoScanMem:
+            return "Out of memory in scan fill";
+        case grNoFloodMem:
+            return "Out of memory in flood fill";
+        case grFontNotFound:
+            return "Font file not found";
+        case grNoFontMem:
+            return "Not enough memory to load the font";
+        case grInvalidMode:
+            return "Invalid graphics mode for the driver";
+        case grError:
+            return "Graphics error";
+        case grIOerror:
+            return "Graphics input/output error";
+        case grInvalidFont:
+            return "Invalid font file";
+        case grInvalidFontNum:
+            return "Invalid font number";
+        default:
+            break;
     }
     static char unknown[32];  // valid until the next unknown code is asked for
     std::snprintf(unknown, sizeof unknown, "Graphics error (%d)", code);

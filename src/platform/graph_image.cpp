@@ -48,9 +48,12 @@ uint64_t colourGroup(const uint8_t* row, int64_t slice, int64_t k) {
 
 uint8_t combine(uint8_t screen, uint8_t block, int mode) {
     switch (mode) {
-        case XORPut: return screen ^ block;
-        case OrPut: return screen | block;
-        default: return block;
+        case XORPut:
+            return screen ^ block;
+        case OrPut:
+            return screen | block;
+        default:
+            return block;
     }
 }
 

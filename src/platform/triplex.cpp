@@ -8,6 +8,7 @@
 
 #include "platform/graph_fonts.h"
 
+// clang-format off
 const StrokeGlyph TriplexGlyphs[TriplexGlyphCount] = {
     {-8, 8, 0, 0},  // 32 space
     {-5, 6, 0, 33},  // 33 !

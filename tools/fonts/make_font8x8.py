@@ -143,6 +143,7 @@ def main():
         "",
         '#include "platform/graph_fonts.h"',
         "",
+        "// clang-format off",
         "// Rows top to bottom, most significant bit leftmost.",
         "const uint8_t Font8x8[256][8] = {",
     ]

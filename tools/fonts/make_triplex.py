@@ -69,6 +69,7 @@ def main():
         "",
         '#include "platform/graph_fonts.h"',
         "",
+        "// clang-format off",
         "const StrokeGlyph TriplexGlyphs[TriplexGlyphCount] = {",
     ]
     for code, left, right, start, count in table:
