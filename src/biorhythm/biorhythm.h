@@ -5,12 +5,15 @@
 
 #include "platform/shortstring.h"
 
+// The mode's state; nothing of it outlives one visit to the mode.
 struct BiorhythmState {
-    ShortString<255> dateText[4];  // [1], [2]: birthdays "dd mm yyyy" ([2] empty: one person); [3]: the month "mm yyyy"; [0] unused
-    int16_t targetYear = 0;        // year of the chosen month
-    int32_t dayCount = 0;          // day count of the person drawn last: the 1st of the month, birthday = day 1
-    bool leapFlag = false;         // the chosen month's year is a leap year
-    bool biorhythmDone = false;    // Esc was pressed in the mode's key loop
+    // [1], [2]: the birthdays "dd mm yyyy" ([2] empty: no second person);
+    // [3]: the chosen month "mm yyyy"; [0] unused.
+    ShortString<255> dateText[4];
+    int16_t targetYear = 0;      // year of the chosen month
+    int32_t dayCount = 0;        // the person drawn last: the 1st of the month's day, birthday = 1
+    bool leapFlag = false;       // the chosen month's year is a leap year
+    bool biorhythmDone = false;  // Esc was pressed in the mode's key loop
 };
 extern BiorhythmState biorhythm;
 

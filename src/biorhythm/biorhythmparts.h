@@ -37,7 +37,7 @@ void drawChart();
 // full-screen resting drawing state.
 void computeAndDraw();
 // The three curves of person 1 (solid) or 2 (dotted), for the dayCount just
-// counted, into the chart viewport.
+// counted, into the chart viewport; none when dayCount is negative.
 void drawCurves(int person);
 
 // The number of days of month m (1 … 12) as the chart counts them; February has

@@ -11,15 +11,14 @@ namespace {
 
 // Curve heights in the chart's own coordinates (0 top, 75 the centre line, 150
 // bottom); entry k is day k of the cycle, day 1 being the birthday. [0] unused.
-constexpr int16_t physicalCurve[24] = {0,   75,  60,  45,  30,  20,  15,  12,
-                                       15,  20,  30,  45,  64,  86,  105, 120,
-                                       130, 135, 138, 135, 130, 120, 105, 90};
+constexpr int16_t physicalCurve[24] = {0,  75, 60,  45,  30,  20,  15,  12,  15,  20,  30,  45,
+                                       64, 86, 105, 120, 130, 135, 138, 135, 130, 120, 105, 90};
 constexpr int16_t emotionalCurve[29] = {0,   75,  60,  45,  35,  25,  20,  15,  12,  15,
                                         20,  25,  35,  45,  60,  75,  90,  105, 115, 125,
                                         130, 135, 138, 135, 130, 125, 115, 105, 90};
 constexpr int16_t intellectualCurve[34] = {
-    0,  75,  65,  55,  45,  35,  26,  20,  15,  12,  15,  20,  26,  34,  44,  53,  62,
-    71, 79,  88,  97,  106, 116, 124, 130, 135, 138, 135, 130, 124, 115, 105, 95,  85};
+    0,  75, 65, 55, 45,  35,  26,  20,  15,  12,  15,  20,  26,  34,  44,  53, 62,
+    71, 79, 88, 97, 106, 116, 124, 130, 135, 138, 135, 130, 124, 115, 105, 95, 85};
 
 struct Cycle {
     int period;             // days of the cycle
@@ -27,9 +26,9 @@ struct Cycle {
     int colour;
 };
 constexpr Cycle cycles[3] = {
-    {23, physicalCurve, 2},       // green
-    {28, emotionalCurve, 12},     // light red
-    {33, intellectualCurve, 9},   // light blue
+    {23, physicalCurve, 2},      // green
+    {28, emotionalCurve, 12},    // light red
+    {33, intellectualCurve, 9},  // light blue
 };
 
 // The polyline through the cycle's heights from the 1st of the month on, 20
@@ -68,7 +67,8 @@ int cycleDayOfFirst(int32_t dayCount, int period) {
 }
 
 void drawChart() {
-    const int days = chartMonthDays(dateTextNumber(biorhythm.dateText[3], 1, 2), biorhythm.leapFlag);
+    const int days =
+        chartMonthDays(dateTextNumber(biorhythm.dateText[3], 1, 2), biorhythm.leapFlag);
     const int width = days * 20;
 
     // Right of the chart the panel colour takes back the columns and day
@@ -94,6 +94,7 @@ void drawChart() {
 }
 
 void drawCurves(int person) {
+    if (biorhythm.dayCount < 0) return;  // a month before the birth has no cycle day to start from
     SetLineStyle(person == 2 ? DottedLn : SolidLn, 0, NormWidth);
     for (const Cycle& cycle : cycles) drawCycle(cycle, biorhythm.dayCount);
 }
@@ -104,8 +105,7 @@ void computeAndDraw() {
         countDays(person);
         if (person == 1) drawChart();
         biorhythm.leapFlag = false;
-        // A month before the person's birth has no cycle day to start from.
-        if (biorhythm.dayCount >= 0) drawCurves(person);
+        drawCurves(person);
     }
     SetViewPort(0, 0, GetMaxX(), GetMaxY(), true);
     SetFillStyle(SolidFill, 15);

@@ -33,7 +33,8 @@ bool namesAMonth(int month) { return month >= 1 && month <= 12; }
 
 bool dateFieldPasses(int n) {
     const ShortString<255>& text = biorhythm.dateText[n];
-    if (n == 3) return matchesPattern(text.view(), "mm yyyy") && namesAMonth(dateTextNumber(text, 1, 2));
+    if (n == 3)
+        return matchesPattern(text.view(), "mm yyyy") && namesAMonth(dateTextNumber(text, 1, 2));
     return matchesPattern(text.view(), "dd mm yyyy") && namesAMonth(dateTextNumber(text, 4, 2));
 }
 

@@ -39,9 +39,8 @@ int32_t countLeapDays(int32_t birthMonth, int32_t birthYear, int32_t targetMonth
 int16_t dateTextNumber(const ShortString<255>& text, int from, int count) {
     int16_t value = 0;
     for (int i = from; i < from + count; ++i) {
-        const int digit = i <= text.length() && text.at(i) >= '0' && text.at(i) <= '9'
-                              ? text.at(i) - '0'
-                              : 0;
+        const int digit =
+            i <= text.length() && text.at(i) >= '0' && text.at(i) <= '9' ? text.at(i) - '0' : 0;
         value = static_cast<int16_t>(value * 10 + digit);
     }
     return value;

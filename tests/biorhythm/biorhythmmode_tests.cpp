@@ -73,12 +73,12 @@ TEST(BiorhythmMode, BuildsItsChartOnPageOneWhilePageZeroIsShown) {
     }
     const Image entry = run.shot("entry", 1);
     EXPECT_EQ(entry.count(11, 121, 29, 194, 15), 19 * 74);  // the white chart area
-    EXPECT_EQ(entry.count(30, 121, 30, 269, 7), 148);       // a grey day line, cut by the centre line
-    EXPECT_EQ(entry.count(10, 120, 630, 120, 0), 621);      // the outline
-    EXPECT_EQ(entry.count(10, 195, 630, 195, 0), 621);      // the centre line
-    EXPECT_EQ(entry.count(631, 110, 634, 270, 3), 4 * 161); // the cyan panel right of it
-    EXPECT_EQ(entry.count(10, 120, 630, 270, 5), 0);        // no caret inside the chart
-    EXPECT_EQ(entry.count(26, 73, 33, 74, 5), 16);          // the caret in field 1's first cell
+    EXPECT_EQ(entry.count(30, 121, 30, 269, 7), 148);   // a grey day line, cut by the centre line
+    EXPECT_EQ(entry.count(10, 120, 630, 120, 0), 621);  // the outline
+    EXPECT_EQ(entry.count(10, 195, 630, 195, 0), 621);  // the centre line
+    EXPECT_EQ(entry.count(631, 110, 634, 270, 3), 4 * 161);  // the cyan panel right of it
+    EXPECT_EQ(entry.count(10, 120, 630, 270, 5), 0);         // no caret inside the chart
+    EXPECT_EQ(entry.count(26, 73, 33, 74, 5), 16);           // the caret in field 1's first cell
 
     // The calendar page is not touched.
     EXPECT_EQ(run.shot("entry", 0).index, run.shot("calendar", 0).index);
@@ -147,8 +147,10 @@ TEST(BiorhythmMode, FieldsMoveOnWrapAroundAndTheFullMonthFieldTakesNoMore) {
 TEST(BiorhythmMode, OnePersonChartEnterAgainAndEscBackToTheCalendar) {
     // Born 15 06 1970, the 1st of July 1970 is day 17.
     TempDir dir;
-    const ReplayResult run = runBiorhythmKeys(dir, "{shot calendar}" + toMonthField("15 06 1970") + clearMonth +
-        "07 1970{F2}{shot one}x{F2}{Up}{shot idle}{Enter}{F2}{shot again}{Esc}{shot back}{Esc}");
+    const std::string chart = toMonthField("15 06 1970") + clearMonth + "07 1970{F2}";
+    const std::string keyLoop = "x{F2}{Up}{shot idle}{Enter}{F2}{shot again}";
+    const ReplayResult run = runBiorhythmKeys(
+        dir, "{shot calendar}" + chart + "{shot one}" + keyLoop + "{Esc}{shot back}{Esc}");
     ASSERT_EQ(run.status, 0);
     const Image one = run.shot("one", 1);
     for (int d = 1; d <= 32; ++d) {
@@ -165,8 +167,10 @@ TEST(BiorhythmMode, OnePersonChartEnterAgainAndEscBackToTheCalendar) {
     // their texts kept, and F2 draws the same chart.
     EXPECT_EQ(run.shot("idle", 1).index, one.index);
     const std::vector<std::string> lines = run.traceLines();
-    const size_t idleStart = traceIndex(lines, "shot one"), idleEnd = traceIndex(lines, "shot idle");
-    for (size_t i = idleStart; i < idleEnd; ++i) EXPECT_NE(lines[i].rfind("text ", 0), 0u) << lines[i];
+    const size_t idleStart = traceIndex(lines, "shot one");
+    const size_t idleEnd = traceIndex(lines, "shot idle");
+    for (size_t i = idleStart; i < idleEnd; ++i)
+        EXPECT_NE(lines[i].rfind("text ", 0), 0u) << lines[i];
     EXPECT_EQ(run.shot("again", 1).index, one.index);
     EXPECT_EQ(chartsOf31Days(run), 3);
 
@@ -184,10 +188,11 @@ TEST(BiorhythmMode, OnePersonChartEnterAgainAndEscBackToTheCalendar) {
 TEST(BiorhythmMode, SecondPersonOverTheFirstAndAShorterMonthAfterALongerOne) {
     const std::string twoPersons = "b15 06 196001 01 1970" + clearMonth + "07 1970{F2}";
     TempDir dir, singleDir;
-    const ReplayResult run = runBiorhythmKeys(dir, twoPersons + "{shot two}{Enter}{Up}" + clearMonth +
-                                              "02 1970{F2}{shot february}{Esc}{Esc}");
-    const ReplayResult single = runBiorhythmKeys(singleDir, 
-        toMonthField("15 06 1960") + clearMonth + "07 1970{F2}{shot one}{Esc}{Esc}");
+    const ReplayResult run =
+        runBiorhythmKeys(dir, twoPersons + "{shot two}{Enter}{Up}" + clearMonth +
+                                  "02 1970{F2}{shot february}{Esc}{Esc}");
+    const ReplayResult single = runBiorhythmKeys(
+        singleDir, toMonthField("15 06 1960") + clearMonth + "07 1970{F2}{shot one}{Esc}{Esc}");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(single.status, 0);
 
@@ -223,8 +228,8 @@ TEST(BiorhythmMode, MonthBeforeABirthLeavesOutThatPersonsCurves) {
     const ReplayResult alone =
         runBiorhythmKeys(aloneDir, toMonthField("01 01 1980") + month + "{shot chart}{Esc}{Esc}");
     // ... and with a second person born before it: only that person's, dotted.
-    const ReplayResult second = runBiorhythmKeys(secondDir, "b01 01 198015 06 1970" + month +
-                                                 "{shot chart}{Esc}{Esc}");
+    const ReplayResult second =
+        runBiorhythmKeys(secondDir, "b01 01 198015 06 1970" + month + "{shot chart}{Esc}{Esc}");
     ASSERT_EQ(alone.status, 0);
     ASSERT_EQ(second.status, 0);
     EXPECT_EQ(chartsOf31Days(alone), 2);
@@ -244,7 +249,8 @@ TEST(BiorhythmMode, ClosingTheWindowInTheKeyLoopEndsTheProgram) {
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.traceHas("halt 0"));
     const std::vector<std::string> lines = run.traceLines();
-    EXPECT_LT(traceIndex(lines, "close"), traceIndex(lines, "page visual 0", traceIndex(lines, "close")));
+    EXPECT_LT(traceIndex(lines, "close"),
+              traceIndex(lines, "page visual 0", traceIndex(lines, "close")));
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST_F(ChartTest, CurvePointsOfAKnownDayCount) {
 TEST_F(ChartTest, GridOfAThirtyOneDayMonth) {
     draw("15 06 1970", "", "07 1970");
     for (int d = 1; d <= 31; ++d)
-        EXPECT_TRUE(drewText(d < 10 ? 17 + 20 * (d - 1) : 13 + 20 * (d - 1), 110, std::to_string(d)))
+        EXPECT_TRUE(
+            drewText(d < 10 ? 17 + 20 * (d - 1) : 13 + 20 * (d - 1), 110, std::to_string(d)))
             << d;
     EXPECT_EQ(fake.texts.size(), 31u);
     // Grey day lines inside, black outline and centre line, white elsewhere.
@@ -145,12 +146,12 @@ TEST_F(ChartTest, LeapFebruaryOfTheFirstPersonHas29Days) {
         const char* month;
         int days;
     } cases[] = {
-        {"01 01 2000", "", "02 2008", 29},
-        {"29 02 2004", "", "02 2004", 29},
-        {"01 01 2009", "", "02 2008", 28},             // born after it
-        {"01 01 2009", "01 01 2000", "02 2008", 28},   // only the first person's year counts
-        {"01 01 2000", "", "02 2012", 28},
-        {"01 01 1800", "", "02 1900", 28},
+        {"01 01 2000", "", "02 2008", 29},            // born before it
+        {"29 02 2004", "", "02 2004", 29},            // born in it
+        {"01 01 2009", "", "02 2008", 28},            // born after it
+        {"01 01 2009", "01 01 2000", "02 2008", 28},  // only the first person's year counts
+        {"01 01 2000", "", "02 2012", 28},            // none after 2008
+        {"01 01 1800", "", "02 1900", 28},            // nor 1900
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " " + c.month);
@@ -203,9 +204,9 @@ TEST_F(ChartTest, MonthBeforeABirthDrawsNoCurvesOfThatPerson) {
 TEST_F(ChartTest, ZeroDayCountStartsWithTheTablesLastEntries) {
     draw("02 07 1970", "", "07 1970");
     ASSERT_EQ(biorhythm.dayCount, 0);
-    EXPECT_EQ(pixel(10, 120 + 85), 9);    // intellectual day 33
-    EXPECT_EQ(pixel(30, 120 + 75), 9);    // then its day 1
-    EXPECT_EQ(pixel(10, 120 + 90), 12);   // emotional day 28 (physical's, 90, is drawn under it)
+    EXPECT_EQ(pixel(10, 120 + 85), 9);   // intellectual day 33
+    EXPECT_EQ(pixel(30, 120 + 75), 9);   // then its day 1
+    EXPECT_EQ(pixel(10, 120 + 90), 12);  // emotional day 28 (physical's, 90, is drawn under it)
 }
 
 TEST_F(ChartTest, DrawingStateIsRestored) {

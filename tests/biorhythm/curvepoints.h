@@ -15,11 +15,11 @@ struct CycleSpec {
 };
 // Physical, emotional, intellectual: the order they are drawn in.
 inline const CycleSpec cycleSpecs[3] = {
-    {{0,  75,  60,  45,  30,  20,  15,  12,  15,  20,  30,  45,
-      64, 86,  105, 120, 130, 135, 138, 135, 130, 120, 105, 90},
+    {{0,  75, 60,  45,  30,  20,  15,  12,  15,  20,  30,  45,
+      64, 86, 105, 120, 130, 135, 138, 135, 130, 120, 105, 90},
      2},
-    {{0,   75,  60,  45,  35,  25,  20,  15,  12,  15,  20,  25,  35,  45, 60,
-      75,  90,  105, 115, 125, 130, 135, 138, 135, 130, 125, 115, 105, 90},
+    {{0,  75, 60,  45,  35,  25,  20,  15,  12,  15,  20,  25,  35,  45, 60,
+      75, 90, 105, 115, 125, 130, 135, 138, 135, 130, 125, 115, 105, 90},
      12},
     {{0,  75, 65, 55, 45,  35,  26,  20,  15,  12,  15,  20,  26,  34,  44,  53, 62,
       71, 79, 88, 97, 106, 116, 124, 130, 135, 138, 135, 130, 124, 115, 105, 95, 85},
@@ -40,7 +40,8 @@ inline int curveY(const CycleSpec& cycle, int32_t dayCount, int d) {
 // day d, which may then show the later cycle's colour.
 inline bool coveredByLaterCycle(int c, int32_t dayCount, int d) {
     for (int later = c + 1; later < 3; ++later)
-        if (std::abs(curveY(cycleSpecs[later], dayCount, d) - curveY(cycleSpecs[c], dayCount, d)) <= 2)
+        if (std::abs(curveY(cycleSpecs[later], dayCount, d) - curveY(cycleSpecs[c], dayCount, d)) <=
+            2)
             return true;
     return false;
 }

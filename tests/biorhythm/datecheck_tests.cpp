@@ -18,6 +18,8 @@ struct CheckCase {
 
 TEST(CheckDateField, TableOfForms) {
     const std::string blanks11(11, ' ');
+    // Esc typed in a field is a character of its text.
+    const std::string escTyped = std::string("01 05") + '\x1b' + "1970";
     const CheckCase cases[] = {
         {1, "01 05 1970", true, "01 05 1970"},
         {1, "01 05 1970 ", true, "01 05 1970 "},  // the blank the editor keeps after typed text
@@ -31,8 +33,8 @@ TEST(CheckDateField, TableOfForms) {
         {1, "", false, ""},
         {1, blanks11, false, blanks11},
         {1, "0a 05 1970", false, "0a 05 1970"},
-        {1, "01 05\x1b" "1970", false, "01 05\x1b" "1970"},  // Esc typed into the field
-        {1, "01 00 1970", false, "01 00 1970"},        // months that name no month
+        {1, escTyped, false, escTyped},
+        {1, "01 00 1970", false, "01 00 1970"},  // months that name no month
         {1, "01 13 1970", false, "01 13 1970"},
         {1, "01 99 1970", false, "01 99 1970"},
         {2, "", true, ""},

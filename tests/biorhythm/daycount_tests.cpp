@@ -29,22 +29,22 @@ int32_t countFor(const char* birthday, const char* month) {
 TEST(CountDays, TableOfBirthdaysAndMonths) {
     const DayCountCase cases[] = {
         {"15 06 1970 ", "07 1970 ", 17, false},
-        {"01 01 2000", "01 2000", 1, true},        // 2000's 29 February lies ahead
-        {"29 02 1996", "03 1996", 2, true},        // the birthday is a day of February
-        {"01 01 2010", "01 2020", 3651, false},    // 2012 and 2016 add nothing
-        {"31 02 1970", "04 1970", 30, false},      // counts as 3 March
-        {"31 02 1970", "03 1970", -1, false},      // ... so 1 March is before it
-        {"02 07 1970", "07 1970", 0, false},       // the day before the birthday
+        {"01 01 2000", "01 2000", 1, true},      // 2000's 29 February lies ahead
+        {"29 02 1996", "03 1996", 2, true},      // the birthday is a day of February
+        {"01 01 2010", "01 2020", 3651, false},  // 2012 and 2016 add nothing
+        {"31 02 1970", "04 1970", 30, false},    // counts as 3 March
+        {"31 02 1970", "03 1970", -1, false},    // ... so 1 March is before it
+        {"02 07 1970", "07 1970", 0, false},     // the day before the birthday
         {"15 06 1970", "06 1970", -13, false},
         {"01 01 2008", "02 2008", 32, true},
         {"10 05 1990", "02 2008", 6477, true},
-        {"01 01 2009", "02 2008", -333, false},    // born after: no leap flag
+        {"01 01 2009", "02 2008", -333, false},  // born after: no leap flag
         {"15 08 1985", "02 2004", 6745, true},
         {"01 01 2005", "02 2004", -333, false},
-        {"01 01 2000", "02 2012", 4415, false},    // nothing after 2008 is a leap year
-        {"01 01 1900", "01 1901", 366, false},     // 1900 is not one
-        {"01 01 1500", "01 1501", 367, false},     // 1500 is
-        {"01 03 2004", "03 2005", 366, false},     // 29 February 2004 lies before the birthday
+        {"01 01 2000", "02 2012", 4415, false},  // nothing after 2008 is a leap year
+        {"01 01 1900", "01 1901", 366, false},   // 1900 is not one
+        {"01 01 1500", "01 1501", 367, false},   // 1500 is
+        {"01 03 2004", "03 2005", 366, false},   // 29 February 2004 lies before the birthday
         {"28 02 2008", "03 2008", 3, true},
     };
     for (const DayCountCase& c : cases) {
@@ -57,16 +57,16 @@ TEST(CountDays, TableOfBirthdaysAndMonths) {
 
 TEST(CountDays, AgreesWithTheCalendarFrom1901To2008) {
     using namespace std::chrono;
-    const year_month_day births[] = {1901y / 1 / 1, 1937y / March / 17, 1964y / 2 / 29,
-                                     1970y / 6 / 15, 1999y / 12 / 31, 2004y / 2 / 1};
+    const year_month_day births[] = {1901y / 1 / 1,  1937y / March / 17, 1964y / 2 / 29,
+                                     1970y / 6 / 15, 1999y / 12 / 31,    2004y / 2 / 1};
     for (const year_month_day birth : births) {
         for (int y = int(birth.year()); y <= 2008; y += 3) {
             for (unsigned m = 1; m <= 12; ++m) {
                 const year_month_day first = year{y} / month{m} / 1;
                 if (first < birth) continue;
                 char birthday[16], target[16];
-                std::snprintf(birthday, sizeof birthday, "%02u %02u %04d",
-                              unsigned(birth.day()), unsigned(birth.month()), int(birth.year()));
+                std::snprintf(birthday, sizeof birthday, "%02u %02u %04d", unsigned(birth.day()),
+                              unsigned(birth.month()), int(birth.year()));
                 std::snprintf(target, sizeof target, "%02u %04d", m, y);
                 const auto lived = (sys_days{first} - sys_days{birth}).count() + 1;
                 ASSERT_EQ(countFor(birthday, target), lived) << birthday << " / " << target;
@@ -88,9 +88,10 @@ TEST(CycleDayOfFirst, RemainderWithZeroAsTheLastDay) {
         int32_t dayCount;
         int period;
         int day;
-    } cases[] = {{0, 23, 23}, {1, 23, 1}, {22, 23, 22}, {23, 23, 23}, {24, 23, 1},
+    } cases[] = {{0, 23, 23},  {1, 23, 1},   {22, 23, 22},   {23, 23, 23},       {24, 23, 1},
                  {17, 28, 17}, {56, 28, 28}, {3651, 33, 21}, {2147483647, 33, 1}};
-    for (const auto& c : cases) EXPECT_EQ(cycleDayOfFirst(c.dayCount, c.period), c.day) << c.dayCount;
+    for (const auto& c : cases)
+        EXPECT_EQ(cycleDayOfFirst(c.dayCount, c.period), c.day) << c.dayCount;
 }
 
 TEST(ChartMonthDays, LengthsOfTheMonths) {
