@@ -52,12 +52,23 @@ bool handleCardKey(uint8_t key) {
         return false;
     }
     switch (upCase(key)) {
-        case 'N': editCard(NewCard); break;
-        case 'C': changeSelectedCard(); break;
-        case 'D': deleteCard(); break;
-        case 'P': printCards(); break;
-        case KeyEsc: leaveCardPage(); return true;
-        default: break;
+        case 'N':
+            editCard(NewCard);
+            break;
+        case 'C':
+            changeSelectedCard();
+            break;
+        case 'D':
+            deleteCard();
+            break;
+        case 'P':
+            printCards();
+            break;
+        case KeyEsc:
+            leaveCardPage();
+            return true;
+        default:
+            break;
     }
     return false;
 }
