@@ -25,7 +25,8 @@ extern LineEditorState lineEditor;
 
 // Edits one line in place at the current point's y, from x = left, bounded by
 // right; the caller has drawn the initial text. Returns when the field is left
-// with Enter, Down, Up, F2 or by running into its end; the flags tell which.
+// with Enter, Down, Up, F2 or by running into its end; the flags tell which. A
+// closing window leaves the field as F2 does, so the form finishes and is saved.
 void editLine(LineText& result, const LineText& initial, int left, int right);
 
 // The one saved-image slot of the open message box.
@@ -41,7 +42,8 @@ void openMessageBox(int x1, int y1, int x2, int y2);
 void closeMessageBox(int x1, int y1, int x2, int y2);
 
 enum YesNoQuestion : int { AskDelete = 1, AskOverwrite = 2 };
-// Asks "Delete? (Y/N)" (1) or "Overwrite? (Y/N)" (2); true for yes.
+// Asks "Delete? (Y/N)" (1) or "Overwrite? (Y/N)" (2); true for yes. A closing
+// window answers no.
 bool askYesNo(int kind);
 // "File not found!" until a key is waiting; the key is left for the next read.
 void showFileNotFound();
