@@ -1,0 +1,364 @@
+#include "hosts/desktop/desktop_host.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "hosts/desktop/keymap.h"
+#include "platform/graph.h"
+
+namespace {
+
+// The 16 colours as ARGB, in colour-number order.
+constexpr uint32_t Palette[16] = {
+    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
+};
+
+// The old monitor showed 640 x 350 at 4:3, each pixel about 1.37 times as tall as wide.
+constexpr int ShapeWidth = 640;
+constexpr int ShapeHeight = 480;
+constexpr int PreferredWidth = 960;
+constexpr int PreferredHeight = 720;
+
+constexpr int16_t ToneAmplitude = 3000;  // a modest square wave, not the full scale
+
+// A render device node means a GPU whose renderer is worth loading; without one
+// the software renderer starts faster and smaller than a software GL.
+bool hasGpu() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().starts_with("renderD")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Without a display SDL falls back on a driver that draws nowhere; the program
+// would then run unseen. Those drivers are taken only when asked for by name
+// (SDL_VIDEODRIVER), as the tests do.
+bool showsAWindow() {
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "offscreen" && driver != "dummy") {
+        return true;
+    }
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && driver == asked;
+}
+
+// The initial window: 960 x 720, or 4:3 within most of a smaller display.
+void initialWindowSize(int& width, int& height) {
+    width = PreferredWidth;
+    height = PreferredHeight;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
+        (usable.w < width || usable.h < height)) {
+        height = std::min(usable.h * 9 / 10, usable.w * 9 / 10 * 3 / 4);
+        width = height * 4 / 3;
+    }
+}
+
+}  // namespace
+
+DesktopHost::~DesktopHost() {
+    closeAudio();
+    closeWindow();
+}
+
+bool DesktopHost::open(std::string& error) {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return false;
+    }
+    // Only video: every other subsystem wakes the process up while it idles.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    if (!showsAWindow()) {
+        error = "no display can be reached (DISPLAY, WAYLAND_DISPLAY)";
+        SDL_Quit();
+        return false;
+    }
+    int width = 0, height = 0;
+    initialWindowSize(width, height);
+    window_ = SDL_CreateWindow("Dayvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ != nullptr && hasGpu()) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    }
+    if (window_ != nullptr && renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ != nullptr) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
+    }
+    if (texture_ == nullptr || SDL_RenderSetLogicalSize(renderer_, ShapeWidth, ShapeHeight) != 0) {
+        error = SDL_GetError();
+        closeWindow();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, ShapeWidth / 2, ShapeHeight / 2);
+    // The mouse plays no part; its events would only wake the idle wait.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+    SDL_StartTextInput();
+    presentIfChanged();
+    return true;
+}
+
+int DesktopHost::detectAdapter() { return VGA; }
+
+bool DesktopHost::registrationFails(Registration) { return false; }
+
+// Never spins: when nothing is waiting, the first question after a key is
+// answered at once, so the idle loop can draw (the clock); after that the
+// question waits for an event or the next minute, when the clock changes.
+bool DesktopHost::keyWaiting() {
+    pumpEvents();
+    presentIfChanged();
+    if (!keys_.empty() || closeRequested_) {
+        return !keys_.empty();
+    }
+    if (!idlePassGiven_) {
+        idlePassGiven_ = true;
+        return false;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, msUntilNextMinute()) != 0) {
+        handleEvent(event);
+        pumpEvents();
+    }
+    return !keys_.empty();
+}
+
+uint8_t DesktopHost::readKey() {
+    for (;;) {
+        pumpEvents();
+        if (!keys_.empty()) {
+            uint8_t key = keys_.front();
+            keys_.pop_front();
+            idlePassGiven_ = false;
+            return key;
+        }
+        if (closeRequested_) {
+            return KeyEsc;
+        }
+        presentIfChanged();
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) != 0) {
+            handleEvent(event);
+        }
+    }
+}
+
+bool DesktopHost::closeRequested() { return closeRequested_; }
+
+DateTime DesktopHost::now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local = {};
+    localtime_r(&t, &local);
+    return DateTime{uint16_t(local.tm_year + 1900), uint16_t(local.tm_mon + 1),
+                    uint16_t(local.tm_mday),        uint16_t(local.tm_wday),
+                    uint16_t(local.tm_hour),        uint16_t(local.tm_min),
+                    uint16_t(std::min(local.tm_sec, 59))};
+}
+
+// The audio device is open only while a tone sounds: an open device keeps a
+// thread feeding it even silence.
+void DesktopHost::sound(unsigned hz) {
+    toneHz_ = hz;
+    if (audio_ != 0 || hz == 0) {
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;  // no sound device: the program goes on silently
+    }
+    SDL_AudioSpec wanted = {};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;  // about 10 ms: a beep starts without a noticeable lag
+    wanted.callback = fillAudio;
+    wanted.userdata = this;
+    SDL_AudioSpec got = {};
+    phase_ = 0;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audio_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    audioRate_ = got.freq;
+    SDL_PauseAudioDevice(audio_, 0);
+}
+
+void DesktopHost::noSound() { closeAudio(); }
+
+void DesktopHost::fillAudio(void* host, uint8_t* stream, int length) {
+    auto* self = static_cast<DesktopHost*>(host);
+    auto* samples = reinterpret_cast<int16_t*>(stream);
+    int count = length / int(sizeof(int16_t));
+    double step = double(self->toneHz_.load()) / double(self->audioRate_);
+    for (int i = 0; i < count; ++i) {
+        samples[i] = self->phase_ < 0.5 ? ToneAmplitude : int16_t(-ToneAmplitude);
+        self->phase_ += step;
+        self->phase_ -= int(self->phase_);
+    }
+}
+
+void DesktopHost::delay(unsigned ms) {
+    presentIfChanged();
+    SDL_Delay(ms);
+}
+
+uint8_t DesktopHost::printerStatus() { return printer_.status(); }
+
+bool DesktopHost::printerOpen(std::string_view jobTitle) { return printer_.open(jobTitle); }
+
+bool DesktopHost::printerWrite(std::span<const uint8_t> bytes) { return printer_.write(bytes); }
+
+bool DesktopHost::printerClose() { return printer_.close(); }
+
+void DesktopHost::textLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void DesktopHost::halt(int status) {
+    closeAudio();
+    closeWindow();
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+void DesktopHost::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        handleEvent(event);
+    }
+}
+
+void DesktopHost::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        closeRequested_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            closeRequested_ = true;
+        }
+        windowChanged_ = true;
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        windowChanged_ = true;
+        shownPage_ = -1;  // the texture's contents are gone
+        break;
+    case SDL_TEXTINPUT:
+        for (char byte : textToCp437(event.text.text)) {
+            keys_.push_back(uint8_t(byte));
+        }
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+        if (enter && (key.mod & KMOD_ALT) != 0) {
+            if (event.key.repeat == 0) {
+                toggleFullscreen();
+            }
+            break;
+        }
+        for (char byte : keyToBytes(key.sym, key.mod)) {
+            keys_.push_back(uint8_t(byte));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DesktopHost::presentIfChanged() {
+    if (renderer_ == nullptr) {
+        return;
+    }
+    int page = GetVisualPage();
+    uint64_t generation = pageGeneration(page);
+    bool pageChanged = page != shownPage_ || generation != shownGeneration_;
+    if (!pageChanged && !windowChanged_) {
+        return;
+    }
+    if (pageChanged) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+            return;
+        }
+        const uint8_t* colours = pagePixels(page);
+        for (int y = 0; y < ScreenHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            for (int x = 0; x < ScreenWidth; ++x) {
+                row[x] = Palette[colours[y * ScreenWidth + x] & 15];
+            }
+        }
+        SDL_UnlockTexture(texture_);
+        shownPage_ = page;
+        shownGeneration_ = generation;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    windowChanged_ = false;
+}
+
+void DesktopHost::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    windowChanged_ = true;
+}
+
+int DesktopHost::msUntilNextMinute() {
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local = {};
+    localtime_r(&now.tv_sec, &local);
+    int msIntoMinute = std::min(local.tm_sec, 59) * 1000 + int(now.tv_nsec / 1000000);
+    return 60000 - msIntoMinute + 5;
+}
+
+void DesktopHost::closeAudio() {
+    if (audio_ != 0) {
+        SDL_CloseAudioDevice(audio_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_ = 0;
+    }
+    toneHz_ = 0;
+}
+
+void DesktopHost::closeWindow() {
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    SDL_Quit();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The desktop host: the visual page in an SDL2 window, keys from the window,
+// the system clock, a square-wave speaker, the print system's printer.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/cupsprinter.h"
+#include "platform/host.h"
+
+class DesktopHost final : public Host {
+public:
+    DesktopHost() = default;
+    ~DesktopHost() override;
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    // Opens the window; false (and why in error) when there is no display.
+    bool open(std::string& error);
+
+    int detectAdapter() override;
+    bool registrationFails(Registration what) override;
+    bool keyWaiting() override;
+    uint8_t readKey() override;
+    bool closeRequested() override;
+    DateTime now() override;
+    void sound(unsigned hz) override;
+    void noSound() override;
+    void delay(unsigned ms) override;
+    uint8_t printerStatus() override;
+    bool printerOpen(std::string_view jobTitle) override;
+    bool printerWrite(std::span<const uint8_t> bytes) override;
+    bool printerClose() override;
+    void textLine(std::string_view line) override;
+    [[noreturn]] void halt(int status) override;
+
+private:
+    // Takes every pending window event; does not wait.
+    void pumpEvents();
+    void handleEvent(const SDL_Event& event);
+    // Shows the visual page when it, or the window, changed since it was last shown.
+    void presentIfChanged();
+    void toggleFullscreen();
+    // Milliseconds until the system clock's next minute begins (a little after,
+    // so that the clock read then shows the new minute).
+    static int msUntilNextMinute();
+    void closeAudio();
+    void closeWindow();
+    static void fillAudio(void* host, uint8_t* stream, int length);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;   // 640 x 350, the visual page in true colour
+    int shownPage_ = -1;               // the page the texture holds; -1 none yet
+    uint64_t shownGeneration_ = 0;     // that page's generation when it was copied
+    bool windowChanged_ = true;        // exposed, resized, or full screen toggled
+    bool fullscreen_ = false;          // full screen on the desktop's resolution
+    std::deque<uint8_t> keys_;         // the keyboard buffer: bytes not yet read
+    bool closeRequested_ = false;      // the window was asked to close; stays set
+    bool idlePassGiven_ = false;       // "no key" answered once since the last key, without waiting
+
+    SDL_AudioDeviceID audio_ = 0;      // open while a tone sounds; 0 when silent
+    int audioRate_ = 0;                // samples a second of the open device
+    std::atomic<unsigned> toneHz_{0};  // the tone's frequency, read by the audio thread
+    double phase_ = 0;                 // 0 ... 1 through the current wave (audio thread)
+
+    CupsPrinter printer_;              // the print system's default destination
+};
