@@ -59,14 +59,22 @@ namespace {
 
 std::string_view runtimeErrorText(int code) {
     switch (code) {
-    case rteFileNotFound: return "File not found";
-    case rtePathNotFound: return "Path not found";
-    case rteAccessDenied: return "File access denied";
-    case rteDiskRead: return "Disk read error";
-    case rteDiskWrite: return "Disk write error";
-    case rteFileNotOpen: return "File not open";
-    case rteHeapOverflow: return "Heap overflow error";
-    default: return "Error";
+        case rteFileNotFound:
+            return "File not found";
+        case rtePathNotFound:
+            return "Path not found";
+        case rteAccessDenied:
+            return "File access denied";
+        case rteDiskRead:
+            return "Disk read error";
+        case rteDiskWrite:
+            return "Disk write error";
+        case rteFileNotOpen:
+            return "File not open";
+        case rteHeapOverflow:
+            return "Heap overflow error";
+        default:
+            return "Error";
     }
 }
 
@@ -83,13 +91,18 @@ void runtimeError(int code, std::string_view fileName) {
 
 int runtimeErrorForErrno(int err, bool writing) {
     switch (err) {
-    case ENOENT: return rteFileNotFound;
-    case ENOTDIR: return rtePathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS: return rteAccessDenied;
-    case ENOSPC: return rteDiskWrite;
-    default: return writing ? rteDiskWrite : rteDiskRead;
+        case ENOENT:
+            return rteFileNotFound;
+        case ENOTDIR:
+            return rtePathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return rteAccessDenied;
+        case ENOSPC:
+            return rteDiskWrite;
+        default:
+            return writing ? rteDiskWrite : rteDiskRead;
     }
 }
 

@@ -47,10 +47,29 @@ TEST(KeyScript, ParsesEveryToken) {
 
 TEST(KeyScript, RejectsBadTokens) {
     const char* bad[] = {
-        "{",         "ab{Enter",   "{}",           "{Enterr}",   "{ Enter}",    "{#}",
-        "{#256}",    "{#-1}",      "{#12a}",       "{#0x10}",    "{ext}",       "{ext 256}",
-        "{ext  5}",  "{wait}",     "{wait -1}",    "{wait 1.5}", "{wait 99999999999}",
-        "{shot}",    "{shot a/b}", "{shot ../x}",  "{shot .x}",  "{shot a b}",  "{close 1}",
+        "{",
+        "ab{Enter",
+        "{}",
+        "{Enterr}",
+        "{ Enter}",
+        "{#}",
+        "{#256}",
+        "{#-1}",
+        "{#12a}",
+        "{#0x10}",
+        "{ext}",
+        "{ext 256}",
+        "{ext  5}",
+        "{wait}",
+        "{wait -1}",
+        "{wait 1.5}",
+        "{wait 99999999999}",
+        "{shot}",
+        "{shot a/b}",
+        "{shot ../x}",
+        "{shot .x}",
+        "{shot a b}",
+        "{close 1}",
         "{F3}",
     };
     for (const char* script : bad) {

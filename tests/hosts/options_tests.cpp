@@ -12,10 +12,12 @@ ReplayArguments parse(std::vector<std::string> args) { return parseReplayArgumen
 
 TEST(ReplayOptions, ParsesEveryOption) {
     ReplayArguments parsed =
-        parse({"--dir", "data", "--date", "2028-02-29", "--time", "23:59", "--keys", "a{Esc}",
-               "--adapter", "herc", "--fail-register", "driver", "--fail-register", "font",
-               "--printer-status", "0x1f", "--printer-out", "/tmp/p.out", "--shots", "shots",
-               "--trace", "/tmp/t.txt"});
+        parse({"--dir",           "data",       "--date",           "2028-02-29",
+               "--time",          "23:59",      "--keys",           "a{Esc}",
+               "--adapter",       "herc",       "--fail-register",  "driver",
+               "--fail-register", "font",       "--printer-status", "0x1f",
+               "--printer-out",   "/tmp/p.out", "--shots",          "shots",
+               "--trace",         "/tmp/t.txt"});
     ASSERT_EQ(parsed.error, "");
     const ReplayConfig& config = parsed.config;
     EXPECT_EQ(config.dir, "data");
@@ -46,7 +48,7 @@ TEST(ReplayOptions, Defaults) {
 
 TEST(ReplayOptions, MapsAdaptersToDriverNumbers) {
     const std::pair<const char*, int> adapters[] = {
-        {"vga", 9}, {"ega", 3}, {"cga", 1}, {"mcga", 2},
+        {"vga", 9},   {"ega", 3},     {"cga", 1},  {"mcga", 2},
         {"ega64", 4}, {"egamono", 5}, {"herc", 7}, {"none", -1},
     };
     for (auto [name, driver] : adapters) {

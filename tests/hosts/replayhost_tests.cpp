@@ -82,8 +82,7 @@ TEST(ReplayHost, AnswersNoOnceBeforeEachKey) {
 
 TEST(ReplayHost, TracesKeysAndTheEndOfTheScript) {
     LoopRun run = runMainLoop("{Up}");
-    EXPECT_EQ(run.trace,
-              "delay 0\nkey 0\nkey 72\ndelay 0\nkeys-exhausted\nhalt 124\n");
+    EXPECT_EQ(run.trace, "delay 0\nkey 0\nkey 72\ndelay 0\nkeys-exhausted\nhalt 124\n");
 }
 
 TEST(ReplayHost, TakesSnapshotsAfterTheIdlePass) {
@@ -97,9 +96,8 @@ TEST(ReplayHost, TakesSnapshotsAfterTheIdlePass) {
               "delay 0\nshot end\nkeys-exhausted\nhalt 124\n");
     for (const char* name : {"one", "two", "end", "final"}) {
         for (int page = 0; page < 2; ++page) {
-            Image image =
-                readPng(dir.outputs() / "shots" / (std::string(name) + "-page" +
-                                                   std::to_string(page) + ".png"));
+            Image image = readPng(dir.outputs() / "shots" /
+                                  (std::string(name) + "-page" + std::to_string(page) + ".png"));
             EXPECT_EQ(image.width, 640);
             EXPECT_EQ(image.height, 350);
         }
@@ -140,7 +138,7 @@ TEST(ReplayHost, ClockCrossesMonthsAndYearsWithTheRealWeekday) {
         DateTime expected;
     };
     const Case cases[] = {
-        {{2026, 12, 20, 0, 10, 0, 0}, 0, {2026, 12, 20, 0, 10, 0, 0}},   // a Sunday
+        {{2026, 12, 20, 0, 10, 0, 0}, 0, {2026, 12, 20, 0, 10, 0, 0}},    // a Sunday
         {{2026, 12, 31, 0, 23, 59, 0}, 60000, {2027, 1, 1, 5, 0, 0, 0}},  // Friday
         {{2028, 2, 28, 0, 23, 59, 0}, 61500, {2028, 2, 29, 2, 0, 0, 1}},  // leap day, Tuesday
         {{2027, 2, 28, 0, 12, 0, 0}, 86400000, {2027, 3, 1, 1, 12, 0, 0}},
@@ -155,10 +153,10 @@ TEST(ReplayHost, ClockCrossesMonthsAndYearsWithTheRealWeekday) {
         GetDate(y, m, d, w);
         GetTime(h, min, s, hs);
         setHost(nullptr);
-        EXPECT_EQ((std::vector<int>{y, m, d, w, h, min, s, hs}),
-                  (std::vector<int>{c.expected.year, c.expected.month, c.expected.day,
-                                    c.expected.weekday, c.expected.hour, c.expected.minute,
-                                    c.expected.second, 0}))
+        EXPECT_EQ(
+            (std::vector<int>{y, m, d, w, h, min, s, hs}),
+            (std::vector<int>{c.expected.year, c.expected.month, c.expected.day, c.expected.weekday,
+                              c.expected.hour, c.expected.minute, c.expected.second, 0}))
             << c.start.year << "-" << c.start.month << "-" << c.start.day;
     }
 }
@@ -204,7 +202,8 @@ TEST(ReplayHost, TracesEveryKindOfEvent) {
     } catch (const ReplayHalt& halt) {
         EXPECT_EQ(halt.status, 101);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 101: Disk write error (box.dat)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Runtime error 101: Disk write error (box.dat)\n");
     setHost(nullptr);
     EXPECT_EQ(replay.trace(),
               "text 1 -3 20 14 triplex 4 a\\\\b\\x01\\xE4~\n"

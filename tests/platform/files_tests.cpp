@@ -2,10 +2,9 @@
 // files, device names, short reads, the last-write year.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -50,8 +49,8 @@ protected:
     }
 
     static void replace(std::string_view name, std::string_view text) {
-        replaceFile(name, std::span<const uint8_t>(
-                              reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        replaceFile(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
+                                                   text.size()));
     }
 
     TempDir dir;
@@ -241,9 +240,9 @@ TEST(RuntimeErrors, MapErrnoToTheNearestNumber) {
         int code;
     };
     const Case cases[] = {
-        {ENOENT, false, 2}, {ENOTDIR, false, 3}, {EACCES, true, 5},   {EPERM, false, 5},
-        {EROFS, true, 5},   {ENOSPC, true, 101}, {EIO, false, 100},   {EIO, true, 101},
-        {EISDIR, false, 100},
+        {ENOENT, false, 2}, {ENOTDIR, false, 3}, {EACCES, true, 5},
+        {EPERM, false, 5},  {EROFS, true, 5},    {ENOSPC, true, 101},
+        {EIO, false, 100},  {EIO, true, 101},    {EISDIR, false, 100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runtimeErrorForErrno(c.err, c.writing), c.code) << c.err;
@@ -252,8 +251,9 @@ TEST(RuntimeErrors, MapErrnoToTheNearestNumber) {
 
 TEST(RuntimeErrors, ReportTheirText) {
     const std::pair<int, const char*> texts[] = {
-        {2, "File not found"},     {3, "Path not found"},   {5, "File access denied"},
-        {100, "Disk read error"},  {101, "Disk write error"}, {103, "File not open"},
+        {2, "File not found"},        {3, "Path not found"},
+        {5, "File access denied"},    {100, "Disk read error"},
+        {101, "Disk write error"},    {103, "File not open"},
         {203, "Heap overflow error"}, {7, "Error"},
     };
     for (auto [code, text] : texts) {

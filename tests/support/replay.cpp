@@ -1,6 +1,7 @@
 #include "support/replay.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,14 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -59,12 +58,18 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 std::vector<std::string> commandLine(const TempDir& dir, const ReplayOptions& options) {
     std::vector<std::string> args = {DAYVANE_REPLAY_PATH,
-                                     "--dir",   dir.path().string(),
-                                     "--date",  options.date,
-                                     "--time",  options.time,
-                                     "--keys",  options.keys,
-                                     "--shots", (dir.outputs() / "shots").string(),
-                                     "--trace", (dir.outputs() / "trace.txt").string()};
+                                     "--dir",
+                                     dir.path().string(),
+                                     "--date",
+                                     options.date,
+                                     "--time",
+                                     options.time,
+                                     "--keys",
+                                     options.keys,
+                                     "--shots",
+                                     (dir.outputs() / "shots").string(),
+                                     "--trace",
+                                     (dir.outputs() / "trace.txt").string()};
     if (options.printerOut) {
         args.insert(args.end(), {"--printer-out", (dir.outputs() / "printer.out").string()});
     }

@@ -131,7 +131,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    uint64_t previousLimit_;     // the soft limit before
+    uint64_t previousLimit_;        // the soft limit before
     void (*previousHandler_)(int);  // SIGXFSZ's handler before
 };
 

@@ -168,9 +168,12 @@ DateTime DesktopHost::now() {
     std::time_t t = std::time(nullptr);
     std::tm local = {};
     localtime_r(&t, &local);
-    return DateTime{uint16_t(local.tm_year + 1900), uint16_t(local.tm_mon + 1),
-                    uint16_t(local.tm_mday),        uint16_t(local.tm_wday),
-                    uint16_t(local.tm_hour),        uint16_t(local.tm_min),
+    return DateTime{uint16_t(local.tm_year + 1900),
+                    uint16_t(local.tm_mon + 1),
+                    uint16_t(local.tm_mday),
+                    uint16_t(local.tm_wday),
+                    uint16_t(local.tm_hour),
+                    uint16_t(local.tm_min),
                     uint16_t(std::min(local.tm_sec, 59))};
 }
 
@@ -251,41 +254,41 @@ void DesktopHost::pumpEvents() {
 
 void DesktopHost::handleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT:
-        closeRequested_ = true;
-        break;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        case SDL_QUIT:
             closeRequested_ = true;
-        }
-        windowChanged_ = true;
-        break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        windowChanged_ = true;
-        shownPage_ = -1;  // the texture's contents are gone
-        break;
-    case SDL_TEXTINPUT:
-        for (char byte : textToCp437(event.text.text)) {
-            keys_.push_back(uint8_t(byte));
-        }
-        break;
-    case SDL_KEYDOWN: {
-        const SDL_Keysym& key = event.key.keysym;
-        bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-        if (enter && (key.mod & KMOD_ALT) != 0) {
-            if (event.key.repeat == 0) {
-                toggleFullscreen();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                closeRequested_ = true;
+            }
+            windowChanged_ = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            windowChanged_ = true;
+            shownPage_ = -1;  // the texture's contents are gone
+            break;
+        case SDL_TEXTINPUT:
+            for (char byte : textToCp437(event.text.text)) {
+                keys_.push_back(uint8_t(byte));
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event.key.keysym;
+            bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+            if (enter && (key.mod & KMOD_ALT) != 0) {
+                if (event.key.repeat == 0) {
+                    toggleFullscreen();
+                }
+                break;
+            }
+            for (char byte : keyToBytes(key.sym, key.mod)) {
+                keys_.push_back(uint8_t(byte));
             }
             break;
         }
-        for (char byte : keyToBytes(key.sym, key.mod)) {
-            keys_.push_back(uint8_t(byte));
-        }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 

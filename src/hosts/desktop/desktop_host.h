@@ -54,19 +54,19 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;   // 640 x 350, the visual page in true colour
-    int shownPage_ = -1;               // the page the texture holds; -1 none yet
-    uint64_t shownGeneration_ = 0;     // that page's generation when it was copied
-    bool windowChanged_ = true;        // exposed, resized, or full screen toggled
-    bool fullscreen_ = false;          // full screen on the desktop's resolution
-    std::deque<uint8_t> keys_;         // the keyboard buffer: bytes not yet read
-    bool closeRequested_ = false;      // the window was asked to close; stays set
-    bool idlePassGiven_ = false;       // "no key" answered once since the last key, without waiting
+    SDL_Texture* texture_ = nullptr;  // 640 x 350, the visual page in true colour
+    int shownPage_ = -1;              // the page the texture holds; -1 none yet
+    uint64_t shownGeneration_ = 0;    // that page's generation when it was copied
+    bool windowChanged_ = true;       // exposed, resized, or full screen toggled
+    bool fullscreen_ = false;         // full screen on the desktop's resolution
+    std::deque<uint8_t> keys_;        // the keyboard buffer: bytes not yet read
+    bool closeRequested_ = false;     // the window was asked to close; stays set
+    bool idlePassGiven_ = false;      // "no key" answered once since the last key, without waiting
 
     SDL_AudioDeviceID audio_ = 0;      // open while a tone sounds; 0 when silent
     int audioRate_ = 0;                // samples a second of the open device
     std::atomic<unsigned> toneHz_{0};  // the tone's frequency, read by the audio thread
     double phase_ = 0;                 // 0 ... 1 through the current wave (audio thread)
 
-    CupsPrinter printer_;              // the print system's default destination
+    CupsPrinter printer_;  // the print system's default destination
 };

@@ -46,10 +46,14 @@ inline uint8_t cp437Byte(char32_t c) {
     }
     // Letters that look the same as one the set has.
     switch (c) {
-    case 0x03B2: return 0xE1;  // Greek beta: the set's beta is also its sharp s
-    case 0x03BC: return 0xE6;  // Greek mu: the set has the micro sign
-    case 0x2126: return 0xEA;  // ohm sign: Greek Omega
-    default: return 0;
+        case 0x03B2:
+            return 0xE1;  // Greek beta: the set's beta is also its sharp s
+        case 0x03BC:
+            return 0xE6;  // Greek mu: the set has the micro sign
+        case 0x2126:
+            return 0xEA;  // ohm sign: Greek Omega
+        default:
+            return 0;
     }
 }
 
@@ -60,8 +64,11 @@ inline std::string textToCp437(std::string_view utf8) {
     size_t i = 0;
     while (i < utf8.size()) {
         auto lead = uint8_t(utf8[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                     : (lead >> 3) == 30 ? 4 : 0;
+        int length = lead < 0x80         ? 1
+                     : (lead >> 5) == 6  ? 2
+                     : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4
+                                         : 0;
         if (length == 0 || i + size_t(length) > utf8.size()) {
             ++i;  // a stray byte
             continue;
@@ -91,26 +98,46 @@ inline std::string keyToBytes(SDL_Keycode key, uint16_t modifiers) {
     auto extended = [](uint8_t scan) { return std::string{'\0', char(scan)}; };
     bool numLock = (modifiers & KMOD_NUM) != 0;
     switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return std::string(1, char(KeyEnter));
-    case SDLK_ESCAPE: return std::string(1, char(KeyEsc));
-    case SDLK_BACKSPACE: return std::string(1, char(KeyBackspace));
-    case SDLK_TAB: return std::string(1, char(KeyTab));
-    case SDLK_F2: return extended(ScanF2);
-    case SDLK_UP: return extended(ScanUp);
-    case SDLK_DOWN: return extended(ScanDown);
-    case SDLK_LEFT: return extended(ScanLeft);
-    case SDLK_RIGHT: return extended(ScanRight);
-    case SDLK_PAGEUP: return extended(ScanPgUp);
-    case SDLK_PAGEDOWN: return extended(ScanPgDn);
-    case SDLK_DELETE: return extended(ScanDel);
-    case SDLK_KP_8: return numLock ? "" : extended(ScanUp);
-    case SDLK_KP_2: return numLock ? "" : extended(ScanDown);
-    case SDLK_KP_4: return numLock ? "" : extended(ScanLeft);
-    case SDLK_KP_6: return numLock ? "" : extended(ScanRight);
-    case SDLK_KP_9: return numLock ? "" : extended(ScanPgUp);
-    case SDLK_KP_3: return numLock ? "" : extended(ScanPgDn);
-    case SDLK_KP_PERIOD: return numLock ? "" : extended(ScanDel);
-    default: return "";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return std::string(1, char(KeyEnter));
+        case SDLK_ESCAPE:
+            return std::string(1, char(KeyEsc));
+        case SDLK_BACKSPACE:
+            return std::string(1, char(KeyBackspace));
+        case SDLK_TAB:
+            return std::string(1, char(KeyTab));
+        case SDLK_F2:
+            return extended(ScanF2);
+        case SDLK_UP:
+            return extended(ScanUp);
+        case SDLK_DOWN:
+            return extended(ScanDown);
+        case SDLK_LEFT:
+            return extended(ScanLeft);
+        case SDLK_RIGHT:
+            return extended(ScanRight);
+        case SDLK_PAGEUP:
+            return extended(ScanPgUp);
+        case SDLK_PAGEDOWN:
+            return extended(ScanPgDn);
+        case SDLK_DELETE:
+            return extended(ScanDel);
+        case SDLK_KP_8:
+            return numLock ? "" : extended(ScanUp);
+        case SDLK_KP_2:
+            return numLock ? "" : extended(ScanDown);
+        case SDLK_KP_4:
+            return numLock ? "" : extended(ScanLeft);
+        case SDLK_KP_6:
+            return numLock ? "" : extended(ScanRight);
+        case SDLK_KP_9:
+            return numLock ? "" : extended(ScanPgUp);
+        case SDLK_KP_3:
+            return numLock ? "" : extended(ScanPgDn);
+        case SDLK_KP_PERIOD:
+            return numLock ? "" : extended(ScanDel);
+        default:
+            return "";
     }
 }

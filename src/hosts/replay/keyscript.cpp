@@ -14,10 +14,10 @@ struct NamedKey {
 };
 
 constexpr NamedKey NamedKeys[] = {
-    {"enter", false, KeyEnter}, {"esc", false, KeyEsc},     {"bksp", false, KeyBackspace},
-    {"tab", false, KeyTab},     {"f2", true, ScanF2},       {"up", true, ScanUp},
-    {"pgup", true, ScanPgUp},   {"left", true, ScanLeft},   {"right", true, ScanRight},
-    {"down", true, ScanDown},   {"pgdn", true, ScanPgDn},   {"del", true, ScanDel},
+    {"enter", false, KeyEnter}, {"esc", false, KeyEsc},   {"bksp", false, KeyBackspace},
+    {"tab", false, KeyTab},     {"f2", true, ScanF2},     {"up", true, ScanUp},
+    {"pgup", true, ScanPgUp},   {"left", true, ScanLeft}, {"right", true, ScanRight},
+    {"down", true, ScanDown},   {"pgdn", true, ScanPgDn}, {"del", true, ScanDel},
 };
 
 // Longest wait a script may ask for: a year is more than any test needs.

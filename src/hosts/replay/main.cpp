@@ -25,7 +25,8 @@ int usageError(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ReplayArguments arguments = parseReplayArguments(std::vector<std::string>(argv + 1, argv + argc));
+    ReplayArguments arguments =
+        parseReplayArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (arguments.help) {
         std::fputs(replayUsage(), stdout);
         return 0;

@@ -11,7 +11,7 @@
 namespace {
 
 const std::map<std::string, int> Adapters = {
-    {"vga", 9}, {"ega", 3}, {"cga", 1}, {"mcga", 2},
+    {"vga", 9},   {"ega", 3},     {"cga", 1},  {"mcga", 2},
     {"ega64", 4}, {"egamono", 5}, {"herc", 7}, {"none", -1},
 };
 
@@ -85,9 +85,9 @@ DateTime realNow() {
     std::time_t now = std::time(nullptr);
     std::tm local = {};
     localtime_r(&now, &local);
-    return DateTime{uint16_t(local.tm_year + 1900), uint16_t(local.tm_mon + 1),
-                    uint16_t(local.tm_mday), 0, uint16_t(local.tm_hour), uint16_t(local.tm_min),
-                    uint16_t(local.tm_sec)};
+    return DateTime{
+        uint16_t(local.tm_year + 1900), uint16_t(local.tm_mon + 1), uint16_t(local.tm_mday), 0,
+        uint16_t(local.tm_hour),        uint16_t(local.tm_min),     uint16_t(local.tm_sec)};
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ void quietWarning(png_structp, png_const_charp) {}
 // The largest image the reader accepts; snapshots are 640 x 350.
 constexpr png_uint_32 MaxSide = 8192;
 
-bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int width,
-            int height) {
+bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int width, int height) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -51,8 +50,7 @@ bool decode(png_structp png, png_infop info, FILE* file, PaletteImage* image,
     int depth = 0;
     int colourType = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
-    if (colourType != PNG_COLOR_TYPE_PALETTE || depth != 8 || width > MaxSide ||
-        height > MaxSide) {
+    if (colourType != PNG_COLOR_TYPE_PALETTE || depth != 8 || width > MaxSide || height > MaxSide) {
         return false;
     }
     png_colorp palette = nullptr;
@@ -62,8 +60,8 @@ bool decode(png_structp png, png_infop info, FILE* file, PaletteImage* image,
     }
     image->palette.clear();
     for (int i = 0; i < entries; ++i) {
-        image->palette.push_back(uint32_t(palette[i].red) << 16 |
-                                 uint32_t(palette[i].green) << 8 | palette[i].blue);
+        image->palette.push_back(uint32_t(palette[i].red) << 16 | uint32_t(palette[i].green) << 8 |
+                                 palette[i].blue);
     }
     image->width = int(width);
     image->height = int(height);

@@ -20,10 +20,10 @@ inline constexpr std::array<uint32_t, 16> StandardColours = {
 bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height);
 
 struct PaletteImage {
-    int width = 0;                         // pixels a row
-    int height = 0;                        // rows
-    std::vector<uint32_t> palette;         // 0xRRGGBB per palette entry
-    std::vector<uint8_t> index;            // palette index per pixel, row by row
+    int width = 0;                  // pixels a row
+    int height = 0;                 // rows
+    std::vector<uint32_t> palette;  // 0xRRGGBB per palette entry
+    std::vector<uint8_t> index;     // palette index per pixel, row by row
 };
 
 // Reads an 8-bit palette PNG (colour type 3, bit depth 8). Returns nothing when

@@ -67,46 +67,46 @@ bool ReplayHost::keyWaiting() {
         }
         const KeyStep& step = config_.script[step_];
         switch (step.kind) {
-        case KeyStep::Key:
-            if (keyByte_ == 0 && !pauseGiven_) {
-                pauseGiven_ = true;
-                return false;
-            }
-            return true;
-        case KeyStep::Wait:
-            if (!waiting_) {
-                waiting_ = true;
-                waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
-            }
-            if (elapsedMs_ < waitEndMs_) {
-                // Time moves to the next full minute at most, so the idle loop
-                // sees every minute the clock shows.
-                int64_t nextMinute = (clockMs() / MsPerMinute + 1) * MsPerMinute;
-                advanceClock(std::min(nextMinute - clockMs(), waitEndMs_ - elapsedMs_));
-                pauseGiven_ = true;
-                return false;
-            }
-            waiting_ = false;
-            ++step_;
-            break;
-        case KeyStep::Shot:
-            if (!pauseGiven_) {
-                pauseGiven_ = true;
-                return false;
-            }
-            takeShot(step.name);
-            ++step_;
-            break;
-        case KeyStep::Close:
-            if (!pauseGiven_) {
-                pauseGiven_ = true;
-                return false;
-            }
-            closed_ = true;
-            trace_.add("close");
-            ++step_;
-            pauseGiven_ = false;
-            return true;
+            case KeyStep::Key:
+                if (keyByte_ == 0 && !pauseGiven_) {
+                    pauseGiven_ = true;
+                    return false;
+                }
+                return true;
+            case KeyStep::Wait:
+                if (!waiting_) {
+                    waiting_ = true;
+                    waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
+                }
+                if (elapsedMs_ < waitEndMs_) {
+                    // Time moves to the next full minute at most, so the idle loop
+                    // sees every minute the clock shows.
+                    int64_t nextMinute = (clockMs() / MsPerMinute + 1) * MsPerMinute;
+                    advanceClock(std::min(nextMinute - clockMs(), waitEndMs_ - elapsedMs_));
+                    pauseGiven_ = true;
+                    return false;
+                }
+                waiting_ = false;
+                ++step_;
+                break;
+            case KeyStep::Shot:
+                if (!pauseGiven_) {
+                    pauseGiven_ = true;
+                    return false;
+                }
+                takeShot(step.name);
+                ++step_;
+                break;
+            case KeyStep::Close:
+                if (!pauseGiven_) {
+                    pauseGiven_ = true;
+                    return false;
+                }
+                closed_ = true;
+                trace_.add("close");
+                ++step_;
+                pauseGiven_ = false;
+                return true;
         }
     }
 }
@@ -120,34 +120,34 @@ uint8_t ReplayHost::readKey() {
         }
         const KeyStep& step = config_.script[step_];
         switch (step.kind) {
-        case KeyStep::Key: {
-            auto byte = uint8_t(step.bytes[keyByte_]);
-            if (++keyByte_ == step.bytes.size()) {
+            case KeyStep::Key: {
+                auto byte = uint8_t(step.bytes[keyByte_]);
+                if (++keyByte_ == step.bytes.size()) {
+                    ++step_;
+                    keyByte_ = 0;
+                    pauseGiven_ = false;
+                }
+                trace_.add("key " + std::to_string(byte));
+                return byte;
+            }
+            case KeyStep::Wait:
+                if (!waiting_) {
+                    waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
+                }
+                advanceClock(std::max<int64_t>(waitEndMs_ - elapsedMs_, 0));
+                waiting_ = false;
                 ++step_;
-                keyByte_ = 0;
+                break;
+            case KeyStep::Shot:
+                takeShot(step.name);
+                ++step_;
+                break;
+            case KeyStep::Close:
+                closed_ = true;
+                trace_.add("close");
+                ++step_;
                 pauseGiven_ = false;
-            }
-            trace_.add("key " + std::to_string(byte));
-            return byte;
-        }
-        case KeyStep::Wait:
-            if (!waiting_) {
-                waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
-            }
-            advanceClock(std::max<int64_t>(waitEndMs_ - elapsedMs_, 0));
-            waiting_ = false;
-            ++step_;
-            break;
-        case KeyStep::Shot:
-            takeShot(step.name);
-            ++step_;
-            break;
-        case KeyStep::Close:
-            closed_ = true;
-            trace_.add("close");
-            ++step_;
-            pauseGiven_ = false;
-            return KeyEsc;  // what every read gives once the window is to close
+                return KeyEsc;  // what every read gives once the window is to close
         }
     }
 }
@@ -162,12 +162,9 @@ DateTime ReplayHost::now() {
     sys_days today = startDay + days(ms / MsPerDay);
     year_month_day date{today};
     int64_t secondOfDay = ms % MsPerDay / 1000;
-    return DateTime{uint16_t(int(date.year())),
-                    uint16_t(unsigned(date.month())),
-                    uint16_t(unsigned(date.day())),
-                    uint16_t(weekday(today).c_encoding()),
-                    uint16_t(secondOfDay / 3600),
-                    uint16_t(secondOfDay / 60 % 60),
+    return DateTime{uint16_t(int(date.year())),     uint16_t(unsigned(date.month())),
+                    uint16_t(unsigned(date.day())), uint16_t(weekday(today).c_encoding()),
+                    uint16_t(secondOfDay / 3600),   uint16_t(secondOfDay / 60 % 60),
                     uint16_t(secondOfDay % 60)};
 }
 
@@ -253,8 +250,8 @@ void ReplayHost::halt(int status) {
 
 void ReplayHost::onText(int page, int x, int y, int colour, int font, int size,
                         std::string_view text) {
-    trace_.add("text " + std::to_string(page) + ' ' + std::to_string(x) + ' ' +
-               std::to_string(y) + ' ' + std::to_string(colour) + ' ' +
+    trace_.add("text " + std::to_string(page) + ' ' + std::to_string(x) + ' ' + std::to_string(y) +
+               ' ' + std::to_string(colour) + ' ' +
                (font == TriplexFont ? "triplex " : "default ") + std::to_string(size) + ' ' +
                escapeTraceText(text));
 }
@@ -263,9 +260,7 @@ void ReplayHost::onActivePage(int page) { trace_.add("page active " + std::to_st
 
 void ReplayHost::onVisualPage(int page) { trace_.add("page visual " + std::to_string(page)); }
 
-void ReplayHost::onRuntimeError(int code) {
-    trace_.add("runtime-error " + std::to_string(code));
-}
+void ReplayHost::onRuntimeError(int code) { trace_.add("runtime-error " + std::to_string(code)); }
 
 void ReplayHost::writeSnapshots(const std::string& name) {
     if (config_.shots.empty()) {
@@ -294,7 +289,7 @@ void ReplayHost::endExhausted() {
 void ReplayHost::advanceClock(int64_t ms) { elapsedMs_ += ms; }
 
 int64_t ReplayHost::clockMs() const {
-    return (int64_t(config_.start.hour) * 3600 + config_.start.minute * 60 +
-            config_.start.second) * 1000 +
+    return (int64_t(config_.start.hour) * 3600 + config_.start.minute * 60 + config_.start.second) *
+               1000 +
            elapsedMs_;
 }

@@ -25,17 +25,17 @@ class CupsPrinter;
 
 // Every option of dayvane-replay.
 struct ReplayConfig {
-    std::string dir;                 // --dir: the program's folder; empty: the current one
+    std::string dir;  // --dir: the program's folder; empty: the current one
     DateTime start = {2026, 12, 20, 0, 10, 0, 0};  // --date, --time (weekday is derived)
-    std::vector<KeyStep> script;     // --keys or --keys-file, parsed
-    int adapter = 9;                 // --adapter as a driver number; -1: no adapter
-    bool failDriver = false;         // --fail-register driver
-    bool failFont = false;           // --fail-register font
-    uint8_t printerStatus = 0x90;    // --printer-status
-    std::string printerOut;          // --printer-out: file the printer bytes go to; empty: none
-    bool cupsPrinter = false;        // --printer cups: the print system's default destination
-    std::string shots;               // --shots: folder of the snapshots; empty: none
-    std::string trace;               // --trace: the trace file; empty: in memory only
+    std::vector<KeyStep> script;                   // --keys or --keys-file, parsed
+    int adapter = 9;                               // --adapter as a driver number; -1: no adapter
+    bool failDriver = false;                       // --fail-register driver
+    bool failFont = false;                         // --fail-register font
+    uint8_t printerStatus = 0x90;                  // --printer-status
+    std::string printerOut;    // --printer-out: file the printer bytes go to; empty: none
+    bool cupsPrinter = false;  // --printer cups: the print system's default destination
+    std::string shots;         // --shots: folder of the snapshots; empty: none
+    std::string trace;         // --trace: the trace file; empty: in memory only
 };
 
 // How a run ends: thrown by halt() to unwind out of the program; caught by the
@@ -91,14 +91,14 @@ private:
     ReplayConfig config_;
     Trace trace_;
     std::string setupError_;
-    size_t step_ = 0;          // index of the current step of config_.script
-    size_t keyByte_ = 0;       // bytes of the current key already read (0 or 1)
-    bool pauseGiven_ = false;  // the "no" before the current key has been answered
-    bool waiting_ = false;     // a {wait} is running
-    int64_t waitEndMs_ = 0;    // virtual time at which it ends
-    int64_t elapsedMs_ = 0;    // virtual time since the start
-    bool closed_ = false;      // {close} was delivered
-    bool halted_ = false;      // halt() has run
-    FILE* printerFile_ = nullptr;          // --printer-out while the device is open
-    std::unique_ptr<CupsPrinter> cups_;    // --printer cups
+    size_t step_ = 0;                    // index of the current step of config_.script
+    size_t keyByte_ = 0;                 // bytes of the current key already read (0 or 1)
+    bool pauseGiven_ = false;            // the "no" before the current key has been answered
+    bool waiting_ = false;               // a {wait} is running
+    int64_t waitEndMs_ = 0;              // virtual time at which it ends
+    int64_t elapsedMs_ = 0;              // virtual time since the start
+    bool closed_ = false;                // {close} was delivered
+    bool halted_ = false;                // halt() has run
+    FILE* printerFile_ = nullptr;        // --printer-out while the device is open
+    std::unique_ptr<CupsPrinter> cups_;  // --printer cups
 };

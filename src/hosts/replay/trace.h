@@ -27,7 +27,7 @@ public:
     const std::string& text() const { return text_; }
 
 private:
-    std::string text_;       // the whole trace
-    FILE* file_ = nullptr;   // the --trace file, or none
+    std::string text_;          // the whole trace
+    FILE* file_ = nullptr;      // the --trace file, or none
     bool writeFailed_ = false;  // a write to file_ failed
 };
