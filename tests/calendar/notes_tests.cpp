@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -494,23 +496,30 @@ TEST(PrintNote, ReadyButNoFileShowsFileNotFoundAndPrintsNothing) {
     EXPECT_EQ(run.count("printer open"), 0);
 }
 
+// The printer's output as large as files may grow: its first line fails, as a
+// printer going off-line would.
+constexpr uint64_t FullPrinterBytes = 4 << 20;
+
+std::filesystem::path fullPrinterFile(const TempDir& dir) {
+    const std::filesystem::path out = dir.outputs() / "full.out";
+    std::ofstream(out).close();
+    std::filesystem::resize_file(out, FullPrinterBytes);
+    return out;
+}
+
 TEST(PrintNote, APrinterFailureEndsThePrintWithTheBoxAndTheProgramGoesOn) {
-    struct {
-        const char* what;
-        const char* out;
-    } cases[] = {
-        {"the device cannot be opened", "/nonexistent-dayvane-folder/printer.out"},
-        // Opens for writing but refuses text: the kernel takes only a number there.
-        {"a write fails", "/proc/self/oom_score_adj"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const bool opens : {false, true}) {
+        SCOPED_TRACE(opens ? "a write fails" : "the device cannot be opened");
         TempDir dir;
         putMarks(dir, {{2, 3, 5}}, 1994);
         dir.putFixture("531994.dat", "notes/two-lines.dat");
         ReplayOptions options = march1994("{Left}p{shot box}{Esc}s{F2}{Esc}");
         options.printerOut = false;
-        options.extraArgs = {"--printer-out", c.out};
+        const std::filesystem::path out =
+            opens ? fullPrinterFile(dir) : dir.outputs() / "missing" / "printer.out";
+        options.extraArgs = {"--printer-out", out.string()};
+        std::optional<FileSizeLimit> limit;
+        if (opens) limit.emplace(FullPrinterBytes);
 
         ReplayResult run = runReplay(dir, options);
 
