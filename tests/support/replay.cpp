@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "hosts/replay/png.h"
@@ -94,7 +95,32 @@ struct Child {
 
 // Starts the program with its standard output and error on pipes; standard
 // input is /dev/null, so nothing can wait on the terminal.
-bool spawn(const std::vector<std::string>& args, Child& child) {
+// The test's environment with the changes: "NAME=value" sets, "NAME" removes.
+std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        env.emplace_back(*e);
+    }
+    for (const std::string& change : changes) {
+        std::string name = change.substr(0, change.find('='));
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+        if (change.find('=') != std::string::npos) {
+            env.push_back(change);
+        }
+    }
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> list;
+    for (std::string& s : strings) {
+        list.push_back(s.data());
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
+bool spawn(std::vector<std::string> args, std::vector<std::string> env, Child& child) {
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -110,12 +136,9 @@ bool spawn(const std::vector<std::string>& args, Child& child) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(env);
+    int rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -181,7 +204,7 @@ int waitForExit(pid_t pid) {
     if (WIFEXITED(wstatus)) {
         return WEXITSTATUS(wstatus);
     }
-    ADD_FAILURE() << "dayvane-replay ended by signal " << WTERMSIG(wstatus);
+    ADD_FAILURE() << "the program ended by signal " << WTERMSIG(wstatus);
     return -1;
 }
 
@@ -401,6 +424,27 @@ FileSizeLimit::~FileSizeLimit() {
     signal(SIGXFSZ, previousHandler_);
 }
 
+ProcessRun runProcess(const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment,
+                      const std::function<void(pid_t)>& whileRunning) {
+    ProcessRun run;
+    Child child;
+    if (!spawn(args, changedEnvironment(environment), child)) {
+        return run;
+    }
+    if (whileRunning) {
+        whileRunning(child.pid);
+    }
+    if (!collect(child, run.out, run.err)) {
+        kill(child.pid, SIGKILL);
+        waitForExit(child.pid);
+        ADD_FAILURE() << args[0] << " did not finish within " << RunTimeoutMs / 1000 << " s";
+        return run;
+    }
+    run.status = waitForExit(child.pid);
+    return run;
+}
+
 ReplayResult runReplay(TempDir& dir, const ReplayOptions& options) {
     ReplayResult result;
     result.shots = dir.outputs() / "shots";
@@ -410,18 +454,13 @@ ReplayResult runReplay(TempDir& dir, const ReplayOptions& options) {
     std::error_code ec;
     fs::remove(dir.outputs() / "trace.txt", ec);
     fs::remove(dir.outputs() / "printer.out", ec);
-    Child child;
-    if (!spawn(commandLine(dir, options), child)) {
-        return result;
+    ProcessRun run = runProcess(commandLine(dir, options));
+    if (run.status == -1) {
+        ADD_FAILURE() << "the failed run had the keys " << options.keys;
     }
-    if (!collect(child, result.out, result.err)) {
-        kill(child.pid, SIGKILL);
-        waitForExit(child.pid);
-        ADD_FAILURE() << "dayvane-replay did not finish within " << RunTimeoutMs / 1000
-                      << " s; keys: " << options.keys;
-        return result;
-    }
-    result.status = waitForExit(child.pid);
+    result.status = run.status;
+    result.out = std::move(run.out);
+    result.err = std::move(run.err);
     result.trace = readWholeFile(dir.outputs() / "trace.txt").value_or("");
     result.printer = readWholeFile(dir.outputs() / "printer.out").value_or("");
     return result;

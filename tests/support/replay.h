@@ -12,8 +12,11 @@
 // A failure to run at all (no executable, a timeout, an unreadable PNG) is
 // reported as a test failure; the results are then empty.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,6 +137,20 @@ private:
     uint64_t previousLimit_;        // the soft limit before
     void (*previousHandler_)(int);  // SIGXFSZ's handler before
 };
+
+struct ProcessRun {
+    int status = -1;  // exit status; -1 when it could not start, timed out or was killed
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs a program (args[0] is its path; no shell) with standard input from
+// /dev/null and the test's environment changed by `environment` ("NAME=value"
+// sets, "NAME" removes). `whileRunning` is called with the process id once it
+// has started. After 20 seconds it is killed and the test fails.
+ProcessRun runProcess(const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment = {},
+                      const std::function<void(pid_t)>& whileRunning = {});
 
 // The trace's escapes undone: \\ is a backslash, \xHH the byte HH.
 std::string unescapeTraceText(std::string_view text);

@@ -1,0 +1,151 @@
+// The desktop host: its key translation as a table, and the `dayvane`
+// executable under SDL's dummy video driver (no display needed).
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
+
+#include "hosts/desktop/keymap.h"
+#include "support/replay.h"
+
+namespace {
+
+std::string ext(uint8_t scan) { return std::string{'\0', char(scan)}; }
+
+TEST(DesktopKeys, KeysWithoutTextGiveCodesOrScanCodes) {
+    struct Case {
+        SDL_Keycode key;
+        uint16_t modifiers;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {SDLK_RETURN, 0, "\r"},
+        {SDLK_KP_ENTER, 0, "\r"},
+        {SDLK_ESCAPE, 0, "\x1b"},
+        {SDLK_BACKSPACE, 0, "\b"},
+        {SDLK_TAB, KMOD_SHIFT, "\t"},
+        {SDLK_F2, 0, ext(60)},
+        {SDLK_UP, 0, ext(72)},
+        {SDLK_PAGEUP, 0, ext(73)},
+        {SDLK_LEFT, 0, ext(75)},
+        {SDLK_RIGHT, 0, ext(77)},
+        {SDLK_DOWN, 0, ext(80)},
+        {SDLK_PAGEDOWN, 0, ext(81)},
+        {SDLK_DELETE, 0, ext(83)},
+        {SDLK_KP_8, 0, ext(72)},
+        {SDLK_KP_9, 0, ext(73)},
+        {SDLK_KP_4, 0, ext(75)},
+        {SDLK_KP_6, 0, ext(77)},
+        {SDLK_KP_2, 0, ext(80)},
+        {SDLK_KP_3, 0, ext(81)},
+        {SDLK_KP_PERIOD, 0, ext(83)},
+        {SDLK_KP_8, KMOD_NUM, ""},  // with Num Lock the keypad types digits as text
+        {SDLK_KP_PERIOD, KMOD_NUM, ""},
+        {SDLK_a, 0, ""},  // letters come as text
+        {SDLK_F1, 0, ""},
+        {SDLK_F3, 0, ""},
+        {SDLK_HOME, 0, ""},
+        {SDLK_INSERT, 0, ""},
+        {SDLK_LSHIFT, KMOD_LSHIFT, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keyToBytes(c.key, c.modifiers), c.bytes) << SDL_Keycode(c.key);
+    }
+}
+
+TEST(DesktopKeys, TypedTextBecomesCodePage437) {
+    struct Case {
+        const char* utf8;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a", "a"},
+        {" ~", " ~"},
+        {"äöåÄÖÅé", "\x84\x94\x86\x8e\x99\x8f\x82"},
+        {"ß", "\xe1"},
+        {"€", ""},      // not in the set: dropped
+        {"a😀b", "ab"},  // four-byte UTF-8, dropped
+        {"\x7f\x1b\r", ""},
+        {"\xc3", ""},  // cut short
+        {"\xff"
+         "a",
+         "a"},  // not UTF-8 at all
+        {"\xc3"
+         "a",
+         "a"},  // a lead byte without its continuation
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(textToCp437(c.utf8), c.bytes) << c.utf8;
+    }
+}
+
+// Every byte 128 ... 255 typed as the character the C library's code page 437
+// converter gives for it comes back as that byte.
+TEST(DesktopKeys, UpperHalfAgreesWithTheSystemConverter) {
+    iconv_t cd = iconv_open("UTF-8", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        GTEST_SKIP() << "no CP437 converter";
+    }
+    for (int byte = 128; byte < 256; ++byte) {
+        char in[1] = {char(byte)};
+        char out[8] = {};
+        char* inPtr = in;
+        char* outPtr = out;
+        size_t inLeft = 1, outLeft = sizeof out;
+        ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), size_t(-1)) << byte;
+        EXPECT_EQ(textToCp437(std::string(out, outPtr)), std::string(1, char(byte))) << byte;
+    }
+    iconv_close(cd);
+}
+
+std::string desktopPath() {
+    std::string replay = DAYVANE_REPLAY_PATH;
+    return replay.substr(0, replay.rfind('/') + 1) + "dayvane";
+}
+
+bool signalCaught(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+TEST(DesktopHost, ATerminationRequestClosesTheWindowAndSaves) {
+    if (access(desktopPath().c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the desktop host is not built";
+    }
+    TempDir dir;
+    std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
+    // SDL turns SIGTERM into a quit event once its video is up: the same close
+    // request as the window's close button.
+    ProcessRun run = runProcess(
+        {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", dir.path().string(), desktopPath()},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, [](pid_t pid) {
+            for (int i = 0; i < 2000 && !signalCaught(pid, SIGTERM); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill(pid, SIGTERM);
+        });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("box.dat").value_or("").size(), 2232u);
+}
+
+TEST(DesktopHost, WithoutADisplayItSaysSoAndEndsWithStatus1) {
+    if (access(desktopPath().c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the desktop host is not built";
+    }
+    ProcessRun run = runProcess({desktopPath()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "dayvane: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are "
+              "not set)\n");
+}
+
+}  // namespace
