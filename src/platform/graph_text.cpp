@@ -10,20 +10,26 @@
 
 namespace {
 
-// Triplex scaling. Size n scales Hershey units by n / 4 across and n / 5 down:
-// the screen's pixels are about 1.37 times as tall as wide, so a vertical scale
-// below the horizontal one keeps the letters' shapes on the 4:3 display (a bit
-// taller than true, so that size 4 stays large: capitals 17 pixels tall and
-// about 20 wide, " Dayvane 3.0" 224 pixels wide). The cell's top is the top of
-// the tallest glyphs (brackets, at -16), capitals start 4 units below it.
+// Triplex scaling. Size n scales Hershey units by 7n / 32 across and 3n / 16
+// down: the screen's pixels are about 1.37 times as tall as wide, so a vertical
+// scale below the horizontal one keeps the letters' shapes on the 4:3 display (a
+// bit taller than true, so that size 4 stays large: capitals 16 pixels tall).
+// Across, the mode titles at size 4 end before the date strip at x = 400
+// ("Biorhytmh" is 190 units) and " Dayvane 3.0" (224 units) fits the Info box.
+// The cell's top is the top of the tallest glyphs (brackets, at -16), capitals
+// start 4 units below it.
 constexpr int TriplexCellTop = -16;
-constexpr int TriplexXDivisor = 4;
-constexpr int TriplexYDivisor = 5;
+struct Scale {
+    int numerator;    // per unit of size
+    int denominator;
+};
+constexpr Scale TriplexAcross{7, 32};
+constexpr Scale TriplexDown{3, 16};
 
-// v * size / divisor rounded to the nearest integer, halves upwards.
-int64_t scaled(int64_t v, int size, int divisor) {
-    const int64_t n = 2 * v * size + divisor;
-    const int64_t d = 2 * int64_t{divisor};
+// v * size * scale rounded to the nearest integer, halves upwards.
+int64_t scaled(int64_t v, int size, Scale scale) {
+    const int64_t d = 2 * int64_t{scale.denominator};
+    const int64_t n = 2 * v * size * scale.numerator + scale.denominator;
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
@@ -80,8 +86,8 @@ int drawTriplexGlyph(const ClipRect& clip, int64_t x, int64_t y, int64_t pen, un
             penDown = false;
             continue;
         }
-        const int64_t px = x + scaled(pen + p.x - glyph.left, size, TriplexXDivisor);
-        const int64_t py = y + scaled(p.y - TriplexCellTop, size, TriplexYDivisor);
+        const int64_t px = x + scaled(pen + p.x - glyph.left, size, TriplexAcross);
+        const int64_t py = y + scaled(p.y - TriplexCellTop, size, TriplexDown);
         if (penDown) drawStroke(clip, lastX, lastY, px, py, size);
         lastX = px;
         lastY = py;

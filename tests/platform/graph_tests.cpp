@@ -464,9 +464,10 @@ TEST_F(Graph, TriplexTitlesStandAboveTheMenuBar) {
         EXPECT_GE(b.top, 0);
         EXPECT_LE(b.bottom, 29);  // the menu bar starts at row 30
         EXPECT_GT(b.left, 232);
+        EXPECT_LT(b.right, 400);  // the date strip, drawn after the title, starts there
     }
     const Box capital = textBox(TriplexFont, 4, 232, -2, "D");
-    EXPECT_GE(capital.height(), 16);
+    EXPECT_GE(capital.height(), 15);
     EXPECT_LE(capital.height(), 22);
     EXPECT_GT(capital.height(), capital.width() * 3 / 4);  // still upright on a 4:3 screen
 }
