@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Prints a note through a real print server: a private cupsd with a PDF printer
+# as the default destination, driven by dayvane-replay --printer cups. The PDF's
+# text must hold every line of the note; a disabled queue, a queue that rejects
+# jobs and no print server at all must show "Printer is not ready" and print
+# nothing. Arguments: the dayvane-replay executable, the build folder (KUVA.frc).
+set -euo pipefail
+replay=$1
+build=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/printserver.inc"
+printserver_require
+printserver_start
+
+work="$PS_ROOT/work"
+mkdir -p "$work/data"
+cp "$build/KUVA.frc" "$work/data/"
+
+# 19 December 2026 marked (word 731 of box.dat: this year, month 12, day 19) and
+# its note, in the notes' own character set (code page 437: ä 0x84, Ö 0x99, é 0x82).
+{ head -c 1462 /dev/zero; printf '\x01'; head -c 769 /dev/zero; } >"$work/data/box.dat"
+printf 'K\x84vely ja kahvi\r\n\x99ljynvaihto klo 14\r\nCaf\x82 Ren\x82 - p\x84iv\x84ll\x84\r\nlast line\r\n' \
+    >"$work/data/19122026.dat"
+expected=("12.19. 2026" "Kävely ja kahvi" "Öljynvaihto klo 14" "Café René - päivällä" "last line")
+
+# Today is the 20th; Left puts the cursor on the 19th, P prints its note.
+print_note() {
+    "$replay" --dir "$work/data" --date 2026-12-20 --time 10:00 --printer cups \
+        --keys '{Left}p{Esc}{Esc}' --trace "$work/trace.txt"
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# 1. The queue is ready: one PDF with every line of the note, in order.
+start=$(date +%s%N)
+print_note || fail "the run ended with status $?"
+grep -qx 'printer status 0x90' "$work/trace.txt" || fail "the printer was not ready"
+grep -qx 'printer close' "$work/trace.txt" || fail "the job was not finished"
+text=$(printserver_pdf_text) || fail "no PDF came out within 10 s"
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "P to PDF in $elapsed ms (including the program's start and end)"
+remaining=$(printf '%s\n' "$text" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//' | grep -v '^$')
+for line in "${expected[@]}"; do
+    first=$(printf '%s\n' "$remaining" | head -n 1)
+    [ "$first" = "$line" ] || fail "expected the line '$line', the PDF has '$first'"
+    remaining=$(printf '%s\n' "$remaining" | tail -n +2)
+done
+[ -z "$remaining" ] || fail "the PDF has more lines than the note: $remaining"
+header=$(printf '%s\n' "$text" | grep -m1 '12.19. 2026')
+[[ "$header" =~ ^[[:space:]]{10,} ]] || fail "the header line is not indented: '$header'"
+rm -f "$PS_PDF"/*.pdf
+
+# 2-4. Not ready: the box until Esc, no job, nothing printed.
+expect_not_ready() {
+    local why=$1
+    print_note || fail "$why: the run ended with status $?"
+    grep -q '^text 0 38 270 0 default 1 Printer is not ready$' "$work/trace.txt" ||
+        fail "$why: no 'Printer is not ready' box"
+    ! grep -qx 'printer open' "$work/trace.txt" || fail "$why: the printer was opened"
+    sleep 1
+    [ "$(printserver_pdf_count)" -eq 0 ] || fail "$why: something was printed"
+}
+cupsdisable dayvanepdf
+expect_not_ready "a disabled queue"
+cupsenable dayvanepdf
+cupsreject dayvanepdf
+expect_not_ready "a queue that rejects jobs"
+cupsaccept dayvanepdf
+printserver_stop_server
+expect_not_ready "no print server"
+
+echo "PASS: printed through the print server; not-ready cases shown"
