@@ -10,14 +10,14 @@
 #include "biorhythm/biorhythmparts.h"
 #include "biorhythm/curvepoints.h"
 #include "platform/graph.h"
-#include "platform/host.h"
+#include "platform/quiethost.h"
 
 namespace {
 
 using namespace curvepoints;
 
-// Just enough of a host for drawing: it records the texts drawn.
-class DrawingHost : public Host {
+// A quiet host that records the texts drawn.
+class DrawingHost : public QuietHost {
 public:
     struct Text {
         int page, x, y, colour;
@@ -25,21 +25,6 @@ public:
     };
     std::vector<Text> texts;
 
-    int detectAdapter() override { return VGA; }
-    bool registrationFails(Registration) override { return false; }
-    bool keyWaiting() override { return false; }
-    uint8_t readKey() override { return 27; }
-    bool closeRequested() override { return false; }
-    DateTime now() override { return {2026, 7, 15, 3, 10, 0, 0}; }
-    void sound(unsigned) override {}
-    void noSound() override {}
-    void delay(unsigned) override {}
-    uint8_t printerStatus() override { return 0x90; }
-    bool printerOpen(std::string_view) override { return true; }
-    bool printerWrite(std::span<const uint8_t>) override { return true; }
-    bool printerClose() override { return true; }
-    void textLine(std::string_view) override {}
-    [[noreturn]] void halt(int) override { std::abort(); }
     void onText(int page, int x, int y, int colour, int, int, std::string_view text) override {
         texts.push_back({page, x, y, colour, std::string(text)});
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/graph.h"
-#include "platform/host.h"
+#include "platform/quiethost.h"
 
 namespace {
 
@@ -20,8 +20,9 @@ struct TextEvent {
     bool operator==(const TextEvent&) const = default;
 };
 
-// A host that reports a VGA adapter and records the events of the surface.
-class RecordingHost : public Host {
+// A quiet host whose adapter and registrations a test chooses, recording the
+// events of the surface.
+class RecordingHost : public QuietHost {
 public:
     int adapter = VGA;
     bool failDriver = false, failFont = false;
@@ -32,19 +33,6 @@ public:
     bool registrationFails(Registration what) override {
         return what == Registration::Driver ? failDriver : failFont;
     }
-    bool keyWaiting() override { return false; }
-    uint8_t readKey() override { return 0; }
-    bool closeRequested() override { return false; }
-    DateTime now() override { return {2026, 7, 1, 3, 12, 0, 0}; }
-    void sound(unsigned) override {}
-    void noSound() override {}
-    void delay(unsigned) override {}
-    uint8_t printerStatus() override { return 0x90; }
-    bool printerOpen(std::string_view) override { return true; }
-    bool printerWrite(std::span<const uint8_t>) override { return true; }
-    bool printerClose() override { return true; }
-    void textLine(std::string_view) override {}
-    [[noreturn]] void halt(int) override { std::abort(); }
     void onText(int page, int x, int y, int colour, int font, int size,
                 std::string_view text) override {
         texts.push_back({page, x, y, colour, font, size, std::string(text)});

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/graph.h"
-#include "platform/host.h"
+#include "platform/quiethost.h"
 #include "widgets/widgets.h"
 
 // The widget waited for a key the script does not have.
@@ -29,21 +29,19 @@ struct DrawnText {  // not TextEvent: tests/support has one of that name in the 
     std::string text;
 };
 
-class FakeHost : public Host {
+class FakeHost : public QuietHost {
 public:
-    std::string keys;         // the key bytes, read in order
-    size_t nextKey = 0;       // index of the next key to read
-    bool closeAtEnd = false;  // the window is asked to close once the keys are read
-    DateTime clock{2026, 3, 14, 6, 9, 5, 0};
+    FakeHost() { clock = {2026, 3, 14, 6, 9, 5, 0}; }  // Saturday 14 March 2026, 09:05
+
+    std::string keys;                  // the key bytes, read in order
+    size_t nextKey = 0;                // index of the next key to read
+    bool closeAtEnd = false;           // the window is asked to close once the keys are read
     std::function<void()> onPause;     // called at each pause before a key (to look at the page)
     std::vector<std::string> speaker;  // "sound HZ", "delay MS", "nosound"
     std::vector<DrawnText> texts;      // every OutTextXY
 
     size_t keysLeft() const { return keys.size() - nextKey; }
     bool closing() const { return closeAtEnd && nextKey >= keys.size(); }
-
-    int detectAdapter() override { return VGA; }
-    bool registrationFails(Registration) override { return false; }
 
     // No once before each key (the pause between key presses), then yes.
     bool keyWaiting() override {
@@ -64,16 +62,10 @@ public:
     }
     bool closeRequested() override { return closing(); }
 
-    DateTime now() override { return clock; }
     void sound(unsigned hz) override { speaker.push_back("sound " + std::to_string(hz)); }
     void noSound() override { speaker.push_back("nosound"); }
     void delay(unsigned ms) override { speaker.push_back("delay " + std::to_string(ms)); }
 
-    uint8_t printerStatus() override { return 0x90; }
-    bool printerOpen(std::string_view) override { return true; }
-    bool printerWrite(std::span<const uint8_t>) override { return true; }
-    bool printerClose() override { return true; }
-    void textLine(std::string_view) override {}
     [[noreturn]] void halt(int status) override { throw Halted{status}; }
 
     void onText(int page, int x, int y, int colour, int, int, std::string_view text) override {

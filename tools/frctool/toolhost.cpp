@@ -1,30 +1,18 @@
-// The host under the graphics surface while frctool runs: no keyboard, no
-// sound, no printer; a halt (only a run-time error can cause one) ends the tool.
+// The host under the graphics surface while frctool runs: a quiet one whose text
+// lines are the tool's messages and whose halt (only a run-time error can cause
+// one) ends the tool.
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "frctool.h"
 #include "platform/graph.h"
-#include "platform/host.h"
+#include "platform/quiethost.h"
 
 namespace {
 
-class ToolHost final : public Host {
+class ToolHost final : public QuietHost {
 public:
-    int detectAdapter() override { return VGA; }
-    bool registrationFails(Registration) override { return false; }
-    bool keyWaiting() override { return false; }
-    uint8_t readKey() override { return 27; }
-    bool closeRequested() override { return false; }
-    DateTime now() override { return DateTime{2026, 1, 1, 4, 0, 0, 0}; }
-    void sound(unsigned) override {}
-    void noSound() override {}
-    void delay(unsigned) override {}
-    uint8_t printerStatus() override { return 0x90; }
-    bool printerOpen(std::string_view) override { return false; }
-    bool printerWrite(std::span<const uint8_t>) override { return false; }
-    bool printerClose() override { return false; }
     void textLine(std::string_view line) override {
         std::fprintf(stderr, "frctool: %.*s\n", static_cast<int>(line.size()), line.data());
     }
