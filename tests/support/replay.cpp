@@ -21,7 +21,7 @@
 #include <functional>
 #include <sstream>
 
-#include "hosts/replay/png.h"
+#include "png/palettepng.h"
 
 extern char** environ;
 

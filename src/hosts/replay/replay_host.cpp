@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "hosts/replay/png.h"
 #include "platform/cupsprinter.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "png/palettepng.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hosts/replay/png.h"
+#include "png/palettepng.h"
 #include "support/replay.h"
 
 namespace {

@@ -1,9 +1,10 @@
-#include "hosts/replay/png.h"
+#include "png/palettepng.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -12,8 +13,9 @@ namespace {
 [[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void quietWarning(png_structp, png_const_charp) {}
 
-// The largest image the reader accepts; snapshots are 640 x 350.
-constexpr png_uint_32 MaxSide = 8192;
+// The largest side the reader accepts: room for any picture of the screen, and
+// a bound on what a hostile file can make it allocate.
+constexpr png_uint_32 MaxSide = 4096;
 
 bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int width, int height) {
     if (setjmp(png_jmpbuf(png))) {
@@ -38,8 +40,12 @@ bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int wi
     return true;
 }
 
-bool decode(png_structp png, png_infop info, FILE* file, PaletteImage* image,
-            std::vector<png_bytep>* rows) {
+// The problem texts readPngPixels reports.
+constexpr const char* NotReadable = "not a PNG file that can be read";
+constexpr const char* OutOfRange = "picture size out of range";
+
+bool decode(png_structp png, png_infop info, FILE* file, PngPixels* image,
+            std::vector<png_bytep>* rows, const char** problem) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -50,25 +56,41 @@ bool decode(png_structp png, png_infop info, FILE* file, PaletteImage* image,
     int depth = 0;
     int colourType = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
-    if (colourType != PNG_COLOR_TYPE_PALETTE || depth != 8 || width > MaxSide || height > MaxSide) {
+    if (width == 0 || height == 0 || width > MaxSide || height > MaxSide) {
+        *problem = OutOfRange;
         return false;
     }
-    png_colorp palette = nullptr;
-    int entries = 0;
-    if (png_get_PLTE(png, info, &palette, &entries) != PNG_INFO_PLTE) {
-        return false;
-    }
+    image->indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+    image->bitDepth = depth;
     image->palette.clear();
-    for (int i = 0; i < entries; ++i) {
-        image->palette.push_back(uint32_t(palette[i].red) << 16 | uint32_t(palette[i].green) << 8 |
-                                 palette[i].blue);
+    if (image->indexed) {
+        png_colorp palette = nullptr;
+        int entries = 0;
+        if (png_get_PLTE(png, info, &palette, &entries) != PNG_INFO_PLTE) {
+            return false;
+        }
+        for (int i = 0; i < entries; ++i) {
+            image->palette.push_back(uint32_t(palette[i].red) << 16 |
+                                     uint32_t(palette[i].green) << 8 | palette[i].blue);
+        }
+        png_set_packing(png);  // 1, 2 and 4-bit indexes to one byte each
+    } else {
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_strip_alpha(png);
+        png_set_gray_to_rgb(png);
+    }
+    png_read_update_info(png, info);
+    const size_t rowBytes = size_t(width) * (image->indexed ? 1 : 3);
+    if (png_get_rowbytes(png, info) != rowBytes) {
+        return false;
     }
     image->width = int(width);
     image->height = int(height);
-    image->index.assign(size_t(width) * height, 0);
+    image->pixels.assign(rowBytes * height, 0);
     rows->resize(height);
     for (png_uint_32 y = 0; y < height; ++y) {
-        (*rows)[y] = image->index.data() + size_t(y) * width;
+        (*rows)[y] = image->pixels.data() + size_t(y) * rowBytes;
     }
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
@@ -107,14 +129,16 @@ bool writePalettePng(const std::string& path, const uint8_t* colours, int width,
     return ok;
 }
 
-std::optional<PaletteImage> readPalettePng(const std::string& path) {
+std::optional<PngPixels> readPngPixels(const std::string& path, std::string* problem) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
+        if (problem != nullptr) *problem = "cannot be opened";
         return std::nullopt;
     }
+    const char* failure = NotReadable;
     png_byte signature[8] = {};
     bool ok = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
-    PaletteImage image;
+    PngPixels image;
     std::vector<png_bytep> rows;
     if (ok) {
         png_structp png =
@@ -122,15 +146,25 @@ std::optional<PaletteImage> readPalettePng(const std::string& path) {
         png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
         if (info != nullptr) {
             png_set_sig_bytes(png, 8);
-            ok = decode(png, info, file, &image, &rows);
+            ok = decode(png, info, file, &image, &rows, &failure);
         } else {
             ok = false;
+            failure = "out of memory";
         }
         png_destroy_read_struct(&png, &info, nullptr);
     }
     std::fclose(file);
     if (!ok) {
+        if (problem != nullptr) *problem = failure;
         return std::nullopt;
     }
     return image;
+}
+
+std::optional<PaletteImage> readPalettePng(const std::string& path) {
+    std::optional<PngPixels> png = readPngPixels(path);
+    if (!png || !png->indexed || png->bitDepth != 8) {
+        return std::nullopt;
+    }
+    return PaletteImage{png->width, png->height, std::move(png->palette), std::move(png->pixels)};
 }

@@ -1,0 +1,50 @@
+#pragma once
+// PNG files of the 16-colour screen: 8-bit palette images (colour type 3) whose
+// palette is the 16 standard colours, so that a pixel's palette index is its
+// colour number. The replay host's snapshots, frctool's pictures and the tests'
+// snapshot reader all go through here.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The 16 standard colours as 0xRRGGBB, in colour-number order.
+inline constexpr std::array<uint32_t, 16> StandardColours = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// Writes width x height colour numbers (row by row) as a palette PNG. Returns
+// false on failure (the folder is missing, the disk is full), and then leaves no
+// partial file behind.
+bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height);
+
+// Any PNG as read: a palette PNG as its indexes, every other kind as 8-bit RGB.
+struct PngPixels {
+    int width = 0;                  // pixels a row, 1 … 4096
+    int height = 0;                 // rows, 1 … 4096
+    bool indexed = false;           // a palette PNG: pixels holds palette indexes
+    int bitDepth = 0;               // bits a sample in the file: 1, 2, 4, 8 or 16
+    std::vector<uint32_t> palette;  // 0xRRGGBB per palette entry; palette PNGs only
+    std::vector<uint8_t> pixels;    // row by row: one index a pixel, or R, G, B
+};
+
+// Reads a PNG of at most 4096 x 4096 pixels. Indexes of fewer than 8 bits are
+// spread to a byte each; grey becomes RGB, 16-bit samples 8-bit, alpha is
+// dropped. Returns nothing when the file is missing, not a PNG, damaged or too
+// large; problem, when given, then says which, in a few words.
+std::optional<PngPixels> readPngPixels(const std::string& path, std::string* problem = nullptr);
+
+struct PaletteImage {
+    int width = 0;                  // pixels a row
+    int height = 0;                 // rows
+    std::vector<uint32_t> palette;  // 0xRRGGBB per palette entry
+    std::vector<uint8_t> index;     // palette index per pixel, row by row
+};
+
+// Reads an 8-bit palette PNG (colour type 3, bit depth 8). Returns nothing when
+// the file is missing, not a PNG, damaged, too large, or of another colour type
+// or depth.
+std::optional<PaletteImage> readPalettePng(const std::string& path);
