@@ -48,12 +48,8 @@ void printNote() {
         showPrinterNotReady();
         return;
     }
-    const NoteFileName name = noteFileName();
     DosFile file;
-    if (!file.openRead(name.view())) {
-        showFileNotFound();
-        return;
-    }
+    if (!openNoteFile(noteFileName(), file)) return;
     const CalendarState& c = calendar;
     PrinterDevice printer;
     bool printed =

@@ -80,6 +80,12 @@ NoteFileName noteFileName() {
     return noteFileNameFor(calendar.cursorDay, calendar.shownMonth, calendar.shownYear);
 }
 
+bool openNoteFile(const NoteFileName& name, DosFile& file) {
+    if (file.openRead(name.view())) return true;
+    showFileNotFound();
+    return false;
+}
+
 void drawNoteHeader(bool noMessages) {
     blankNotePanel();  // in the resting fill, solid white
     SetFillStyle(SolidFill, 0);
@@ -125,10 +131,7 @@ void showNote() {
     }
     const NoteFileName name = noteFileName();
     DosFile file;
-    if (!file.openRead(name.view())) {
-        showFileNotFound();
-        return;
-    }
+    if (!openNoteFile(name, file)) return;
     drawNoteHeader(false);
     NoteLines note;
     readAndDrawNote(file, note);

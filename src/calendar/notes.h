@@ -27,6 +27,9 @@ using NoteFileName = ShortString<12>;
 NoteFileName noteFileNameFor(unsigned day, unsigned month, unsigned year);
 // The file of the cursor day of the shown month and year.
 NoteFileName noteFileName();
+// Opens a note file for reading; false, once "File not found" has been shown,
+// when it cannot be.
+bool openNoteFile(const NoteFileName& name, DosFile& file);
 // "3.5.1994" for 5 March 1994: month, day, year.
 std::string noteDateText(unsigned day, unsigned month, unsigned year);
 
