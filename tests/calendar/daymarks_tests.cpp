@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "shell/calendar_screen.h"
+#include "support/casename.h"
 #include "support/replay.h"
 
 namespace {
@@ -77,13 +77,6 @@ TEST_P(DayMarksLoad, IsShiftedToTodaysYearAndSavedAs2232Bytes) {
     const std::optional<std::string> saved = dir.read("box.dat");
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(*saved, tableBytes(c.saved));
-}
-
-std::string caseName(const ::testing::TestParamInfo<LoadCase>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p != 0; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DayMarksLoad, ::testing::ValuesIn(loadCases), caseName);

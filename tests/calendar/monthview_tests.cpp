@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 
 #include "shell/calendar_screen.h"
+#include "support/casename.h"
 #include "support/replay.h"
 
 namespace {
@@ -85,13 +85,6 @@ TEST_P(MonthGrid, DayNumbersStandInTheirColumnsAndTheCursorOnItsDay) {
         else
             EXPECT_TRUE(paperAt(page, cell)) << "day " << day << " is not plain";
     }
-}
-
-std::string caseName(const ::testing::TestParamInfo<GridCase>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p != 0; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MonthGrid, ::testing::ValuesIn(gridCases), caseName);
