@@ -4,12 +4,20 @@
 // under their established names. Everything is clipped pixel by pixel to the
 // viewport, so coordinates off the screen are ordinary.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 inline constexpr int ScreenWidth = 640;
 inline constexpr int ScreenHeight = 350;
 inline constexpr int PageCount = 2;
+
+// The 16 standard colours as 0xRRGGBB, in colour-number order: the palette the
+// surface is shown with (snapshots, the window).
+inline constexpr std::array<uint32_t, 16> StandardColours = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
 
 // Driver numbers as adapter detection reports them.
 enum GraphDriver : int {

@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-// The 16 standard colours as 0xRRGGBB, in colour-number order.
-inline constexpr std::array<uint32_t, 16> StandardColours = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
+#include "platform/graph.h"  // StandardColours
 
 // Writes width x height colour numbers (row by row) as a palette PNG. Returns
 // false on failure (the folder is missing, the disk is full), and then leaves no

@@ -12,12 +12,6 @@
 
 namespace {
 
-// The 16 colours as ARGB, in colour-number order.
-constexpr uint32_t Palette[16] = {
-    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
-    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
-};
-
 // The old monitor showed 640 x 350 at 4:3, each pixel about 1.37 times as tall as wide.
 constexpr int ShapeWidth = 640;
 constexpr int ShapeHeight = 480;
@@ -312,7 +306,8 @@ void DesktopHost::presentIfChanged() {
         for (int y = 0; y < ScreenHeight; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
             for (int x = 0; x < ScreenWidth; ++x) {
-                row[x] = Palette[colours[y * ScreenWidth + x] & 15];
+                row[x] =
+                    0xFF000000 | StandardColours[colours[y * ScreenWidth + x] & 15];  // opaque ARGB
             }
         }
         SDL_UnlockTexture(texture_);
