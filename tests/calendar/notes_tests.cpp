@@ -83,6 +83,14 @@ int frameTopPixels(const Image& page, int day, int colour) {
     return page.count(x, y, x + 22, y, colour);
 }
 
+// The file as DOS's read-only attribute would make it: no write permission.
+void makeReadOnly(const TempDir& dir, const std::string& name) {
+    std::filesystem::permissions(dir.path() / name,
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+}
+
 constexpr Mark Dec20{2, 12, 20};
 constexpr Mark Dec19{2, 12, 19};
 
@@ -202,6 +210,34 @@ TEST(ShowNote, AMarkWithoutItsFileShowsFileNotFoundAndKeepsTheMark) {
     EXPECT_EQ(run.count("text 0 260 55 15 default 1 12.19.2026"), 0);  // the panel untouched
     EXPECT_EQ(markIn(dir, Dec19), 1);
     EXPECT_FALSE(dir.exists("19122026.dat"));
+}
+
+// A note that may not be written stops the program with "access denied" before
+// anything is typed into it, and the file stays as it was.
+TEST(NotesRefuse, ANoteThatMayNotBeWrittenBeforeTheEdit) {
+    struct {
+        const char* what;
+        const char* keys;
+        Mark mark;
+        const char* fileName;
+    } const cases[] = {
+        {"today's note at start-up", "typed{F2}{Esc}", Dec20, "20122026.dat"},
+        {"a new note replacing it", "{Left}nytyped{F2}{Esc}", Dec19, "19122026.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        putMarks(dir, {c.mark});
+        dir.putFixture(c.fileName, "notes/two-lines.dat");
+        makeReadOnly(dir, c.fileName);
+
+        ReplayResult run = runReplay(dir, {.keys = c.keys});
+
+        EXPECT_EQ(run.status, 5);
+        EXPECT_TRUE(run.traceHas("runtime-error 5"));
+        EXPECT_EQ(run.count("key 116"), 0);  // no "t" of "typed" was read
+        EXPECT_EQ(dir.read(c.fileName), fixture("two-lines.dat"));
+    }
 }
 
 // ---- the line editor through a note -------------------------------------------------------
@@ -396,6 +432,21 @@ TEST(DeleteNote, KeepsTheFileWhileTheDaySharingItsNameIsMarked) {
     EXPECT_FALSE(drew(run, "File not found!"));
     // January 2026 starts on a Thursday: the 11th is in column 7, row 2.
     EXPECT_EQ(run.shot("after", 0).count(181, 132, 203, 132, 15), 23);
+}
+
+TEST(DeleteNote, AReadOnlyFileIsNotErasedAndFileNotFoundIsShown) {
+    TempDir dir;
+    putMarks(dir, {Dec19});
+    dir.putFixture("19122026.dat", "notes/two-lines.dat");
+    makeReadOnly(dir, "19122026.dat");
+
+    ReplayResult run = runReplay(dir, {.keys = "{Left}dy{shot notice}{Esc}"});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(drew(run, "File not found!"));
+    EXPECT_EQ(markIn(dir, Dec19), 0);
+    EXPECT_EQ(frameTopPixels(run.shot("notice", 0), 19, 15), 23);
+    EXPECT_EQ(dir.read("19122026.dat"), fixture("two-lines.dat"));
 }
 
 // ---- print --------------------------------------------------------------------------------
