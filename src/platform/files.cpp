@@ -85,6 +85,29 @@ std::string replacementTarget(const std::string& path) {
     return path;
 }
 
+// Dates a file being written with the machine's clock as the organiser sees it
+// (the system clock on the desktop, the virtual one under the replay host), as
+// the old file system dated files by the system date: box.dat's year is part of
+// its meaning. Only the modification time is set; failing that, the file keeps
+// the date the file system gave it.
+void dateByTheClock(int fd) {
+    const DateTime now = host().now();
+    std::tm local = {};
+    local.tm_year = now.year - 1900;
+    local.tm_mon = now.month - 1;
+    local.tm_mday = now.day;
+    local.tm_hour = now.hour;
+    local.tm_min = now.minute;
+    local.tm_sec = now.second;
+    local.tm_isdst = -1;
+    const time_t written = mktime(&local);
+    if (written == time_t(-1)) {
+        return;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {written, 0}};
+    (void)futimens(fd, times);
+}
+
 }  // namespace
 
 DosFile::~DosFile() {
@@ -203,7 +226,11 @@ void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
         // Keeps the owner when root saves a user's file; others may not change it.
         (void)!fchown(fd, old.st_uid, old.st_gid);
     }
-    ok = ok && writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    ok = ok && writeAll(fd, bytes.data(), bytes.size());
+    if (ok) {
+        dateByTheClock(fd);
+    }
+    ok = ok && fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {

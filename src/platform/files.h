@@ -48,7 +48,7 @@ private:
 // same folder, flushed to the disk, renamed over the old one. An existing file
 // that may not be written is left alone and is run-time error 5; any other
 // failure is run-time error 101 (3 when the folder is missing), and the old file
-// stays whole.
+// stays whole. The new file is dated by the host's clock, the program's system date.
 void replaceFile(std::string_view name, std::span<const uint8_t> bytes);
 
 bool fileExists(std::string_view name);

@@ -3,7 +3,9 @@
 // save at quitting.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -128,6 +130,26 @@ TEST(DayMarksSave, ARunIntoTheNextYearStoresTheTableOfThatYear) {
         runReplay(dir, {.keys = "{wait 120}{Esc}", .date = "2026-12-31", .time = "23:59"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.read("box.dat"), tableBytes(oneYearOn));
+}
+
+// The file's year gives the table its meaning, so the saved file must carry the
+// date the program ran on (here a virtual one far from the real clock's), or the
+// next start would shift the marks away.
+TEST(DayMarksSave, TheFileIsDatedByTheProgramsClockAndTheMarkSurvivesTheNextRun) {
+    TempDir dir;
+    const ReplayResult first = runReplay(dir, {.keys = "n{F2}{Esc}", .date = "2090-03-05"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    struct stat st = {};
+    ASSERT_EQ(stat((dir.path() / "box.dat").c_str(), &st), 0);
+    std::tm local = {};
+    ASSERT_NE(localtime_r(&st.st_mtime, &local), nullptr);
+    EXPECT_EQ(local.tm_year + 1900, 2090);
+
+    // 1 March 2090 is a Wednesday.
+    const ReplayResult next = runReplay(dir, {.keys = "{shot grid}{Esc}", .date = "2090-03-06"});
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(framed(next.shot("grid", 0), cellOf(3, 5)));
+    EXPECT_EQ(dir.read("box.dat"), tableBytes({{2, 3, 5, 1}}));
 }
 
 struct FrameCase {
