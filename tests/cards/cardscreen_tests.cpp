@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cards/cardreplay.h"
 
@@ -87,6 +89,33 @@ TEST(CardScreen, DeletingTheSecondOfTwoCards) {
     EXPECT_EQ(lastTextAt(run, 152, 238), "Card01");
     const Image pile = run.shot("deleted", 1);
     for (int k = 1; k <= 13; ++k) EXPECT_TRUE(stripBlank(pile, k)) << "strip " << k;
+}
+
+TEST(CardScreen, DeletingACardMovesTheCardsAfterItForward) {
+    struct Case {
+        const char* keys;
+        std::vector<std::string> after;  // on disk, without leaving the mode
+        const char* front;               // the selected card keeps its number
+        std::optional<std::string> strip1;  // the name on the strip behind it, if any
+    };
+    const Case cases[] = {
+        {"d", {"Card02", "Card03"}, "Card02", "Card03"},
+        {"{Down}d", {"Card01", "Card03"}, "Card03", std::nullopt},
+        {"{Down}{Down}d", {"Card01", "Card02"}, "Card02", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        putCards(dir, numberedCards(3));
+        const ReplayResult run = runCards(dir, std::string(c.keys) + "{shot deleted}");
+        EXPECT_EQ(keysOnDisk(dir), c.after) << c.keys;
+        EXPECT_EQ(lastTextAt(run, 152, 238), c.front) << c.keys;
+        const Image pile = run.shot("deleted", 1);
+        if (c.strip1) {
+            EXPECT_EQ(lastTextAt(run, stripX(1), stripY(1)), c.strip1) << c.keys;
+        }
+        EXPECT_EQ(stripBlank(pile, 1), !c.strip1) << c.keys;
+        EXPECT_TRUE(stripBlank(pile, 2)) << c.keys;
+    }
 }
 
 TEST(CardScreen, TheLastCardIsNotDeleted) {
