@@ -94,8 +94,8 @@ TEST(CardScreen, DeletingTheSecondOfTwoCards) {
 TEST(CardScreen, DeletingACardMovesTheCardsAfterItForward) {
     struct Case {
         const char* keys;
-        std::vector<std::string> after;  // on disk, without leaving the mode
-        const char* front;               // the selected card keeps its number
+        std::vector<std::string> after;     // on disk, without leaving the mode
+        const char* front;                  // the selected card keeps its number
         std::optional<std::string> strip1;  // the name on the strip behind it, if any
     };
     const Case cases[] = {
