@@ -85,10 +85,7 @@ int frameTopPixels(const Image& page, int day, int colour) {
 
 // The file as DOS's read-only attribute would make it: no write permission.
 void makeReadOnly(const TempDir& dir, const std::string& name) {
-    std::filesystem::permissions(dir.path() / name,
-                                 std::filesystem::perms::owner_read |
-                                     std::filesystem::perms::group_read |
-                                     std::filesystem::perms::others_read);
+    std::filesystem::permissions(dir.path() / name, std::filesystem::perms{0444});
 }
 
 constexpr Mark Dec20{2, 12, 20};
