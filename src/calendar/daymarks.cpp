@@ -22,9 +22,9 @@ void copySlot(Slot& to, const Slot& from) { std::memcpy(to, from, sizeof(Slot));
 void clearSlot(Slot& slot) { std::memset(slot, 0, sizeof(Slot)); }
 
 // Moves the table forward by that many years: this year's marks become last
-// year's and so on; a slot is read before it is overwritten.
+// year's and so on; a slot is read before it is overwritten. A negative number
+// moves it back the same way (this year's marks become next year's).
 void shiftMarks(DayMarks& marks, int years) {
-    if (years <= 0) return;
     Slot* slot = marks.mark;
     if (years == 1) {
         copySlot(slot[0], slot[1]);
@@ -34,7 +34,15 @@ void shiftMarks(DayMarks& marks, int years) {
         copySlot(slot[0], slot[2]);
         clearSlot(slot[1]);
         clearSlot(slot[2]);
-    } else {
+    } else if (years == -1) {
+        copySlot(slot[2], slot[1]);
+        copySlot(slot[1], slot[0]);
+        clearSlot(slot[0]);
+    } else if (years == -2) {
+        copySlot(slot[2], slot[0]);
+        clearSlot(slot[1]);
+        clearSlot(slot[0]);
+    } else if (years != 0) {
         clearSlot(slot[0]);
         clearSlot(slot[1]);
         clearSlot(slot[2]);
@@ -75,7 +83,11 @@ bool dayHasNote() {
     return dayMarks.mark[slot - 1][calendar.shownMonth - 1][calendar.cursorDay - 1] == 1;
 }
 
-void shiftDayMarks(int fileYear) { shiftMarks(dayMarks, calendar.todayYear - fileYear); }
+// Only forward: a file dated later than today (the clock was set back) is taken
+// as it is.
+void shiftDayMarks(int fileYear) {
+    if (calendar.todayYear > fileYear) shiftMarks(dayMarks, calendar.todayYear - fileYear);
+}
 
 // A file that cannot be opened for reading and writing is no file: an empty
 // table. One that opens must hold the whole table (run-time error 100 if not).
@@ -90,13 +102,12 @@ void loadDayMarks() {
     decodeMarks(bytes, dayMarks);
     const int fileYear = file.lastWriteYear();
     file.close();
-    // A file dated later than today (the clock was set back) is taken as it is.
-    if (calendar.todayYear > fileYear) shiftDayMarks(fileYear);
+    shiftDayMarks(fileYear);
 }
 
 // The table is relative to the year the run started in, but the file will be
-// dated with the year of the save; a run that went past New Year stores the
-// table shifted to that year so the two agree.
+// dated with the year of the save; a run that went past New Year (or whose
+// clock was set back) stores the table shifted to that year so the two agree.
 void saveDayMarks() {
     uint16_t year, month, day, weekday;
     GetDate(year, month, day, weekday);

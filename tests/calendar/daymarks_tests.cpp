@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.h"
+#include "platform/quiethost.h"
 #include "shell/calendar_screen.h"
 #include "support/casename.h"
 #include "support/replay.h"
@@ -150,6 +152,35 @@ TEST(DayMarksSave, TheFileIsDatedByTheProgramsClockAndTheMarkSurvivesTheNextRun)
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_TRUE(framed(next.shot("grid", 0), cellOf(3, 5)));
     EXPECT_EQ(dir.read("box.dat"), tableBytes({{2, 3, 5, 1}}));
+}
+
+// The clock set back into the year before while the program ran: the save
+// stores the table as that year sees it, so that the file's date and its slots
+// agree; next year's marks have no slot then and are dropped. (The replay
+// host's clock only goes forward, so this runs in-process.)
+TEST(DayMarksSave, ARunQuitInAnEarlierYearStoresTheTableOfThatYear) {
+    TempDir dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    QuietHost quiet;
+    quiet.clock = {2026, 12, 31, 4, 23, 59, 0};
+    setHost(&quiet);
+    const CalendarState savedCalendar = calendar;
+    const DayMarks savedMarks = dayMarks;
+
+    calendar.todayYear = 2027;  // the run started in 2027
+    dayMarks = DayMarks{};
+    for (const Mark& m : oneYearOn) dayMarks.mark[m.slot - 1][m.month - 1][m.day - 1] = m.value;
+    dayMarks.mark[2][0][1] = 1;  // 2 January 2028
+    saveDayMarks();
+
+    calendar = savedCalendar;
+    dayMarks = savedMarks;
+    setHost(nullptr);
+    std::filesystem::current_path(previous);
+    std::vector<Mark> expected;
+    for (const Mark& m : oneYearOn) expected.push_back({m.slot + 1, m.month, m.day, m.value});
+    EXPECT_EQ(dir.read("box.dat"), tableBytes(expected));
 }
 
 struct FrameCase {
