@@ -93,8 +93,7 @@ bool cardFileIsCurrent() {
     DosFile file;
     if (!file.openRead(CardFileName)) return false;
     const std::vector<uint8_t> wanted = cardFileBytes();
-    // One byte more than wanted, so that a longer file shows as different.
-    std::vector<uint8_t> held(wanted.size() + 1);
+    std::vector<uint8_t> held(wanted.size());
     size_t got = 0;
     while (got < held.size()) {
         const size_t n = file.readSome(held.data() + got, held.size() - got);
@@ -102,5 +101,7 @@ bool cardFileIsCurrent() {
         got += n;
     }
     file.close();
-    return got == wanted.size() && std::equal(wanted.begin(), wanted.end(), held.begin());
+    // The header's byte 0 and whatever follows the last card are never read as
+    // part of the list, so they do not make the file differ from it.
+    return got == wanted.size() && std::equal(wanted.begin() + 1, wanted.end(), held.begin() + 1);
 }

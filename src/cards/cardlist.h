@@ -64,7 +64,8 @@ extern CardList cardList;
 void loadCards();
 // Writes the header and the cards to puhnum.dat, replacing it atomically.
 void saveCards();
-// True when puhnum.dat holds exactly the bytes saveCards would write.
+// True when puhnum.dat holds this list: the count and the records as saveCards
+// would write them (a header's byte 0 and bytes after the last card aside).
 bool cardFileIsCurrent();
 
 // Moves the cards after slot number one slot down, over it; count is not changed.

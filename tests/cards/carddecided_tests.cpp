@@ -41,6 +41,24 @@ TEST(CardSafety, AReadOnlyFileIsShownAndAChangeIsRefused) {
     EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
+// Bytes that no reader looks at (a header's byte 0, bytes after the last card) do
+// not make a read-only file that was only viewed count as changed.
+TEST(CardSafety, AReadOnlyFileWithForeignBytesIsOnlyViewed) {
+    TempDir dir;
+    putCards(dir, {keyCard("Kim"), keyCard("Lee")});
+    std::string bytes = *dir.read(CardFileName);
+    bytes[0] = 1;
+    dir.put(CardFileName, bytes + "junk");
+    const std::filesystem::path file = dir.path() / CardFileName;
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    const std::optional<std::string> before = dir.read(CardFileName);
+
+    const ReplayResult run = runCards(dir, "{Down}{Esc}{Esc}");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lastTextAt(run, 152, 238), "Lee");
+    EXPECT_EQ(dir.read(CardFileName), before);
+}
+
 TEST(CardSafety, COnAnEmptyListOnlyBeeps) {
     TempDir dir;
     const ReplayResult run = runCards(dir, "{shot pile}c{shot after}C{Esc}{Esc}");
