@@ -68,6 +68,9 @@ void closeGapAt(int number) {
 void loadCards() {
     DosFile file;
     if (!file.openRead(CardFileName)) {
+        // A card file that is there but may not be read is not an empty list: the
+        // next save would put one in its place.
+        if (fileExists(CardFileName)) runtimeError(rteAccessDenied, CardFileName);
         cardList.count = 0;
         return;
     }

@@ -60,7 +60,8 @@ struct CardList {
 extern CardList cardList;
 
 // Fills slots 0 … count from puhnum.dat; a missing file gives an empty list. A
-// short file, or a header promising more than 199 cards, is run-time error 100.
+// short file, or a header promising more than 199 cards, is run-time error 100;
+// a file that is there but may not be read is run-time error 5.
 void loadCards();
 // Writes the header and the cards to puhnum.dat, replacing it atomically.
 void saveCards();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -57,6 +58,20 @@ TEST(CardSafety, AReadOnlyFileWithForeignBytesIsOnlyViewed) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(lastTextAt(run, 152, 238), "Lee");
     EXPECT_EQ(dir.read(CardFileName), before);
+}
+
+TEST(CardSafety, AFileThatMayNotBeReadIsNotReplacedByAnEmptyList) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file without read permission";
+    TempDir dir;
+    putCards(dir, {keyCard("Kim")});
+    const std::filesystem::path file = dir.path() / CardFileName;
+    ASSERT_EQ(chmod(file.c_str(), 0200), 0);
+    const ReplayResult run = runCards(dir, "npAnn{F2}{Esc}{Esc}");
+    EXPECT_EQ(run.status, 5);
+    EXPECT_NE(run.err.find(CardFileName), std::string::npos) << run.err;
+    EXPECT_FALSE(run.traceHas("key 110"));  // stopped on entry, before N was read
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(keysOnDisk(dir), std::vector<std::string>{"Kim"});
 }
 
 TEST(CardSafety, COnAnEmptyListOnlyBeeps) {
