@@ -61,12 +61,15 @@ TEST(CardSafety, AReadOnlyFileWithForeignBytesIsOnlyViewed) {
 }
 
 TEST(CardSafety, AFileThatMayNotBeReadIsNotReplacedByAnEmptyList) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads a file without read permission";
+    // Root reads a file without read permission, so the run is a user's without that right.
+    std::string whyNot;
+    const std::optional<Identity> user = unprivilegedIdentity(whyNot);
+    if (!user) GTEST_SKIP() << whyNot;
     TempDir dir;
     putCards(dir, {keyCard("Kim")});
     const std::filesystem::path file = dir.path() / CardFileName;
     ASSERT_EQ(chmod(file.c_str(), 0200), 0);
-    const ReplayResult run = runCards(dir, "npAnn{F2}{Esc}{Esc}");
+    const ReplayResult run = runCards(dir, "npAnn{F2}{Esc}{Esc}", {.runAs = user});
     EXPECT_EQ(run.status, 5);
     EXPECT_NE(run.err.find(CardFileName), std::string::npos) << run.err;
     EXPECT_FALSE(run.traceHas("key 110"));  // stopped on entry, before N was read

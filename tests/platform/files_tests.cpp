@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "hosts/replay/replay_host.h"
@@ -117,13 +118,17 @@ TEST_F(FilesTest, ReplaceThatCannotWriteAllKeepsTheOldFileWithError101) {
 }
 
 TEST_F(FilesTest, ReplaceInAFolderThatMayNotBeWrittenIsError101) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
+    // Root writes into read-only folders, so the replacement runs as a user without that right.
+    std::string whyNot;
+    const std::optional<Identity> user = unprivilegedIdentity(whyNot);
+    if (!user) {
+        GTEST_SKIP() << whyNot;
     }
     std::filesystem::create_directory(dir.path() / "sub");
     dir.put("sub/box.dat", "old");
     chmod((dir.path() / "sub").c_str(), 0555);
-    int status = runtimeErrorOf([] { replace("sub/box.dat", "x"); });
+    dir.giveTo(*user);
+    int status = runAs(*user, [&] { return runtimeErrorOf([] { replace("sub/box.dat", "x"); }); });
     chmod((dir.path() / "sub").c_str(), 0755);
     EXPECT_EQ(status, 101);
     EXPECT_EQ(dir.read("sub/box.dat"), "old");

@@ -1,8 +1,10 @@
 #include "support/replay.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -120,7 +123,72 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return list;
 }
 
-bool spawn(std::vector<std::string> args, std::vector<std::string> env, Child& child) {
+// Becomes the user: root drops its supplementary groups and changes the group
+// while it still may; anyone else can only already be that user.
+// Async-signal-safe, for the child between fork and exec.
+bool becomeUser(const Identity& identity) {
+    if (geteuid() != 0) {
+        return geteuid() == identity.uid && getegid() == identity.gid;
+    }
+    return setgroups(0, nullptr) == 0 && setgid(identity.gid) == 0 && setuid(identity.uid) == 0;
+}
+
+// Sends errno to the parent on `report` and ends the child with `status`.
+[[noreturn]] void childFailed(int report, int status) {
+    int error = errno;
+    ssize_t sent = write(report, &error, sizeof error);
+    static_cast<void>(sent);  // the exit status tells the parent as much
+    _exit(status);
+}
+
+// Waits for the child to close its end of `report` (by exec, exit or closing it
+// once it may go on) and returns the errno it sent first; 0 when it sent none.
+int childError(int report) {
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = read(report, &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(report);
+    return got == ssize_t(sizeof error) ? error : 0;
+}
+
+// posix_spawn cannot change the user, so a run as another one forks, becomes
+// that user and execs. Returns 0 once the program runs, otherwise the errno.
+int forkExecAs(const Identity& identity, char** argv, char** envp, int outFd, int errFd,
+               pid_t& pid) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid < 0) {
+        int error = errno;
+        close(report[0]);
+        close(report[1]);
+        return error;
+    }
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
+            !becomeUser(identity)) {
+            childFailed(report[1], 127);
+        }
+        execve(argv[0], argv, envp);
+        childFailed(report[1], 127);
+    }
+    close(report[1]);
+    int error = childError(report[0]);
+    if (error != 0) {
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+    }
+    return error;
+}
+
+bool spawn(std::vector<std::string> args, std::vector<std::string> env,
+           const std::optional<Identity>& identity, Child& child) {
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -131,15 +199,20 @@ bool spawn(std::vector<std::string> args, std::vector<std::string> env, Child& c
         close(outPipe[1]);
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     std::vector<char*> argv = pointers(args);
     std::vector<char*> envp = pointers(env);
-    int rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int rc = 0;
+    if (identity) {
+        rc = forkExecAs(*identity, argv.data(), envp.data(), outPipe[1], errPipe[1], child.pid);
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+        rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+    }
     close(outPipe[1]);
     close(errPipe[1]);
     child.outFd = outPipe[0];
@@ -147,7 +220,9 @@ bool spawn(std::vector<std::string> args, std::vector<std::string> env, Child& c
     if (rc != 0) {
         close(child.outFd);
         close(child.errFd);
-        ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(rc);
+        ADD_FAILURE() << "cannot start " << args[0]
+                      << (identity ? " as user " + std::to_string(identity->uid) : "") << ": "
+                      << std::strerror(rc);
         return false;
     }
     return true;
@@ -221,7 +296,87 @@ void copyPicture(TempDir& dir) {
     }
 }
 
+// Runs `part` in a child process that first becomes the user, and returns the
+// child's exit status (what `part` returned, 0 ... 255); -1 when it could not
+// fork or the child did not exit. An errno of becoming the user goes to becomeError.
+int runInChildAs(const Identity& identity, int& becomeError, const std::function<int()>& part) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        if (!becomeUser(identity)) {
+            childFailed(report[1], 127);
+        }
+        close(report[1]);
+        _exit(part() & 0xff);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        return -1;
+    }
+    becomeError = childError(report[0]);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
 }  // namespace
+
+std::optional<Identity> unprivilegedIdentity(std::string& whyNot) {
+    if (geteuid() != 0) {
+        return Identity{geteuid(), getegid()};
+    }
+    Identity nobody{65534, 65534};
+    if (const passwd* entry = getpwnam("nobody")) {
+        nobody = {entry->pw_uid, entry->pw_gid};
+    }
+    std::error_code ec;
+    const std::string temp = fs::temp_directory_path(ec).string();
+    if (ec) {
+        whyNot = "no temporary folder: " + ec.message();
+        return std::nullopt;
+    }
+    // Tried in a child, so that this process stays root.
+    int becomeError = 0;
+    const int stage = runInChildAs(nobody, becomeError, [&] {
+        if (access(temp.c_str(), W_OK | X_OK) != 0) {
+            return 1;
+        }
+        return access(DAYVANE_REPLAY_PATH, X_OK) != 0 ? 2 : 0;
+    });
+    const std::string user = "user " + std::to_string(nobody.uid);
+    if (becomeError != 0) {
+        whyNot = "root cannot become " + user + ": " + std::strerror(becomeError);
+    } else if (stage != 0) {
+        whyNot = user + (stage == 1   ? " cannot write in " + temp
+                         : stage == 2 ? " cannot run " DAYVANE_REPLAY_PATH
+                                      : " could not be tried");
+    }
+    return becomeError == 0 && stage == 0 ? std::optional(nobody) : std::nullopt;
+}
+
+int runAs(const Identity& identity, const std::function<int()>& part) {
+    int becomeError = 0;
+    const int status = runInChildAs(identity, becomeError, part);
+    if (becomeError != 0) {
+        ADD_FAILURE() << "cannot become user " << identity.uid << ": "
+                      << std::strerror(becomeError);
+        return -1;
+    }
+    if (status < 0) {
+        ADD_FAILURE() << "the part run as user " << identity.uid << " did not exit";
+    }
+    return status;
+}
 
 uint8_t Image::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) {
@@ -344,6 +499,20 @@ std::vector<std::string> TempDir::list() const {
     return names;
 }
 
+void TempDir::giveTo(const Identity& identity) {
+    auto give = [&](const fs::path& path) {
+        if (lchown(path.c_str(), identity.uid, identity.gid) != 0) {
+            ADD_FAILURE() << "cannot give " << path << " to user " << identity.uid << ": "
+                          << std::strerror(errno);
+        }
+    };
+    give(root_);
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(root_, ec)) {
+        give(entry.path());
+    }
+}
+
 Image ReplayResult::shot(std::string_view name, int page) const {
     return readPng(shots / (nameOf(name) + "-page" + std::to_string(page) + ".png"));
 }
@@ -426,10 +595,11 @@ FileSizeLimit::~FileSizeLimit() {
 
 ProcessRun runProcess(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment,
-                      const std::function<void(pid_t)>& whileRunning) {
+                      const std::function<void(pid_t)>& whileRunning,
+                      const std::optional<Identity>& identity) {
     ProcessRun run;
     Child child;
-    if (!spawn(args, changedEnvironment(environment), child)) {
+    if (!spawn(args, changedEnvironment(environment), identity, child)) {
         return run;
     }
     if (whileRunning) {
@@ -454,7 +624,10 @@ ReplayResult runReplay(TempDir& dir, const ReplayOptions& options) {
     std::error_code ec;
     fs::remove(dir.outputs() / "trace.txt", ec);
     fs::remove(dir.outputs() / "printer.out", ec);
-    ProcessRun run = runProcess(commandLine(dir, options));
+    if (options.runAs) {
+        dir.giveTo(*options.runAs);
+    }
+    ProcessRun run = runProcess(commandLine(dir, options), {}, {}, options.runAs);
     if (run.status == -1) {
         ADD_FAILURE() << "the failed run had the keys " << options.keys;
     }

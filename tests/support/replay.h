@@ -44,6 +44,24 @@ Image readPng(const std::filesystem::path& path);
 // DAYVANE_KEEP_TEST_DIRS). path() is the program's current directory during a
 // run; the run's own outputs (snapshots, trace, printer bytes) go beside it, so
 // the program's folder holds only what the program writes there.
+// A user a test acts as, for the parts that rely on permissions root would ignore.
+struct Identity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Who a test that relies on permissions acts as: the current user when that is
+// not root; for root, the unprivileged "nobody" (65534 when the system has no
+// such name). Nothing, with the reason in whyNot, when root cannot become that
+// user or that user cannot reach the system's temporary folder.
+std::optional<Identity> unprivilegedIdentity(std::string& whyNot);
+
+// Runs `part` in a child process as `identity` (no supplementary groups) and
+// returns what it returned, as the child's exit status (0 ... 255); -1, with a
+// test failure, when the child could not become that user or did not exit.
+// Failures of test assertions inside `part` are not seen by the test.
+int runAs(const Identity& identity, const std::function<int()>& part);
+
 class TempDir {
 public:
     TempDir();
@@ -67,6 +85,9 @@ public:
     void setYear(std::string_view name, int year);
     // The names in the program's folder, sorted.
     std::vector<std::string> list() const;
+    // Makes everything in this test's folders (both of them and what they hold
+    // now) belong to the user, as if that user had made them; modes are kept.
+    void giveTo(const Identity& identity);
 
 private:
     std::filesystem::path root_;  // the folder made for this test
@@ -84,6 +105,8 @@ struct ReplayOptions {
     bool printerOut = true;                    // --printer-out OUTPUTS/printer.out
     bool picture = true;  // copy the built KUVA.frc into the folder unless it has one
     std::vector<std::string> extraArgs;  // appended to the command line as given
+    // Run as this user (see unprivilegedIdentity), the folders given to it first.
+    std::optional<Identity> runAs;
 };
 
 // One text event of the trace.
@@ -147,10 +170,12 @@ struct ProcessRun {
 // Runs a program (args[0] is its path; no shell) with standard input from
 // /dev/null and the test's environment changed by `environment` ("NAME=value"
 // sets, "NAME" removes). `whileRunning` is called with the process id once it
-// has started. After 20 seconds it is killed and the test fails.
+// has started. After 20 seconds it is killed and the test fails. With `identity`
+// the program runs as that user, without supplementary groups.
 ProcessRun runProcess(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {},
-                      const std::function<void(pid_t)>& whileRunning = {});
+                      const std::function<void(pid_t)>& whileRunning = {},
+                      const std::optional<Identity>& identity = std::nullopt);
 
 // The trace's escapes undone: \\ is a backslash, \xHH the byte HH.
 std::string unescapeTraceText(std::string_view text);
