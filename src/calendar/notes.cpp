@@ -51,15 +51,6 @@ void requireWritableNote(const NoteFileName& name) {
     probe.close();
 }
 
-// Erases the note file; false when it cannot. DOS erases no read-only file, and
-// a note made read-only is one its owner means to keep.
-bool eraseNote(const NoteFileName& name) {
-    DosFile probe;
-    if (!probe.openReadWrite(name.view())) return false;
-    probe.close();
-    return eraseFile(name.view());
-}
-
 void writeNote(const NoteFileName& name, const NoteLines& note) {
     const std::vector<uint8_t> bytes = noteFileBytes(note);
     replaceFile(name.view(), bytes);
@@ -186,6 +177,6 @@ void deleteNote() {
     cursorDayMark() = 0;
     saveDayMarks();
     // The file stays while the other day of its name still points to it.
-    const bool found = partnerDayMarked() ? fileExists(name.view()) : eraseNote(name);
+    const bool found = partnerDayMarked() ? fileExists(name.view()) : eraseFile(name.view());
     if (!found) showFileNotFound();
 }

@@ -247,8 +247,14 @@ bool fileExists(std::string_view name) {
     return !isDeviceName(name) && stat(pathOf(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// As DOS erases no read-only file, a file without write permission stays, even
+// where the folder would allow removing it.
 bool eraseFile(std::string_view name) {
-    return !isDeviceName(name) && unlink(pathOf(name).c_str()) == 0;
+    if (isDeviceName(name)) return false;
+    const std::string path = pathOf(name);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || isReadOnly(path, st)) return false;
+    return unlink(path.c_str()) == 0;
 }
 
 bool isDeviceName(std::string_view name) {

@@ -52,7 +52,7 @@ private:
 void replaceFile(std::string_view name, std::span<const uint8_t> bytes);
 
 bool fileExists(std::string_view name);
-// Erases the file; false when it cannot (no such file, no permission).
+// Erases the file; false when it cannot (no such file, not a file, read-only, no permission).
 bool eraseFile(std::string_view name);
 // True for the device names "con" and "prn" (any case, with or without an extension).
 bool isDeviceName(std::string_view name);

@@ -230,6 +230,16 @@ TEST_F(FilesTest, EraseRemovesTheFile) {
     EXPECT_FALSE(dir.exists("1.2.2026"));
 }
 
+TEST_F(FilesTest, EraseLeavesAReadOnlyFileAndAFolder) {
+    dir.put("1.2.2026", "note");
+    chmod((dir.path() / "1.2.2026").c_str(), 0444);
+    std::filesystem::create_directory(dir.path() / "folder.dat");
+    EXPECT_FALSE(eraseFile("1.2.2026"));
+    EXPECT_FALSE(eraseFile("folder.dat"));
+    EXPECT_TRUE(dir.exists("1.2.2026"));
+    EXPECT_TRUE(dir.exists("folder.dat"));
+}
+
 TEST_F(FilesTest, ClosingAFileThatIsNotOpenIsError103) {
     EXPECT_EQ(runtimeErrorOf([] {
                   DosFile file;
