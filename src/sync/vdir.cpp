@@ -111,6 +111,9 @@ FileResult removeFile(const std::string& folder, const std::string& name) {
 }
 
 FileResult makeFolder(const std::string& folder) {
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !folderExists(folder.substr(0, slash)))
+        if (FileResult parent = makeFolder(folder.substr(0, slash)); !parent.ok) return parent;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return failure(folder);
     if (!folderExists(folder)) {
         errno = ENOTDIR;

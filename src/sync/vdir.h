@@ -28,7 +28,7 @@ FileResult replaceFileAtomically(const std::string& folder, const std::string& n
                                  std::string_view text);
 // Removes folder/name; a file already gone is no failure.
 FileResult removeFile(const std::string& folder, const std::string& name);
-// Makes the folder (mode 0700) when it is not there.
+// Makes the folder and the folders above it (mode 0700) when they are not there.
 FileResult makeFolder(const std::string& folder);
 bool folderExists(const std::string& folder);
 

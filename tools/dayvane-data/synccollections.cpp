@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "calendar/notes.h"
 #include "cards/cardlist.h"
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
@@ -88,7 +89,7 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::vector<std::string> ownNoteLines(const CalendarEvent& event) {
     std::string summary(trim(event.summary));
     if (event.startMinute) {
-        char time[8];
+        char time[32];
         std::snprintf(time, sizeof time, "%02d:%02d ", *event.startMinute / 60,
                       *event.startMinute % 60);
         summary = time + summary;
@@ -135,8 +136,9 @@ SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
 ParsedItem NotesCollection::parse(std::string_view text) const {
     const ical::ReadResult read = readEvents(text);
     if (!read.ok())
-        return {false, "", "not valid iCalendar (line " + std::to_string(read.errorLine) + ": " +
-                               read.error + ")"};
+        return {false, "",
+                "not valid iCalendar (line " + std::to_string(read.errorLine) + ": " + read.error +
+                    ")"};
     if (read.events.empty()) return {false, "", "no event"};
     return {true, read.events.front().uid, ""};
 }
@@ -188,8 +190,8 @@ TakeResult NotesCollection::take(const std::string& uid, std::string_view text) 
     markOf(day) = 1;
     saveMarks();
     if (moved) {
-        if (!eraseNote(*uidDay)) return refused("the note file of " + dayText(*uidDay) +
-                                                " cannot be erased");
+        if (!eraseNote(*uidDay))
+            return refused("the note file of " + dayText(*uidDay) + " cannot be erased");
         saveMarks();
     }
     return taken();
@@ -256,8 +258,9 @@ SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
 ParsedItem CardsCollection::parse(std::string_view text) const {
     const vcard::ReadResult read = vcard::read(text);
     if (!read.ok())
-        return {false, "", "not valid vCard (line " + std::to_string(read.errorLine) + ": " +
-                               read.error + ")"};
+        return {
+            false, "",
+            "not valid vCard (line " + std::to_string(read.errorLine) + ": " + read.error + ")"};
     if (read.cards.empty()) return {false, "", "no vCard"};
     const vcard::Property* uid = read.cards.front().find("UID");
     return {true, uid != nullptr ? vcard::unescape(uid->value) : "", ""};
