@@ -62,7 +62,7 @@ public:
         if (SyncFailure f = bringInOwnItems()) return f;
         if (SyncFailure f = bringInOtherItems()) return f;
         if (organiserWritten_)
-            if (SyncFailure f = c_.items(organiser_)) return f;
+            if (SyncFailure f = reloadOrganiser()) return f;
         if (SyncFailure f = mirrorToVdir()) return f;
         if (SyncFailure f = removeTakenItems()) return f;
         return saveState();
@@ -180,6 +180,8 @@ private:
             const auto held = [&] { return c_.holds(ownFiles_.at(uid).text); };
             switch (decideIncoming(sides, held)) {
                 case IncomingAction::None:
+                    if (sides.known && !sides.hasOrganiser && !sides.hasVdir)
+                        if (SyncFailure f = finishRemoval(uid)) return f;
                     break;
                 case IncomingAction::Take:
                     if (SyncFailure f = takeOwn(uid, sides)) return f;
@@ -237,6 +239,15 @@ private:
         return {};
     }
 
+    // Gone from both sides: a removal that a stopped run began (a note's file
+    // erased but its mark still set) is finished; otherwise nothing is written.
+    SyncFailure finishRemoval(const std::string& uid) {
+        TakeResult r = c_.remove(uid);
+        if (r.failure) return r.failure;
+        if (r.outcome == TakeOutcome::Taken) organiserWritten_ = true;
+        return {};
+    }
+
     // The vdir's version goes to sync-conflicts/, named by its content so that a
     // run stopped here and done again keeps one copy, not two.
     SyncFailure keepAside(const std::string& uid) {
@@ -270,6 +281,7 @@ private:
                     taken_.push_back(file.name);
                     break;
                 case TakeOutcome::Unchanged:  // taken by a run that stopped before removing it
+                    organiserWritten_ = true;     // (which may have had no item for it yet)
                     taken_.push_back(file.name);
                     break;
                 case TakeOutcome::Partly:
@@ -284,6 +296,21 @@ private:
                     break;
             }
         }
+        return {};
+    }
+
+    // The organiser's items after what came in. Those it changed are echoes of
+    // the vdir's changes: they go back out (as the organiser's own items) but are
+    // not counted as changes of the organiser.
+    SyncFailure reloadOrganiser() {
+        std::map<std::string, std::string> before = std::move(organiser_);
+        if (SyncFailure f = c_.items(organiser_)) return f;
+        for (const auto& [uid, text] : organiser_) {
+            const auto was = before.find(uid);
+            if (was == before.end() || was->second != text) broughtIn_.insert(uid);
+        }
+        for (const auto& entry : before)
+            if (organiser_.count(entry.first) == 0) broughtIn_.insert(entry.first);
         return {};
     }
 
@@ -374,7 +401,7 @@ private:
     std::vector<std::pair<std::string, VdirFile>> otherFiles_;  // other clients' new items
     std::set<std::string> untouchable_;  // files this run must not write over (bad items)
     std::set<std::string> leaveAlone_;   // UIDs this run must not touch (a bad or refused item)
-    std::set<std::string> broughtIn_;    // UIDs whose vdir change went into the organiser
+    std::set<std::string> broughtIn_;    // UIDs changed in the organiser by what came in
     std::vector<std::string> taken_;     // other clients' files to remove once mirrored
     std::map<std::string, SyncedItem> newItems_;  // the state being made
     std::map<std::string, uint64_t> newKept_;

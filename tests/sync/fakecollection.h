@@ -57,7 +57,8 @@ public:
     }
 
     TakeResult remove(const std::string& uid) override {
-        if (bodies.erase(uid) != 0) ++writes;
+        if (bodies.erase(uid) == 0) return {};
+        ++writes;
         return {TakeOutcome::Taken, "", {}};
     }
 
