@@ -51,11 +51,6 @@ void requireWritableNote(const NoteFileName& name) {
     probe.close();
 }
 
-void writeNote(const NoteFileName& name, const NoteLines& note) {
-    const std::vector<uint8_t> bytes = noteFileBytes(note);
-    replaceFile(name.view(), bytes);
-}
-
 // True when the other day of the shown year whose note has the same file name
 // (11 January and 1 November share "1112026.dat") is marked too; any mark counts,
 // since a file that another day may still point to is not to be erased.
@@ -137,11 +132,8 @@ void showNote() {
     readAndDrawNote(file, note);
     file.close();
     requireWritableNote(name);
-    ConsoleHandle console;
-    console.open();
     editNoteLines(note);
-    writeNote(name, note);
-    console.close();
+    writeNoteFile(name, note);
     blankNotePanel();
 }
 
@@ -155,13 +147,10 @@ void newNote() {
     drawNoteHeader(false);
     cursorDayMark() = 1;
     frameCursorDay(5);
-    ConsoleHandle console;
-    console.open();
     NoteLines note;
     for (LineText& line : note.line) line = " ";
     editNoteLines(note);
-    writeNote(name, note);
-    console.close();
+    writeNoteFile(name, note);
     saveDayMarks();
     blankNotePanel();
 }

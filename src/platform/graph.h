@@ -131,8 +131,3 @@ void PutImage(int x, int y, const void* block, int mode);
 const uint8_t* pagePixels(int page);
 uint8_t pagePixel(int page, int x, int y);
 uint64_t pageGeneration(int page);
-
-// The bytes a raster block needs by its own first two words (4 x b x height + 6,
-// b = (width - 1) / 8 + 1), up to 4 x 8192 x 65536 + 6: what PutImage reads. For
-// checking a block read from a file against the bytes that were read.
-unsigned imageBlockSize(const void* block);

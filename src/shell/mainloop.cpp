@@ -36,6 +36,12 @@ void handleExtendedKey(uint8_t scanCode) {
     }
 }
 
+// Each mode's screen is the shell's to draw; the mode then fills it.
+void runCardFileMode() {
+    drawModeScreen(CardFileScreen);
+    runCardMode();
+}
+
 void runBiorhythmMode() {
     drawModeScreen(BiorhythmScreen);
     runBiorhythm();
@@ -48,7 +54,7 @@ void handleCommandKey(uint8_t key) {
         case 'D': deleteNote(); break;
         case 'P': printNote(); break;
         case 'I': showInfo(); break;
-        case 'C': runCardMode(); break;
+        case 'C': runCardFileMode(); break;
         case 'B': runBiorhythmMode(); break;
         case KeyEsc: shell.quitRequested = true; break;
         default: break;
