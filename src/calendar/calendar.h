@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/daymarks.h"
+#include "platform/graph.h"
 
 // Today's date, the month on show and the day cursor. Dates are unsigned,
 // cursor coordinates signed.
@@ -29,6 +30,9 @@ struct CalendarState {
     bool backStep = false;
 };
 extern CalendarState calendar;
+
+// The colour of the frame around a day that has a note.
+inline constexpr Colour MarkedDayFrame = Magenta;
 
 void makeCursorImage();
 void drawMonth();

@@ -23,8 +23,9 @@ uint16_t& cursorDayMark() {
     return dayMarks.mark[slot - 1][calendar.shownMonth - 1][calendar.cursorDay - 1];
 }
 
-// The frame around the cursor day that the month view draws around a marked day.
-void frameCursorDay(int colour) {
+// The frame around the cursor day that the month view draws around a marked
+// day (MarkedDayFrame), or the panel's white that clears it.
+void frameCursorDay(Colour colour) {
     SetColor(colour);
     Rectangle(calendar.cursorX - 1, calendar.cursorY - 1, calendar.cursorX + 21,
               calendar.cursorY + 11);
@@ -146,7 +147,7 @@ void newNote() {
     if (fileExists(name.view())) requireWritableNote(name);
     drawNoteHeader(false);
     cursorDayMark() = 1;
-    frameCursorDay(5);
+    frameCursorDay(MarkedDayFrame);
     NoteLines note;
     for (LineText& line : note.line) line = " ";
     editNoteLines(note);
@@ -162,7 +163,7 @@ void deleteNote() {
     }
     if (!askYesNo(AskDelete)) return;
     const NoteFileName name = noteFileName();
-    frameCursorDay(15);
+    frameCursorDay(White);
     cursorDayMark() = 0;
     saveDayMarks();
     // The file stays while the other day of its name still points to it.

@@ -15,7 +15,7 @@ namespace {
 
 // PutImage takes the size from the block's own first words; a foreign file's
 // block that claims more rows or columns than its bytes hold is not drawn.
-void putStrip(DosFile& file, const PictureStrip& strip, int mode) {
+void putStrip(DosFile& file, const PictureStrip& strip, PutMode mode) {
     // A rectangle too big for one block has no bytes in the file: nothing to draw.
     if (strip.blockBytes == 0) return;
     std::vector<uint8_t> block = allocateBlock(strip.blockBytes);
@@ -26,7 +26,7 @@ void putStrip(DosFile& file, const PictureStrip& strip, int mode) {
 
 }  // namespace
 
-void loadPicture(int16_t x, int16_t y, int mode, std::string_view name) {
+void loadPicture(int16_t x, int16_t y, PutMode mode, std::string_view name) {
     DosFile file;
     if (!file.openRead(name))
         runtimeError(fileExists(name) ? rteAccessDenied : rteFileNotFound, name);

@@ -40,9 +40,9 @@ void openMessageBox(int x1, int y1, int x2, int y2);
 void closeMessageBox(int x1, int y1, int x2, int y2);
 
 enum YesNoQuestion : int { AskDelete = 1, AskOverwrite = 2 };
-// Asks "Delete? (Y/N)" (1) or "Overwrite? (Y/N)" (2); true for yes. A closing
-// window answers no.
-bool askYesNo(int kind);
+// Asks "Delete? (Y/N)" or "Overwrite? (Y/N)"; true for yes. A closing window
+// answers no.
+bool askYesNo(YesNoQuestion question);
 // "File not found!" until a key is waiting; the key is left for the next read.
 void showFileNotFound();
 // Reads one key for a box that waits: a character, or 0 for an extended key
