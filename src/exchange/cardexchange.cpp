@@ -310,6 +310,7 @@ std::string csvOf(const CardList& list) {
 
 ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
     loadCardList();
+    CardList& cardList = folderCards();
     ImportReport report;
     for (const Contact& contact : contacts) {
         int unmapped = 0;
@@ -327,7 +328,7 @@ ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
         // to its place.
         ++cardList.count;
         cardList.slots[cardList.count] = card;
-        insertCard(cardKey(card), NewCard);
+        insertCard(cardList, cardKey(card), NewCard);
         ++report.imported;
         report.cutFields += cuts.cutFields;
         report.unmapped += unmapped;
