@@ -67,7 +67,7 @@ void drawHeading() {
 }
 
 void frameMarkedDay(int baseX, int textY) {
-    SetColor(5);
+    SetColor(MarkedDayFrame);
     Rectangle(baseX + 6, textY - 3, baseX + 28, textY + 9);
     SetColor(0);
 }
@@ -159,7 +159,8 @@ void moveCursor(uint8_t scanCode) {
         case ScanUp:
             if (calendar.cursorDay > 7) dy = -15, dDay = -7;
             break;
-        default: break;
+        default:
+            break;
     }
     if (dDay == 0) return;
     xorCursor();

@@ -316,6 +316,7 @@ Card cardForContact(const Contact& contact) {
 
 ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
     loadCardList();
+    CardList& cardList = folderCards();
     ImportReport report;
     for (const Contact& contact : contacts) {
         int unmapped = 0;
@@ -333,7 +334,7 @@ ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
         // to its place.
         ++cardList.count;
         cardList.slots[cardList.count] = card;
-        insertCard(cardKey(card), NewCard);
+        insertCard(cardList, cardKey(card), NewCard);
         ++report.imported;
         report.cutFields += cuts.cutFields;
         report.unmapped += unmapped;

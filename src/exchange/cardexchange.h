@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cards/cardlist.h"
+#include "data/cardfile.h"
 #include "exchange/calendarevent.h"
 #include "exchange/report.h"
 

@@ -7,9 +7,8 @@
 #include <ctime>
 #include <map>
 
-#include "calendar/calendar.h"
-#include "calendar/notes.h"
-#include "cards/cardlist.h"
+#include "data/daymarks.h"
+#include "data/notefile.h"
 #include "platform/files.h"
 
 FolderHost::FolderHost(CivilDay today) {
@@ -25,6 +24,9 @@ FolderHost::FolderHost(CivilDay today) {
 namespace {
 
 FolderActivity activity;
+CivilDay today;  // the day the window is counted from
+DayMarks marks;  // the marks of the window, relative to today's year
+CardList cards;  // puhnum.dat while a command uses it
 
 void doing(bool writing, std::string file) { activity = {writing, std::move(file)}; }
 
@@ -34,33 +36,29 @@ const FolderActivity& folderActivity() { return activity; }
 
 void FolderHost::halt(int status) { throw FolderHalt{status}; }
 
-void setFolderToday(CivilDay today) {
-    calendar.todayYear = static_cast<uint16_t>(today.year);
-    calendar.todayMonth = static_cast<uint16_t>(today.month);
-    calendar.todayDay = static_cast<uint16_t>(today.day);
-    calendar.todayWeekday = static_cast<uint16_t>(weekdayOf(today));
-}
+void setFolderToday(CivilDay day) { today = day; }
 
-CivilDay folderToday() { return {calendar.todayYear, calendar.todayMonth, calendar.todayDay}; }
+CivilDay folderToday() { return today; }
 
-CivilDay windowFirst() { return {calendar.todayYear - 1, 1, 1}; }
-CivilDay windowLast() { return {calendar.todayYear + 1, 12, 31}; }
+CivilDay windowFirst() { return {today.year - 1, 1, 1}; }
+CivilDay windowLast() { return {today.year + 1, 12, 31}; }
 bool inWindow(CivilDay day) {
-    return yearSlot(static_cast<uint16_t>(day.year)) != 0 && day.month >= 1 && day.month <= 12 &&
+    return dayMarksSlot(day.year, today.year) != 0 && day.month >= 1 && day.month <= 12 &&
            day.day >= 1 && day.day <= daysInMonth(day.year, day.month);
 }
 
 void loadMarks() {
-    doing(false, "box.dat");
-    loadDayMarks();
+    doing(false, DayMarksFileName);
+    loadDayMarksFile(marks, today.year);
 }
+
 void saveMarks() {
-    doing(true, "box.dat");
-    saveDayMarks();
+    doing(true, DayMarksFileName);
+    saveDayMarksFile(marks, today.year);
 }
 
 uint16_t& markOf(CivilDay day) {
-    return dayMarks.mark[yearSlot(static_cast<uint16_t>(day.year)) - 1][day.month - 1][day.day - 1];
+    return marks.mark[dayMarksSlot(day.year, today.year) - 1][day.month - 1][day.day - 1];
 }
 
 bool dayMarked(CivilDay day) { return inWindow(day) && markOf(day) == 1; }
@@ -112,15 +110,19 @@ void writeNote(CivilDay day, const std::vector<std::string>& lines) {
     for (int n = 0; n < NoteLineCount; ++n)
         note.line[n] = n < static_cast<int>(lines.size()) ? std::string_view(lines[n]) : " ";
     doing(true, noteFileOf(day));
-    replaceFile(noteFileOf(day), noteFileBytes(note));
+    writeNoteFile(noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
+                                  static_cast<unsigned>(day.year)),
+                  note);
 }
+
+CardList& folderCards() { return cards; }
 
 void loadCardList() {
     doing(false, CardFileName);
-    loadCards();
+    loadCards(cards);
 }
 
 void saveCardList() {
     doing(true, CardFileName);
-    saveCards();
+    saveCards(cards);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/cardfile.h"
 #include "exchange/calendarevent.h"
 #include "platform/quiethost.h"
 
@@ -71,6 +72,8 @@ std::optional<NoteText> readNote(CivilDay day);
 // space, as a new note of the organiser is.
 void writeNote(CivilDay day, const std::vector<std::string>& lines);
 
+// The folder's card list.
+CardList& folderCards();
 // puhnum.dat into the card list, and back.
 void loadCardList();
 void saveCardList();

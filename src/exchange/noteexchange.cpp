@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <map>
 
-#include "calendar/notes.h"
+#include "data/notefile.h"
 #include "exchange/text.h"
 
 namespace {

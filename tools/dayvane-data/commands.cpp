@@ -20,7 +20,6 @@
 #include <optional>
 #include <sstream>
 
-#include "cards/cardlist.h"
 #include "data/folderlock.h"
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
@@ -235,7 +234,8 @@ std::string exportText(const ExportRequest& request) {
         return ical::write(events);
     }
     loadCardList();
-    return request.format == "vcf" ? vcardsOf(cardList, request.version) : csvOf(cardList);
+    const CardList& cards = folderCards();
+    return request.format == "vcf" ? vcardsOf(cards, request.version) : csvOf(cards);
 }
 
 // --- import ---

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "calendar/notes.h"
-#include "cards/cardlist.h"
+#include "data/cardfile.h"
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "exchange/noteexchange.h"
@@ -219,7 +219,7 @@ bool sameContact(const Contact& a, const Contact& b) {
 
 // The card number (1 … count) whose UID it is, or 0. The list must be loaded.
 int cardNumberOf(std::string_view uid) {
-    const std::vector<std::string> uids = cardUids(cardList);
+    const std::vector<std::string> uids = cardUids(folderCards());
     const auto it = std::find(uids.begin(), uids.end(), uid);
     return it == uids.end() ? 0 : static_cast<int>(it - uids.begin()) + 1;
 }
@@ -227,21 +227,21 @@ int cardNumberOf(std::string_view uid) {
 // A card of the loaded list with every field equal to the card's.
 bool listHasEqual(const Card& card) {
     const Contact wanted = contactOf(card);
-    for (int i = 1; i <= cardList.count; ++i)
-        if (sameContact(contactOf(cardList.slots[i]), wanted)) return true;
+    for (int i = 1; i <= folderCards().count; ++i)
+        if (sameContact(contactOf(folderCards().slots[i]), wanted)) return true;
     return false;
 }
 
 void takeOutCard(int number) {
-    closeGapAt(number);
-    --cardList.count;
+    closeGapAt(folderCards(), number);
+    --folderCards().count;
 }
 
 // As the editor adds a card: it waits in the first free slot, then goes to its place.
 void putCardInPlace(const Card& card) {
-    ++cardList.count;
-    cardList.slots[cardList.count] = card;
-    insertCard(cardKey(card), NewCard);
+    ++folderCards().count;
+    folderCards().slots[folderCards().count] = card;
+    insertCard(folderCards(), cardKey(card), NewCard);
 }
 
 }  // namespace
@@ -249,9 +249,9 @@ void putCardInPlace(const Card& card) {
 SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
     loadCardList();
-    const std::vector<std::string> uids = cardUids(cardList);
-    for (int i = 1; i <= cardList.count; ++i)
-        items[uids[i - 1]] = vcardOf(cardList.slots[i], VCardVersion::V3, uids[i - 1]);
+    const std::vector<std::string> uids = cardUids(folderCards());
+    for (int i = 1; i <= folderCards().count; ++i)
+        items[uids[i - 1]] = vcardOf(folderCards().slots[i], VCardVersion::V3, uids[i - 1]);
     return {};
 }
 
@@ -289,11 +289,12 @@ TakeResult CardsCollection::take(const std::string& uid, std::string_view text) 
     const Card card = cardForContact(read.contacts.front());
     const int number = cardNumberOf(uid);
     if (number != 0) {
-        if (sameContact(contactOf(cardList.slots[number]), contactOf(card))) return unchanged();
+        if (sameContact(contactOf(folderCards().slots[number]), contactOf(card)))
+            return unchanged();
         takeOutCard(number);
     } else if (listHasEqual(card)) {
         return unchanged();
-    } else if (cardList.count >= MaxCards) {
+    } else if (folderCards().count >= MaxCards) {
         return refused("the card file is full");
     }
     // One save for taking out the old card and putting in the new one.
