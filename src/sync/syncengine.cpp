@@ -76,6 +76,7 @@ private:
         stateName_ = c_.name() + ".state";
         if (folderExists(places_.vdir)) {
             vdir_ = absolutePath(places_.vdir);
+            removeStaleTemporaries(vdir_);
             return {};
         }
         // A vdir that was synced and is gone now (a drive not mounted, a typo) must
@@ -280,8 +281,8 @@ private:
                     ++report_.toOrganiser.added;
                     taken_.push_back(file.name);
                     break;
-                case TakeOutcome::Unchanged:  // taken by a run that stopped before removing it
-                    organiserWritten_ = true;     // (which may have had no item for it yet)
+                case TakeOutcome::Unchanged:   // taken by a run that stopped before removing it
+                    organiserWritten_ = true;  // (which may have had no item for it yet)
                     taken_.push_back(file.name);
                     break;
                 case TakeOutcome::Partly:
@@ -317,24 +318,29 @@ private:
     // --- 3. mirror ---
 
     SyncFailure mirrorToVdir() {
+        ItemBatch batch(vdir_);
+        std::vector<std::string> removals;
         for (const std::string& uid : allUids()) {
             if (leaveAlone_.count(uid) != 0) {
                 const auto last = state_.items.find(uid);
                 if (last != state_.items.end()) newItems_[uid] = last->second;
                 continue;
             }
-            if (SyncFailure f = mirrorItem(uid)) return f;
+            if (SyncFailure f = mirrorItem(uid, batch, removals)) return f;
         }
+        if (FileResult r = batch.commit(); !r.ok) return cannotWrite(r);
+        if (FileResult r = removeFiles(vdir_, removals); !r.ok) return cannotWrite(r);
         return {};
     }
 
-    SyncFailure mirrorItem(const std::string& uid) {
+    SyncFailure mirrorItem(const std::string& uid, ItemBatch& batch,
+                           std::vector<std::string>& removals) {
         const auto mine = organiser_.find(uid);
         const auto theirs = ownFiles_.find(uid);
         const bool counted = broughtIn_.count(uid) == 0;  // not just the echo of a change taken in
         if (mine == organiser_.end()) {
             if (theirs == ownFiles_.end()) return {};
-            if (FileResult r = removeFile(vdir_, theirs->second.name); !r.ok) return cannotWrite(r);
+            removals.push_back(theirs->second.name);
             if (counted) ++report_.toVdir.deleted;
             return {};
         }
@@ -342,8 +348,7 @@ private:
         if (theirs == ownFiles_.end()) {
             const std::string name = uid + c_.extension();
             if (!usableItemName(name) || untouchable_.count(name) != 0) return {};
-            if (FileResult r = replaceFileAtomically(vdir_, name, mine->second); !r.ok)
-                return cannotWrite(r);
+            if (FileResult r = batch.add(name, mine->second); !r.ok) return cannotWrite(r);
             if (counted) ++report_.toVdir.added;
             newItems_[uid] = {name, mineHash, mineHash};
             return {};
@@ -351,8 +356,7 @@ private:
         const VdirFile& file = theirs->second;
         uint64_t vdirHash = file.hash;
         if (file.text != mine->second && mustReplace(uid, mineHash, file)) {
-            if (FileResult r = replaceFileAtomically(vdir_, file.name, mine->second); !r.ok)
-                return cannotWrite(r);
+            if (FileResult r = batch.add(file.name, mine->second); !r.ok) return cannotWrite(r);
             vdirHash = mineHash;
             if (counted) ++report_.toVdir.changed;
         }
@@ -372,8 +376,7 @@ private:
     }
 
     SyncFailure removeTakenItems() {
-        for (const std::string& name : taken_)
-            if (FileResult r = removeFile(vdir_, name); !r.ok) return cannotWrite(r);
+        if (FileResult r = removeFiles(vdir_, taken_); !r.ok) return cannotWrite(r);
         return {};
     }
 

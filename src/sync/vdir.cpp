@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::string_view TemporaryPrefix = ".dayvane-";  // then six characters of mkostemp
+
 FileResult failure(const std::string& path) { return {false, path + ": " + std::strerror(errno)}; }
 
 bool endsWith(std::string_view text, std::string_view tail) {
@@ -81,7 +83,7 @@ FileResult readWholeFile(const std::string& path, std::string& text) {
 
 FileResult replaceFileAtomically(const std::string& folder, const std::string& name,
                                  std::string_view text) {
-    std::string temporary = folder + "/.dayvane-XXXXXX";
+    std::string temporary = folder + "/" + std::string(TemporaryPrefix) + "XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return failure(folder + "/" + name);
     const std::string target = folder + "/" + name;
@@ -103,9 +105,60 @@ FileResult replaceFileAtomically(const std::string& folder, const std::string& n
     return {};
 }
 
-FileResult removeFile(const std::string& folder, const std::string& name) {
-    const std::string path = folder + "/" + name;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path);
+ItemBatch::~ItemBatch() {
+    for (const Staged& s : staged_) ::unlink(s.temporary.c_str());
+}
+
+FileResult ItemBatch::add(const std::string& name, std::string_view text) {
+    Staged s{folder_ + "/" + std::string(TemporaryPrefix) + "XXXXXX", folder_ + "/" + name};
+    const int fd = ::mkostemp(s.temporary.data(), O_CLOEXEC);
+    if (fd < 0) return failure(s.target);
+    bool ok = writeAll(fd, text) && ::fchmod(fd, 0600) == 0;
+    const int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(s.temporary.c_str());
+        errno = savedErrno != 0 ? savedErrno : errno;
+        return failure(s.target);
+    }
+    staged_.push_back(std::move(s));
+    return {};
+}
+
+FileResult ItemBatch::commit() {
+    if (staged_.empty()) return {};
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failure(folder_);
+    const bool flushed = ::syncfs(fd) == 0;
+    ::close(fd);
+    if (!flushed) return failure(folder_);
+    while (!staged_.empty()) {
+        const Staged& s = staged_.back();
+        if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) return failure(s.target);
+        staged_.pop_back();
+    }
+    if (!syncFolder(folder_)) return failure(folder_);
+    return {};
+}
+
+void removeStaleTemporaries(const std::string& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == TemporaryPrefix.size() + 6 && name.starts_with(TemporaryPrefix))
+            stale.emplace_back(name);
+    }
+    for (const std::string& name : stale) ::unlink((folder + "/" + name).c_str());
+}
+
+FileResult removeFiles(const std::string& folder, const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path);
+    }
     if (!syncFolder(folder)) return failure(folder);
     return {};
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The outcome of a file operation: ok, or the reason it failed.
@@ -26,8 +27,36 @@ FileResult readWholeFile(const std::string& path, std::string& text);
 // failure the old file stays whole and the temporary file is removed.
 FileResult replaceFileAtomically(const std::string& folder, const std::string& name,
                                  std::string_view text);
-// Removes folder/name; a file already gone is no failure.
-FileResult removeFile(const std::string& folder, const std::string& name);
+// Many items of one folder written as one: add() writes each to a hidden
+// temporary file, commit() flushes them all to the disk with one sync of the
+// file system, renames each over its item and syncs the folder once. Each item
+// is replaced atomically, as with replaceFileAtomically, at the cost of two
+// syncs for the batch instead of two for every item. Temporary files of a batch
+// that is not committed are removed.
+class ItemBatch {
+public:
+    explicit ItemBatch(std::string folder) : folder_(std::move(folder)) {}
+    ItemBatch(const ItemBatch&) = delete;
+    ItemBatch& operator=(const ItemBatch&) = delete;
+    ~ItemBatch();
+
+    FileResult add(const std::string& name, std::string_view text);
+    FileResult commit();
+
+private:
+    struct Staged {
+        std::string temporary, target;
+    };
+    std::string folder_;
+    std::vector<Staged> staged_;  // written, not yet renamed
+};
+
+// Removes the temporary files that a run stopped by force left in the folder.
+void removeStaleTemporaries(const std::string& folder);
+
+// Removes each folder/name, then syncs the folder once; a file already gone is
+// no failure.
+FileResult removeFiles(const std::string& folder, const std::vector<std::string>& names);
 // Makes the folder and the folders above it (mode 0700) when they are not there.
 FileResult makeFolder(const std::string& folder);
 bool folderExists(const std::string& folder);

@@ -51,12 +51,19 @@ fingerprint() {
     (cd "$1" && find . -type f ! -path './org/.dayvane-sync/*' ! -name '.*' | sort |
         while read -r f; do echo "== $f $(grep -av "^DTSTAMP" "$f" | md5sum)"; done)
 }
+# A sync with nothing to do reports nothing and makes no write, rename or
+# removal at all; no temporary file is left.
 quiet_sync() {
     local report
-    report=$(sync_in "$root/run") || fail "$1: the sync ended with $?"
+    rm -f "$root/quiet"
+    report=$(sync_in "$root/run" DAYVANE_FAULT_COUNT="$root/quiet" LD_PRELOAD="$shim") ||
+        fail "$1: the sync ended with $?"
     grep -qx 'organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" &&
         grep -qx 'vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" ||
         fail "$1: a sync after the finished one still did something: $report"
+    [ "$(cat "$root/quiet")" = 0 ] || fail "$1: a sync with nothing to do wrote $(cat "$root/quiet") times"
+    ! ls -A "$root/run/calendar" "$root/run/contacts" | grep -q '^\.dayvane-' ||
+        fail "$1: a temporary file was left in a vdir"
 }
 
 # The outcome of one sync that is not stopped.
