@@ -2,8 +2,8 @@
 # installed. As root it installs what is missing; otherwise it says what to run.
 
 declare -A DAYVANE_PACKAGES=(
-    [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev"
-    [test]="libgtest-dev googletest cups-daemon cups-client printer-driver-cups-pdf poppler-utils"
+    [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev libical-dev libnotify-dev"
+    [test]="libgtest-dev googletest cups-daemon cups-client printer-driver-cups-pdf poppler-utils khal calcurse khard abook dbus-daemon dbus-bin python3-dbus python3-gi"
 )
 
 ensure_packages() {
