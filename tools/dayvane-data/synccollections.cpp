@@ -226,22 +226,25 @@ int cardNumberOf(std::string_view uid) {
 
 // A card of the loaded list with every field equal to the card's.
 bool listHasEqual(const Card& card) {
+    const CardList& list = folderCards();
     const Contact wanted = contactOf(card);
-    for (int i = 1; i <= folderCards().count; ++i)
-        if (sameContact(contactOf(folderCards().slots[i]), wanted)) return true;
+    for (int i = 1; i <= list.count; ++i)
+        if (sameContact(contactOf(list.slots[i]), wanted)) return true;
     return false;
 }
 
 void takeOutCard(int number) {
-    closeGapAt(folderCards(), number);
-    --folderCards().count;
+    CardList& list = folderCards();
+    closeGapAt(list, number);
+    --list.count;
 }
 
 // As the editor adds a card: it waits in the first free slot, then goes to its place.
 void putCardInPlace(const Card& card) {
-    ++folderCards().count;
-    folderCards().slots[folderCards().count] = card;
-    insertCard(folderCards(), cardKey(card), NewCard);
+    CardList& list = folderCards();
+    ++list.count;
+    list.slots[list.count] = card;
+    insertCard(list, cardKey(card), NewCard);
 }
 
 }  // namespace
@@ -249,9 +252,10 @@ void putCardInPlace(const Card& card) {
 SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
     loadCardList();
-    const std::vector<std::string> uids = cardUids(folderCards());
-    for (int i = 1; i <= folderCards().count; ++i)
-        items[uids[i - 1]] = vcardOf(folderCards().slots[i], VCardVersion::V3, uids[i - 1]);
+    const CardList& list = folderCards();
+    const std::vector<std::string> uids = cardUids(list);
+    for (int i = 1; i <= list.count; ++i)
+        items[uids[i - 1]] = vcardOf(list.slots[i], VCardVersion::V3, uids[i - 1]);
     return {};
 }
 
