@@ -9,8 +9,10 @@
 //     config.script = parseKeyScript("ab{Esc}").steps;
 //     ReplayHost replay(config);
 //     setHost(&replay);
+//     TraceText trace;
+//     config.traceSink = &trace;
 //     try { program(); } catch (const ReplayHalt& halt) { ... halt.status ... }
-//     replay.trace();
+//     trace.text();
 
 #include <cstdint>
 #include <memory>
@@ -32,10 +34,11 @@ struct ReplayConfig {
     bool failDriver = false;                       // --fail-register driver
     bool failFont = false;                         // --fail-register font
     uint8_t printerStatus = 0x90;                  // --printer-status
-    std::string printerOut;    // --printer-out: file the printer bytes go to; empty: none
-    bool cupsPrinter = false;  // --printer cups: the print system's default destination
-    std::string shots;         // --shots: folder of the snapshots; empty: none
-    std::string trace;         // --trace: the trace file; empty: in memory only
+    std::string printerOut;          // --printer-out: file the printer bytes go to; empty: none
+    bool cupsPrinter = false;        // --printer cups: the print system's default destination
+    std::string shots;               // --shots: folder of the snapshots; empty: none
+    std::string trace;               // --trace: the trace file; empty: none
+    TraceSink* traceSink = nullptr;  // in-process: where the trace goes when there is no file
 };
 
 // How a run ends: thrown by halt() to unwind out of the program; caught by the
@@ -53,8 +56,6 @@ public:
 
     // Empty when the outputs (trace file, snapshot folder) could be made; else why not.
     const std::string& setupError() const { return setupError_; }
-    // The trace so far.
-    const std::string& trace() const { return trace_.text(); }
     // Milliseconds of virtual time since the start.
     int64_t elapsedMs() const { return elapsedMs_; }
 
@@ -89,7 +90,8 @@ private:
     int64_t clockMs() const;
 
     ReplayConfig config_;
-    Trace trace_;
+    TraceFile traceFile_;  // --trace, when given
+    Trace trace_;          // on with --trace or a sink, otherwise off
     std::string setupError_;
     size_t step_ = 0;                    // index of the current step of config_.script
     size_t keyByte_ = 0;                 // bytes of the current key already read (0 or 1)
