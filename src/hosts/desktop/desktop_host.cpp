@@ -84,8 +84,10 @@ bool DesktopHost::open(std::string& error) {
     }
     int width = 0, height = 0;
     initialWindowSize(width, height);
-    window_ = SDL_CreateWindow("Dayvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Hidden until the first screen is finished (see showWindow).
+    window_ =
+        SDL_CreateWindow("Dayvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window_ != nullptr && hasGpu()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     }
@@ -107,7 +109,6 @@ bool DesktopHost::open(std::string& error) {
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_StartTextInput();
-    presentIfChanged();
     return true;
 }
 
@@ -128,6 +129,7 @@ bool DesktopHost::keyWaiting() {
         idlePassGiven_ = true;
         return false;
     }
+    showWindow();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, msUntilNextMinute()) != 0) {
         handleEvent(event);
@@ -148,6 +150,7 @@ uint8_t DesktopHost::readKey() {
         if (closeRequested_) {
             return KeyEsc;
         }
+        showWindow();
         presentIfChanged();
         SDL_Event event;
         if (SDL_WaitEvent(&event) != 0) {
@@ -286,8 +289,20 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
     }
 }
 
+// The program waits for a key only once its screen is complete (the calendar
+// with its clock), so the window is first seen then and never empty.
+void DesktopHost::showWindow() {
+    if (shown_ || window_ == nullptr) {
+        return;
+    }
+    SDL_ShowWindow(window_);
+    shown_ = true;
+    windowChanged_ = true;
+    presentIfChanged();
+}
+
 void DesktopHost::presentIfChanged() {
-    if (renderer_ == nullptr) {
+    if (renderer_ == nullptr || !shown_) {
         return;
     }
     int page = GetVisualPage();
