@@ -19,7 +19,7 @@ extern char** environ;
 
 namespace {
 
-constexpr unsigned long Magenta = 0xFF00FF;
+constexpr unsigned long UnpaintedRgb = 0xFF00FF;  // magenta, in none of the 16 colours
 
 std::optional<std::string> findOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -61,7 +61,7 @@ Image pageShown(XImage* shot, int width, int height) {
 bool allMagenta(XImage* shot, int width, int height) {
     for (int y = 0; y < height; y += 2)
         for (int x = 0; x < width; x += 2)
-            if ((XGetPixel(shot, x, y) & 0xFFFFFF) != Magenta) return false;
+            if ((XGetPixel(shot, x, y) & 0xFFFFFF) != UnpaintedRgb) return false;
     return true;
 }
 
@@ -122,7 +122,7 @@ FirstFrameWatcher::FirstFrameWatcher(const std::string& name) {
     Display* display = XOpenDisplay(name.c_str());
     if (display == nullptr) return;
     const Window root = DefaultRootWindow(display);
-    XSetWindowBackground(display, root, Magenta);
+    XSetWindowBackground(display, root, UnpaintedRgb);
     XClearWindow(display, root);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);

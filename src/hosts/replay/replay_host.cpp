@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/cupsprinter.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "png/palettepng.h"
@@ -29,7 +28,8 @@ std::string_view hexByte(uint8_t value, char (&text)[5]) {
 
 }  // namespace
 
-ReplayHost::ReplayHost(ReplayConfig config) : config_(std::move(config)) {
+ReplayHost::ReplayHost(ReplayConfig config, std::unique_ptr<PrintSystem> printSystem)
+    : config_(std::move(config)) {
     if (!config_.trace.empty()) {
         if (traceFile_.open(config_.trace)) {
             trace_.setSink(&traceFile_);
@@ -47,7 +47,10 @@ ReplayHost::ReplayHost(ReplayConfig config) : config_(std::move(config)) {
         }
     }
     if (config_.cupsPrinter) {
-        cups_ = std::make_unique<CupsPrinter>();
+        printSystem_ = std::move(printSystem);
+        if (!printSystem_) {
+            setupError_ = "--printer cups: no print system in this program";
+        }
     }
 }
 
@@ -189,7 +192,7 @@ void ReplayHost::delay(unsigned ms) {
 }
 
 uint8_t ReplayHost::printerStatus() {
-    uint8_t status = cups_ ? cups_->status() : config_.printerStatus;
+    uint8_t status = printSystem_ ? printSystem_->status() : config_.printerStatus;
     char hex[5];
     trace_.add("printer status ", hexByte(status, hex));
     return status;
@@ -197,8 +200,8 @@ uint8_t ReplayHost::printerStatus() {
 
 bool ReplayHost::printerOpen(std::string_view jobTitle) {
     trace_.add("printer open");
-    if (cups_) {
-        return cups_->open(jobTitle);
+    if (printSystem_) {
+        return printSystem_->open(jobTitle);
     }
     if (config_.printerOut.empty()) {
         return true;
@@ -211,8 +214,8 @@ bool ReplayHost::printerOpen(std::string_view jobTitle) {
 }
 
 bool ReplayHost::printerWrite(std::span<const uint8_t> bytes) {
-    if (cups_) {
-        return cups_->write(bytes);
+    if (printSystem_) {
+        return printSystem_->write(bytes);
     }
     if (config_.printerOut.empty()) {
         return true;
@@ -225,8 +228,8 @@ bool ReplayHost::printerWrite(std::span<const uint8_t> bytes) {
 
 bool ReplayHost::printerClose() {
     trace_.add("printer close");
-    if (cups_) {
-        return cups_->close();
+    if (printSystem_) {
+        return printSystem_->close();
     }
     if (printerFile_ == nullptr) {
         return config_.printerOut.empty();
