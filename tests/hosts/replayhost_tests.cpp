@@ -29,9 +29,8 @@ struct LoopRun {
 // A program shaped like the main loop: idle passes while no key is waiting
 // (each marks the trace with "delay 0"), then one key; Esc ends it with status 0.
 LoopRun runMainLoop(ReplayConfig config, std::string_view script) {
-    KeyScript parsed = parseKeyScript(script);
-    EXPECT_EQ(parsed.error, "");
-    config.script = parsed.steps;
+    EXPECT_EQ(keyScriptError(script), "");
+    config.script = script;
     TraceText trace;
     config.traceSink = &trace;
     ReplayHost replay(config);
@@ -114,7 +113,7 @@ TEST(ReplayHost, DeliversTheCloseRequestOnce) {
 TEST(ReplayHost, WaitsOnTheVirtualClockMinuteByMinute) {
     ReplayConfig config;
     config.start = {2026, 12, 31, 0, 23, 58, 0};
-    config.script = parseKeyScript("{wait 150}x").steps;
+    config.script = "{wait 150}x";
     ReplayHost replay(config);
     setHost(&replay);
     std::vector<std::string> idleTimes;
@@ -167,7 +166,7 @@ TEST(ReplayHost, ReadWithoutAskingGetsTheKeyAtOnce) {
     TempDir dir;
     ReplayConfig config;
     config.shots = (dir.outputs() / "shots").string();
-    config.script = parseKeyScript("{wait 600}{shot s}ab").steps;
+    config.script = "{wait 600}{shot s}ab";
     TraceText trace;
     config.traceSink = &trace;
     ReplayHost replay(config);

@@ -104,27 +104,52 @@ bool parseToken(std::string_view token, KeyStep& step) {
 
 }  // namespace
 
-KeyScript parseKeyScript(std::string_view text) {
-    std::string keys;
-    std::copy_if(text.begin(), text.end(), std::back_inserter(keys),
+KeyScriptReader::KeyScriptReader(std::string_view text) {
+    std::copy_if(text.begin(), text.end(), std::back_inserter(keys_),
                  [](char c) { return c != '\r' && c != '\n'; });
+}
+
+bool KeyScriptReader::next(KeyStep& step) {
+    if (!error_.empty() || next_ >= keys_.size()) {
+        return false;
+    }
+    const size_t start = next_;
+    if (keys_[start] != '{') {
+        step = keyOf(false, uint8_t(keys_[start]));
+        next_ = start + 1;
+        return true;
+    }
+    const size_t close = keys_.find('}', start + 1);
+    if (close == std::string::npos) {
+        error_ = "key script: '{' without '}': " + keys_.substr(start, 20);
+        return false;
+    }
+    const std::string_view token = std::string_view(keys_).substr(start + 1, close - start - 1);
+    if (!parseToken(token, step)) {
+        error_ = "key script: unknown token {" + std::string(token) + "}";
+        return false;
+    }
+    next_ = close + 1;
+    return true;
+}
+
+KeyScript parseKeyScript(std::string_view text) {
+    KeyScriptReader reader(text);
     KeyScript script;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != '{') {
-            script.steps.push_back(keyOf(false, uint8_t(keys[i])));
-            continue;
-        }
-        size_t close = keys.find('}', i + 1);
-        if (close == std::string::npos) {
-            return KeyScript{{}, "key script: '{' without '}': " + keys.substr(i, 20)};
-        }
-        std::string_view token = std::string_view(keys).substr(i + 1, close - i - 1);
-        KeyStep step;
-        if (!parseToken(token, step)) {
-            return KeyScript{{}, "key script: unknown token {" + std::string(token) + "}"};
-        }
+    KeyStep step;
+    while (reader.next(step)) {
         script.steps.push_back(std::move(step));
-        i = close;
+    }
+    if (!reader.error().empty()) {
+        return KeyScript{{}, reader.error()};
     }
     return script;
+}
+
+std::string keyScriptError(std::string_view text) {
+    KeyScriptReader reader(text);
+    KeyStep step;
+    while (reader.next(step)) {
+    }
+    return reader.error();
 }

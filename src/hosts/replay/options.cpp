@@ -181,10 +181,9 @@ ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
             return fail("unknown option " + option);
         }
     }
-    KeyScript script = parseKeyScript(keys);
-    if (!script.error.empty()) {
-        return fail(script.error);
+    if (std::string error = keyScriptError(keys); !error.empty()) {
+        return fail(error);
     }
-    config.script = std::move(script.steps);
+    config.script = std::move(keys);
     return parsed;
 }

@@ -29,7 +29,12 @@ std::string_view hexByte(uint8_t value, char (&text)[5]) {
 }  // namespace
 
 ReplayHost::ReplayHost(ReplayConfig config, std::unique_ptr<PrintSystem> printSystem)
-    : config_(std::move(config)) {
+    : config_(std::move(config)), script_(config_.script) {
+    if (std::string error = keyScriptError(config_.script); !error.empty()) {
+        setupError_ = error;
+    }
+    std::string().swap(config_.script);  // the reader holds the script now
+    nextStep();
     if (!config_.trace.empty()) {
         if (traceFile_.open(config_.trace)) {
             trace_.setSink(&traceFile_);
@@ -72,14 +77,14 @@ bool ReplayHost::registrationFails(Registration what) {
 // key presses. Snapshots are taken when the program asks again after that pause.
 bool ReplayHost::keyWaiting() {
     for (;;) {
-        if (step_ == config_.script.size()) {
+        if (!scriptLeft_) {
             if (!pauseGiven_) {
                 pauseGiven_ = true;  // the last idle pass
                 return false;
             }
             endExhausted();
         }
-        const KeyStep& step = config_.script[step_];
+        const KeyStep& step = step_;
         switch (step.kind) {
             case KeyStep::Key:
                 if (keyByte_ == 0 && !pauseGiven_) {
@@ -101,7 +106,7 @@ bool ReplayHost::keyWaiting() {
                     return false;
                 }
                 waiting_ = false;
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Shot:
                 if (!pauseGiven_) {
@@ -109,7 +114,7 @@ bool ReplayHost::keyWaiting() {
                     return false;
                 }
                 takeShot(step.name);
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Close:
                 if (!pauseGiven_) {
@@ -118,7 +123,7 @@ bool ReplayHost::keyWaiting() {
                 }
                 closed_ = true;
                 trace_.add("close");
-                ++step_;
+                nextStep();
                 pauseGiven_ = false;
                 return true;
         }
@@ -129,15 +134,15 @@ bool ReplayHost::keyWaiting() {
 // it passes at once and a snapshot ahead of it is written first.
 uint8_t ReplayHost::readKey() {
     for (;;) {
-        if (step_ == config_.script.size()) {
+        if (!scriptLeft_) {
             endExhausted();
         }
-        const KeyStep& step = config_.script[step_];
+        const KeyStep& step = step_;
         switch (step.kind) {
             case KeyStep::Key: {
                 auto byte = uint8_t(step.bytes[keyByte_]);
                 if (++keyByte_ == step.bytes.size()) {
-                    ++step_;
+                    nextStep();
                     keyByte_ = 0;
                     pauseGiven_ = false;
                 }
@@ -150,16 +155,16 @@ uint8_t ReplayHost::readKey() {
                 }
                 advanceClock(std::max<int64_t>(waitEndMs_ - elapsedMs_, 0));
                 waiting_ = false;
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Shot:
                 takeShot(step.name);
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Close:
                 closed_ = true;
                 trace_.add("close");
-                ++step_;
+                nextStep();
                 pauseGiven_ = false;
                 return KeyEsc;  // what every read gives once the window is to close
         }
@@ -298,6 +303,8 @@ void ReplayHost::endExhausted() {
     trace_.add("keys-exhausted");
     halt(KeysExhaustedStatus);
 }
+
+void ReplayHost::nextStep() { scriptLeft_ = script_.next(step_); }
 
 void ReplayHost::advanceClock(int64_t ms) { elapsedMs_ += ms; }
 

@@ -6,7 +6,7 @@
 //
 // In-process use (tests):
 //     ReplayConfig config;
-//     config.script = parseKeyScript("ab{Esc}").steps;
+//     config.script = "ab{Esc}";
 //     ReplayHost replay(config);
 //     setHost(&replay);
 //     TraceText trace;
@@ -28,11 +28,11 @@
 struct ReplayConfig {
     std::string dir;  // --dir: the program's folder; empty: the current one
     DateTime start = {2026, 12, 20, 0, 10, 0, 0};  // --date, --time (weekday is derived)
-    std::vector<KeyStep> script;                   // --keys or --keys-file, parsed
-    int adapter = 9;                               // --adapter as a driver number; -1: no adapter
-    bool failDriver = false;                       // --fail-register driver
-    bool failFont = false;                         // --fail-register font
-    uint8_t printerStatus = 0x90;                  // --printer-status
+    std::string script;  // --keys or --keys-file: the key script, read step by step as the run goes
+    int adapter = 9;     // --adapter as a driver number; -1: no adapter
+    bool failDriver = false;         // --fail-register driver
+    bool failFont = false;           // --fail-register font
+    uint8_t printerStatus = 0x90;    // --printer-status
     std::string printerOut;          // --printer-out: file the printer bytes go to; empty: none
     bool cupsPrinter = false;        // --printer cups: the print system's default destination
     std::string shots;               // --shots: folder of the snapshots; empty: none
@@ -89,19 +89,23 @@ private:
     [[noreturn]] void endExhausted();
     void advanceClock(int64_t ms);
     int64_t clockMs() const;
+    // Moves on to the script's next step.
+    void nextStep();
 
     ReplayConfig config_;
     TraceFile traceFile_;  // --trace, when given
     Trace trace_;          // on with --trace or a sink, otherwise off
     std::string setupError_;
-    size_t step_ = 0;                           // index of the current step of config_.script
-    size_t keyByte_ = 0;                        // bytes of the current key already read (0 or 1)
-    bool pauseGiven_ = false;                   // the "no" before the current key has been answered
-    bool waiting_ = false;                      // a {wait} is running
-    int64_t waitEndMs_ = 0;                     // virtual time at which it ends
-    int64_t elapsedMs_ = 0;                     // virtual time since the start
-    bool closed_ = false;                       // {close} was delivered
-    bool halted_ = false;                       // halt() has run
-    FILE* printerFile_ = nullptr;               // --printer-out while the device is open
+    KeyScriptReader script_;       // the rest of config_.script
+    KeyStep step_;                 // the current step, while scriptLeft_
+    bool scriptLeft_ = false;      // step_ holds a step; false: the script is exhausted
+    size_t keyByte_ = 0;           // bytes of the current key already read (0 or 1)
+    bool pauseGiven_ = false;      // the "no" before the current key has been answered
+    bool waiting_ = false;         // a {wait} is running
+    int64_t waitEndMs_ = 0;        // virtual time at which it ends
+    int64_t elapsedMs_ = 0;        // virtual time since the start
+    bool closed_ = false;          // {close} was delivered
+    bool halted_ = false;          // halt() has run
+    FILE* printerFile_ = nullptr;  // --printer-out while the device is open
     std::unique_ptr<PrintSystem> printSystem_;  // --printer cups
 };
