@@ -102,39 +102,53 @@ bool parseToken(std::string_view token, KeyStep& step) {
     return false;
 }
 
-}  // namespace
-
-KeyScriptReader::KeyScriptReader(std::string_view text) {
-    std::copy_if(text.begin(), text.end(), std::back_inserter(keys_),
-                 [](char c) { return c != '\r' && c != '\n'; });
-}
-
-bool KeyScriptReader::next(KeyStep& step) {
-    if (!error_.empty() || next_ >= keys_.size()) {
+// The step that starts at `at` in a script without CR and LF; false at its end
+// or at a bad token (then `error` says which). `at` moves past the step.
+bool readStep(std::string_view keys, size_t& at, KeyStep& step, std::string& error) {
+    if (at >= keys.size()) {
         return false;
     }
-    const size_t start = next_;
-    if (keys_[start] != '{') {
-        step = keyOf(false, uint8_t(keys_[start]));
-        next_ = start + 1;
+    const size_t start = at;
+    if (keys[start] != '{') {
+        step = keyOf(false, uint8_t(keys[start]));
+        at = start + 1;
         return true;
     }
-    const size_t close = keys_.find('}', start + 1);
-    if (close == std::string::npos) {
-        error_ = "key script: '{' without '}': " + keys_.substr(start, 20);
+    const size_t close = keys.find('}', start + 1);
+    if (close == std::string_view::npos) {
+        error = "key script: '{' without '}': " + std::string(keys.substr(start, 20));
         return false;
     }
-    const std::string_view token = std::string_view(keys_).substr(start + 1, close - start - 1);
+    const std::string_view token = keys.substr(start + 1, close - start - 1);
     if (!parseToken(token, step)) {
-        error_ = "key script: unknown token {" + std::string(token) + "}";
+        error = "key script: unknown token {" + std::string(token) + "}";
         return false;
     }
-    next_ = close + 1;
+    at = close + 1;
     return true;
 }
 
+}  // namespace
+
+KeyScriptReader::KeyScriptReader(std::string text) : keys_(std::move(text)) {
+    std::erase_if(keys_, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+bool KeyScriptReader::next(KeyStep& step) {
+    return error_.empty() && readStep(keys_, next_, step, error_);
+}
+
+std::string KeyScriptReader::check() const {
+    size_t at = next_;
+    std::string error = error_;
+    KeyStep step;
+    while (error.empty() && readStep(keys_, at, step, error)) {
+    }
+    return error;
+}
+
 KeyScript parseKeyScript(std::string_view text) {
-    KeyScriptReader reader(text);
+    KeyScriptReader reader{std::string(text)};
     KeyScript script;
     KeyStep step;
     while (reader.next(step)) {
@@ -147,9 +161,5 @@ KeyScript parseKeyScript(std::string_view text) {
 }
 
 std::string keyScriptError(std::string_view text) {
-    KeyScriptReader reader(text);
-    KeyStep step;
-    while (reader.next(step)) {
-    }
-    return reader.error();
+    return KeyScriptReader(std::string(text)).check();
 }

@@ -42,7 +42,11 @@ std::string keyScriptError(std::string_view text);
 // text, however long it is, and never a list of its steps.
 class KeyScriptReader {
 public:
-    explicit KeyScriptReader(std::string_view text);
+    explicit KeyScriptReader(std::string text);
+
+    // Reads on to the end without moving on, and gives the error that reading
+    // would meet; empty when the rest of the script is well formed.
+    std::string check() const;
 
     // The next step; false at the end of the script or at a bad token (then
     // error() names it, and every later call is false too).

@@ -29,11 +29,10 @@ std::string_view hexByte(uint8_t value, char (&text)[5]) {
 }  // namespace
 
 ReplayHost::ReplayHost(ReplayConfig config, std::unique_ptr<PrintSystem> printSystem)
-    : config_(std::move(config)), script_(config_.script) {
-    if (std::string error = keyScriptError(config_.script); !error.empty()) {
+    : config_(std::move(config)), script_(std::move(config_.script)) {
+    if (std::string error = script_.check(); !error.empty()) {
         setupError_ = error;
     }
-    std::string().swap(config_.script);  // the reader holds the script now
     nextStep();
     if (!config_.trace.empty()) {
         if (traceFile_.open(config_.trace)) {
