@@ -69,9 +69,10 @@ void expectGolden(const Image& page, std::string_view name) {
     if (!fs::exists(reference, ec)) {
         const fs::path candidate = goldenOutputFolder() / file;
         writeImage(candidate, page);
-        ADD_FAILURE() << "no golden screen " << reference << "; the candidate is " << candidate
-                      << ". Look at it; if it shows what " << name
-                      << " should, copy it there or run tools/update-golden.";
+        ADD_FAILURE()
+            << "no golden screen " << reference << "; the candidate is " << candidate
+            << ". Look at it; if it shows what " << name
+            << " should, copy it there or run tools/update-golden (tests/golden/README.md).";
         return;
     }
     const Image expected = readPng(reference);
@@ -92,5 +93,6 @@ void expectGolden(const Image& page, std::string_view name) {
                   << "); the first at (" << d.firstX << ", " << d.firstY << ") is colour "
                   << int(d.actual) << " instead of " << int(d.expected) << ". The page as drawn is "
                   << actualPath
-                  << "; if the change is intended, run tools/update-golden and look at the images.";
+                  << "; if the change is intended, run tools/update-golden and look at the images "
+                     "(tests/golden/README.md).";
 }
