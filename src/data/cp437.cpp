@@ -76,11 +76,6 @@ std::string cp437ToUtf8(std::span<const uint8_t> bytes) {
     return out;
 }
 
-std::string cp437ToUtf8(std::string_view bytes) {
-    return cp437ToUtf8(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-}
-
 std::string utf8ToCp437(std::string_view utf8) {
     std::string bytes;
     size_t i = 0;

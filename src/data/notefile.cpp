@@ -62,11 +62,3 @@ void readNoteLine(NoteReader& reader, LineText& line) {
         if (line.len < LineText::capacity) line.chars[line.len++] = static_cast<uint8_t>(c);
     }
 }
-
-int readNoteFile(DosFile& file, NoteLines& note) {
-    NoteReader reader;
-    reader.file = &file;
-    int n = 0;
-    while (n < NoteLineCount && !noteTextEnded(reader)) readNoteLine(reader, note.line[n++]);
-    return n;
-}

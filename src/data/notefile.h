@@ -43,7 +43,3 @@ struct NoteReader {
 bool noteTextEnded(NoteReader& reader);
 // Reads the next line into line (empty when the text has ended).
 void readNoteLine(NoteReader& reader, LineText& line);
-// Reads up to 25 lines of the open file into note, as the note panel shows
-// them; the lines after the text's end are left as they were. Returns how many
-// lines were read.
-int readNoteFile(DosFile& file, NoteLines& note);

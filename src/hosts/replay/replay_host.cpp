@@ -71,26 +71,19 @@ bool ReplayHost::registrationFails(Registration what) {
     return what == Registration::Driver ? config_.failDriver : config_.failFont;
 }
 
-// Before each key the program's question "is a key waiting?" is answered no
-// once: that is the pause in which its idle loop runs, as between a person's
-// key presses. Snapshots are taken when the program asks again after that pause.
+// Keys come at the pace of keypacer.h: a pause before each. Snapshots are taken
+// when the program asks again after that pause.
 bool ReplayHost::keyWaiting() {
     for (;;) {
         if (!scriptLeft_) {
-            if (!pauseGiven_) {
-                pauseGiven_ = true;  // the last idle pass
-                return false;
-            }
+            if (!pacer_.keyWaiting()) return false;  // the last idle pass
             endExhausted();
         }
         const KeyStep& step = step_;
         switch (step.kind) {
             case KeyStep::Key:
-                if (keyByte_ == 0 && !pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
-                return true;
+                // The bytes of one key come without a pause between them.
+                return keyByte_ != 0 || pacer_.keyWaiting();
             case KeyStep::Wait:
                 if (!waiting_) {
                     waiting_ = true;
@@ -101,29 +94,23 @@ bool ReplayHost::keyWaiting() {
                     // sees every minute the clock shows.
                     int64_t nextMinute = (clockMs() / MsPerMinute + 1) * MsPerMinute;
                     advanceClock(std::min(nextMinute - clockMs(), waitEndMs_ - elapsedMs_));
-                    pauseGiven_ = true;
+                    pacer_.pauseGiven();
                     return false;
                 }
                 waiting_ = false;
                 nextStep();
                 break;
             case KeyStep::Shot:
-                if (!pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
+                if (!pacer_.keyWaiting()) return false;
                 takeShot(step.name);
                 nextStep();
                 break;
             case KeyStep::Close:
-                if (!pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
+                if (!pacer_.keyWaiting()) return false;
                 closed_ = true;
                 trace_.add("close");
                 nextStep();
-                pauseGiven_ = false;
+                pacer_.keyTaken();
                 return true;
         }
     }
@@ -143,7 +130,7 @@ uint8_t ReplayHost::readKey() {
                 if (++keyByte_ == step.bytes.size()) {
                     nextStep();
                     keyByte_ = 0;
-                    pauseGiven_ = false;
+                    pacer_.keyTaken();
                 }
                 trace_.add("key ", int(byte));
                 return byte;
@@ -164,7 +151,7 @@ uint8_t ReplayHost::readKey() {
                 closed_ = true;
                 trace_.add("close");
                 nextStep();
-                pauseGiven_ = false;
+                pacer_.keyTaken();
                 return KeyEsc;  // what every read gives once the window is to close
         }
     }

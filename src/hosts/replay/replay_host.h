@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "hosts/print/printsystem.h"
+#include "hosts/replay/keypacer.h"
 #include "hosts/replay/keyscript.h"
 #include "hosts/replay/trace.h"
 #include "platform/host.h"
@@ -100,7 +101,7 @@ private:
     KeyStep step_;                 // the current step, while scriptLeft_
     bool scriptLeft_ = false;      // step_ holds a step; false: the script is exhausted
     size_t keyByte_ = 0;           // bytes of the current key already read (0 or 1)
-    bool pauseGiven_ = false;      // the "no" before the current key has been answered
+    KeyPacer pacer_;               // the pause before each key
     bool waiting_ = false;         // a {wait} is running
     int64_t waitEndMs_ = 0;        // virtual time at which it ends
     int64_t elapsedMs_ = 0;        // virtual time since the start
