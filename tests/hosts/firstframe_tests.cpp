@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/graph.h"
@@ -54,12 +55,17 @@ TEST(DesktopFirstFrame, IsTheFinishedCalendar) {
 
     TempDir dir;
     std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
+    // On a real display SDL talks to the session bus, whose library keeps a
+    // buffer to the end: not a leak of ours for a sanitised build to report.
+    const std::filesystem::path suppressions = dir.outputs() / "leaks.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
     FirstFrame frame;
     std::string date, time;
     const ProcessRun run = runProcess(
         {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", dir.path().string(), desktopPath()},
         {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-         "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + dir.path().string()},
+         "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + dir.path().string(),
+         "LSAN_OPTIONS=suppressions=" + suppressions.string()},
         [&](pid_t pid) {
             frame = watcher.waitForFirstFrame();
             date = localNow("%Y-%m-%d");
