@@ -112,14 +112,9 @@ std::string shippedPicture(const std::string& executable) {
     const fs::path program = fs::weakly_canonical(executable, ec);
     const fs::path installed = program.parent_path().parent_path() / "share/dayvane/KUVA.frc";
     if (!ec && isFile(installed)) return installed.string();
-#ifdef DAYVANE_INSTALLED_PICTURE
-    if (isFile(DAYVANE_INSTALLED_PICTURE)) return DAYVANE_INSTALLED_PICTURE;
-#endif
-#ifdef DAYVANE_BUILD_DIR
     const fs::path build = fs::weakly_canonical(DAYVANE_BUILD_DIR, ec);
     if (!ec && holds(build, program) && isFile(build / "KUVA.frc")) {
         return (build / "KUVA.frc").string();
     }
-#endif
     return {};
 }

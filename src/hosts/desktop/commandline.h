@@ -36,7 +36,8 @@ const char* desktopUsage();
 // `error`, when the folder cannot be made or entered.
 bool enterDataFolder(const std::string& dir, const std::string& picture, std::string& error);
 
-// The shipped KUVA.frc: beside the installed program in ../share/dayvane/, in
-// the installed data folder, or in the build tree when the program runs from
-// it. `executable` is the program's own path. Empty when there is none.
+// The shipped KUVA.frc: share/dayvane/ beside the folder of the installed
+// program (PREFIX/bin/dayvane finds PREFIX/share/dayvane/KUVA.frc, wherever
+// PREFIX is), or the build tree's when the program runs from it. `executable`
+// is the program's own path, symbolic links resolved. Empty when there is none.
 std::string shippedPicture(const std::string& executable);
