@@ -8,20 +8,23 @@
 // Today's date, the month on show and the day cursor. Dates are unsigned,
 // cursor coordinates signed.
 struct CalendarState {
-    uint16_t todayYear = 0;      // the system date, read once at start-up
-    uint16_t todayMonth = 0;     // 1 … 12
-    uint16_t todayDay = 0;       // 1 … 31
-    uint16_t todayWeekday = 0;   // 0 = Sunday … 6 = Saturday
-    uint16_t shownYear = 0;      // the month on show
-    uint16_t shownMonth = 0;     // 1 … 12 (0 or 13 only inside drawMonth)
-    uint16_t cursorDay = 0;      // the day under the cursor, 1 … daysInMonth
-    uint16_t weekdayColumn = 0;  // 1 = Monday … 7 = Sunday: the column of the first of the month after the shown one
-    uint16_t daysInMonth = 0;    // length of the shown month, 28 … 31
-    int16_t cursorX = 0;         // top left pixel of the cursor block
+    uint16_t todayYear = 0;     // the system date, read once at start-up
+    uint16_t todayMonth = 0;    // 1 … 12
+    uint16_t todayDay = 0;      // 1 … 31
+    uint16_t todayWeekday = 0;  // 0 = Sunday … 6 = Saturday
+    uint16_t shownYear = 0;     // the month on show
+    uint16_t shownMonth = 0;    // 1 … 12 (0 or 13 only inside drawMonth)
+    uint16_t cursorDay = 0;     // the day under the cursor, 1 … daysInMonth
+    // 1 = Monday … 7 = Sunday: the column of the first of the month after the shown one
+    uint16_t weekdayColumn = 0;
+    uint16_t daysInMonth = 0;  // length of the shown month, 28 … 31
+    int16_t cursorX = 0;       // top left pixel of the cursor block
     int16_t cursorY = 0;
     std::vector<uint8_t> cursorImage;  // 21 x 11 raster block of colour 15, made once
-    bool firstDraw = false;      // the next drawMonth finds today's column and puts the cursor on today
-    bool backStep = false;       // the next drawMonth follows PgUp and steps the column back over the new month
+    // The next drawMonth finds today's column and puts the cursor on today.
+    bool firstDraw = false;
+    // The next drawMonth follows PgUp and steps the column back over the new month.
+    bool backStep = false;
 };
 extern CalendarState calendar;
 

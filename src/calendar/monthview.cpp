@@ -159,7 +159,8 @@ void moveCursor(uint8_t scanCode) {
         case ScanUp:
             if (calendar.cursorDay > 7) dy = -15, dDay = -7;
             break;
-        default: break;
+        default:
+            break;
     }
     if (dDay == 0) return;
     xorCursor();

@@ -14,7 +14,7 @@ struct ShortString {
     static_assert(N >= 1 && N <= 255);
     static constexpr int capacity = N;
 
-    uint8_t len = 0;      // number of characters in use, 0 … N (a foreign file may hold more)
+    uint8_t len = 0;        // number of characters in use, 0 … N (a foreign file may hold more)
     uint8_t chars[N] = {};  // the characters; those after len are left as they were
 
     // The text, cut to the capacity when a damaged length byte claims more.

@@ -29,10 +29,17 @@ void handleExtendedKey(uint8_t scanCode) {
         case ScanRight:
         case ScanLeft:
         case ScanDown:
-        case ScanUp: moveCursor(scanCode); break;
-        case ScanPgDn: showNextMonth(); break;
-        case ScanPgUp: showPreviousMonth(); break;
-        default: break;
+        case ScanUp:
+            moveCursor(scanCode);
+            break;
+        case ScanPgDn:
+            showNextMonth();
+            break;
+        case ScanPgUp:
+            showPreviousMonth();
+            break;
+        default:
+            break;
     }
 }
 
@@ -43,15 +50,32 @@ void runBiorhythmMode() {
 
 void handleCommandKey(uint8_t key) {
     switch (key) {
-        case 'S': showNote(); break;
-        case 'N': newNote(); break;
-        case 'D': deleteNote(); break;
-        case 'P': printNote(); break;
-        case 'I': showInfo(); break;
-        case 'C': runCardMode(); break;
-        case 'B': runBiorhythmMode(); break;
-        case KeyEsc: shell.quitRequested = true; break;
-        default: break;
+        case 'S':
+            showNote();
+            break;
+        case 'N':
+            newNote();
+            break;
+        case 'D':
+            deleteNote();
+            break;
+        case 'P':
+            printNote();
+            break;
+        case 'I':
+            showInfo();
+            break;
+        case 'C':
+            runCardMode();
+            break;
+        case 'B':
+            runBiorhythmMode();
+            break;
+        case KeyEsc:
+            shell.quitRequested = true;
+            break;
+        default:
+            break;
     }
 }
 

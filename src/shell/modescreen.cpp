@@ -171,9 +171,16 @@ void drawModeScreen(int mode) {
     if (mode == CardFileScreen) drawMenu(6, 9);
 
     switch (mode) {
-        case CalendarScreen: drawCalendarScreen(); break;
-        case CardFileScreen: drawCardFileScreen(); break;
-        case BiorhythmScreen: drawBiorhythmScreen(); break;
-        default: break;
+        case CalendarScreen:
+            drawCalendarScreen();
+            break;
+        case CardFileScreen:
+            drawCardFileScreen();
+            break;
+        case BiorhythmScreen:
+            drawBiorhythmScreen();
+            break;
+        default:
+            break;
     }
 }
