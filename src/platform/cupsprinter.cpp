@@ -27,6 +27,17 @@ bool destinationReady(cups_dest_t* dest) {
     return accepts && (stateValue == PrinterIdle || stateValue == PrinterProcessing);
 }
 
+// About 2 cm (57 points) on every side of the page, which the text filter
+// keeps clear: a real printer cannot print at the paper's edge and would cut
+// the first characters of every line.
+int pageMargins(cups_option_t** options) {
+    int count = 0;
+    for (const char* side : {"page-left", "page-right", "page-top", "page-bottom"}) {
+        count = cupsAddOption(side, "57", count, options);
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string cp437ToUtf8(std::span<const uint8_t> bytes) {
@@ -91,9 +102,12 @@ bool CupsPrinter::startJob(const std::string& title) {
     if (job.dest == nullptr) return false;
     job.info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, job.dest);
     if (job.info == nullptr) return false;
-    if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, job.dest, job.info, &job.id, title.c_str(), 0,
-                          nullptr) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        return false;
+    cups_option_t* options = nullptr;
+    const int optionCount = pageMargins(&options);
+    const ipp_status_t created = cupsCreateDestJob(CUPS_HTTP_DEFAULT, job.dest, job.info, &job.id,
+                                                   title.c_str(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    if (created > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
     if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, job.dest, job.info, job.id, title.c_str(),
                               CUPS_FORMAT_TEXT, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
         return false;
