@@ -36,6 +36,11 @@ done
 [ -s "$root/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$root/display")"
 
+# On a real display SDL talks to the session bus, whose library keeps a buffer
+# to the end; the leak checker of a sanitizer build is told that one is not ours.
+echo 'leak:libdbus-1.so' >"$root/leaks.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/leaks.supp"
+
 mkdir "$root/data"
 cp "$build/KUVA.frc" "$root/data/"
 "$programs/dayvane" --dir "$root/data" 2>"$root/err.txt" &
