@@ -2,7 +2,7 @@
 # installed. As root it installs what is missing; otherwise it says what to run.
 
 declare -A DAYVANE_PACKAGES=(
-    [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev"
+    [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev libical-dev libnotify-dev"
     [test]="libgtest-dev googletest cups-daemon cups-client printer-driver-cups-pdf poppler-utils desktop-file-utils appstream groff-base file dpkg-dev lintian xvfb xdotool x11-utils"
     [package]="dpkg-dev file"
     [display]="xvfb xauth"

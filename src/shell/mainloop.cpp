@@ -13,17 +13,6 @@
 
 namespace {
 
-void showNextMonth() {
-    ++calendar.shownMonth;
-    drawMonth();
-}
-
-void showPreviousMonth() {
-    stepBackMonth();
-    --calendar.shownMonth;
-    drawMonth();
-}
-
 void handleExtendedKey(uint8_t scanCode) {
     switch (scanCode) {
         case ScanRight:
@@ -41,6 +30,12 @@ void handleExtendedKey(uint8_t scanCode) {
         default:
             break;
     }
+}
+
+// Each mode's screen is the shell's to draw; the mode then fills it.
+void runCardFileMode() {
+    drawModeScreen(CardFileScreen);
+    runCardMode();
 }
 
 void runBiorhythmMode() {
@@ -66,7 +61,7 @@ void handleCommandKey(uint8_t key) {
             showInfo();
             break;
         case 'C':
-            runCardMode();
+            runCardFileMode();
             break;
         case 'B':
             runBiorhythmMode();
