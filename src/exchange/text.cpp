@@ -5,7 +5,9 @@
 #include "data/cp437.h"
 #include "exchange/utf8.h"
 
-std::string fromCp437(std::string_view bytes) { return cp437ToUtf8(bytes); }
+std::string fromCp437(std::string_view bytes) {
+    return cp437ToUtf8({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
 
 std::string toCp437(std::string_view text, int& unmapped) {
     std::string out;
