@@ -118,6 +118,14 @@ bool signalCaught(pid_t pid, int signal) {
     return false;
 }
 
+// The process is the desktop program itself, not a shell that is yet to exec it
+// (a shell may catch the signal too).
+bool runsTheDesktopProgram(pid_t pid) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) ==
+           std::filesystem::weakly_canonical(desktopPath(), ec);
+}
+
 // Starts dayvane with the dummy video driver, and once SDL has taken over SIGTERM
 // (the close request, as the window's close button gives) sends it.
 ProcessRun runAndClose(const std::vector<std::string>& args,
@@ -125,7 +133,8 @@ ProcessRun runAndClose(const std::vector<std::string>& args,
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     env.insert(env.end(), environment.begin(), environment.end());
     return runProcess(args, env, [](pid_t pid) {
-        for (int i = 0; i < 2000 && !signalCaught(pid, SIGTERM); ++i) {
+        for (int i = 0; i < 2000 && !(runsTheDesktopProgram(pid) && signalCaught(pid, SIGTERM));
+             ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         kill(pid, SIGTERM);

@@ -85,8 +85,10 @@ done
 # starts it: no arguments, only HOME to go by. SDL turns SIGTERM into the close
 # request once its video is up, so the program saves and quits.
 mkdir -p "$root/home" "$root/elsewhere"
+# Caught by the program itself, not by the shell that is yet to exec it.
 signal_caught() {
     local mask
+    [ "$(readlink "/proc/$1/exe")" = "$usr/bin/dayvane" ] || return 1
     mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
     [ -n "$mask" ] && (( (0x$mask >> 14) & 1 ))  # bit 14: SIGTERM
 }
