@@ -3,6 +3,7 @@
 // and writes it back after every change (page/folder.js).
 
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,6 +45,9 @@ void providePicture() {
 
 int main() {
     static WebHost web;  // lives until the program halts
+    // Emscripten starts with a umask of 0777, which would make every saved file
+    // read-only; a login session's usual mask keeps them the owner's to write.
+    umask(022);
     openDataFolder(DataFolder);
     if (chdir(DataFolder) != 0) {
         std::fprintf(stderr, "dayvane: cannot enter the data folder %s\n", DataFolder);

@@ -1,7 +1,5 @@
 #include "hosts/web/web_host.h"
 
-#include <emscripten.h>
-
 #include <cstdio>
 
 #include "data/cp437.h"
@@ -110,8 +108,9 @@ void WebHost::halt(int status) {
     presentIfChanged();
     std::fflush(stdout);
     pagePersist();
-    pageHalted(status);
-    emscripten_force_exit(status);
+    for (;;) {
+        pageHalted(status);  // never returns: the stack stays with the ended program
+    }
 }
 
 void WebHost::takeKeys() {
@@ -138,7 +137,7 @@ void WebHost::presentIfChanged() {
     for (size_t i = 0; i < rgba_.size(); ++i) {
         rgba_[i] = canvasPixel(StandardColours[colours[i] & 15]);
     }
-    pagePresent(rgba_.data());
+    pagePresent(rgba_.data(), page);
     shownPage_ = page;
     shownGeneration_ = generation;
 }

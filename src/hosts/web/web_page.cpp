@@ -4,10 +4,13 @@
 
 // Each function hands over to Module.page, the page's host object (page/host.js).
 // The js* functions are the browser's; the page* functions are what C++ calls.
+// (The JavaScript is kept out of the C++ formatter, which would split its operators.)
+
+// clang-format off
 
 EM_JS(int, jsNextInput, (char* buffer, int size), {
     const input = Module.page.nextInput();
-    return input == = null ? -1 : stringToUTF8(input, buffer, size);
+    return input === null ? -1 : stringToUTF8(input, buffer, size);
 });
 
 EM_ASYNC_JS(void, jsWaitForKey, (int ms), { await Module.page.waitForKey(ms); });
@@ -27,8 +30,9 @@ EM_JS(void, jsNow, (uint16_t * fields), {
     }
 });
 
-EM_JS(void, jsPresent, (const uint32_t* rgba),
-      { Module.page.present(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4)); });
+EM_JS(void, jsPresent, (const uint32_t* rgba, int page), {
+    Module.page.present(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4), page);
+});
 
 EM_JS(void, jsSound, (unsigned hz), { Module.page.sound(hz); });
 
@@ -39,7 +43,11 @@ EM_JS(void, jsPrint, (const char* title, const char* text),
 
 EM_ASYNC_JS(void, jsPersist, (), { await Module.page.persist(); });
 
-EM_JS(void, jsHalted, (int status), { Module.page.halted(status); });
+EM_ASYNC_JS(void, jsHalted, (int status), {
+    Module.page.halted(status);
+    await new Promise(() => {});
+});
+// clang-format on
 
 int pageNextInput(char* buffer, int size) { return jsNextInput(buffer, size); }
 
@@ -51,7 +59,7 @@ int pageMsUntilNextMinute() { return jsMsUntilNextMinute(); }
 
 void pageNow(uint16_t fields[7]) { jsNow(fields); }
 
-void pagePresent(const uint32_t* rgba) { jsPresent(rgba); }
+void pagePresent(const uint32_t* rgba, int page) { jsPresent(rgba, page); }
 
 void pageSound(unsigned hz) { jsSound(hz); }
 

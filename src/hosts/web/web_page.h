@@ -18,13 +18,14 @@ void pageSleep(int ms);
 int pageMsUntilNextMinute();
 // The page's clock: year, month, day, weekday, hour, minute, second.
 void pageNow(uint16_t fields[7]);
-// Shows 640 x 350 RGBA pixels in the canvas.
-void pagePresent(const uint32_t* rgba);
+// Shows 640 x 350 RGBA pixels, the graphics page numbered page, in the canvas.
+void pagePresent(const uint32_t* rgba, int page);
 void pageSound(unsigned hz);
 void pageNoSound();
 // One print job, its text as UTF-8.
 void pagePrint(const char* title, const char* text);
 // Writes the data folder through to the browser's storage now.
 void pagePersist();
-// The program has ended with this status.
+// The program has ended with this status: the page says so, and the program
+// waits for ever (the page is reloaded to start it again).
 void pageHalted(int status);

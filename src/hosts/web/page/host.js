@@ -33,7 +33,7 @@ class PageHost {
       if (!isNaN(start)) this.clockStart = {at: start.getTime(), since: performance.now()};
     }
     // What a test or a curious person can read.
-    this.state = {frames: 0, firstFrameMs: null, idle: false, halted: null, printJobs: [],
+    this.state = {frames: 0, visualPage: null, firstFrameMs: null, idle: false, halted: null, printJobs: [],
                   waits: 0, error: null};
     this.listen();
   }
@@ -129,8 +129,9 @@ class PageHost {
   }
 
   // ---- screen ----
-  present(rgba) {
+  present(rgba, page) {
     this.image.data.set(rgba);
+    this.state.visualPage = page;
     this.context.putImageData(this.image, 0, 0);
     this.state.frames++;
     if (this.state.firstFrameMs === null) this.state.firstFrameMs = performance.now();
@@ -219,6 +220,55 @@ class PageHost {
     }
   }
 
+  // ---- the folder as a zip, to move it to and from the desktop program ----
+  async folderZip() {
+    await this.persist();
+    return folderToZip(this.folder.current());
+  }
+
+  async downloadZip() {
+    download('dayvane-folder.zip', await this.folderZip(), 'application/zip');
+  }
+
+  // Replaces the folder with a zip's files, after asking; the page then reloads,
+  // so that the program starts on them.
+  async uploadZip(file) {
+    const files = zipToFolder(new Uint8Array(await file.arrayBuffer()));
+    const question = 'Replace the notes and cards kept in this browser with the ' + files.size +
+                     ' files of ' + file.name + '? A note being edited is not saved.';
+    if (!confirm(question)) return;
+    await this.folder.replaceStored(files);
+    location.reload();
+  }
+
+  // Runs an action of a button; its failure is said in the bar.
+  async act(action) {
+    try {
+      await action();
+    } catch (error) {
+      this.say(error.message || String(error));
+    }
+    this.focusKeys();
+  }
+
+  wireButtons() {
+    const picker = document.getElementById('file');
+    let picked = null;  // what to do with the chosen file
+    const choose = (accept, then) => {
+      picked = then;
+      picker.accept = accept;
+      picker.value = '';
+      picker.click();
+    };
+    picker.addEventListener('change', () => {
+      const file = picker.files[0];
+      if (file && picked) this.act(() => picked(file));
+    });
+    const on = (id, action) => document.getElementById(id).addEventListener('click', () => this.act(action));
+    on('download-zip', () => this.downloadZip());
+    on('upload-zip', () => choose('.zip,application/zip', (file) => this.uploadZip(file)));
+  }
+
   say(text) {
     this.status.textContent = text;
   }
@@ -231,11 +281,22 @@ class PageHost {
   }
 }
 
-// One copy a browser: a second tab would write the same folder.
+function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], {type}));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
 function startDayvane() {
   const params = new URLSearchParams(location.search);
   const page = new PageHost(params);
   window.dayvane = page;
+  page.wireButtons();
   Module.page = page;
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.error(text);
@@ -247,6 +308,7 @@ function startDayvane() {
 
 var Module = {noInitialRun: true};
 startDayvane();
+// One copy a browser: a second tab would write the same folder.
 Module.onRuntimeInitialized = () => {
   const run = () => Module.callMain([]);
   if (navigator.locks && navigator.locks.request) {
