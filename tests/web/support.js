@@ -95,7 +95,13 @@ async function typeKey(page, bytes) {
   } else if (bytes.length === 1 && bytes[0] >= 32 && bytes[0] <= 126) {
     await page.keyboard.type(String.fromCharCode(bytes[0]));
   } else if (bytes.length === 1 && bytes[0] >= 128) {
-    await page.keyboard.sendCharacter(CP437_UPPER[bytes[0] - 128]);
+    // A key of a keyboard that has the letter (a Finnish one has ä and ö).
+    const character = CP437_UPPER[bytes[0] - 128];
+    const cdp = await page.createCDPSession();
+    await cdp.send('Input.dispatchKeyEvent',
+                   {type: 'keyDown', key: character, text: character, unmodifiedText: character});
+    await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character});
+    await cdp.detach();
   } else {
     throw new Error('no key of a browser gives the bytes ' + bytes.join(' '));
   }

@@ -4,9 +4,10 @@
 // and the bar's buttons. An idle program costs nothing here: it waits on a
 // promise that a key or a timer resolves; no animation loop runs.
 
-// The keys the program gets from keydown, by their KeyboardEvent.key names.
-// Everything else typed arrives as text through the hidden text field, as typed
-// text does on the desktop (with dead keys and input methods).
+// The keys that give no text, by their KeyboardEvent.key names: the program
+// gets them by name and the web host maps them as the desktop host does. Every
+// other key that gives one character gives it as typed text. No text field
+// takes the keys: a focused one would blink its caret, and cost CPU, for ever.
 const PROGRAM_KEYS = new Set(['Enter', 'Escape', 'Backspace', 'Tab', 'F2', 'ArrowUp',
   'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Delete']);
 
@@ -17,9 +18,8 @@ class PageHost {
     this.canvas = document.getElementById('canvas');
     this.context = this.canvas.getContext('2d', {alpha: false});
     this.image = this.context.createImageData(640, 350);
-    this.input = document.getElementById('keys');
     this.status = document.getElementById('status');
-    this.queue = [];          // keyboard input not yet taken: 'k:' + key name, or 't:' + text
+    this.queue = [];          // keyboard input not yet taken: 'k:' + key name, or 't:' + a character
     this.wake = null;         // resolves the wait in progress
     this.timer = null;        // its timeout
     this.audio = null;        // the AudioContext, made at the first key (browsers allow no sooner)
@@ -40,25 +40,15 @@ class PageHost {
 
   // ---- keyboard ----
   listen() {
-    const input = this.input;
     window.addEventListener('keydown', (event) => this.onKeyDown(event), true);
-    input.addEventListener('input', (event) => {
-      if (event.isComposing) return;
-      this.takeText();
-    });
-    input.addEventListener('compositionend', () => this.takeText());
-    input.addEventListener('paste', (event) => event.preventDefault());
-    input.addEventListener('drop', (event) => event.preventDefault());
-    document.addEventListener('mousedown', (event) => {
-      if (event.target.tagName !== 'BUTTON') event.preventDefault();
-      this.focusKeys();
-    });
     document.getElementById('fullscreen').addEventListener('click', () => this.toggleFullscreen());
-    this.focusKeys();
   }
 
+  // Nothing on the page keeps the focus, so that every key reaches the program.
   focusKeys() {
-    this.input.focus({preventScroll: true});
+    if (document.activeElement && document.activeElement !== document.body) {
+      document.activeElement.blur();
+    }
   }
 
   onKeyDown(event) {
@@ -68,17 +58,15 @@ class PageHost {
       if (!event.repeat) this.toggleFullscreen();
       return;
     }
-    if (event.ctrlKey || event.metaKey) return;  // the browser's own shortcuts
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    if ((event.ctrlKey || event.metaKey) && !altGraph) return;  // the browser's own shortcuts
     if (PROGRAM_KEYS.has(event.key)) {
       event.preventDefault();
       this.push('k:' + event.key);
+    } else if ([...event.key].length === 1) {
+      event.preventDefault();
+      this.push('t:' + event.key);
     }
-  }
-
-  takeText() {
-    const text = this.input.value;
-    this.input.value = '';
-    if (text) this.push('t:' + text);
   }
 
   push(entry) {
