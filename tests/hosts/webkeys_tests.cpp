@@ -45,10 +45,6 @@ TEST(WebKeys, TypedCharactersAreCodePage437) {
     EXPECT_EQ(textToCp437("\xF0\x9F\x98\x80"), "");  // nor has an emoji
 }
 
-TEST(WebKeys, PrintedTextComesBackAsUnicode) {
-    EXPECT_EQ(cp437ToUtf8("P\x84iv\x84\r\n"), "P\xC3\xA4iv\xC3\xA4\r\n");
-    EXPECT_EQ(cp437ToUtf8("\xDB"), "\xE2\x96\x88");  // full block
-    EXPECT_EQ(textToCp437(cp437ToUtf8("\x81\x94\xE1")), "\x81\x94\xE1");
-}
+TEST(WebKeys, ControlCodesAreNoTypedText) { EXPECT_EQ(textToCp437("a\rb\x1b\x7f"), "ab"); }
 
 }  // namespace

@@ -75,8 +75,8 @@ function parseKeyScript(text) {
 // The Unicode characters of code page 437's upper half, read from the
 // program's own table, so that a script's {#N} is typed as that character.
 const CP437_UPPER = (() => {
-  const header = fs.readFileSync(path.join(repo, 'src', 'data', 'cp437.h'), 'utf8');
-  const table = header.slice(header.indexOf('Cp437Upper'));
+  const source = fs.readFileSync(path.join(repo, 'src', 'data', 'cp437.cpp'), 'utf8');
+  const table = source.slice(source.indexOf('UpperHalf'));
   const codes = table.slice(0, table.indexOf('};')).match(/0x[0-9A-Fa-f]{4}/g);
   if (!codes || codes.length !== 128) throw new Error('cannot read the code page 437 table');
   return codes.map((code) => String.fromCodePoint(Number(code)));

@@ -8,8 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "data/cp437.h"
+#include "hosts/keytext.h"
 #include "platform/dos.h"
 
 // What a key press gives that arrives as no text: Enter, Esc, Backspace, Tab as

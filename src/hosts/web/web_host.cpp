@@ -91,7 +91,8 @@ bool WebHost::printerWrite(std::span<const uint8_t> bytes) {
 
 bool WebHost::printerClose() {
     if (printing_) {
-        pagePrint(printTitle_.c_str(), cp437ToUtf8(printBytes_).c_str());
+        const auto* bytes = reinterpret_cast<const uint8_t*>(printBytes_.data());
+        pagePrint(printTitle_.c_str(), cp437ToUtf8({bytes, printBytes_.size()}).c_str());
         printing_ = false;
     }
     return true;

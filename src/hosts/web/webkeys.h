@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/cp437.h"
+#include "hosts/keytext.h"
 #include "platform/dos.h"
 
 // The bytes of a key that gives no text; empty for every other key (letters,
