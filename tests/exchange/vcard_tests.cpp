@@ -126,6 +126,18 @@ TEST(VCardText, EscapesRoundTrip) {
               (std::vector<std::string>{"x;y", "z"}));
 }
 
+TEST(VCardRead, OnlyAQuotedPrintableValueGoesOnAfterAFinalEquals) {
+    const vcard::ReadResult read = vcard::read(
+        "BEGIN:VCARD\nVERSION:2.1\nNOTE:says quoted-printable=\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:2.1\nNOTE;ENCODING=QUOTED-PRINTABLE:a=3Db=\n=C3=A4c\nEND:VCARD\n");
+    ASSERT_TRUE(read.ok()) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.cards.size(), 2u);
+    EXPECT_EQ(read.cards[0].find("NOTE")->value, "says quoted-printable=");
+    EXPECT_EQ(read.cards[1].find("NOTE")->value,
+              "a=b\xc3\xa4"
+              "c");
+}
+
 struct CsvFaultCase {
     const char* name;
     const char* text;
