@@ -300,6 +300,9 @@ TEST(DataImportVcf, CardsGoInKeyOrderCutToTheirFieldsAndShowOnThePile) {
     EXPECT_EQ(keys,
               (std::vector<std::string>{"Ab Oy ", "Berg ", "Zetterlund ", "berg ", "nobody "}));
     EXPECT_EQ(cardsIn(dir)[2].phone.str(), "+46 8 123 456 7");
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    EXPECT_EQ(runData(dir, {"import", "vcf", file}).out, "imported 0, skipped 5: 5 already there\n");
+    EXPECT_EQ(folderBytes(dir), before);
     const ReplayResult shown = runReplay(dir, {.keys = "c{shot pile}{Esc}{Esc}", .date = Today});
     EXPECT_EQ(shown.status, 0);
     std::vector<std::string> names;
