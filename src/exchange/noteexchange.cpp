@@ -121,12 +121,17 @@ CalendarEvent eventForNote(const NotedDay& noted) {
 
 std::vector<std::string> linesForEvent(const CalendarEvent& event, int& unmapped) {
     std::vector<std::string> lines;
-    std::string summary(trim(event.summary));
-    if (event.startMinute) summary = timePrefix(*event.startMinute) + summary;
-    if (!summary.empty()) wrapInto(toCp437(summary, unmapped), lines);
-    if (!trim(event.location).empty()) wrapInto(toCp437(trim(event.location), unmapped), lines);
     std::vector<std::string> description = splitLines(event.description);
     while (!description.empty() && isBlank(description.back())) description.pop_back();
+    // A description that starts with the summary (as a note's own event does)
+    // carries it already.
+    const auto firstText = std::find_if(description.begin(), description.end(),
+                                        [](const std::string& line) { return !isBlank(line); });
+    std::string summary(trim(event.summary));
+    if (firstText != description.end() && trim(*firstText) == summary) summary.clear();
+    if (event.startMinute && !summary.empty()) summary = timePrefix(*event.startMinute) + summary;
+    if (!summary.empty()) wrapInto(toCp437(summary, unmapped), lines);
+    if (!trim(event.location).empty()) wrapInto(toCp437(trim(event.location), unmapped), lines);
     for (const std::string& line : description) wrapInto(toCp437(line, unmapped), lines);
     return lines;
 }

@@ -44,14 +44,15 @@ bool showsAWindow() {
     return asked != nullptr && driver == asked;
 }
 
-// The initial window: 960 x 720, or 4:3 within most of a smaller display.
+// The initial window: 960 x 720, or 4:3 within most of a smaller display, but
+// never below the smallest size at which every pixel shows.
 void initialWindowSize(int& width, int& height) {
     width = PreferredWidth;
     height = PreferredHeight;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
         (usable.w < width || usable.h < height)) {
-        height = std::min(usable.h * 9 / 10, usable.w * 9 / 10 * 3 / 4);
+        height = std::max(ShapeHeight, std::min(usable.h * 9 / 10, usable.w * 9 / 10 * 3 / 4));
         width = height * 4 / 3;
     }
 }
@@ -103,7 +104,9 @@ bool DesktopHost::open(std::string& error) {
         closeWindow();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, ShapeWidth / 2, ShapeHeight / 2);
+    // Below 640 x 480 nearest scaling drops whole pixel rows and columns (a T
+    // shows as an I); full screen keeps the shape through the logical size.
+    SDL_SetWindowMinimumSize(window_, ShapeWidth, ShapeHeight);
     // The mouse plays no part; its events would only wake the idle wait.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
         SDL_EventState(type, SDL_IGNORE);

@@ -26,6 +26,8 @@ struct CupsLibrary {
     decltype(&::cupsWriteRequestData) writeRequestData = nullptr;
     decltype(&::cupsFinishDestDocument) finishDestDocument = nullptr;
     decltype(&::cupsCancelJob2) cancelJob2 = nullptr;
+    decltype(&::cupsAddOption) addOption = nullptr;
+    decltype(&::cupsFreeOptions) freeOptions = nullptr;
 };
 
 constexpr const char* CupsLibraryName = "libcups.so.2";
@@ -54,7 +56,9 @@ const CupsLibrary* loadCupsLibrary() {
                        bind(library, "cupsStartDestDocument", cups.startDestDocument) &&
                        bind(library, "cupsWriteRequestData", cups.writeRequestData) &&
                        bind(library, "cupsFinishDestDocument", cups.finishDestDocument) &&
-                       bind(library, "cupsCancelJob2", cups.cancelJob2);
+                       bind(library, "cupsCancelJob2", cups.cancelJob2) &&
+                       bind(library, "cupsAddOption", cups.addOption) &&
+                       bind(library, "cupsFreeOptions", cups.freeOptions);
     if (!bound) {
         std::fprintf(stderr, "dayvane: no print system: %s lacks a function\n", CupsLibraryName);
         dlclose(library);
@@ -83,6 +87,17 @@ bool destinationReady(const CupsLibrary& cups, cups_dest_t* dest) {
     const int stateValue = state != nullptr ? std::atoi(state) : 0;
     const bool accepts = accepting != nullptr && std::strcmp(accepting, "true") == 0;
     return accepts && (stateValue == PrinterIdle || stateValue == PrinterProcessing);
+}
+
+// About 2 cm (57 points) on every side of the page, which the text filter
+// keeps clear: a real printer cannot print at the paper's edge and would cut
+// the first characters of every line.
+int pageMargins(const CupsLibrary& cups, cups_option_t** options) {
+    int count = 0;
+    for (const char* side : {"page-left", "page-right", "page-top", "page-bottom"}) {
+        count = cups.addOption(side, "57", count, options);
+    }
+    return count;
 }
 
 }  // namespace
@@ -126,9 +141,12 @@ bool CupsPrinter::startJob(const std::string& title) {
     if (job.dest == nullptr) return false;
     job.info = cups.copyDestInfo(CUPS_HTTP_DEFAULT, job.dest);
     if (job.info == nullptr) return false;
-    if (cups.createDestJob(CUPS_HTTP_DEFAULT, job.dest, job.info, &job.id, title.c_str(), 0,
-                           nullptr) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        return false;
+    cups_option_t* options = nullptr;
+    const int optionCount = pageMargins(cups, &options);
+    const ipp_status_t created = cups.createDestJob(CUPS_HTTP_DEFAULT, job.dest, job.info, &job.id,
+                                                    title.c_str(), optionCount, options);
+    cups.freeOptions(optionCount, options);
+    if (created > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
     if (cups.startDestDocument(CUPS_HTTP_DEFAULT, job.dest, job.info, job.id, title.c_str(),
                                CUPS_FORMAT_TEXT, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
         return false;
