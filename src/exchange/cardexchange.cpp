@@ -309,6 +309,12 @@ std::string csvOf(const CardList& list) {
     return out;
 }
 
+Card cardForContact(const Contact& contact) {
+    int unmapped = 0;
+    ImportReport cuts;
+    return cardOf(toCp437(contact, unmapped), cuts);
+}
+
 ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
     loadCardList();
     CardList& cardList = folderCards();

@@ -73,6 +73,7 @@ struct PendingNote {
     std::vector<std::string> lines;  // code page 437
     bool longer = false;             // the file has text after line 25: it is left alone
     bool changed = false;            // lines were added: the file and the mark are to be written
+    bool unmarked = false;           // the lines stand in a file whose mark is not set
 };
 
 }  // namespace
@@ -173,6 +174,9 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
             continue;
         }
         if (standsIn(lines, note.lines)) {
+            // An import stopped between the note file and box.dat left the lines
+            // in a file without its mark: the mark is all that is missing.
+            note.unmarked = markOf(event.day) != 1;
             ++report.skipped["already there"];
             continue;
         }
@@ -190,8 +194,8 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
     if (dryRun) return report;
     bool marksChanged = false;
     for (const auto& [day, note] : pending) {
-        if (!note.changed) continue;
-        writeNote(day, note.lines);
+        if (!note.changed && !note.unmarked) continue;
+        if (note.changed) writeNote(day, note.lines);
         if (markOf(day) != 1) {
             markOf(day) = 1;
             marksChanged = true;
