@@ -461,6 +461,39 @@ TEST(DataMarks, RebuildMarksTheDaysWithFilesClearsTheOthersAndDatesTheFileToday)
     EXPECT_EQ(local.tm_mday, 20);
 }
 
+TEST(DataFiles, StandardInAndOutTheDefaultFolderAndOutputsThatCannotBeWritten) {
+    TempDir dir;
+    const std::string ics = writeInput(dir, "in.ics", calendar(allDay("a", "20261224", "Eve")));
+    // "-" reads standard input.
+    const ProcessRun piped = runProcess(
+        {"/bin/sh", "-c", "exec \"$0\" --dir \"$1\" --date 2026-12-20 import ics - <\"$2\"",
+         DAYVANE_DATA_PATH, dir.path().string(), ics});
+    EXPECT_EQ(piped.out, "imported 1, skipped 0\n") << piped.err;
+    // No --dir: the organiser's own folder under XDG_DATA_HOME.
+    const std::filesystem::path data = dir.outputs() / "xdg";
+    std::filesystem::create_directories(data);
+    const ProcessRun first = runProcess({DAYVANE_DATA_PATH, "--date", Today, "import", "ics", ics},
+                                        {"XDG_DATA_HOME=" + data.string()});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(std::filesystem::exists(data / "dayvane/24122026.dat"));
+    EXPECT_EQ(
+        (std::filesystem::status(data / "dayvane").permissions() & std::filesystem::perms::all),
+        std::filesystem::perms::owner_all);
+    const ProcessRun agenda = runProcess({DAYVANE_DATA_PATH, "--date", "2026-12-24", "agenda"},
+                                         {"XDG_DATA_HOME=" + data.string()});
+    EXPECT_EQ(agenda.out, "2026-12-24 Thursday\n  Eve\n");
+    // An output that cannot be written is 73 and leaves nothing behind.
+    const ProcessRun nowhere =
+        runData(dir, {"export", "ics", "-o", (dir.outputs() / "no/such/folder/x.ics").string()});
+    EXPECT_EQ(nowhere.status, 73);
+    EXPECT_NE(nowhere.err.find("cannot write"), std::string::npos);
+    // A folder named by --dir that is not there is 66, for every command.
+    const std::string missing = (dir.outputs() / "missing").string();
+    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "agenda"}).status, 66);
+    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "import", "ics", ics}).status, 66);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST(DataUsage, MistakesAre64WithTheUsageOnStandardError) {
     TempDir dir;
     for (const std::vector<std::string>& args :
