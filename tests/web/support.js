@@ -221,6 +221,6 @@ async function saveCanvas(page, file) {
 }
 
 module.exports = {
-  TEST_DATE, TEST_TIME, fflate, parseKeyScript, runReplay, tempFolder, startServer,
+  TEST_DATE, TEST_TIME, fflate, replayPath, nodeModules, parseKeyScript, runReplay, tempFolder, startServer,
   launchBrowser, openPage, pageUrl, settled, playScript, typeKey, canvasDiffersFrom, saveCanvas,
 };

@@ -229,6 +229,16 @@ class PageHost {
     location.reload();
   }
 
+  // The program's files changed under it (an import): they are stored, and the
+  // page starts again with the message in the bar.
+  async restartAfterChange(message) {
+    this.folder.dirty = true;
+    await this.folder.persist();
+    this.folder.frozen = true;
+    sessionStorage.setItem('dayvane-message', message);
+    location.reload();
+  }
+
   // Runs an action of a button; its failure is said in the bar.
   async act(action) {
     try {
@@ -254,6 +264,11 @@ class PageHost {
     });
     const on = (id, action) => document.getElementById(id).addEventListener('click', () => this.act(action));
     on('download-zip', () => this.downloadZip());
+    on('export-ics', async () => download('dayvane-notes.ics', exportNotes(), 'text/calendar'));
+    on('export-vcf', async () => download('dayvane-cards.vcf', exportCards('vcf'), 'text/vcard'));
+    on('export-csv', async () => download('dayvane-cards.csv', exportCards('csv'), 'text/csv'));
+    on('import-ics', () => choose('.ics,text/calendar', (file) => importFile(this, file)));
+    on('import-cards', () => choose('.vcf,.csv,text/vcard,text/csv', (file) => importFile(this, file)));
     on('upload-zip', () => choose('.zip,application/zip', (file) => this.uploadZip(file)));
   }
 
@@ -285,6 +300,11 @@ function startDayvane() {
   const page = new PageHost(params);
   window.dayvane = page;
   page.wireButtons();
+  const message = sessionStorage.getItem('dayvane-message');
+  if (message !== null) {
+    sessionStorage.removeItem('dayvane-message');
+    page.say(message);
+  }
   Module.page = page;
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.error(text);
