@@ -26,8 +26,8 @@ int weekdayOf(CivilDay d) {
 }
 
 int daysInMonth(int year, int month) {
-    const std::chrono::year_month_day_last last{std::chrono::year_month_day_last{
-        std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
-        std::chrono::last}};
-    return static_cast<int>(static_cast<unsigned>(last.day()));
+    const std::chrono::year_month_day_last end{std::chrono::year{year} /
+                                               std::chrono::month{static_cast<unsigned>(month)} /
+                                               std::chrono::last};
+    return static_cast<int>(static_cast<unsigned>(end.day()));
 }

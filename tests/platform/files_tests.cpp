@@ -256,7 +256,8 @@ TEST(RuntimeErrors, ReportTheirText) {
         {203, "Heap overflow error"}, {7, "Error"},
     };
     for (auto [code, text] : texts) {
-        ReplayHost replay{ReplayConfig{}};
+        TraceText trace;
+        ReplayHost replay{ReplayConfig{.traceSink = &trace}};
         setHost(&replay);
         testing::internal::CaptureStderr();
         int status = 0;
@@ -268,8 +269,8 @@ TEST(RuntimeErrors, ReportTheirText) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Runtime error " + std::to_string(code) + ": " + text + " (x.dat)\n");
         EXPECT_EQ(status, code);
-        EXPECT_EQ(replay.trace(), "runtime-error " + std::to_string(code) + "\nhalt " +
-                                      std::to_string(code) + "\n");
+        EXPECT_EQ(trace.text(), "runtime-error " + std::to_string(code) + "\nhalt " +
+                                    std::to_string(code) + "\n");
         setHost(nullptr);
     }
 }
