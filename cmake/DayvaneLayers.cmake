@@ -13,7 +13,11 @@ function(dayvane_layer name)
   if(LAYER_LINKS)
     target_link_libraries(${name} PUBLIC ${LAYER_LINKS})
   endif()
-  # Where the linker cannot take a whole archive (Emscripten), the check is left out.
+  # The native build checks the layers; under Emscripten each check would be a
+  # page of its own, and its linker cannot take a whole archive.
+  if(EMSCRIPTEN)
+    return()
+  endif()
   if(DAYVANE_LAYER_CHECKS AND CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED)
     add_executable(${name}_layer_check ${PROJECT_SOURCE_DIR}/cmake/layercheck.cpp)
     target_link_libraries(${name}_layer_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")

@@ -93,7 +93,8 @@ private:
 
     SyncFailure readState() {
         FileResult r = loadSyncState(stateFolder_ + "/" + stateName_, state_);
-        if (!r.ok) return {StatusInvalid, r.error};
+        if (!r.ok)
+            return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (state_.vdir != vdir_) state_ = SyncState{vdir_, {}, {}};  // another vdir: a first sync
         return {};
     }
