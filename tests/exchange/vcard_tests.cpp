@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "exchange/cardexchange.h"
@@ -189,6 +192,26 @@ TEST(Csv, EntriesByTheHeadersColumnsInAnyOrder) {
     EXPECT_EQ(read.contacts[1].companyName, "Acme");
     EXPECT_EQ(read.skipped.at("of an unknown kind"), 1);
     EXPECT_EQ(read.skipped.at("without a name"), 1);
+}
+
+// The fuzz targets' seeds, read as the tests run (under the sanitizers too):
+// the valid ones give entries, the broken ones a line.
+TEST(FuzzSeeds, ReadWithoutFaultAndBrokenOnesGiveALine) {
+    const std::filesystem::path corpus = std::filesystem::path(DAYVANE_FIXTURES) / "../fuzz/corpus";
+    int seen = 0;
+    for (const char* kind : {"vcard", "csv"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(corpus / kind)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            const ContactsResult read =
+                std::string(kind) == "vcard" ? contactsFromVCard(text) : contactsFromCsv(text);
+            const bool broken = entry.path().filename().string().rfind("open", 0) == 0;
+            EXPECT_EQ(read.ok(), !broken) << entry.path() << ": " << read.error;
+            EXPECT_EQ(read.contacts.empty(), broken) << entry.path();
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 6);
 }
 
 }  // namespace
