@@ -301,7 +301,8 @@ TEST(DataImportVcf, CardsGoInKeyOrderCutToTheirFieldsAndShowOnThePile) {
               (std::vector<std::string>{"Ab Oy ", "Berg ", "Zetterlund ", "berg ", "nobody "}));
     EXPECT_EQ(cardsIn(dir)[2].phone.str(), "+46 8 123 456 7");
     const std::map<std::string, std::string> before = folderBytes(dir);
-    EXPECT_EQ(runData(dir, {"import", "vcf", file}).out, "imported 0, skipped 5: 5 already there\n");
+    EXPECT_EQ(runData(dir, {"import", "vcf", file}).out,
+              "imported 0, skipped 5: 5 already there\n");
     EXPECT_EQ(folderBytes(dir), before);
     const ReplayResult shown = runReplay(dir, {.keys = "c{shot pile}{Esc}{Esc}", .date = Today});
     EXPECT_EQ(shown.status, 0);
@@ -328,6 +329,27 @@ TEST(DataImportVcf, StopsAt199CardsAsFileIsFull) {
     EXPECT_EQ(run.out, "imported 1, skipped 2: 2 file is full\n");
     EXPECT_EQ(cardsIn(dir).size(), 199u);
     EXPECT_EQ(cardKey(cardsIn(dir)[0]), "Aalto ");
+}
+
+TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsCounted) {
+    TempDir dir;
+    const std::string file = writeInput(
+        dir, "in.csv",
+        "kind,last,first,company,street,st_zip,city,phone\r\n"
+        "company,,,Suomen Yhdistyneet Paperitehtaat Oy,,,,\r\n"
+        "person,Lindqvist-Andersson,Maria-Kristiina,,Pohjoisesplanadi 33 A 12 B,FI 00100 HKI,"
+        "Helsinki-Vantaa airport,+358 9 1234 5678 9\r\n");
+    EXPECT_EQ(runData(dir, {"import", "csv", file}).out,
+              "imported 2, skipped 0; 5 fields cut to their length\n");
+    const std::vector<Card> cards = cardsIn(dir);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cardKey(cards[0]), "Lindqvist-Andersson ");
+    EXPECT_EQ(cards[0].firstName.str(), "Maria-Kris");
+    EXPECT_EQ(cards[0].street.str(), "Pohjoisesplanadi 33 A 12 B ");
+    EXPECT_EQ(cards[0].stateZip.str(), "FI 00100 H");
+    EXPECT_EQ(cards[0].city.str(), "Helsinki-Vantaa a");
+    EXPECT_EQ(cards[0].phone.str(), "+358 9 1234 567");
+    EXPECT_EQ(companyName(cards[1]).str(), "Suomen Yhdistyneet Paperitehta");
 }
 
 TEST(DataRoundTrip, ExportThenImportIntoAnEmptyFolderGivesTheSameNotesAndCards) {
