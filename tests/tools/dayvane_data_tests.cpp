@@ -88,7 +88,7 @@ TEST(DataAgenda, ListsEachNotedDayWithItsLinesIndentedAndNothingForOthers) {
     TempDir dir;
     putMarks(dir, {{2026, 12, 20}, {2026, 12, 22}, {2026, 12, 23}, {2026, 12, 30}});
     dir.put("20122026.dat", noteFile({"Coffee with Anna   ", "", "  at the caf\x82", "", "   "}));
-    dir.put("22122026.dat", noteFile({"", "Dentist 8:30"}));
+    dir.put("22122026.dat", noteFile({"", "Dentist 8:30\x1b[2J"}));  // an escape code goes out as ?
     // 23 December is marked but its file is gone; 21 December has a file but no mark.
     dir.put("21122026.dat", noteFile({"not marked"}));
     dir.put("30122026.dat", noteFile({"past the days asked for"}));
@@ -96,7 +96,7 @@ TEST(DataAgenda, ListsEachNotedDayWithItsLinesIndentedAndNothingForOthers) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "2026-12-20 Sunday\n  Coffee with Anna\n  \n    at the café\n\n"
-              "2026-12-22 Tuesday\n  \n  Dentist 8:30\n");
+              "2026-12-22 Tuesday\n  \n  Dentist 8:30?[2J\n");
     const ProcessRun none = runData(dir, {"agenda"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(runData(dir, {"agenda", "--days", "2"}).out.find("2026-12-22"), std::string::npos);
