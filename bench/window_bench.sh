@@ -31,6 +31,6 @@ for _ in $(seq 100); do
 done
 [ -n "$display" ] || { echo "window_bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
-DISPLAY=":$display" XDG_DATA_HOME="$work/xdg" "$build/bench/window_probe" \
+DISPLAY=":$display" XDG_DATA_HOME="$work/xdg" "$build/window_probe" \
     --fb "$work/fb/Xvfb_screen0" --dir "$work/data" "${probe_options[@]}" \
-    "$build/bench/bare_window" "$build/dayvane"
+    "$build/bare_window" "$build/dayvane"

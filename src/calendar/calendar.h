@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/daymarks.h"
+#include "platform/graph.h"
+
 // Today's date, the month on show and the day cursor. Dates are unsigned,
 // cursor coordinates signed.
 struct CalendarState {
@@ -28,15 +31,15 @@ struct CalendarState {
 };
 extern CalendarState calendar;
 
+// The colour of the frame around a day that has a note.
+inline constexpr Colour MarkedDayFrame = Magenta;
+
 void makeCursorImage();
 void drawMonth();
 void stepBackMonth();
 void moveCursor(uint8_t scanCode);
 
-// The marks of every day of last, this and next year: 0 no note, 1 a note.
-struct DayMarks {
-    uint16_t mark[3][12][31] = {};  // [year slot − 1][month − 1][day − 1]
-};
+// The marks of the days of last, this and next year, relative to todayYear.
 extern DayMarks dayMarks;
 
 // 1 last year, 2 this year, 3 next year (relative to todayYear), 0 any other.
@@ -45,12 +48,9 @@ int yearSlot(uint16_t year);
 bool dayHasNote();
 void loadDayMarks();
 void saveDayMarks();
-void shiftDayMarks(int fileYear);
 
 // The note commands of the cursor day.
 void showNote();
 void newNote();
 void deleteNote();
 void printNote();
-// The printer status is exactly 0x90.
-bool printerReady();

@@ -67,7 +67,7 @@ void drawHeading() {
 }
 
 void frameMarkedDay(int baseX, int textY) {
-    SetColor(5);
+    SetColor(MarkedDayFrame);
     Rectangle(baseX + 6, textY - 3, baseX + 28, textY + 9);
     SetColor(0);
 }

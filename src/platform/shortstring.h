@@ -41,3 +41,6 @@ struct ShortString {
 };
 
 static_assert(sizeof(ShortString<30>) == 31);
+
+// A line of text as the organiser edits and stores it: at most 255 characters.
+using LineText = ShortString<255>;

@@ -43,6 +43,12 @@ void handleExtendedKey(uint8_t scanCode) {
     }
 }
 
+// Each mode's screen is the shell's to draw; the mode then fills it.
+void runCardFileMode() {
+    drawModeScreen(CardFileScreen);
+    runCardMode();
+}
+
 void runBiorhythmMode() {
     drawModeScreen(BiorhythmScreen);
     runBiorhythm();
@@ -66,7 +72,7 @@ void handleCommandKey(uint8_t key) {
             showInfo();
             break;
         case 'C':
-            runCardMode();
+            runCardFileMode();
             break;
         case 'B':
             runBiorhythmMode();

@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/cupsprinter.h"
+#include "hosts/print/cupsprinter.h"
 #include "platform/host.h"
 
 class DesktopHost final : public Host {

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hosts/print/cupsprinter.h"
 #include "hosts/replay/options.h"
 #include "hosts/replay/replay_host.h"
 #include "shell/shell.h"
@@ -38,7 +40,11 @@ int main(int argc, char** argv) {
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         return usageError("cannot enter the folder " + dir + ": " + std::strerror(errno));
     }
-    ReplayHost replay(std::move(arguments.config));
+    std::unique_ptr<PrintSystem> cups;
+    if (arguments.config.cupsPrinter) {
+        cups = std::make_unique<CupsPrinter>();
+    }
+    ReplayHost replay(std::move(arguments.config), std::move(cups));
     if (!replay.setupError().empty()) {
         return usageError(replay.setupError());
     }

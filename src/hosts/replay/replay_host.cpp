@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/cupsprinter.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "png/palettepng.h"
@@ -24,7 +23,8 @@ std::string hexByte(uint8_t value) {
 
 }  // namespace
 
-ReplayHost::ReplayHost(ReplayConfig config) : config_(std::move(config)) {
+ReplayHost::ReplayHost(ReplayConfig config, std::unique_ptr<PrintSystem> printSystem)
+    : config_(std::move(config)) {
     if (!config_.trace.empty() && !trace_.openFile(config_.trace)) {
         setupError_ = "cannot write the trace file " + config_.trace;
     }
@@ -36,7 +36,10 @@ ReplayHost::ReplayHost(ReplayConfig config) : config_(std::move(config)) {
         }
     }
     if (config_.cupsPrinter) {
-        cups_ = std::make_unique<CupsPrinter>();
+        printSystem_ = std::move(printSystem);
+        if (!printSystem_) {
+            setupError_ = "--printer cups: no print system in this program";
+        }
     }
 }
 
@@ -178,15 +181,15 @@ void ReplayHost::delay(unsigned ms) {
 }
 
 uint8_t ReplayHost::printerStatus() {
-    uint8_t status = cups_ ? cups_->status() : config_.printerStatus;
+    uint8_t status = printSystem_ ? printSystem_->status() : config_.printerStatus;
     trace_.add("printer status " + hexByte(status));
     return status;
 }
 
 bool ReplayHost::printerOpen(std::string_view jobTitle) {
     trace_.add("printer open");
-    if (cups_) {
-        return cups_->open(jobTitle);
+    if (printSystem_) {
+        return printSystem_->open(jobTitle);
     }
     if (config_.printerOut.empty()) {
         return true;
@@ -199,8 +202,8 @@ bool ReplayHost::printerOpen(std::string_view jobTitle) {
 }
 
 bool ReplayHost::printerWrite(std::span<const uint8_t> bytes) {
-    if (cups_) {
-        return cups_->write(bytes);
+    if (printSystem_) {
+        return printSystem_->write(bytes);
     }
     if (config_.printerOut.empty()) {
         return true;
@@ -213,8 +216,8 @@ bool ReplayHost::printerWrite(std::span<const uint8_t> bytes) {
 
 bool ReplayHost::printerClose() {
     trace_.add("printer close");
-    if (cups_) {
-        return cups_->close();
+    if (printSystem_) {
+        return printSystem_->close();
     }
     if (printerFile_ == nullptr) {
         return config_.printerOut.empty();
