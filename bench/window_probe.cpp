@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -313,7 +314,7 @@ std::vector<double> keyLatencies(Display* display, Framebuffer& screen, pid_t pi
 
 double quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
-    size_t index = size_t(q * double(values.size() - 1) + 0.5);
+    auto index = size_t(std::lround(q * double(values.size() - 1)));
     return values[std::min(index, values.size() - 1)];
 }
 

@@ -5,6 +5,7 @@ declare -A DAYVANE_PACKAGES=(
     [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev"
     [test]="libgtest-dev googletest cups-daemon cups-client printer-driver-cups-pdf poppler-utils"
     [bench]="xvfb libx11-dev libxtst-dev bsdextrautils"
+    [habits]="clang-format clang-tidy python3"
 )
 
 ensure_packages() {
