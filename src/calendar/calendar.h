@@ -16,7 +16,7 @@ struct CalendarState {
     uint16_t todayDay = 0;      // 1 … 31
     uint16_t todayWeekday = 0;  // 0 = Sunday … 6 = Saturday
     uint16_t shownYear = 0;     // the month on show
-    uint16_t shownMonth = 0;    // 1 … 12 (0 or 13 only inside drawMonth)
+    uint16_t shownMonth = 0;    // 1 … 12
     uint16_t cursorDay = 0;     // the day under the cursor, 1 … daysInMonth
     // 1 = Monday … 7 = Sunday: the column of the first of the month after the shown one
     uint16_t weekdayColumn = 0;
@@ -34,9 +34,17 @@ extern CalendarState calendar;
 // The colour of the frame around a day that has a note.
 inline constexpr Colour MarkedDayFrame = Magenta;
 
+// Today's date from the clock, and its month on show with the cursor on today
+// once the first drawMonth has run. Called once, at start-up.
+void startCalendar();
+// The cursor block, made once at (10, 10) before the first drawMonth.
 void makeCursorImage();
+// The month grid of the shown month, the cursor on today (the first time) or on day 1.
 void drawMonth();
-void stepBackMonth();
+// PgDn and PgUp: the next or the previous month, the cursor on day 1.
+void showNextMonth();
+void showPreviousMonth();
+// An arrow key: the cursor by a day or a week, within the month.
 void moveCursor(uint8_t scanCode);
 
 // The marks of the days of last, this and next year, relative to todayYear.

@@ -18,7 +18,6 @@ std::optional<uint8_t> cp437ByteOf(char32_t c);
 
 // Code page 437 text as UTF-8 (control codes, CR LF among them, kept).
 std::string cp437ToUtf8(std::span<const uint8_t> bytes);
-std::string cp437ToUtf8(std::string_view bytes);
 
 // UTF-8 text as code page 437 bytes; characters the set does not have, and
 // broken UTF-8, are dropped.

@@ -13,17 +13,6 @@
 
 namespace {
 
-void showNextMonth() {
-    ++calendar.shownMonth;
-    drawMonth();
-}
-
-void showPreviousMonth() {
-    stepBackMonth();
-    --calendar.shownMonth;
-    drawMonth();
-}
-
 void handleExtendedKey(uint8_t scanCode) {
     switch (scanCode) {
         case ScanRight:

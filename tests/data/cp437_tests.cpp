@@ -9,6 +9,11 @@
 
 namespace {
 
+std::string toUtf8(std::string_view bytes) {
+    return cp437ToUtf8(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
 // Every byte as the C library's converter gives it in UTF-8; empty when it has none.
 std::string systemUtf8(uint8_t byte) {
     iconv_t cd = iconv_open("UTF-8", "CP437");
@@ -34,13 +39,11 @@ TEST(Cp437, EveryByteIsTheCharacterTheSystemConverterGives) {
 TEST(Cp437, EveryByteComesBackFromItsUtf8) {
     for (int byte = 0; byte < 256; ++byte) {
         const std::string bytes(1, char(byte));
-        EXPECT_EQ(utf8ToCp437(cp437ToUtf8(bytes)), bytes) << byte;
+        EXPECT_EQ(utf8ToCp437(toUtf8(bytes)), bytes) << byte;
     }
 }
 
-TEST(Cp437, PrintedLinesKeepCrLf) {
-    EXPECT_EQ(cp437ToUtf8(std::string_view("\x84\x94 ok\r\n")), "äö ok\r\n");
-}
+TEST(Cp437, PrintedLinesKeepCrLf) { EXPECT_EQ(toUtf8("\x84\x94 ok\r\n"), "äö ok\r\n"); }
 
 TEST(Cp437, LookalikesAndMissingCharacters) {
     EXPECT_EQ(utf8ToCp437("β µ μ Ω Ω"), "\xe1 \xe6 \xe6 \xea \xea");

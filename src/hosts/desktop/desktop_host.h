@@ -42,7 +42,10 @@ private:
     // Takes every pending window event; does not wait.
     void pumpEvents();
     void handleEvent(const SDL_Event& event);
-    // Shows the visual page when it, or the window, changed since it was last shown.
+    // Shows the window, at the program's first wait for a key.
+    void showWindow();
+    // Shows the visual page when it, or the window, changed since it was last
+    // shown; nothing while the window is hidden.
     void presentIfChanged();
     void toggleFullscreen();
     // Milliseconds until the system clock's next minute begins (a little after,
@@ -57,6 +60,7 @@ private:
     SDL_Texture* texture_ = nullptr;  // 640 x 350, the visual page in true colour
     int shownPage_ = -1;              // the page the texture holds; -1 none yet
     uint64_t shownGeneration_ = 0;    // that page's generation when it was copied
+    bool shown_ = false;              // the window has been shown (it starts hidden)
     bool windowChanged_ = true;       // exposed, resized, or full screen toggled
     bool fullscreen_ = false;         // full screen on the desktop's resolution
     std::deque<uint8_t> keys_;        // the keyboard buffer: bytes not yet read

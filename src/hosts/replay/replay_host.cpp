@@ -15,18 +15,33 @@ namespace {
 constexpr int64_t MsPerMinute = 60 * 1000;
 constexpr int64_t MsPerDay = 24 * 60 * MsPerMinute;
 
-std::string hexByte(uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", unsigned(value));
-    return text;
+// "0xHH", upper-case.
+std::string_view hexByte(uint8_t value, char (&text)[5]) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    text[0] = '0';
+    text[1] = 'x';
+    text[2] = Hex[value >> 4];
+    text[3] = Hex[value & 15];
+    text[4] = 0;
+    return {text, 4};
 }
 
 }  // namespace
 
 ReplayHost::ReplayHost(ReplayConfig config, std::unique_ptr<PrintSystem> printSystem)
-    : config_(std::move(config)) {
-    if (!config_.trace.empty() && !trace_.openFile(config_.trace)) {
-        setupError_ = "cannot write the trace file " + config_.trace;
+    : config_(std::move(config)), script_(std::move(config_.script)) {
+    if (std::string error = script_.check(); !error.empty()) {
+        setupError_ = error;
+    }
+    nextStep();
+    if (!config_.trace.empty()) {
+        if (traceFile_.open(config_.trace)) {
+            trace_.setSink(&traceFile_);
+        } else {
+            setupError_ = "cannot write the trace file " + config_.trace;
+        }
+    } else {
+        trace_.setSink(config_.traceSink);
     }
     if (!config_.shots.empty()) {
         std::error_code ec;
@@ -47,7 +62,7 @@ ReplayHost::~ReplayHost() {
     if (printerFile_ != nullptr) {
         std::fclose(printerFile_);
     }
-    trace_.flush();
+    traceFile_.flush();
 }
 
 int ReplayHost::detectAdapter() { return config_.adapter; }
@@ -56,26 +71,19 @@ bool ReplayHost::registrationFails(Registration what) {
     return what == Registration::Driver ? config_.failDriver : config_.failFont;
 }
 
-// Before each key the program's question "is a key waiting?" is answered no
-// once: that is the pause in which its idle loop runs, as between a person's
-// key presses. Snapshots are taken when the program asks again after that pause.
+// Keys come at the pace of keypacer.h: a pause before each. Snapshots are taken
+// when the program asks again after that pause.
 bool ReplayHost::keyWaiting() {
     for (;;) {
-        if (step_ == config_.script.size()) {
-            if (!pauseGiven_) {
-                pauseGiven_ = true;  // the last idle pass
-                return false;
-            }
+        if (!scriptLeft_) {
+            if (!pacer_.keyWaiting()) return false;  // the last idle pass
             endExhausted();
         }
-        const KeyStep& step = config_.script[step_];
+        const KeyStep& step = step_;
         switch (step.kind) {
             case KeyStep::Key:
-                if (keyByte_ == 0 && !pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
-                return true;
+                // The bytes of one key come without a pause between them.
+                return keyByte_ != 0 || pacer_.keyWaiting();
             case KeyStep::Wait:
                 if (!waiting_) {
                     waiting_ = true;
@@ -86,29 +94,23 @@ bool ReplayHost::keyWaiting() {
                     // sees every minute the clock shows.
                     int64_t nextMinute = (clockMs() / MsPerMinute + 1) * MsPerMinute;
                     advanceClock(std::min(nextMinute - clockMs(), waitEndMs_ - elapsedMs_));
-                    pauseGiven_ = true;
+                    pacer_.pauseGiven();
                     return false;
                 }
                 waiting_ = false;
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Shot:
-                if (!pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
+                if (!pacer_.keyWaiting()) return false;
                 takeShot(step.name);
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Close:
-                if (!pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
+                if (!pacer_.keyWaiting()) return false;
                 closed_ = true;
                 trace_.add("close");
-                ++step_;
-                pauseGiven_ = false;
+                nextStep();
+                pacer_.keyTaken();
                 return true;
         }
     }
@@ -118,19 +120,19 @@ bool ReplayHost::keyWaiting() {
 // it passes at once and a snapshot ahead of it is written first.
 uint8_t ReplayHost::readKey() {
     for (;;) {
-        if (step_ == config_.script.size()) {
+        if (!scriptLeft_) {
             endExhausted();
         }
-        const KeyStep& step = config_.script[step_];
+        const KeyStep& step = step_;
         switch (step.kind) {
             case KeyStep::Key: {
                 auto byte = uint8_t(step.bytes[keyByte_]);
                 if (++keyByte_ == step.bytes.size()) {
-                    ++step_;
+                    nextStep();
                     keyByte_ = 0;
-                    pauseGiven_ = false;
+                    pacer_.keyTaken();
                 }
-                trace_.add("key " + std::to_string(byte));
+                trace_.add("key ", int(byte));
                 return byte;
             }
             case KeyStep::Wait:
@@ -139,17 +141,17 @@ uint8_t ReplayHost::readKey() {
                 }
                 advanceClock(std::max<int64_t>(waitEndMs_ - elapsedMs_, 0));
                 waiting_ = false;
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Shot:
                 takeShot(step.name);
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Close:
                 closed_ = true;
                 trace_.add("close");
-                ++step_;
-                pauseGiven_ = false;
+                nextStep();
+                pacer_.keyTaken();
                 return KeyEsc;  // what every read gives once the window is to close
         }
     }
@@ -171,18 +173,19 @@ DateTime ReplayHost::now() {
                     uint16_t(secondOfDay % 60)};
 }
 
-void ReplayHost::sound(unsigned hz) { trace_.add("sound " + std::to_string(hz)); }
+void ReplayHost::sound(unsigned hz) { trace_.add("sound ", hz); }
 
 void ReplayHost::noSound() { trace_.add("nosound"); }
 
 void ReplayHost::delay(unsigned ms) {
-    trace_.add("delay " + std::to_string(ms));
+    trace_.add("delay ", ms);
     advanceClock(ms);
 }
 
 uint8_t ReplayHost::printerStatus() {
     uint8_t status = printSystem_ ? printSystem_->status() : config_.printerStatus;
-    trace_.add("printer status " + hexByte(status));
+    char hex[5];
+    trace_.add("printer status ", hexByte(status, hex));
     return status;
 }
 
@@ -230,20 +233,20 @@ bool ReplayHost::printerClose() {
 void ReplayHost::textLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    trace_.add("textscreen " + escapeTraceText(line));
+    trace_.add("textscreen ", TraceEscaped{line});
 }
 
 void ReplayHost::halt(int status) {
     if (!halted_) {
         halted_ = true;
-        trace_.add("halt " + std::to_string(status));
+        trace_.add("halt ", status);
         writeSnapshots("final");
         if (printerFile_ != nullptr) {
             std::fclose(printerFile_);
             printerFile_ = nullptr;
         }
         std::fflush(stdout);
-        if (!trace_.flush()) {
+        if (!traceFile_.flush()) {
             std::fprintf(stderr, "dayvane-replay: cannot write the trace file %s\n",
                          config_.trace.c_str());
         }
@@ -253,17 +256,15 @@ void ReplayHost::halt(int status) {
 
 void ReplayHost::onText(int page, int x, int y, int colour, int font, int size,
                         std::string_view text) {
-    trace_.add("text " + std::to_string(page) + ' ' + std::to_string(x) + ' ' + std::to_string(y) +
-               ' ' + std::to_string(colour) + ' ' +
-               (font == TriplexFont ? "triplex " : "default ") + std::to_string(size) + ' ' +
-               escapeTraceText(text));
+    trace_.add("text ", page, ' ', x, ' ', y, ' ', colour, ' ',
+               font == TriplexFont ? "triplex " : "default ", size, ' ', TraceEscaped{text});
 }
 
-void ReplayHost::onActivePage(int page) { trace_.add("page active " + std::to_string(page)); }
+void ReplayHost::onActivePage(int page) { trace_.add("page active ", page); }
 
-void ReplayHost::onVisualPage(int page) { trace_.add("page visual " + std::to_string(page)); }
+void ReplayHost::onVisualPage(int page) { trace_.add("page visual ", page); }
 
-void ReplayHost::onRuntimeError(int code) { trace_.add("runtime-error " + std::to_string(code)); }
+void ReplayHost::onRuntimeError(int code) { trace_.add("runtime-error ", code); }
 
 void ReplayHost::writeSnapshots(const std::string& name) {
     if (config_.shots.empty()) {
@@ -280,7 +281,7 @@ void ReplayHost::writeSnapshots(const std::string& name) {
 void ReplayHost::takeShot(const std::string& name) {
     writeSnapshots(name);
     if (!config_.shots.empty()) {
-        trace_.add("shot " + name);
+        trace_.add("shot ", name);
     }
 }
 
@@ -288,6 +289,8 @@ void ReplayHost::endExhausted() {
     trace_.add("keys-exhausted");
     halt(KeysExhaustedStatus);
 }
+
+void ReplayHost::nextStep() { scriptLeft_ = script_.next(step_); }
 
 void ReplayHost::advanceClock(int64_t ms) { elapsedMs_ += ms; }
 
