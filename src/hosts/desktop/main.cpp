@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
         return StatusCannotWrite;
     }
 
-    static DesktopHost desktop;  // lives until the program halts with exit()
+    // Never destroyed: halt() closes the window itself before exit(). A
+    // destructor run by exit() would also run when Xlib ends the program because
+    // the display went away, and SDL's teardown then waits forever on the dead
+    // connection.
+    static DesktopHost& desktop = *new DesktopHost;
     if (!desktop.open(error)) {
         std::fprintf(stderr, "dayvane: cannot open a window: %s\n", error.c_str());
         return 1;
