@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data/folderlock.h"
 #include "hosts/replay/options.h"
 #include "hosts/replay/replay_host.h"
 #include "shell/shell.h"
@@ -37,6 +39,18 @@ int main(int argc, char** argv) {
     const std::string& dir = arguments.config.dir;
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         return usageError("cannot enter the folder " + dir + ": " + std::strerror(errno));
+    }
+    // One copy per data folder: a second one changes nothing of it.
+    static FolderLock folderLock;
+    const std::string folder = std::filesystem::current_path().string();
+    switch (folderLock.acquire(folder)) {
+        case LockResult::Held:
+            break;
+        case LockResult::Busy:
+            std::fprintf(stderr, "dayvane-replay: %s\n", alreadyRunningMessage(folder).c_str());
+            return ExitFolderLocked;
+        case LockResult::Failed:
+            return usageError("cannot lock the folder " + folder + ": " + std::strerror(errno));
     }
     ReplayHost replay(std::move(arguments.config));
     if (!replay.setupError().empty()) {

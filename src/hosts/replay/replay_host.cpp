@@ -260,7 +260,7 @@ void ReplayHost::onActivePage(int page) { trace_.add("page active " + std::to_st
 
 void ReplayHost::onVisualPage(int page) { trace_.add("page visual " + std::to_string(page)); }
 
-void ReplayHost::onRuntimeError(int code) { trace_.add("runtime-error " + std::to_string(code)); }
+void ReplayHost::onRuntimeError(int code, std::string_view) { trace_.add("runtime-error " + std::to_string(code)); }
 
 void ReplayHost::writeSnapshots(const std::string& name) {
     if (config_.shots.empty()) {
