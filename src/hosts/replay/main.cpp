@@ -12,6 +12,7 @@
 #include "data/folderlock.h"
 #include "hosts/replay/options.h"
 #include "hosts/replay/replay_host.h"
+#include "platform/stopsignals.h"
 #include "shell/shell.h"
 
 namespace {
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
         return usageError(replay.setupError());
     }
     setHost(&replay);
+    catchStopSignals();
     try {
         runDayvane();
     } catch (const ReplayHalt& halt) {

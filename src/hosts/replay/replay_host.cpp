@@ -9,6 +9,7 @@
 #include "platform/cupsprinter.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/stopsignals.h"
 #include "png/palettepng.h"
 
 namespace {
@@ -74,6 +75,12 @@ bool ReplayHost::keyWaiting() {
                 }
                 return true;
             case KeyStep::Wait:
+                // The pause before the wait is an idle pass at the current time,
+                // so the clock is drawn at the time the wait starts from.
+                if (!waiting_ && !pauseGiven_) {
+                    pauseGiven_ = true;
+                    return false;
+                }
                 if (!waiting_) {
                     waiting_ = true;
                     waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
@@ -152,7 +159,14 @@ uint8_t ReplayHost::readKey() {
     }
 }
 
-bool ReplayHost::closeRequested() { return closed_; }
+// A stop signal (dayvane-replay catches them) is a close request at the next question.
+bool ReplayHost::closeRequested() {
+    if (!closed_ && stopRequested()) {
+        closed_ = true;
+        trace_.add("close");
+    }
+    return closed_;
+}
 
 DateTime ReplayHost::now() {
     using namespace std::chrono;
