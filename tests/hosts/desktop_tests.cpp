@@ -173,8 +173,15 @@ bool signalIgnored(pid_t pid, int signal) {
     return false;
 }
 
+bool isDayvane(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "dayvane";
+}
+
+// The shell that starts the program may catch the signal itself before its exec.
 void waitUntilCaught(pid_t pid, int signal) {
-    for (int i = 0; i < 2000 && !signalCaught(pid, signal); ++i) {
+    for (int i = 0; i < 2000 && !(isDayvane(pid) && signalCaught(pid, signal)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

@@ -51,6 +51,13 @@ pid=$!
 window=$(timeout 5 xdotool search --sync --name '^Dayvane$' | head -1)
 xdotool windowfocus --sync "$window"
 xdotool type --delay 10 'typed '
+# A keypad digit, twice: xdotool turns Num Lock on for it, and SDL reports it on
+# for the first press but off for the second, which still types "4". Each press
+# is one key, the digit, never the digit and an arrow.
+xdotool key KP_4
+xdotool type 'x'
+xdotool key KP_4
+xdotool type 'x'
 sleep 0.5   # the keys reach the note
 kill "$xpid"
 wait "$xpid" 2>/dev/null || true
@@ -61,7 +68,7 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "dayvane ended with status $status"
 first=$(head -1 "$note" | tr -d '\r')
-[ "$first" = "typed old" ] || fail "the note's first line is '$first', not 'typed old'"
+[ "$first" = "typed 4x4xold" ] || fail "the note's first line is '$first', not 'typed 4x4xold'"
 [ "$(wc -c <"$data/box.dat")" -eq 2232 ] || fail "box.dat was not saved"
 ls -A "$data" | grep -q '^\.' && fail "a temporary file was left: $(ls -A "$data")"
 echo "ok: display lost under an open note: ended, note saved"
