@@ -17,5 +17,6 @@ struct BiorhythmState {
 };
 extern BiorhythmState biorhythm;
 
-// The biorhythm mode, after drawModeScreen(3); returns with page 0 active and shown.
+// The biorhythm mode, once the shell has drawn the biorhythm screen; returns with page 0 active and
+// shown.
 void runBiorhythm();

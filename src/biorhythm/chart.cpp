@@ -23,12 +23,12 @@ constexpr int16_t intellectualCurve[34] = {
 struct Cycle {
     int period;             // days of the cycle
     const int16_t* height;  // height[1 … period]
-    int colour;
+    Colour colour;
 };
 constexpr Cycle cycles[3] = {
-    {23, physicalCurve, 2},      // green
-    {28, emotionalCurve, 12},    // light red
-    {33, intellectualCurve, 9},  // light blue
+    {23, physicalCurve, Green},
+    {28, emotionalCurve, LightRed},
+    {33, intellectualCurve, LightBlue},
 };
 
 // The polyline through the cycle's heights from the 1st of the month on, 20

@@ -34,16 +34,6 @@ void stepColumnBack(unsigned days) {
     if (calendar.weekdayColumn == 0) calendar.weekdayColumn = 7;
 }
 
-void rollMonthOver() {
-    if (calendar.shownMonth > 12) {
-        ++calendar.shownYear;
-        calendar.shownMonth -= 12;
-    } else if (calendar.shownMonth < 1) {
-        --calendar.shownYear;
-        calendar.shownMonth += 12;
-    }
-}
-
 // Every year divisible by 4 is a leap year, the century years included.
 uint16_t monthLength(uint16_t year, uint16_t month) {
     if (month == 2) return year % 4 == 0 ? 29 : 28;
@@ -67,7 +57,7 @@ void drawHeading() {
 }
 
 void frameMarkedDay(int baseX, int textY) {
-    SetColor(5);
+    SetColor(MarkedDayFrame);
     Rectangle(baseX + 6, textY - 3, baseX + 28, textY + 9);
     SetColor(0);
 }
@@ -124,7 +114,6 @@ void makeCursorImage() {
 void drawMonth() {
     xorCursor();
     Bar3D(23, 63, 213, 203, 0, false);
-    rollMonthOver();
     calendar.daysInMonth = monthLength(calendar.shownYear, calendar.shownMonth);
     if (calendar.firstDraw) stepColumnBack(calendar.cursorDay - 1u);
     if (calendar.backStep) {
@@ -136,11 +125,40 @@ void drawMonth() {
     drawDays();
 }
 
-// From the first of the month after the shown one back to the first of the
-// shown one; drawMonth then steps back over the month before.
-void stepBackMonth() {
+void startCalendar() {
+    GetDate(calendar.todayYear, calendar.todayMonth, calendar.todayDay, calendar.todayWeekday);
+    calendar.shownYear = calendar.todayYear;
+    calendar.shownMonth = calendar.todayMonth;
+    calendar.cursorDay = calendar.todayDay;
+    calendar.weekdayColumn = calendar.todayWeekday;
+    calendar.cursorX = 10;  // where makeCursorImage builds the block
+    calendar.cursorY = 10;
+    calendar.firstDraw = true;
+    calendar.backStep = false;
+}
+
+void showNextMonth() {
+    if (calendar.shownMonth == 12) {
+        calendar.shownMonth = 1;
+        ++calendar.shownYear;
+    } else {
+        ++calendar.shownMonth;
+    }
+    drawMonth();
+}
+
+// The column goes from the first of the month after the shown one back to the
+// first of the shown one; drawMonth then steps back over the month before.
+void showPreviousMonth() {
     stepColumnBack(calendar.daysInMonth);
     calendar.backStep = true;
+    if (calendar.shownMonth == 1) {
+        calendar.shownMonth = 12;
+        --calendar.shownYear;
+    } else {
+        --calendar.shownMonth;
+    }
+    drawMonth();
 }
 
 void moveCursor(uint8_t scanCode) {
@@ -159,7 +177,8 @@ void moveCursor(uint8_t scanCode) {
         case ScanUp:
             if (calendar.cursorDay > 7) dy = -15, dDay = -7;
             break;
-        default: break;
+        default:
+            break;
     }
     if (dDay == 0) return;
     xorCursor();

@@ -1,5 +1,4 @@
-// Printing the cursor day's note (key P) and the printer status test that card
-// printing shares.
+// Printing the cursor day's note (key P).
 
 #include <string>
 
@@ -11,16 +10,6 @@
 #include "widgets/widgets.h"
 
 namespace {
-
-// "Printer is not ready" until Esc; every other key is read and dropped.
-void showPrinterNotReady() {
-    openMessageBox(23, 250, 213, 300);
-    OutTextXY(38, 270, "Printer is not ready");
-    OutTextXY(30, 290, "<Esc>");
-    while (ReadKey() != KeyEsc) {
-    }
-    closeMessageBox(23, 250, 213, 300);
-}
 
 // Sends the header block, every line of the note and the closing empty line.
 // False as soon as the printer fails; the job is then abandoned.
@@ -40,12 +29,19 @@ bool printNoteLines(NoteReader& reader, PrinterDevice& printer) {
 
 }  // namespace
 
-bool printerReady() { return printerStatusByte() == 0x90; }
+std::string noteDateText(unsigned day, unsigned month, unsigned year) {
+    return std::to_string(month) + "." + std::to_string(day) + "." + std::to_string(year);
+}
+
+std::string printHeaderLine(unsigned day, unsigned month, unsigned year) {
+    return std::string(18, ' ') + std::to_string(month) + "." + std::to_string(day) + ". " +
+           std::to_string(year);
+}
 
 void printNote() {
     if (!dayHasNote()) return;
     if (!printerReady()) {
-        showPrinterNotReady();
+        showPrinterNotReady(PrinterBoxPlace::NotePanel);
         return;
     }
     DosFile file;
@@ -62,5 +58,5 @@ void printNote() {
     file.close();
     // A printer that goes off-line is the user's to fix, not the end of the program.
     if (printer.isOpen() && !printer.close()) printed = false;
-    if (!printed) showPrinterNotReady();
+    if (!printed) showPrinterNotReady(PrinterBoxPlace::NotePanel);
 }

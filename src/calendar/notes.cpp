@@ -23,8 +23,9 @@ uint16_t& cursorDayMark() {
     return dayMarks.mark[slot - 1][calendar.shownMonth - 1][calendar.cursorDay - 1];
 }
 
-// The frame around the cursor day that the month view draws around a marked day.
-void frameCursorDay(int colour) {
+// The frame around the cursor day that the month view draws around a marked
+// day (MarkedDayFrame), or the panel's white that clears it.
+void frameCursorDay(Colour colour) {
     SetColor(colour);
     Rectangle(calendar.cursorX - 1, calendar.cursorY - 1, calendar.cursorX + 21,
               calendar.cursorY + 11);
@@ -49,11 +50,6 @@ void requireWritableNote(const NoteFileName& name) {
     DosFile probe;
     if (!probe.openReadWrite(name.view())) runtimeError(rteAccessDenied, name.view());
     probe.close();
-}
-
-void writeNote(const NoteFileName& name, const NoteLines& note) {
-    const std::vector<uint8_t> bytes = noteFileBytes(note);
-    replaceFile(name.view(), bytes);
 }
 
 // True when the other day of the shown year whose note has the same file name
@@ -137,11 +133,8 @@ void showNote() {
     readAndDrawNote(file, note);
     file.close();
     requireWritableNote(name);
-    ConsoleHandle console;
-    console.open();
     editNoteLines(note);
-    writeNote(name, note);
-    console.close();
+    writeNoteFile(name, note);
     blankNotePanel();
 }
 
@@ -154,14 +147,11 @@ void newNote() {
     if (fileExists(name.view())) requireWritableNote(name);
     drawNoteHeader(false);
     cursorDayMark() = 1;
-    frameCursorDay(5);
-    ConsoleHandle console;
-    console.open();
+    frameCursorDay(MarkedDayFrame);
     NoteLines note;
     for (LineText& line : note.line) line = " ";
     editNoteLines(note);
-    writeNote(name, note);
-    console.close();
+    writeNoteFile(name, note);
     saveDayMarks();
     blankNotePanel();
 }
@@ -173,7 +163,7 @@ void deleteNote() {
     }
     if (!askYesNo(AskDelete)) return;
     const NoteFileName name = noteFileName();
-    frameCursorDay(15);
+    frameCursorDay(White);
     cursorDayMark() = 0;
     saveDayMarks();
     // The file stays while the other day of its name still points to it.

@@ -143,12 +143,12 @@ void editFields(Card& card, FormTexts& text) {
 // C takes the changed card out of the list; insertCard puts it back at its place.
 void takeOutSelectedCard() {
     cardList.slots[SpareSlot] = cardList.slots[cardList.selected];
-    closeGapAt(cardList.selected);
+    closeGapAt(cardList, cardList.selected);
 }
 
 }  // namespace
 
-void editCard(int kind) {
+void editCard(CardEditKind kind) {
     if (cardList.count >= MaxCards) {
         showFileIsFull();
         return;
@@ -169,17 +169,8 @@ void editCard(int kind) {
     const std::string key = cardKey(*card);
     if (kind == ChangeCard) takeOutSelectedCard();
     Bar(152, 315, 385, 325);  // the "Phone" label lies below what drawCards clears
-    insertCard(key, kind);
-    saveCards();
+    insertCard(cardList, key, kind);
+    saveCards(cardList);
     drawCards();
     closeMessageBox(30, 90, 210, 130);
-}
-
-void insertCard(std::string_view key, int kind) {
-    const int count = cardList.count;
-    int p = 1;
-    while (p < count && keyLess(cardKey(cardList.slots[p]), key)) ++p;
-    if (kind == NewCard) cardList.slots[SpareSlot] = cardList.slots[count];
-    for (int b = count - 1; b >= p; --b) cardList.slots[b + 1] = cardList.slots[b];
-    cardList.slots[p] = cardList.slots[SpareSlot];
 }

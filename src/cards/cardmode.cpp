@@ -1,12 +1,12 @@
 // The card file mode: its page, its key loop, and the way back to the calendar.
 
-#include "calendar/calendar.h"
 #include "cards/cardlist.h"
 #include "cards/cards.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
-#include "shell/shell.h"
 #include "widgets/widgets.h"
+
+CardList cardList;
 
 namespace {
 
@@ -76,9 +76,8 @@ bool handleCardKey(uint8_t key) {
 }  // namespace
 
 void runCardMode() {
-    drawModeScreen(CardFileScreen);
     cardList.selected = 1;
-    loadCards();
+    loadCards(cardList);
     drawCards();
     resetClock();
     bool leave = false;
@@ -89,12 +88,5 @@ void runCardMode() {
     resetClock();
     // Every change has been saved as it was made; this save creates a missing file
     // and leaves alone one that already holds the list (a read-only file only viewed).
-    if (!cardFileIsCurrent()) saveCards();
-}
-
-uint8_t readBoxKey() {
-    const uint8_t key = ReadKey();
-    if (key != 0) return key;
-    ReadKey();
-    return 0;
+    if (!cardFileIsCurrent(cardList)) saveCards(cardList);
 }

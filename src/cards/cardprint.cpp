@@ -1,7 +1,6 @@
 // Card printing: every card as four lines on the printer, with a pause after
 // each 15 cards.
 
-#include "calendar/calendar.h"
 #include "cards/cardlist.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -11,15 +10,6 @@
 namespace {
 
 constexpr int CardsBetweenPauses = 15;
-
-void showPrinterNotReady() {
-    openMessageBox(30, 90, 220, 140);
-    OutTextXY(48, 110, "Printer is not ready");
-    OutTextXY(40, 130, "<Esc>");
-    while (readBoxKey() != KeyEsc) {
-    }
-    closeMessageBox(30, 90, 220, 140);
-}
 
 // The pause after 15 cards; true when the print is to go on (a small c), false on Esc.
 bool pauseGoesOn() {
@@ -55,14 +45,9 @@ bool sendCards(PrinterDevice& printer) {
 
 }  // namespace
 
-std::array<std::string, 4> printedCard(const Card& card) {
-    return {cardName(card), card.street.str() + card.stateZip.str() + card.city.str(),
-            "puh: " + card.phone.str(), ""};
-}
-
 void printCards() {
     if (!printerReady()) {
-        showPrinterNotReady();
+        showPrinterNotReady(PrinterBoxPlace::CardPile);
         return;
     }
     // A printer that fails on the way ends the print, as one that is not ready does;
@@ -70,5 +55,5 @@ void printCards() {
     PrinterDevice printer;
     bool printed = printer.open("Dayvane cards") && sendCards(printer);
     if (printer.isOpen()) printed = printer.close() && printed;
-    if (!printed) showPrinterNotReady();
+    if (!printed) showPrinterNotReady(PrinterBoxPlace::CardPile);
 }

@@ -37,9 +37,9 @@ void drawCards() {
 
 void deleteCard() {
     if (cardList.count < 2) return;
-    closeGapAt(cardList.selected);
+    closeGapAt(cardList, cardList.selected);
     --cardList.count;
     if (cardList.selected > cardList.count) cardList.selected = cardList.count;
     drawCards();
-    saveCards();
+    saveCards(cardList);
 }

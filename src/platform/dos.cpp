@@ -1,6 +1,5 @@
 #include "platform/dos.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -92,23 +91,6 @@ void runtimeError(int code, std::string_view fileName) {
     std::fflush(stderr);
     host().onRuntimeError(code, report);
     Halt(code);
-}
-
-int runtimeErrorForErrno(int err, bool writing) {
-    switch (err) {
-        case ENOENT:
-            return rteFileNotFound;
-        case ENOTDIR:
-            return rtePathNotFound;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return rteAccessDenied;
-        case ENOSPC:
-            return rteDiskWrite;
-        default:
-            return writing ? rteDiskWrite : rteDiskRead;
-    }
 }
 
 std::vector<uint8_t> allocateBlock(size_t size) {

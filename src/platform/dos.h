@@ -62,8 +62,6 @@ enum RuntimeError : int {
 };
 // Reports "Runtime error N: TEXT (FILE)" on standard error and halts with N.
 [[noreturn]] void runtimeError(int code, std::string_view fileName);
-// The nearest run-time error for an errno value (for reading or writing).
-int runtimeErrorForErrno(int err, bool writing);
 
 // A block from the heap; run-time error 203 when there is no room.
 std::vector<uint8_t> allocateBlock(size_t size);

@@ -57,18 +57,6 @@ bool eraseFile(std::string_view name);
 // True for the device names "con" and "prn" (any case, with or without an extension).
 bool isDeviceName(std::string_view name);
 
-// The console device "con" opened for reading: a handle that is opened and
-// closed, never read.
-class ConsoleHandle {
-public:
-    void open() { open_ = true; }
-    void close() { open_ = false; }
-    bool isOpen() const { return open_; }
-
-private:
-    bool open_ = false;
-};
-
 // The printer device "prn": one print job from open to close. Each call returns
 // false when the printer fails (off-line, no print system, a write error).
 class PrinterDevice {

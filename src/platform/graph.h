@@ -19,6 +19,26 @@ inline constexpr std::array<uint32_t, 16> StandardColours = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The 16 colour numbers by their usual names.
+enum Colour : int {
+    Black = 0,
+    Blue = 1,
+    Green = 2,
+    Cyan = 3,
+    Red = 4,
+    Magenta = 5,
+    Brown = 6,
+    LightGray = 7,
+    DarkGray = 8,
+    LightBlue = 9,
+    LightGreen = 10,
+    LightCyan = 11,
+    LightRed = 12,
+    LightMagenta = 13,
+    Yellow = 14,
+    White = 15,
+};
+
 // Driver numbers as adapter detection reports them.
 enum GraphDriver : int {
     DetectDriver = 0,
@@ -131,8 +151,3 @@ void PutImage(int x, int y, const void* block, int mode);
 const uint8_t* pagePixels(int page);
 uint8_t pagePixel(int page, int x, int y);
 uint64_t pageGeneration(int page);
-
-// The bytes a raster block needs by its own first two words (4 x b x height + 6,
-// b = (width - 1) / 8 + 1), up to 4 x 8192 x 65536 + 6: what PutImage reads. For
-// checking a block read from a file against the bytes that were read.
-unsigned imageBlockSize(const void* block);

@@ -11,15 +11,12 @@
 
 #include "platform/graph.h"
 #include "platform/graph_state.h"
+#include "platform/rasterblock.h"
 
 namespace {
 
-constexpr unsigned MaxBlockBytes = 65535;  // a block is addressed by a 16-bit size
-
 // The bytes of one plane slice of a row of width pixels.
 int64_t sliceBytes(int64_t width) { return (width - 1) / 8 + 1; }
-
-int64_t blockBytes(int64_t width, int64_t height) { return 4 * sliceBytes(width) * height + 6; }
 
 uint16_t readWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -112,17 +109,7 @@ void getRow(uint8_t* out, int64_t left, int64_t y, int64_t width) {
 
 }  // namespace
 
-unsigned ImageSize(int x1, int y1, int x2, int y2) {
-    const int64_t bytes =
-        blockBytes(std::llabs(int64_t{x2} - x1) + 1, std::llabs(int64_t{y2} - y1) + 1);
-    return bytes > MaxBlockBytes ? 0 : static_cast<unsigned>(bytes);
-}
-
-unsigned imageBlockSize(const void* block) {
-    const auto* p = static_cast<const uint8_t*>(block);
-    return static_cast<unsigned>(
-        blockBytes(int64_t{readWord(p)} + 1, int64_t{readWord(p + 2)} + 1));
-}
+unsigned ImageSize(int x1, int y1, int x2, int y2) { return rasterBlockSize(x1, y1, x2, y2); }
 
 // Corners in either order, relative to the viewport's origin. A rectangle too
 // big for a block (ImageSize 0) is refused with grError and nothing is written.

@@ -20,7 +20,7 @@ namespace {
 // start 4 units below it.
 constexpr int TriplexCellTop = -16;
 struct Scale {
-    int numerator;    // per unit of size
+    int numerator;  // per unit of size
     int denominator;
 };
 constexpr Scale TriplexAcross{7, 32};

@@ -14,7 +14,7 @@ struct ShortString {
     static_assert(N >= 1 && N <= 255);
     static constexpr int capacity = N;
 
-    uint8_t len = 0;      // number of characters in use, 0 … N (a foreign file may hold more)
+    uint8_t len = 0;        // number of characters in use, 0 … N (a foreign file may hold more)
     uint8_t chars[N] = {};  // the characters; those after len are left as they were
 
     // The text, cut to the capacity when a damaged length byte claims more.
@@ -41,3 +41,6 @@ struct ShortString {
 };
 
 static_assert(sizeof(ShortString<30>) == 31);
+
+// A line of text as the organiser edits and stores it: at most 255 characters.
+using LineText = ShortString<255>;

@@ -13,27 +13,29 @@
 
 namespace {
 
-void showNextMonth() {
-    ++calendar.shownMonth;
-    drawMonth();
-}
-
-void showPreviousMonth() {
-    stepBackMonth();
-    --calendar.shownMonth;
-    drawMonth();
-}
-
 void handleExtendedKey(uint8_t scanCode) {
     switch (scanCode) {
         case ScanRight:
         case ScanLeft:
         case ScanDown:
-        case ScanUp: moveCursor(scanCode); break;
-        case ScanPgDn: showNextMonth(); break;
-        case ScanPgUp: showPreviousMonth(); break;
-        default: break;
+        case ScanUp:
+            moveCursor(scanCode);
+            break;
+        case ScanPgDn:
+            showNextMonth();
+            break;
+        case ScanPgUp:
+            showPreviousMonth();
+            break;
+        default:
+            break;
     }
+}
+
+// Each mode's screen is the shell's to draw; the mode then fills it.
+void runCardFileMode() {
+    drawModeScreen(CardFileScreen);
+    runCardMode();
 }
 
 void runBiorhythmMode() {
@@ -43,15 +45,32 @@ void runBiorhythmMode() {
 
 void handleCommandKey(uint8_t key) {
     switch (key) {
-        case 'S': showNote(); break;
-        case 'N': newNote(); break;
-        case 'D': deleteNote(); break;
-        case 'P': printNote(); break;
-        case 'I': showInfo(); break;
-        case 'C': runCardMode(); break;
-        case 'B': runBiorhythmMode(); break;
-        case KeyEsc: shell.quitRequested = true; break;
-        default: break;
+        case 'S':
+            showNote();
+            break;
+        case 'N':
+            newNote();
+            break;
+        case 'D':
+            deleteNote();
+            break;
+        case 'P':
+            printNote();
+            break;
+        case 'I':
+            showInfo();
+            break;
+        case 'C':
+            runCardFileMode();
+            break;
+        case 'B':
+            runBiorhythmMode();
+            break;
+        case KeyEsc:
+            shell.quitRequested = true;
+            break;
+        default:
+            break;
     }
 }
 

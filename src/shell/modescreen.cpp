@@ -18,7 +18,7 @@ constexpr const char* menuItems[10] = {"",     "Show", "New",    "Delete", "Prin
 constexpr const char* dayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
 
-void showPagesFor(int mode) {
+void showPagesFor(ModeScreen mode) {
     if (mode == CalendarScreen) {
         SetActivePage(0);
         SetVisualPage(1);  // the blank page stays on show until the calendar is complete
@@ -42,7 +42,7 @@ void drawBars() {
 }
 
 // Black with a white shadow 2 pixels to its right.
-void drawTitle(int mode) {
+void drawTitle(ModeScreen mode) {
     const char* title = mode == CalendarScreen   ? "Dayvane"
                         : mode == CardFileScreen ? "Card file"
                                                  : "Biorhytmh";
@@ -162,7 +162,7 @@ std::string dateLine(uint16_t weekday, uint16_t month, uint16_t day, uint16_t ye
     return line;
 }
 
-void drawModeScreen(int mode) {
+void drawModeScreen(ModeScreen mode) {
     showPagesFor(mode);
     drawBackground();
     drawBars();
@@ -171,9 +171,16 @@ void drawModeScreen(int mode) {
     if (mode == CardFileScreen) drawMenu(6, 9);
 
     switch (mode) {
-        case CalendarScreen: drawCalendarScreen(); break;
-        case CardFileScreen: drawCardFileScreen(); break;
-        case BiorhythmScreen: drawBiorhythmScreen(); break;
-        default: break;
+        case CalendarScreen:
+            drawCalendarScreen();
+            break;
+        case CardFileScreen:
+            drawCardFileScreen();
+            break;
+        case BiorhythmScreen:
+            drawBiorhythmScreen();
+            break;
+        default:
+            break;
     }
 }

@@ -38,18 +38,6 @@ void refuseAdapter() {
     Halt(0);
 }
 
-namespace {
-
-void readToday() {
-    GetDate(calendar.todayYear, calendar.todayMonth, calendar.todayDay, calendar.todayWeekday);
-    calendar.shownYear = calendar.todayYear;
-    calendar.shownMonth = calendar.todayMonth;
-    calendar.cursorDay = calendar.todayDay;
-    calendar.weekdayColumn = calendar.todayWeekday;
-}
-
-}  // namespace
-
 void startGraphics() {
     int driver = DetectDriver;
     int mode = 0;
@@ -59,11 +47,7 @@ void startGraphics() {
     InitGraph(driver, mode, "");
     if (GraphResult() != grOk) refuseAdapter();
 
-    readToday();
-    calendar.cursorX = 10;  // where makeCursorImage builds the block
-    calendar.cursorY = 10;
-    calendar.firstDraw = true;
-    calendar.backStep = false;
+    startCalendar();
     shell.quitRequested = false;
     resetClock();
 }

@@ -19,12 +19,12 @@ bool readYesNo() {
 
 }  // namespace
 
-bool askYesNo(int kind) {
+bool askYesNo(YesNoQuestion question) {
     openMessageBox(23, 250, 213, 300);
     SetColor(0);
-    if (kind == AskDelete) {
+    if (question == AskDelete) {
         OutTextXY(64, 270, "Delete? (Y/N)");
-    } else if (kind == AskOverwrite) {
+    } else if (question == AskOverwrite) {
         OutTextXY(56, 270, "Overwrite? (Y/N)");
     }
     const bool yes = readYesNo();

@@ -1,13 +1,11 @@
 #pragma once
 // Screen widgets every mode uses: the one-line text editor, the message boxes
-// with their two ready-made notices, the beep and the clock.
+// with their ready-made notices, the printer status, the beep and the clock.
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/shortstring.h"
-
-using LineText = ShortString<255>;
 
 // The line editor's state; one field is edited at a time.
 struct LineEditorState {
@@ -42,11 +40,23 @@ void openMessageBox(int x1, int y1, int x2, int y2);
 void closeMessageBox(int x1, int y1, int x2, int y2);
 
 enum YesNoQuestion : int { AskDelete = 1, AskOverwrite = 2 };
-// Asks "Delete? (Y/N)" (1) or "Overwrite? (Y/N)" (2); true for yes. A closing
-// window answers no.
-bool askYesNo(int kind);
+// Asks "Delete? (Y/N)" or "Overwrite? (Y/N)"; true for yes. A closing window
+// answers no.
+bool askYesNo(YesNoQuestion question);
 // "File not found!" until a key is waiting; the key is left for the next read.
 void showFileNotFound();
+// Reads one key for a box that waits: a character, or 0 for an extended key
+// (whose scan code is read too, so it never reaches the next reader).
+uint8_t readBoxKey();
+
+// The printer status is exactly 0x90.
+bool printerReady();
+// Where the "Printer is not ready" box opens: over the calendar's note panel,
+// or over the card pile.
+enum class PrinterBoxPlace { NotePanel, CardPile };
+// "Printer is not ready" until Esc; every other key is read and dropped.
+void showPrinterNotReady(PrinterBoxPlace place);
+
 // The sign of a request that cannot be carried out: 20 Hz for 50 ms.
 void beep();
 

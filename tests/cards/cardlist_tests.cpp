@@ -82,14 +82,14 @@ protected:
     // N: the new card waits in slot count + 1.
     void addCard(const Card& card) {
         cardList.slots[++cardList.count] = card;
-        insertCard(cardKey(card), NewCard);
+        insertCard(cardList, cardKey(card), NewCard);
     }
     // C: the changed card goes to the spare slot, its gap is closed.
     void changeCard(int number, const std::string& key) {
         cardList.slots[number].lastName = key;
         cardList.slots[SpareSlot] = cardList.slots[number];
-        closeGapAt(number);
-        insertCard(key, ChangeCard);
+        closeGapAt(cardList, number);
+        insertCard(cardList, key, ChangeCard);
     }
 };
 

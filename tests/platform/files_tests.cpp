@@ -248,22 +248,6 @@ TEST_F(FilesTest, ClosingAFileThatIsNotOpenIsError103) {
               103);
 }
 
-TEST(RuntimeErrors, MapErrnoToTheNearestNumber) {
-    struct Case {
-        int err;
-        bool writing;
-        int code;
-    };
-    const Case cases[] = {
-        {ENOENT, false, 2}, {ENOTDIR, false, 3}, {EACCES, true, 5},
-        {EPERM, false, 5},  {EROFS, true, 5},    {ENOSPC, true, 101},
-        {EIO, false, 100},  {EIO, true, 101},    {EISDIR, false, 100},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(runtimeErrorForErrno(c.err, c.writing), c.code) << c.err;
-    }
-}
-
 TEST(RuntimeErrors, ReportTheirText) {
     const std::pair<int, const char*> texts[] = {
         {2, "File not found"},        {3, "Path not found"},

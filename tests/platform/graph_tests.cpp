@@ -11,6 +11,7 @@
 
 #include "platform/graph.h"
 #include "platform/quiethost.h"
+#include "platform/rasterblock.h"
 
 namespace {
 
@@ -636,9 +637,11 @@ TEST_F(Graph, PutImageIsRelativeToTheViewport) {
 
 TEST_F(Graph, ImageBlockSizeFollowsTheBlocksOwnWords) {
     const std::vector<uint8_t> block = patternBlock();
-    EXPECT_EQ(imageBlockSize(block.data()), ImageSize(0, 0, 12, 2));
+    EXPECT_EQ(rasterBlockClaim(block.data()), ImageSize(0, 0, 12, 2));
+    EXPECT_TRUE(rasterBlockFits(block.data(), block.size()));
+    EXPECT_FALSE(rasterBlockFits(block.data(), block.size() - 1));
     const uint8_t huge[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(imageBlockSize(huge), 4u * 8192 * 65536 + 6);
+    EXPECT_EQ(rasterBlockClaim(huge), 4ull * 8192 * 65536 + 6);
 }
 
 }  // namespace

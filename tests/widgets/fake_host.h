@@ -1,6 +1,6 @@
 #pragma once
 // A scripted host for driving the widgets in-process: keys from a byte string,
-// asked for the way the replay host answers them, a settable clock, and a record
+// at the replay host's pace (a pause before each byte), a settable clock, and a record
 // of the speaker and of every text drawn. A fixture installs it and enters
 // graphics mode in the resting drawing state.
 
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/replay/keypacer.h"
 #include "platform/graph.h"
 #include "platform/quiethost.h"
 #include "widgets/widgets.h"
@@ -43,11 +44,9 @@ public:
     size_t keysLeft() const { return keys.size() - nextKey; }
     bool closing() const { return closeAtEnd && nextKey >= keys.size(); }
 
-    // No once before each key (the pause between key presses), then yes.
     bool keyWaiting() override {
         if (closing()) return true;
-        if (!paused) {
-            paused = true;
+        if (!pacer.keyWaiting()) {
             if (onPause) onPause();
             return false;
         }
@@ -57,7 +56,7 @@ public:
     uint8_t readKey() override {
         if (closing()) return 27;
         if (nextKey >= keys.size()) throw KeysExhausted{};
-        paused = false;
+        pacer.keyTaken();
         return static_cast<uint8_t>(keys[nextKey++]);
     }
     bool closeRequested() override { return closing(); }
@@ -73,7 +72,7 @@ public:
     }
 
 private:
-    bool paused = false;  // the pause before the next key has been answered
+    KeyPacer pacer;  // every byte is a key of its own here
 };
 
 // An extended key: 0, then its scan code.

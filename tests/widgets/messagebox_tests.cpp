@@ -124,13 +124,13 @@ TEST_F(MessageBoxTest, YesNoKeys) {
 
 TEST_F(MessageBoxTest, QuestionTexts) {
     struct {
-        int kind;
+        YesNoQuestion kind;
         std::vector<std::string> texts;
         int x;
     } const cases[] = {
         {AskDelete, {"Delete? (Y/N)"}, 64},
         {AskOverwrite, {"Overwrite? (Y/N)"}, 56},
-        {3, {}, 0},
+        {YesNoQuestion(3), {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);

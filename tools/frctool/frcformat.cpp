@@ -1,24 +1,16 @@
-// The picture file: seven signed 16-bit little-endian words h0 … h6, then four
-// raster blocks, strip k covering columns h5 … h6 and rows h(k−1) + 1 … hk.
+// The picture file (data/picturefile.h) made from a picture, and drawn back as
+// the organiser draws it.
 
+#include <cstdlib>
 #include <string>
 
+#include "data/picturefile.h"
 #include "frctool.h"
 #include "platform/graph.h"
 
 namespace {
 
-constexpr int headerBytes = 14;
 constexpr int maxStripRows = 204;  // 640 columns: 4 x 80 x 204 + 6 bytes, under 65,536
-
-void putWord(std::vector<uint8_t>& bytes, int value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-int wordAt(const std::vector<uint8_t>& bytes, size_t offset) {
-    return static_cast<int16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
 
 // Paints the picture on the active page, a run of one colour at a time.
 void paint(const ColourImage& image) {
@@ -48,21 +40,19 @@ std::string rectangleText(int x1, int y1, int x2, int y2) {
            ", " + std::to_string(y2) + ")";
 }
 
-struct FrcHeader {
-    int h[7];
-};
-
-bool checkHeader(const FrcHeader& header, std::string& error) {
-    const int* h = header.h;
-    for (int k = 1; k <= 4; ++k) {
-        if (h[k] <= h[k - 1]) {
+bool checkHeader(const PictureHeader& header, std::string& error) {
+    for (int k = 1; k <= PictureStripCount; ++k) {
+        const int last = header.lastRow[k - 1];
+        const int above = header.rowAboveStrip(k);
+        if (last <= above) {
             error = "bad header: strip " + std::to_string(k) + " ends at row " +
-                    std::to_string(h[k]) + ", not below row " + std::to_string(h[k - 1]);
+                    std::to_string(last) + ", not below row " + std::to_string(above);
             return false;
         }
     }
-    if (h[6] < h[5] || h[6] - h[5] >= ScreenWidth) {
-        error = "bad header: columns " + std::to_string(h[5]) + " ... " + std::to_string(h[6]) +
+    const int left = header.leftColumn, right = header.rightColumn;
+    if (right < left || right - left >= ScreenWidth) {
+        error = "bad header: columns " + std::to_string(left) + " ... " + std::to_string(right) +
                 " are not 1 ... 640 columns";
         return false;
     }
@@ -96,11 +86,14 @@ bool encodeFrc(const ColourImage& image, std::vector<uint8_t>& file, std::string
 
     SetActivePage(0);
     paint(image);
+    PictureHeader header;
+    header.rowAbove = 0;
+    for (int k = 1; k <= PictureStripCount; ++k) header.lastRow[k - 1] = int16_t(lastRow[k]);
+    header.leftColumn = 0;
+    header.rightColumn = int16_t(right);
     file.clear();
-    for (int k = 0; k <= 4; ++k) putWord(file, lastRow[k]);
-    putWord(file, 0);
-    putWord(file, right);
-    for (int k = 1; k <= 4; ++k) {
+    appendPictureHeader(header, file);
+    for (int k = 1; k <= PictureStripCount; ++k) {
         const int top = lastRow[k - 1] + 1;
         const unsigned size = ImageSize(0, top, right, lastRow[k]);
         if (size == 0 || lastRow[k] - top + 1 > maxStripRows) {
@@ -115,36 +108,37 @@ bool encodeFrc(const ColourImage& image, std::vector<uint8_t>& file, std::string
 }
 
 bool decodeFrc(const std::vector<uint8_t>& file, ColourImage& page, std::string& error) {
-    if (file.size() < headerBytes) {
+    if (file.size() < PictureHeaderBytes) {
         error = "short file: " + std::to_string(file.size()) + " bytes, the header needs 14";
         return false;
     }
-    FrcHeader header;
-    for (int i = 0; i < 7; ++i) header.h[i] = wordAt(file, 2 * i);
+    const PictureHeader header = decodePictureHeader(file.data());
     if (!checkHeader(header, error)) return false;
-    const int* h = header.h;
 
-    // Where the organiser puts strip k for the point (0, 0): (h5, h0) falls on it.
-    const int width = h[6] - h[5] + 1;
-    size_t offset = headerBytes;
+    // Where the organiser puts the strips for the point (0, 0).
+    size_t offset = PictureHeaderBytes;
     SetActivePage(0);
-    for (int k = 1; k <= 4; ++k) {
-        const int top = h[k - 1] + 1 - h[0];
-        const int bottom = h[k] - h[0];
-        const unsigned size = ImageSize(0, top, width - 1, bottom);
-        if (size == 0) {
+    int k = 0;
+    for (const PictureStrip& strip : placePictureStrips(header, 0, 0)) {
+        ++k;
+        if (strip.blockBytes == 0) {
             error = "bad header: strip " + std::to_string(k) + " " +
-                    rectangleText(h[5], h[k - 1] + 1, h[6], h[k]) + " is too big for one block";
+                    rectangleText(header.leftColumn, header.rowAboveStrip(k) + 1,
+                                  header.rightColumn, header.lastRow[k - 1]) +
+                    " is too big for one block";
             return false;
         }
-        if (file.size() < offset + size) {
+        if (file.size() < offset + strip.blockBytes) {
             error = "short file: " + std::to_string(file.size()) + " bytes, strip " +
-                    std::to_string(k) + " ends at byte " + std::to_string(offset + size);
+                    std::to_string(k) + " ends at byte " +
+                    std::to_string(offset + strip.blockBytes);
             return false;
         }
-        if (!checkBlock(file, offset, k, width, bottom - top + 1, error)) return false;
-        PutImage(0, top, file.data() + offset, CopyPut);
-        offset += size;
+        if (!checkBlock(file, offset, k, std::abs(strip.x2 - strip.x1) + 1,
+                        std::abs(strip.y2 - strip.y1) + 1, error))
+            return false;
+        PutImage(strip.x1, strip.y1, file.data() + offset, CopyPut);
+        offset += strip.blockBytes;
     }
 
     page.width = ScreenWidth;

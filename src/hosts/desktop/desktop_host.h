@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "hosts/desktop/keybuffer.h"
-#include "platform/cupsprinter.h"
+#include "hosts/print/cupsprinter.h"
 #include "platform/host.h"
 
 class DesktopHost final : public Host {

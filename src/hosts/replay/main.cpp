@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/folderlock.h"
+#include "hosts/print/cupsprinter.h"
 #include "hosts/replay/options.h"
 #include "hosts/replay/replay_host.h"
 #include "platform/stopsignals.h"
@@ -53,7 +55,11 @@ int main(int argc, char** argv) {
         case LockResult::Failed:
             return usageError("cannot lock the folder " + folder + ": " + std::strerror(errno));
     }
-    ReplayHost replay(std::move(arguments.config));
+    std::unique_ptr<PrintSystem> cups;
+    if (arguments.config.cupsPrinter) {
+        cups = std::make_unique<CupsPrinter>();
+    }
+    ReplayHost replay(std::move(arguments.config), std::move(cups));
     if (!replay.setupError().empty()) {
         return usageError(replay.setupError());
     }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/cupsprinter.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/stopsignals.h"
@@ -25,7 +24,8 @@ std::string hexByte(uint8_t value) {
 
 }  // namespace
 
-ReplayHost::ReplayHost(ReplayConfig config) : config_(std::move(config)) {
+ReplayHost::ReplayHost(ReplayConfig config, std::unique_ptr<PrintSystem> printSystem)
+    : config_(std::move(config)) {
     if (!config_.trace.empty() && !trace_.openFile(config_.trace)) {
         setupError_ = "cannot write the trace file " + config_.trace;
     }
@@ -37,7 +37,10 @@ ReplayHost::ReplayHost(ReplayConfig config) : config_(std::move(config)) {
         }
     }
     if (config_.cupsPrinter) {
-        cups_ = std::make_unique<CupsPrinter>();
+        printSystem_ = std::move(printSystem);
+        if (!printSystem_) {
+            setupError_ = "--printer cups: no print system in this program";
+        }
     }
 }
 
@@ -54,33 +57,23 @@ bool ReplayHost::registrationFails(Registration what) {
     return what == Registration::Driver ? config_.failDriver : config_.failFont;
 }
 
-// Before each key the program's question "is a key waiting?" is answered no
-// once: that is the pause in which its idle loop runs, as between a person's
-// key presses. Snapshots are taken when the program asks again after that pause.
+// Keys come at the pace of keypacer.h: a pause before each. Snapshots are taken
+// when the program asks again after that pause.
 bool ReplayHost::keyWaiting() {
     for (;;) {
         if (step_ == config_.script.size()) {
-            if (!pauseGiven_) {
-                pauseGiven_ = true;  // the last idle pass
-                return false;
-            }
+            if (!pacer_.keyWaiting()) return false;  // the last idle pass
             endExhausted();
         }
         const KeyStep& step = config_.script[step_];
         switch (step.kind) {
             case KeyStep::Key:
-                if (keyByte_ == 0 && !pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
-                return true;
+                // The bytes of one key come without a pause between them.
+                return keyByte_ != 0 || pacer_.keyWaiting();
             case KeyStep::Wait:
                 // The pause before the wait is an idle pass at the current time,
                 // so the clock is drawn at the time the wait starts from.
-                if (!waiting_ && !pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
+                if (!waiting_ && !pacer_.keyWaiting()) return false;
                 if (!waiting_) {
                     waiting_ = true;
                     waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
@@ -90,29 +83,23 @@ bool ReplayHost::keyWaiting() {
                     // sees every minute the clock shows.
                     int64_t nextMinute = (clockMs() / MsPerMinute + 1) * MsPerMinute;
                     advanceClock(std::min(nextMinute - clockMs(), waitEndMs_ - elapsedMs_));
-                    pauseGiven_ = true;
+                    pacer_.pauseGiven();
                     return false;
                 }
                 waiting_ = false;
                 ++step_;
                 break;
             case KeyStep::Shot:
-                if (!pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
+                if (!pacer_.keyWaiting()) return false;
                 takeShot(step.name);
                 ++step_;
                 break;
             case KeyStep::Close:
-                if (!pauseGiven_) {
-                    pauseGiven_ = true;
-                    return false;
-                }
+                if (!pacer_.keyWaiting()) return false;
                 closed_ = true;
                 trace_.add("close");
                 ++step_;
-                pauseGiven_ = false;
+                pacer_.keyTaken();
                 return true;
         }
     }
@@ -132,7 +119,7 @@ uint8_t ReplayHost::readKey() {
                 if (++keyByte_ == step.bytes.size()) {
                     ++step_;
                     keyByte_ = 0;
-                    pauseGiven_ = false;
+                    pacer_.keyTaken();
                 }
                 trace_.add("key " + std::to_string(byte));
                 return byte;
@@ -153,7 +140,7 @@ uint8_t ReplayHost::readKey() {
                 closed_ = true;
                 trace_.add("close");
                 ++step_;
-                pauseGiven_ = false;
+                pacer_.keyTaken();
                 return KeyEsc;  // what every read gives once the window is to close
         }
     }
@@ -192,15 +179,15 @@ void ReplayHost::delay(unsigned ms) {
 }
 
 uint8_t ReplayHost::printerStatus() {
-    uint8_t status = cups_ ? cups_->status() : config_.printerStatus;
+    uint8_t status = printSystem_ ? printSystem_->status() : config_.printerStatus;
     trace_.add("printer status " + hexByte(status));
     return status;
 }
 
 bool ReplayHost::printerOpen(std::string_view jobTitle) {
     trace_.add("printer open");
-    if (cups_) {
-        return cups_->open(jobTitle);
+    if (printSystem_) {
+        return printSystem_->open(jobTitle);
     }
     if (config_.printerOut.empty()) {
         return true;
@@ -213,8 +200,8 @@ bool ReplayHost::printerOpen(std::string_view jobTitle) {
 }
 
 bool ReplayHost::printerWrite(std::span<const uint8_t> bytes) {
-    if (cups_) {
-        return cups_->write(bytes);
+    if (printSystem_) {
+        return printSystem_->write(bytes);
     }
     if (config_.printerOut.empty()) {
         return true;
@@ -227,8 +214,8 @@ bool ReplayHost::printerWrite(std::span<const uint8_t> bytes) {
 
 bool ReplayHost::printerClose() {
     trace_.add("printer close");
-    if (cups_) {
-        return cups_->close();
+    if (printSystem_) {
+        return printSystem_->close();
     }
     if (printerFile_ == nullptr) {
         return config_.printerOut.empty();
@@ -274,7 +261,9 @@ void ReplayHost::onActivePage(int page) { trace_.add("page active " + std::to_st
 
 void ReplayHost::onVisualPage(int page) { trace_.add("page visual " + std::to_string(page)); }
 
-void ReplayHost::onRuntimeError(int code, std::string_view) { trace_.add("runtime-error " + std::to_string(code)); }
+void ReplayHost::onRuntimeError(int code, std::string_view) {
+    trace_.add("runtime-error " + std::to_string(code));
+}
 
 void ReplayHost::writeSnapshots(const std::string& name) {
     if (config_.shots.empty()) {

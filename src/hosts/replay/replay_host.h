@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/print/printsystem.h"
+#include "hosts/replay/keypacer.h"
 #include "hosts/replay/keyscript.h"
 #include "hosts/replay/trace.h"
 #include "platform/host.h"
-
-class CupsPrinter;
 
 // Every option of dayvane-replay.
 struct ReplayConfig {
@@ -48,7 +48,9 @@ inline constexpr int KeysExhaustedStatus = 124;
 
 class ReplayHost final : public Host {
 public:
-    explicit ReplayHost(ReplayConfig config);
+    // printSystem is what --printer cups prints through; without one that option
+    // is a setup error.
+    explicit ReplayHost(ReplayConfig config, std::unique_ptr<PrintSystem> printSystem = nullptr);
     ~ReplayHost() override;
 
     // Empty when the outputs (trace file, snapshot folder) could be made; else why not.
@@ -91,14 +93,14 @@ private:
     ReplayConfig config_;
     Trace trace_;
     std::string setupError_;
-    size_t step_ = 0;                    // index of the current step of config_.script
-    size_t keyByte_ = 0;                 // bytes of the current key already read (0 or 1)
-    bool pauseGiven_ = false;            // the "no" before the current key has been answered
-    bool waiting_ = false;               // a {wait} is running
-    int64_t waitEndMs_ = 0;              // virtual time at which it ends
-    int64_t elapsedMs_ = 0;              // virtual time since the start
-    bool closed_ = false;                // {close} was delivered
-    bool halted_ = false;                // halt() has run
-    FILE* printerFile_ = nullptr;        // --printer-out while the device is open
-    std::unique_ptr<CupsPrinter> cups_;  // --printer cups
+    size_t step_ = 0;                           // index of the current step of config_.script
+    size_t keyByte_ = 0;                        // bytes of the current key already read (0 or 1)
+    KeyPacer pacer_;                            // the pause before each key
+    bool waiting_ = false;                      // a {wait} is running
+    int64_t waitEndMs_ = 0;                     // virtual time at which it ends
+    int64_t elapsedMs_ = 0;                     // virtual time since the start
+    bool closed_ = false;                       // {close} was delivered
+    bool halted_ = false;                       // halt() has run
+    FILE* printerFile_ = nullptr;               // --printer-out while the device is open
+    std::unique_ptr<PrintSystem> printSystem_;  // --printer cups
 };

@@ -2,16 +2,15 @@
 // in list order, 115 bytes each. Every record is written back byte for byte as
 // it was read, including the bytes behind each text's length.
 
+#include "data/cardfile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
 
-#include "cards/cardlist.h"
 #include "platform/dos.h"
 #include "platform/files.h"
-
-CardList cardList;
 
 namespace {
 
@@ -20,15 +19,15 @@ uint8_t* recordBytes(Card& card) { return reinterpret_cast<uint8_t*>(&card); }
 const uint8_t* recordBytes(const Card& card) { return reinterpret_cast<const uint8_t*>(&card); }
 
 // What saveCards writes: slots 0 … count, with the header's count refreshed.
-std::vector<uint8_t> cardFileBytes() {
-    Card header = cardList.slots[0];
+std::vector<uint8_t> cardFileBytes(const CardList& list) {
+    Card header = list.slots[0];
     uint8_t* h = recordBytes(header);
     h[0] = 0;
-    h[1] = cardList.count;  // the count as a 16-bit little-endian number
+    h[1] = list.count;  // the count as a 16-bit little-endian number
     h[2] = 0;
-    std::vector<uint8_t> bytes(CardSize * (cardList.count + 1));
+    std::vector<uint8_t> bytes(CardSize * (list.count + 1));
     std::memcpy(bytes.data(), h, CardSize);
-    std::memcpy(bytes.data() + CardSize, &cardList.slots[1], CardSize * cardList.count);
+    std::memcpy(bytes.data() + CardSize, &list.slots[1], CardSize * list.count);
     return bytes;
 }
 
@@ -61,17 +60,31 @@ bool keyLess(std::string_view a, std::string_view b) {
     });
 }
 
-void closeGapAt(int number) {
-    for (int i = number; i < cardList.count; ++i) cardList.slots[i] = cardList.slots[i + 1];
+void closeGapAt(CardList& list, int number) {
+    for (int i = number; i < list.count; ++i) list.slots[i] = list.slots[i + 1];
 }
 
-void loadCards() {
+void insertCard(CardList& list, std::string_view key, CardEditKind kind) {
+    const int count = list.count;
+    int p = 1;
+    while (p < count && keyLess(cardKey(list.slots[p]), key)) ++p;
+    if (kind == NewCard) list.slots[SpareSlot] = list.slots[count];
+    for (int b = count - 1; b >= p; --b) list.slots[b + 1] = list.slots[b];
+    list.slots[p] = list.slots[SpareSlot];
+}
+
+std::array<std::string, 4> printedCard(const Card& card) {
+    return {cardName(card), card.street.str() + card.stateZip.str() + card.city.str(),
+            "puh: " + card.phone.str(), ""};
+}
+
+void loadCards(CardList& list) {
     DosFile file;
     if (!file.openRead(CardFileName)) {
         // A card file that is there but may not be read is not an empty list: the
         // next save would put one in its place.
         if (fileExists(CardFileName)) runtimeError(rteAccessDenied, CardFileName);
-        cardList.count = 0;
+        list.count = 0;
         return;
     }
     Card header;
@@ -81,21 +94,21 @@ void loadCards() {
     // rather than guess, so that no card lands outside slots 1 to 199.
     const unsigned promised = h[1] | (h[2] << 8);
     if (promised > MaxCards) runtimeError(rteDiskRead, CardFileName);
-    cardList.slots[0] = header;
-    cardList.count = static_cast<uint8_t>(promised);
-    for (int i = 1; i <= cardList.count; ++i) file.readExact(&cardList.slots[i], CardSize);
+    list.slots[0] = header;
+    list.count = static_cast<uint8_t>(promised);
+    for (int i = 1; i <= list.count; ++i) file.readExact(&list.slots[i], CardSize);
     file.close();
 }
 
-void saveCards() {
-    const std::vector<uint8_t> bytes = cardFileBytes();
+void saveCards(const CardList& list) {
+    const std::vector<uint8_t> bytes = cardFileBytes(list);
     replaceFile(CardFileName, bytes);
 }
 
-bool cardFileIsCurrent() {
+bool cardFileIsCurrent(const CardList& list) {
     DosFile file;
     if (!file.openRead(CardFileName)) return false;
-    const std::vector<uint8_t> wanted = cardFileBytes();
+    const std::vector<uint8_t> wanted = cardFileBytes(list);
     std::vector<uint8_t> held(wanted.size());
     size_t got = 0;
     while (got < held.size()) {

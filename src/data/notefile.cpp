@@ -1,9 +1,7 @@
-// The note file: its name, its 25 lines of text and the rules by which any text
-// file of the organiser is read back.
+#include "data/notefile.h"
 
 #include <string>
 
-#include "calendar/notes.h"
 #include "platform/files.h"
 
 namespace {
@@ -30,10 +28,6 @@ NoteFileName noteFileNameFor(unsigned day, unsigned month, unsigned year) {
     return name;
 }
 
-std::string noteDateText(unsigned day, unsigned month, unsigned year) {
-    return std::to_string(month) + "." + std::to_string(day) + "." + std::to_string(year);
-}
-
 std::vector<uint8_t> noteFileBytes(const NoteLines& note) {
     std::vector<uint8_t> bytes;
     for (const LineText& line : note.line) {
@@ -42,6 +36,11 @@ std::vector<uint8_t> noteFileBytes(const NoteLines& note) {
         bytes.push_back(LineFeed);
     }
     return bytes;
+}
+
+void writeNoteFile(const NoteFileName& name, const NoteLines& note) {
+    const std::vector<uint8_t> bytes = noteFileBytes(note);
+    replaceFile(name.view(), bytes);
 }
 
 bool noteTextEnded(NoteReader& reader) {
@@ -62,9 +61,4 @@ void readNoteLine(NoteReader& reader, LineText& line) {
         // Past 255 characters the line is only skipped up to its end.
         if (line.len < LineText::capacity) line.chars[line.len++] = static_cast<uint8_t>(c);
     }
-}
-
-std::string printHeaderLine(unsigned day, unsigned month, unsigned year) {
-    return std::string(18, ' ') + std::to_string(month) + "." + std::to_string(day) + ". " +
-           std::to_string(year);
 }

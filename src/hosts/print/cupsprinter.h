@@ -2,16 +2,19 @@
 // The printer device on today's machines: the print system's default
 // destination (its own client configuration and environment choose the server
 // and the printer). Both hosts can use it; the replay host with --printer cups.
+// Only the hosts link it, so nothing else loads the print system's library.
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-class CupsPrinter {
+#include "hosts/print/printsystem.h"
+
+class CupsPrinter final : public PrintSystem {
 public:
     CupsPrinter();
-    ~CupsPrinter();
+    ~CupsPrinter() override;
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
 
@@ -19,15 +22,15 @@ public:
     // that accepts jobs and is idle or processing; 0x08 (I/O error) when there is
     // no print server or no default destination; 0x80 (off-line) when the
     // destination is stopped or rejects jobs.
-    uint8_t status();
+    uint8_t status() override;
     // Starts one plain-text job titled jobTitle on the default destination.
     // False when no job can be created.
-    bool open(std::string_view jobTitle);
+    bool open(std::string_view jobTitle) override;
     // Sends code page 437 bytes, converted to UTF-8 for the text filter (CR LF kept).
     // False when the print system refuses them.
-    bool write(std::span<const uint8_t> bytes);
+    bool write(std::span<const uint8_t> bytes) override;
     // Finishes the job; false when the print system reports a failure.
-    bool close();
+    bool close() override;
 
 private:
     bool startJob(const std::string& title);
@@ -39,6 +42,3 @@ private:
     struct Job;
     Job* job_ = nullptr;  // the job being sent, between open and close
 };
-
-// Code page 437 text as UTF-8.
-std::string cp437ToUtf8(std::span<const uint8_t> bytes);

@@ -1,12 +1,12 @@
-#include "platform/cupsprinter.h"
+#include "hosts/print/cupsprinter.h"
 
 #include <cups/cups.h>
-#include <iconv.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "data/cp437.h"
 
 namespace {
 
@@ -28,33 +28,6 @@ bool destinationReady(cups_dest_t* dest) {
 }
 
 }  // namespace
-
-std::string cp437ToUtf8(std::span<const uint8_t> bytes) {
-    std::string out;
-    iconv_t cd = iconv_open("UTF-8", "CP437");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // Without the converter, plain ASCII still prints right.
-        for (uint8_t b : bytes) out.push_back(b < 0x80 ? static_cast<char>(b) : '?');
-        return out;
-    }
-    std::string input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<size_t>(outPtr - buffer));
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-            // Every byte has a character in code page 437; skip one that does not convert.
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
 
 struct CupsPrinter::Job {
     cups_dest_t* dest = nullptr;

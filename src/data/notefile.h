@@ -1,0 +1,45 @@
+#pragma once
+// The note file of a day: its name, its 25 lines of text with CR LF, and the
+// rules by which any text file of the organiser is read back.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/shortstring.h"
+
+class DosFile;
+
+inline constexpr int NoteLineCount = 25;  // lines of a note, on screen and in its file
+
+// A note in memory.
+struct NoteLines {
+    LineText line[NoteLineCount];  // line n is line[n - 1], each 0 … 255 characters
+};
+
+using NoteFileName = ShortString<12>;
+
+// "531994.dat" for 5 March 1994: day, month, year, no separators, no leading
+// zeros (cut to 12 characters). Five pairs of days share a name.
+NoteFileName noteFileNameFor(unsigned day, unsigned month, unsigned year);
+
+// The 25 lines as the note file holds them, each followed by CR LF.
+std::vector<uint8_t> noteFileBytes(const NoteLines& note);
+// Replaces the named note file with the 25 lines (atomically, see replaceFile).
+void writeNoteFile(const NoteFileName& name, const NoteLines& note);
+
+// Reads a note file line by line by the rules of the organiser's text files: a
+// line ends at CR, an LF right after it is skipped, Ctrl-Z or the end of the file
+// ends the text, and a line yields at most 255 characters (the rest up to its CR
+// is skipped). The file is read a chunk at a time, so any size is fine.
+struct NoteReader {
+    DosFile* file = nullptr;  // the open note file
+    uint8_t chunk[4096];      // bytes read from the file and not used yet
+    size_t pos = 0;           // next byte in chunk, 0 … count
+    size_t count = 0;         // bytes in chunk
+    bool drained = false;     // the file has given its last byte
+};
+// True when no more text follows: the end of the file or a Ctrl-Z is next.
+bool noteTextEnded(NoteReader& reader);
+// Reads the next line into line (empty when the text has ended).
+void readNoteLine(NoteReader& reader, LineText& line);

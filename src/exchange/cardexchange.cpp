@@ -1,0 +1,338 @@
+// The import and export rules of the cards.
+
+#include "exchange/cardexchange.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+
+#include "exchange/csv.h"
+#include "exchange/folder.h"
+#include "exchange/text.h"
+#include "exchange/vcard.h"
+
+namespace {
+
+// --- entries out of vCards ---
+
+std::string firstComponent(const vcard::Property* p, size_t index) {
+    if (p == nullptr) return {};
+    const std::vector<std::string> parts = vcard::components(p->value);
+    return index < parts.size() ? std::string(trim(parts[index])) : std::string();
+}
+
+std::string joinNonEmpty(std::string_view a, std::string_view b) {
+    if (a.empty()) return std::string(b);
+    if (b.empty()) return std::string(a);
+    return std::string(a) + " " + std::string(b);
+}
+
+bool isOrgKind(const vcard::Card& card) {
+    const vcard::Property* kind = card.find("KIND");
+    if (kind == nullptr) kind = card.find("X-ADDRESSBOOKSERVER-KIND");
+    if (kind == nullptr) return false;
+    const std::string value(trim(vcard::unescape(kind->value)));
+    return value == "org" || value == "ORG" || value == "Org";
+}
+
+// A tel: URI of vCard 4.0 gives its number.
+std::string phoneOf(const vcard::Property* tel) {
+    if (tel == nullptr) return {};
+    std::string value(trim(vcard::unescape(tel->value)));
+    if (value.rfind("tel:", 0) == 0) value = value.substr(4);
+    return value;
+}
+
+bool contactFromCard(const vcard::Card& card, Contact& c) {
+    const vcard::Property* n = card.find("N");
+    const std::string org = firstComponent(card.find("ORG"), 0);
+    const std::string fn = card.find("FN")
+                               ? std::string(trim(vcard::unescape(card.find("FN")->value)))
+                               : std::string();
+    c.last = firstComponent(n, 0);
+    c.first = firstComponent(n, 1);
+    if (isOrgKind(card) || (c.last.empty() && c.first.empty() && !org.empty())) {
+        c.company = true;
+        c.companyName = !org.empty() ? org : fn;
+        c.last.clear();
+        c.first.clear();
+        if (c.companyName.empty()) return false;
+    } else if (c.last.empty() && c.first.empty()) {
+        if (fn.empty()) return false;
+        c.last = fn;  // a name given only as FN
+    }
+    const vcard::Property* adr = card.find("ADR");
+    c.street = firstComponent(adr, 2);
+    c.city = firstComponent(adr, 3);
+    c.stZip = joinNonEmpty(firstComponent(adr, 4), firstComponent(adr, 5));
+    c.phone = phoneOf(card.find("TEL"));
+    return true;
+}
+
+// --- entries out of CSV ---
+
+constexpr std::array<const char*, 8> CsvColumns = {"kind",   "last",   "first", "company",
+                                                   "street", "st_zip", "city",  "phone"};
+
+std::string lower(std::string_view s) {
+    std::string out(trim(s));
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+}
+
+// --- cards ---
+
+std::string fieldText(std::string_view cp437) { return fromCp437(trimEnd(cp437)); }
+
+uint64_t fnv1a(std::string_view bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : bytes) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The identity of a card for its UID: kind and names.
+std::string identityOf(const Contact& c) {
+    return c.company ? "company\x1f" + c.companyName : "person\x1f" + c.last + "\x1f" + c.first;
+}
+
+// A field as the card editor leaves a text typed from the start of its field:
+// the text and one blank (the blank every field starts with), cut to the
+// field's length. Only a cut into the text itself is counted.
+template <int N>
+void storeField(ShortString<N>& field, std::string_view cp437, ImportReport& report) {
+    if (static_cast<int>(cp437.size()) > N) ++report.cutFields;
+    field.assign(std::string(cp437) + " ");
+}
+
+struct Cp437Contact {
+    bool company;
+    std::string last, first, companyName, street, stZip, city, phone;
+};
+
+Cp437Contact toCp437(const Contact& c, int& unmapped) {
+    return {c.company,
+            ::toCp437(trim(c.last), unmapped),
+            ::toCp437(trim(c.first), unmapped),
+            ::toCp437(trim(c.companyName), unmapped),
+            ::toCp437(trim(c.street), unmapped),
+            ::toCp437(trim(c.stZip), unmapped),
+            ::toCp437(trim(c.city), unmapped),
+            ::toCp437(trim(c.phone), unmapped)};
+}
+
+Card cardOf(const Cp437Contact& c, ImportReport& report) {
+    Card card;
+    card.isCompany = c.company ? 1 : 0;
+    if (c.company) {
+        if (c.companyName.size() > 30) ++report.cutFields;
+        setCompanyName(card, c.companyName + " ");
+    } else {
+        storeField(card.firstName, c.first, report);
+        storeField(card.lastName, c.last, report);
+    }
+    storeField(card.street, c.street, report);
+    storeField(card.stateZip, c.stZip, report);
+    storeField(card.city, c.city, report);
+    storeField(card.phone, c.phone, report);
+    return card;
+}
+
+// Kind, names and phone, blanks at the end aside.
+bool sameCard(const Card& a, const Card& b) {
+    if ((a.isCompany != 0) != (b.isCompany != 0)) return false;
+    if (trimEnd(a.phone.view()) != trimEnd(b.phone.view())) return false;
+    if (a.isCompany != 0) return trimEnd(companyName(a).view()) == trimEnd(companyName(b).view());
+    return trimEnd(a.lastName.view()) == trimEnd(b.lastName.view()) &&
+           trimEnd(a.firstName.view()) == trimEnd(b.firstName.view());
+}
+
+bool listHolds(const CardList& list, const Card& card) {
+    for (int i = 1; i <= list.count; ++i)
+        if (sameCard(list.slots[i], card)) return true;
+    return false;
+}
+
+}  // namespace
+
+ContactsResult contactsFromVCard(std::string_view text) {
+    ContactsResult result;
+    const vcard::ReadResult read = vcard::read(text);
+    if (!read.ok()) {
+        result.errorLine = read.errorLine;
+        result.error = read.error;
+        return result;
+    }
+    for (const vcard::Card& card : read.cards) {
+        Contact c;
+        if (contactFromCard(card, c))
+            result.contacts.push_back(std::move(c));
+        else
+            ++result.skipped["without a name"];
+    }
+    return result;
+}
+
+ContactsResult contactsFromCsv(std::string_view text) {
+    ContactsResult result;
+    const csv::ReadResult read = csv::read(text);
+    auto fail = [&](int line, std::string why) {
+        result.contacts.clear();
+        result.errorLine = line;
+        result.error = std::move(why);
+        return result;
+    };
+    if (!read.ok()) return fail(read.errorLine, read.error);
+    if (read.records.empty()) return result;
+    // Which field of a record each column is in; -1 when the header lacks it.
+    std::map<std::string, int> column;
+    const csv::Record& header = read.records[0];
+    for (size_t i = 0; i < header.fields.size(); ++i)
+        column[lower(header.fields[i])] = static_cast<int>(i);
+    if (!column.contains("kind") || !(column.contains("last") || column.contains("company")))
+        return fail(
+            header.line,
+            "the first line is not the header kind,last,first,company,street,st_zip,city,phone");
+    auto field = [&](const csv::Record& r, const char* name) -> std::string {
+        const auto it = column.find(name);
+        return it == column.end() ? std::string() : std::string(trim(r.fields[it->second]));
+    };
+    for (size_t k = 1; k < read.records.size(); ++k) {
+        const csv::Record& r = read.records[k];
+        if (r.fields.size() != header.fields.size())
+            return fail(r.line, "a record of " + std::to_string(r.fields.size()) +
+                                    " fields where the header has " +
+                                    std::to_string(header.fields.size()));
+        Contact c;
+        const std::string kind = lower(field(r, "kind"));
+        c.last = field(r, "last");
+        c.first = field(r, "first");
+        c.companyName = field(r, "company");
+        c.street = field(r, "street");
+        c.stZip = field(r, "st_zip");
+        c.city = field(r, "city");
+        c.phone = field(r, "phone");
+        if (kind == "company" || (kind.empty() && c.last.empty() && c.first.empty())) {
+            c.company = true;
+        } else if (kind != "person" && !kind.empty()) {
+            ++result.skipped["of an unknown kind"];
+            continue;
+        }
+        if (c.company ? c.companyName.empty() : (c.last.empty() && c.first.empty())) {
+            ++result.skipped["without a name"];
+            continue;
+        }
+        if (c.company) c.last.clear(), c.first.clear();
+        result.contacts.push_back(std::move(c));
+    }
+    return result;
+}
+
+Contact contactOf(const Card& card) {
+    Contact c;
+    c.company = card.isCompany != 0;
+    if (c.company) {
+        c.companyName = fieldText(companyName(card).view());
+    } else {
+        c.last = fieldText(card.lastName.view());
+        c.first = fieldText(card.firstName.view());
+    }
+    c.street = fieldText(card.street.view());
+    c.stZip = fieldText(card.stateZip.view());
+    c.city = fieldText(card.city.view());
+    c.phone = fieldText(card.phone.view());
+    // Leading blanks too: a field typed after its blank keeps it in front.
+    for (std::string* s :
+         {&c.companyName, &c.last, &c.first, &c.street, &c.stZip, &c.city, &c.phone})
+        *s = std::string(trim(*s));
+    return c;
+}
+
+std::string cardUid(const Card& card) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(fnv1a(identityOf(contactOf(card)))));
+    return std::string("dayvane-card-") + hex;
+}
+
+std::vector<std::string> cardUids(const CardList& list) {
+    std::vector<std::string> uids;
+    std::map<std::string, int> seen;
+    for (int i = 1; i <= list.count; ++i) {
+        std::string uid = cardUid(list.slots[i]);
+        const int n = ++seen[uid];
+        if (n > 1) uid += "-" + std::to_string(n);
+        uids.push_back(std::move(uid));
+    }
+    return uids;
+}
+
+std::string vcardOf(const Card& card, VCardVersion version, std::string_view uid) {
+    const Contact c = contactOf(card);
+    vcard::Writer w(version == VCardVersion::V4 ? "4.0" : "3.0");
+    w.add("PRODID", "-//Dayvane//dayvane-data//EN");
+    w.add("UID", vcard::escape(uid));
+    if (c.company) {
+        if (version == VCardVersion::V4) w.add("KIND", "org");
+        w.add("N", ";;;;");
+        w.add("FN", vcard::escape(c.companyName));
+        w.add("ORG", vcard::escape(c.companyName));
+    } else {
+        w.add("N", vcard::escape(c.last) + ";" + vcard::escape(c.first) + ";;;");
+        w.add("FN", vcard::escape(joinNonEmpty(c.first, c.last)));
+    }
+    if (!c.street.empty() || !c.city.empty() || !c.stZip.empty())
+        w.add("ADR", ";;" + vcard::escape(c.street) + ";" + vcard::escape(c.city) + ";;" +
+                         vcard::escape(c.stZip) + ";");
+    if (!c.phone.empty()) w.add("TEL", vcard::escape(c.phone));
+    return w.finish();
+}
+
+std::string vcardsOf(const CardList& list, VCardVersion version) {
+    const std::vector<std::string> uids = cardUids(list);
+    std::string out;
+    for (int i = 1; i <= list.count; ++i) out += vcardOf(list.slots[i], version, uids[i - 1]);
+    return out;
+}
+
+std::string csvOf(const CardList& list) {
+    std::string out = csv::line({CsvColumns.begin(), CsvColumns.end()});
+    for (int i = 1; i <= list.count; ++i) {
+        const Contact c = contactOf(list.slots[i]);
+        out += csv::line({c.company ? "company" : "person", c.last, c.first, c.companyName,
+                          c.street, c.stZip, c.city, c.phone});
+    }
+    return out;
+}
+
+ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
+    loadCardList();
+    CardList& cardList = folderCards();
+    ImportReport report;
+    for (const Contact& contact : contacts) {
+        int unmapped = 0;
+        ImportReport cuts;
+        const Card card = cardOf(toCp437(contact, unmapped), cuts);
+        if (listHolds(cardList, card)) {
+            ++report.skipped["already there"];
+            continue;
+        }
+        if (cardList.count >= MaxCards) {
+            ++report.skipped["file is full"];
+            continue;
+        }
+        // As the editor adds a card: it waits in the first free slot, then goes
+        // to its place.
+        ++cardList.count;
+        cardList.slots[cardList.count] = card;
+        insertCard(cardList, cardKey(card), NewCard);
+        ++report.imported;
+        report.cutFields += cuts.cutFields;
+        report.unmapped += unmapped;
+    }
+    if (!dryRun && report.imported > 0) saveCardList();
+    return report;
+}

@@ -1,0 +1,34 @@
+// Day arithmetic of the civil calendar, by the standard library's calendar.
+
+#include <chrono>
+
+#include "exchange/calendarevent.h"
+
+namespace {
+
+std::chrono::sys_days toSysDays(CivilDay d) {
+    using namespace std::chrono;
+    return sys_days{year{d.year} / month{static_cast<unsigned>(d.month)} /
+                    day{static_cast<unsigned>(d.day)}};
+}
+
+}  // namespace
+
+CivilDay nextDay(CivilDay d) {
+    using namespace std::chrono;
+    const year_month_day next{toSysDays(d) + days{1}};
+    return {static_cast<int>(next.year()), static_cast<int>(static_cast<unsigned>(next.month())),
+            static_cast<int>(static_cast<unsigned>(next.day()))};
+}
+
+int weekdayOf(CivilDay d) {
+    return static_cast<int>(std::chrono::weekday{toSysDays(d)}.c_encoding());
+}
+
+int daysInMonth(int year, int month) {
+    using namespace std::chrono;
+    const year_month_day_last last{
+        year_month_day_last{std::chrono::year{year} /
+                            std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last}};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
+}

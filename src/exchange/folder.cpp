@@ -1,0 +1,128 @@
+// The data folder through the organiser's own records and files.
+
+#include "exchange/folder.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <map>
+
+#include "data/daymarks.h"
+#include "data/notefile.h"
+#include "platform/files.h"
+
+FolderHost::FolderHost(CivilDay today) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    clock = {static_cast<uint16_t>(today.year),    static_cast<uint16_t>(today.month),
+             static_cast<uint16_t>(today.day),     static_cast<uint16_t>(weekdayOf(today)),
+             static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+             static_cast<uint16_t>(local.tm_sec)};
+}
+
+namespace {
+
+FolderActivity activity;
+CivilDay today;  // the day the window is counted from
+DayMarks marks;  // the marks of the window, relative to today's year
+CardList cards;  // puhnum.dat while a command uses it
+
+void doing(bool writing, std::string file) { activity = {writing, std::move(file)}; }
+
+}  // namespace
+
+const FolderActivity& folderActivity() { return activity; }
+
+void FolderHost::halt(int status) { throw FolderHalt{status}; }
+
+void setFolderToday(CivilDay day) { today = day; }
+
+CivilDay folderToday() { return today; }
+
+CivilDay windowFirst() { return {today.year - 1, 1, 1}; }
+CivilDay windowLast() { return {today.year + 1, 12, 31}; }
+bool inWindow(CivilDay day) {
+    return dayMarksSlot(day.year, today.year) != 0 && day.month >= 1 && day.month <= 12 &&
+           day.day >= 1 && day.day <= daysInMonth(day.year, day.month);
+}
+
+void loadMarks() {
+    doing(false, DayMarksFileName);
+    loadDayMarksFile(marks, today.year);
+}
+
+void saveMarks() {
+    doing(true, DayMarksFileName);
+    saveDayMarksFile(marks, today.year);
+}
+
+uint16_t& markOf(CivilDay day) {
+    return marks.mark[dayMarksSlot(day.year, today.year) - 1][day.month - 1][day.day - 1];
+}
+
+bool dayMarked(CivilDay day) { return inWindow(day) && markOf(day) == 1; }
+
+std::string noteFileOf(CivilDay day) {
+    return noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
+                           static_cast<unsigned>(day.year))
+        .str();
+}
+
+std::optional<CivilDay> sharedNamePartner(CivilDay day) {
+    // The days of a year by their file name, made once a year.
+    static std::map<int, std::multimap<std::string, CivilDay>> byName;
+    auto& names = byName[day.year];
+    if (names.empty())
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= daysInMonth(day.year, m); ++d)
+                names.emplace(noteFileOf({day.year, m, d}), CivilDay{day.year, m, d});
+    const auto [first, last] = names.equal_range(noteFileOf(day));
+    for (auto it = first; it != last; ++it)
+        if (it->second != day) return it->second;
+    return std::nullopt;
+}
+
+bool noteFileExists(CivilDay day) { return fileExists(noteFileOf(day)); }
+
+std::optional<NoteText> readNote(CivilDay day) {
+    const std::string name = noteFileOf(day);
+    doing(false, name);
+    DosFile file;
+    if (!file.openRead(name)) return std::nullopt;
+    NoteText note;
+    struct stat st {};
+    if (stat(name.c_str(), &st) == 0) note.lastWrite = st.st_mtime;
+    NoteReader reader;
+    reader.file = &file;
+    for (int n = 0; n < NoteLineCount && !noteTextEnded(reader); ++n) {
+        LineText line;
+        readNoteLine(reader, line);
+        note.lines.push_back(line.str());
+    }
+    note.longer = !noteTextEnded(reader);
+    file.close();
+    return note;
+}
+
+void writeNote(CivilDay day, const std::vector<std::string>& lines) {
+    NoteLines note;
+    for (int n = 0; n < NoteLineCount; ++n)
+        note.line[n] = n < static_cast<int>(lines.size()) ? std::string_view(lines[n]) : " ";
+    doing(true, noteFileOf(day));
+    writeNoteFile(noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
+                                  static_cast<unsigned>(day.year)),
+                  note);
+}
+
+CardList& folderCards() { return cards; }
+
+void loadCardList() {
+    doing(false, CardFileName);
+    loadCards(cards);
+}
+
+void saveCardList() {
+    doing(true, CardFileName);
+    saveCards(cards);
+}

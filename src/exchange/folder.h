@@ -1,0 +1,79 @@
+#pragma once
+// The organiser's data folder as the exchange commands use it: the day marks,
+// the note files and the card list, read and written by the organiser's own
+// code, so the window, the file names, the 25 lines, the 199 cards, the field
+// lengths and the order of the cards are the organiser's. The folder is the
+// current directory (the organiser names its files relative to it), and a
+// FolderHost must be the host while it is used.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/cardfile.h"
+#include "exchange/calendarevent.h"
+#include "platform/quiethost.h"
+
+// The host of a command working on a data folder: its clock gives today (the
+// day the window is counted from, and the date new files get), and a halt (a
+// run-time error of a file the organiser cannot read or write) ends the work by
+// throwing FolderHalt, which the command turns into its status.
+class FolderHost : public QuietHost {
+public:
+    explicit FolderHost(CivilDay today);
+    [[noreturn]] void halt(int status) override;
+};
+
+// A run-time error: the number (2 … 203) the organiser would have stopped with.
+struct FolderHalt {
+    int status;
+};
+
+// What the folder code was doing last: a halt happened there.
+struct FolderActivity {
+    bool writing = false;  // saving a file (else reading one)
+    std::string file;      // the file's name in the folder
+};
+const FolderActivity& folderActivity();
+
+// Sets the day that is today for the organiser's rules (its year is this year).
+void setFolderToday(CivilDay today);
+CivilDay folderToday();
+// The first and last day a note may lie on: 1 January last year, 31 December next year.
+CivilDay windowFirst();
+CivilDay windowLast();
+bool inWindow(CivilDay day);
+
+// box.dat into the marks (moved to this year by the file's date).
+void loadMarks();
+// The marks into box.dat, dated today.
+void saveMarks();
+// The mark of a day of the window (0 no note, 1 a note; a foreign file may hold others).
+uint16_t& markOf(CivilDay day);
+// The day is marked with exactly 1, as the note commands require.
+bool dayMarked(CivilDay day);
+
+// The note file's name of a day ("531994.dat").
+std::string noteFileOf(CivilDay day);
+// The other day of the window's year whose note file has the same name; none
+// for most days.
+std::optional<CivilDay> sharedNamePartner(CivilDay day);
+bool noteFileExists(CivilDay day);
+
+struct NoteText {
+    std::vector<std::string> lines;  // code page 437, at most 25, as the note panel shows them
+    bool longer = false;             // text follows the 25th line (the organiser would drop it)
+    int64_t lastWrite = 0;           // the file's last write, seconds since 1970 UTC
+};
+// Reads the day's note file; none when it is not there or cannot be read.
+std::optional<NoteText> readNote(CivilDay day);
+// Replaces the day's note file with the lines, filled up to 25 with lines of one
+// space, as a new note of the organiser is.
+void writeNote(CivilDay day, const std::vector<std::string>& lines);
+
+// The folder's card list.
+CardList& folderCards();
+// puhnum.dat into the card list, and back.
+void loadCardList();
+void saveCardList();

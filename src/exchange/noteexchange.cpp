@@ -1,0 +1,197 @@
+// The import and export rules of the notes.
+
+#include "exchange/noteexchange.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "data/notefile.h"
+#include "exchange/text.h"
+
+namespace {
+
+bool isBlank(std::string_view line) { return trim(line).empty(); }
+
+// The number of lines up to the last non-blank one.
+size_t usedLines(const std::vector<std::string>& lines) {
+    size_t n = lines.size();
+    while (n > 0 && isBlank(lines[n - 1])) --n;
+    return n;
+}
+
+// Splits a text at its line ends (LF, CR LF, or a lone CR).
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
+}
+
+// Wraps one line at the last space within the width; a word longer than the
+// width is cut.
+void wrapInto(std::string_view line, std::vector<std::string>& out) {
+    line = trimEnd(line);
+    while (static_cast<int>(line.size()) > NoteLineWidth) {
+        size_t cut = line.substr(0, NoteLineWidth + 1).rfind(' ');
+        if (cut == std::string_view::npos || cut == 0) cut = NoteLineWidth;
+        out.emplace_back(trimEnd(line.substr(0, cut)));
+        line = line.substr(cut);
+        if (!line.empty() && line[0] == ' ') line.remove_prefix(1);
+    }
+    out.emplace_back(line);
+}
+
+std::string timePrefix(int minute) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d ", minute / 60 % 24, minute % 60);
+    return text;
+}
+
+// The lines stand in the note as one block, trailing blanks aside.
+bool standsIn(const std::vector<std::string>& block, const std::vector<std::string>& note) {
+    if (block.empty()) return true;
+    if (block.size() > note.size()) return false;
+    for (size_t at = 0; at + block.size() <= note.size(); ++at) {
+        bool same = true;
+        for (size_t k = 0; k < block.size() && same; ++k)
+            same = trimEnd(block[k]) == trimEnd(note[at + k]);
+        if (same) return true;
+    }
+    return false;
+}
+
+// A note the import is building: what the file holds (or nothing yet), plus
+// what has been added.
+struct PendingNote {
+    std::vector<std::string> lines;  // code page 437
+    bool longer = false;             // the file has text after line 25: it is left alone
+    bool changed = false;            // lines were added: the file and the mark are to be written
+};
+
+}  // namespace
+
+std::vector<NotedDay> notedDays(CivilDay first, CivilDay last) {
+    std::vector<NotedDay> days;
+    first = std::max(first, windowFirst());
+    last = std::min(last, windowLast());
+    for (CivilDay d = first; d <= last; d = nextDay(d)) {
+        if (!dayMarked(d)) continue;
+        if (std::optional<NoteText> note = readNote(d)) days.push_back({d, std::move(*note)});
+    }
+    return days;
+}
+
+std::vector<std::string> shownLines(const NoteText& note) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < usedLines(note.lines); ++i)
+        lines.push_back(fromCp437(trimEnd(note.lines[i])));
+    return lines;
+}
+
+std::string noteUid(CivilDay day) {
+    char text[32];
+    std::snprintf(text, sizeof text, "dayvane-%04d%02d%02d", day.year, day.month, day.day);
+    return text;
+}
+
+CalendarEvent eventForNote(const NotedDay& noted) {
+    CalendarEvent event;
+    event.day = noted.day;
+    event.uid = noteUid(noted.day);
+    event.stamp = noted.note.lastWrite;
+    const std::vector<std::string> lines = shownLines(noted.note);
+    for (const std::string& line : lines) {
+        if (isBlank(line)) continue;
+        event.summary = std::string(trim(line));
+        break;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) event.description += '\n';
+        event.description += lines[i];
+    }
+    return event;
+}
+
+std::vector<std::string> linesForEvent(const CalendarEvent& event, int& unmapped) {
+    std::vector<std::string> lines;
+    std::string summary(trim(event.summary));
+    if (event.startMinute) summary = timePrefix(*event.startMinute) + summary;
+    if (!summary.empty()) wrapInto(toCp437(summary, unmapped), lines);
+    if (!trim(event.location).empty()) wrapInto(toCp437(trim(event.location), unmapped), lines);
+    std::vector<std::string> description = splitLines(event.description);
+    while (!description.empty() && isBlank(description.back())) description.pop_back();
+    for (const std::string& line : description) wrapInto(toCp437(line, unmapped), lines);
+    return lines;
+}
+
+ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun) {
+    loadMarks();
+    ImportReport report;
+    std::map<CivilDay, PendingNote> pending;
+    for (const CalendarEvent& event : events) {
+        if (!inWindow(event.day)) {
+            ++report.skipped["outside the window"];
+            continue;
+        }
+        const std::optional<CivilDay> partner = sharedNamePartner(event.day);
+        const auto partnerNote = partner ? pending.find(*partner) : pending.end();
+        if (partner && (dayMarked(*partner) ||
+                        (partnerNote != pending.end() && partnerNote->second.changed))) {
+            ++report.skipped["file name shared with a noted day"];
+            continue;
+        }
+        int unmapped = 0;
+        const std::vector<std::string> lines = linesForEvent(event, unmapped);
+        if (lines.empty()) {
+            ++report.skipped["no text"];
+            continue;
+        }
+        auto [it, fresh] = pending.try_emplace(event.day);
+        PendingNote& note = it->second;
+        if (fresh) {
+            // A file there without the day's mark (and its partner unmarked) is a
+            // note whose mark was lost: it is kept and added to, not replaced.
+            if (std::optional<NoteText> held = readNote(event.day)) {
+                note.lines = held->lines;
+                note.longer = held->longer;
+            }
+        }
+        if (note.longer) {
+            ++report.skipped["note longer than 25 lines"];
+            continue;
+        }
+        if (standsIn(lines, note.lines)) {
+            ++report.skipped["already there"];
+            continue;
+        }
+        const size_t at = usedLines(note.lines);
+        if (at + lines.size() > NoteLineCount) {
+            ++report.skipped["past line 25"];
+            continue;
+        }
+        note.lines.resize(at);
+        note.lines.insert(note.lines.end(), lines.begin(), lines.end());
+        note.changed = true;
+        report.unmapped += unmapped;
+        ++report.imported;
+    }
+    if (dryRun) return report;
+    bool marksChanged = false;
+    for (const auto& [day, note] : pending) {
+        if (!note.changed) continue;
+        writeNote(day, note.lines);
+        if (markOf(day) != 1) {
+            markOf(day) = 1;
+            marksChanged = true;
+        }
+    }
+    if (marksChanged) saveMarks();
+    return report;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The day notes as calendar events: what a noted day gives out (the agenda, a
+// VEVENT) and how events come into the notes (the import rules).
+
+#include <string>
+#include <vector>
+
+#include "exchange/calendarevent.h"
+#include "exchange/folder.h"
+#include "exchange/report.h"
+
+// Characters of a note line: the line editor's field from x 260 to x 628, 8
+// pixels a character.
+inline constexpr int NoteLineWidth = (628 - 260) / 8;
+
+struct NotedDay {
+    CivilDay day;
+    NoteText note;
+};
+
+// The days from first to last (within the window) that have a note: marked,
+// and their file there. The marks must be loaded.
+std::vector<NotedDay> notedDays(CivilDay first, CivilDay last);
+
+// The note's lines in UTF-8 with trailing blanks and trailing empty lines dropped.
+std::vector<std::string> shownLines(const NoteText& note);
+
+// "dayvane-20261224": the UID of a noted day's event.
+std::string noteUid(CivilDay day);
+
+// The all-day event of a noted day: SUMMARY the first non-blank line, trimmed;
+// DESCRIPTION the lines up to the last non-blank one, trailing blanks trimmed,
+// joined by newlines; DTSTAMP the file's last write.
+CalendarEvent eventForNote(const NotedDay& noted);
+
+// The note lines an event gives, in code page 437: the summary (a timed event's
+// with "HH:MM " in front), the location, the description's lines, each wrapped
+// at NoteLineWidth characters at a space.
+std::vector<std::string> linesForEvent(const CalendarEvent& event, int& unmapped);
+
+// Adds each event's lines to its day's note: after the note's last non-blank
+// line, or in a new note file with its mark. Skipped, and counted: an event
+// outside the window, one whose lines would pass line 25, one whose day shares
+// its file name with the other day of a pair that has its note, and one whose
+// lines already stand in the note. Loads the marks, and unless dryRun writes
+// the notes and box.dat. The folder must be held (FolderLock).
+ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun);

@@ -1,0 +1,42 @@
+// The character set conversions, by the one code page 437 table of the data library.
+
+#include "exchange/text.h"
+
+#include "data/cp437.h"
+#include "exchange/utf8.h"
+
+std::string fromCp437(std::string_view bytes) {
+    return cp437ToUtf8({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+std::string toCp437(std::string_view text, int& unmapped) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t c = utf8::next(text, pos);
+        if (c == '\t') {
+            out += ' ';
+            continue;
+        }
+        const std::optional<uint8_t> byte = c >= 32 ? cp437ByteOf(c) : std::nullopt;
+        if (byte && *byte != 127) {
+            out += static_cast<char>(*byte);
+        } else {
+            out += '?';
+            ++unmapped;
+        }
+    }
+    return out;
+}
+
+std::string_view trimEnd(std::string_view text) {
+    const size_t end = text.find_last_not_of(" \t");
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string_view trim(std::string_view text) {
+    text = trimEnd(text);
+    const size_t start = text.find_first_not_of(" \t");
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}

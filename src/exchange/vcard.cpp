@@ -1,0 +1,339 @@
+// The vCard reader and writer. The reader works in three steps: physical lines
+// become logical ones (unfolding, quoted-printable soft breaks), a logical line
+// becomes a property (group, name, parameters, value), and the value is
+// decoded to UTF-8.
+
+#include "exchange/vcard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+#include "exchange/utf8.h"
+
+namespace vcard {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+// The physical lines of the text without their CR LF or LF, numbered from 1.
+struct PhysicalLines {
+    std::string_view text;
+    size_t pos = 0;
+    int number = 0;  // the number of the line last taken
+
+    bool next(std::string_view& line) {
+        if (pos >= text.size()) return false;
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = end + 1;
+        ++number;
+        return true;
+    }
+    bool peekFolded() const { return pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'); }
+};
+
+struct RawLine {
+    std::string text;  // the logical line, unfolded
+    int line = 0;      // its first physical line
+};
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
+
+// Where the value starts: the first colon outside a quoted parameter value.
+size_t findValueColon(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == ':' && !quoted) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The parts of "name;param;param" split at semicolons outside quotes.
+std::vector<std::string_view> splitHead(std::string_view head) {
+    std::vector<std::string_view> parts;
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '"') quoted = !quoted;
+        if (head[i] == ';' && !quoted) {
+            parts.push_back(head.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(head.substr(start));
+    return parts;
+}
+
+Parameter parseParameter(std::string_view part) {
+    Parameter p;
+    const size_t eq = part.find('=');
+    if (eq == std::string_view::npos) {
+        // vCard 2.1 writes types bare: TEL;WORK;VOICE:
+        p.name = "TYPE";
+        p.value = std::string(part);
+        // ... and the encoding too: ADR;QUOTED-PRINTABLE:
+        const std::string u = upper(part);
+        if (u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT")
+            p.name = "ENCODING";
+        return p;
+    }
+    p.name = upper(part.substr(0, eq));
+    std::string_view value = part.substr(eq + 1);
+    std::string out;
+    for (char c : value)
+        if (c != '"') out += c;
+    p.value = out;
+    return p;
+}
+
+bool parseProperty(const RawLine& raw, Property& property, std::string& error) {
+    const std::string_view line = raw.text;
+    const size_t colon = findValueColon(line);
+    if (colon == std::string_view::npos) {
+        error = "not a property (no colon)";
+        return false;
+    }
+    const std::vector<std::string_view> head = splitHead(line.substr(0, colon));
+    std::string_view name = head[0];
+    const size_t dot = name.find('.');
+    if (dot != std::string_view::npos) {
+        property.group = std::string(name.substr(0, dot));
+        name = name.substr(dot + 1);
+    }
+    if (name.empty() || !std::all_of(name.begin(), name.end(), isNameChar) ||
+        !std::all_of(property.group.begin(), property.group.end(), isNameChar)) {
+        error = "not a property name: " + std::string(head[0]);
+        return false;
+    }
+    property.name = upper(name);
+    for (size_t i = 1; i < head.size(); ++i) {
+        if (head[i].empty()) continue;
+        property.parameters.push_back(parseParameter(head[i]));
+    }
+    property.value = std::string(line.substr(colon + 1));
+    property.line = raw.line;
+    return true;
+}
+
+const Parameter* findParameter(const Property& p, std::string_view name) {
+    for (const Parameter& q : p.parameters)
+        if (q.name == name) return &q;
+    return nullptr;
+}
+
+bool isQuotedPrintable(const Property& p) {
+    const Parameter* e = findParameter(p, "ENCODING");
+    return e != nullptr && equalsNoCase(e->value, "QUOTED-PRINTABLE");
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string decodeQuotedPrintable(std::string_view value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '=' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
+            hexValue(value[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
+            i += 2;
+        } else if (value[i] == '=' && i + 1 == value.size()) {
+            // a soft break left at the very end
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+// Bytes 0x80 ... 0x9F of windows-1252; the others equal ISO 8859-1.
+constexpr char32_t Windows1252High[32] = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+std::string fromSingleByte(std::string_view bytes, bool windows1252) {
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        char32_t cp = b;
+        if (windows1252 && b >= 0x80 && b < 0xA0) cp = Windows1252High[b - 0x80];
+        utf8::append(out, cp);
+    }
+    return out;
+}
+
+// The value as UTF-8: a declared single-byte charset is converted; text that
+// is not UTF-8 where UTF-8 is due is taken as windows-1252, the usual culprit.
+std::string toUtf8(const Property& p, std::string value) {
+    const Parameter* charset = findParameter(p, "CHARSET");
+    const std::string cs = charset ? upper(charset->value) : "";
+    if (cs == "ISO-8859-1" || cs == "LATIN1" || cs == "ISO8859-1")
+        return fromSingleByte(value, false);
+    if (cs == "WINDOWS-1252" || cs == "CP1252") return fromSingleByte(value, true);
+    if (utf8::valid(value)) return value;
+    return fromSingleByte(value, true);
+}
+
+// Joins folded lines, and quoted-printable values broken with a final "=".
+bool nextLogicalLine(PhysicalLines& lines, RawLine& raw) {
+    std::string_view physical;
+    if (!lines.next(physical)) return false;
+    raw.line = lines.number;
+    raw.text = std::string(physical);
+    for (;;) {
+        while (lines.peekFolded()) {
+            lines.next(physical);
+            raw.text.append(physical.substr(1));
+        }
+        // A quoted-printable soft break: the value goes on in the next line.
+        const bool softBreak = !raw.text.empty() && raw.text.back() == '=' &&
+                               upper(raw.text).find("QUOTED-PRINTABLE") != std::string::npos &&
+                               findValueColon(raw.text) != std::string::npos;
+        if (!softBreak || !lines.next(physical)) return true;
+        raw.text.pop_back();
+        raw.text.append(physical);
+    }
+}
+
+}  // namespace
+
+const Property* Card::find(std::string_view name) const {
+    for (const Property& p : properties)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+ReadResult read(std::string_view text) {
+    ReadResult result;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    PhysicalLines lines{text};
+    RawLine raw;
+    bool inCard = false;
+    Card card;
+    auto fail = [&](int line, std::string why) {
+        result.cards.clear();
+        result.errorLine = line;
+        result.error = std::move(why);
+        return result;
+    };
+    while (nextLogicalLine(lines, raw)) {
+        if (raw.text.find_first_not_of(" \t") == std::string::npos) continue;
+        Property p;
+        std::string error;
+        if (!parseProperty(raw, p, error)) return fail(raw.line, error);
+        if (p.name == "BEGIN") {
+            if (!equalsNoCase(p.value, "VCARD"))
+                return fail(raw.line, "BEGIN:" + p.value + " where a vCard should begin");
+            if (inCard) return fail(raw.line, "a vCard begins inside another one");
+            inCard = true;
+            card = Card{};
+            card.line = raw.line;
+            continue;
+        }
+        if (!inCard) return fail(raw.line, "text outside a vCard");
+        if (p.name == "END") {
+            if (!equalsNoCase(p.value, "VCARD"))
+                return fail(raw.line, "END:" + p.value + " inside a vCard");
+            inCard = false;
+            result.cards.push_back(std::move(card));
+            continue;
+        }
+        if (isQuotedPrintable(p)) p.value = decodeQuotedPrintable(p.value);
+        p.value = toUtf8(p, std::move(p.value));
+        if (p.name == "VERSION") card.version = p.value;
+        card.properties.push_back(std::move(p));
+    }
+    if (inCard) return fail(card.line, "the vCard that begins here has no END:VCARD");
+    return result;
+}
+
+std::vector<std::string> components(std::string_view value) {
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            parts.back() += value[i];
+            parts.back() += value[++i];
+        } else if (value[i] == ';') {
+            parts.emplace_back();
+        } else {
+            parts.back() += value[i];
+        }
+    }
+    for (std::string& part : parts) part = unescape(part);
+    return parts;
+}
+
+std::string unescape(std::string_view value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        out += (next == 'n' || next == 'N') ? '\n' : next;
+    }
+    return out;
+}
+
+std::string escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == ',' || c == ';') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Writer::Writer(std::string_view version) {
+    line("BEGIN:VCARD");
+    line("VERSION:" + std::string(version));
+}
+
+void Writer::add(std::string_view name, std::string_view value) {
+    line(std::string(name) + ":" + std::string(value));
+}
+
+std::string Writer::finish() {
+    line("END:VCARD");
+    return std::move(text_);
+}
+
+// At most 75 octets a line; a continuation line starts with a space, which
+// counts among its 75. A UTF-8 character is never split.
+void Writer::line(std::string_view content) {
+    size_t limit = 75;
+    while (content.size() > limit) {
+        size_t cut = limit;
+        while (cut > 0 && (static_cast<uint8_t>(content[cut]) & 0xC0) == 0x80) --cut;
+        text_.append(content.substr(0, cut));
+        text_.append("\r\n ");
+        content.remove_prefix(cut);
+        limit = 74;
+    }
+    text_.append(content);
+    text_.append("\r\n");
+}
+
+}  // namespace vcard

@@ -1,0 +1,27 @@
+#pragma once
+// The pace at which a scripted host hands out keys. Before each key the
+// program's question "is a key waiting?" is answered no once: that is the pause
+// in which its idle loop runs (the clock, a snapshot), as between a person's key
+// presses. After the pause the answer is yes until the key has been read.
+//
+// Both the replay host and the in-process test hosts keep to it:
+//     bool keyWaiting() { if (!pacer.keyWaiting()) return false; ... return true; }
+//     uint8_t readKey() { ...; pacer.keyTaken(); return byte; }
+
+class KeyPacer {
+public:
+    // Asked with a key (or a scripted event) ahead: false once, the pause, then true.
+    bool keyWaiting() {
+        if (pauseGiven_) return true;
+        pauseGiven_ = true;
+        return false;
+    }
+    // The pause has been given in another way (a wait ran the clock on while the
+    // answer was no): the key after it needs no further pause.
+    void pauseGiven() { pauseGiven_ = true; }
+    // The key has been read whole; the next one gets its pause.
+    void keyTaken() { pauseGiven_ = false; }
+
+private:
+    bool pauseGiven_ = false;  // the "no" before the next key has been answered
+};

@@ -1,0 +1,151 @@
+// The iCalendar codec: events out of a text (recurrence expanded, local time),
+// faults with their lines, and the text of all-day events.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "ical/icalendar.h"
+#include "support/casename.h"
+
+namespace {
+
+const CivilDay First{2025, 1, 1};
+const CivilDay Last{2027, 12, 31};
+
+std::string calendar(const std::string& body) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+// Runs with the local time zone set, and puts the old one back.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~LocalZone() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(ICalendarRead, TimedEventsAreInLocalTimeAllDayOnesHaveNoTime) {
+    LocalZone zone("Europe/Helsinki");
+    const ical::ReadResult read =
+        ical::read(calendar("BEGIN:VEVENT\r\nUID:u1\r\nDTSTART:20261221T223000Z\r\n"
+                            "SUMMARY:Late call\r\nLOCATION:Online\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:u2\r\nDTSTART;VALUE=DATE:20261224\r\n"
+                            "SUMMARY:Eve\r\nDESCRIPTION:a\\nb\r\nEND:VEVENT\r\n"),
+                   First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.events.size(), 2u);
+    // 22:30 UTC is half past midnight in Helsinki, the next day.
+    EXPECT_EQ(read.events[0].day, (CivilDay{2026, 12, 22}));
+    EXPECT_EQ(read.events[0].startMinute, 30);
+    EXPECT_EQ(read.events[0].location, "Online");
+    EXPECT_EQ(read.events[1].day, (CivilDay{2026, 12, 24}));
+    EXPECT_FALSE(read.events[1].startMinute);
+    EXPECT_EQ(read.events[1].description, "a\nb");
+}
+
+TEST(ICalendarRead, RecurringEventsGiveTheirOccurrencesInTheWindowLessExdatesAndOverrides) {
+    LocalZone zone("UTC");
+    const ical::ReadResult read = ical::read(
+        calendar(
+            "BEGIN:VEVENT\r\nUID:r\r\nDTSTART;VALUE=DATE:20241230\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+            "EXDATE;VALUE=DATE:20250106\r\nSUMMARY:Weekly\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:r\r\nRECURRENCE-ID;VALUE=DATE:20250113\r\n"
+            "DTSTART;VALUE=DATE:20250114\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:y\r\nDTSTART;VALUE=DATE:19500301\r\nRRULE:FREQ=YEARLY\r\n"
+            "SUMMARY:Birthday\r\nEND:VEVENT\r\n"),
+        First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    std::vector<std::pair<std::string, CivilDay>> got;
+    for (const CalendarEvent& e : read.events) got.emplace_back(e.summary, e.day);
+    const std::vector<std::pair<std::string, CivilDay>> want = {
+        {"Weekly", {2025, 1, 20}},  {"Weekly", {2025, 1, 27}},  {"Moved", {2025, 1, 14}},
+        {"Birthday", {2025, 3, 1}}, {"Birthday", {2026, 3, 1}}, {"Birthday", {2027, 3, 1}},
+    };
+    EXPECT_EQ(got, want);
+}
+
+TEST(ICalendarRead, EventsWithoutAStartOrCancelledAreCounted) {
+    const ical::ReadResult read = ical::read(
+        calendar("BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:No start\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;VALUE=DATE:20260101\r\nSTATUS:CANCELLED\r\n"
+                 "SUMMARY:Off\r\nEND:VEVENT\r\n"),
+        First, Last);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read.events.empty());
+    EXPECT_EQ(read.skipped.at("no start"), 1);
+    EXPECT_EQ(read.skipped.at("cancelled"), 1);
+}
+
+struct FaultCase {
+    const char* name;
+    const char* text;
+    int line;
+};
+
+const FaultCase faultCases[] = {
+    {"not_a_calendar", "hello\r\n", 1},
+    {"empty", "", 1},
+    {"bad_date",
+     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2026x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 3},
+    {"bad_rule_after_a_fold",
+     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\n "
+     "b\r\nRRULE:FREQ=SOMETIMES\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+     5},
+    {"unbalanced_end", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VTODO\r\nEND:VCALENDAR\r\n", 3},
+    {"never_ended", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\n", 3},
+    {"no_property",
+     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\njust words\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 3},
+};
+
+class ICalendarFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ICalendarFault, IsReportedAtItsLine) {
+    const ical::ReadResult read = ical::read(GetParam().text, First, Last);
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.errorLine, GetParam().line) << read.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ICalendarFault, ::testing::ValuesIn(faultCases), caseName);
+
+TEST(ICalendarWrite, AllDayEventsHaveDatesTheNextDayAsEndAndAreTransparent) {
+    CalendarEvent e;
+    e.day = {2026, 12, 31};
+    e.uid = "dayvane-20261231";
+    e.summary = "New Year's Eve, at last";
+    e.description = "line one\nline two";
+    e.stamp = 1798761600;  // 2027-01-01 00:00:00 UTC
+    const std::string text = ical::write({e});
+    for (const char* line :
+         {"BEGIN:VCALENDAR\r\n", "VERSION:2.0\r\n", "UID:dayvane-20261231\r\n",
+          "DTSTART;VALUE=DATE:20261231\r\n", "DTEND;VALUE=DATE:20270101\r\n",
+          "DTSTAMP:20270101T000000Z\r\n", "TRANSP:TRANSPARENT\r\n",
+          "SUMMARY:New Year's Eve\\, at last\r\n", "DESCRIPTION:line one\\nline two\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+    const ical::ReadResult read = ical::read(text, First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.events.size(), 1u);
+    EXPECT_EQ(read.events[0].summary, e.summary);
+    EXPECT_EQ(read.events[0].description, e.description);
+    EXPECT_EQ(read.events[0].day, e.day);
+    EXPECT_EQ(read.events[0].stamp, e.stamp);
+}
+
+}  // namespace

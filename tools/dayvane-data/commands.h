@@ -1,0 +1,28 @@
+#pragma once
+// The commands of dayvane-data. Each gets the parsed options and its own
+// arguments, and returns the command's exit status (see status.h).
+
+#include <string>
+#include <vector>
+
+#include "exchange/calendarevent.h"
+
+struct Options {
+    std::string dir;                // the data folder, absolute
+    bool dirGiven = false;          // --dir named it (otherwise it is the default folder)
+    CivilDay today;                 // --date, or the system date
+    std::string callerDir;          // the working directory the tool was started in
+    std::vector<std::string> args;  // the command and its arguments
+};
+
+int runAgenda(const Options& options);
+int runExport(const Options& options);
+int runImport(const Options& options);
+int runMarks(const Options& options);
+// Two-way sync with vdir folders.
+int runSync(const Options& options);
+
+// The usage, for --help (standard output) and usage errors (standard error).
+extern const char* const UsageText;
+// A usage error: the message and the usage on standard error; status 64.
+int usageError(const std::string& message);
