@@ -8,6 +8,7 @@
 
 #include "data/folderlock.h"
 #include "hosts/desktop/desktop_host.h"
+#include "platform/files.h"
 #include "shell/shell.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int, char**) {
                          std::strerror(errno));
             return StatusCannotWrite;
     }
+    removeInterruptedSaves();  // held, the folder's leftovers are no other copy's
     std::string error;
     if (!desktop.open(error)) {
         std::fprintf(stderr, "dayvane: cannot open a window: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,8 +13,10 @@
 
 #include "data/folderlock.h"
 #include "hosts/print/cupsprinter.h"
+#include "hosts/replay/filefaults.h"
 #include "hosts/replay/options.h"
 #include "hosts/replay/replay_host.h"
+#include "platform/files.h"
 #include "platform/stopsignals.h"
 #include "shell/shell.h"
 
@@ -43,6 +46,10 @@ int main(int argc, char** argv) {
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         return usageError("cannot enter the folder " + dir + ": " + std::strerror(errno));
     }
+    if (const char* faults = std::getenv("DAYVANE_FILE_FAULT")) {
+        std::string why;
+        if (!installFileFaults(faults, why)) return usageError(why);
+    }
     // One copy per data folder: a second one changes nothing of it.
     static FolderLock folderLock;
     const std::string folder = std::filesystem::current_path().string();
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
         case LockResult::Failed:
             return usageError("cannot lock the folder " + folder + ": " + std::strerror(errno));
     }
+    removeInterruptedSaves();  // held, the folder's leftovers are no other copy's
     std::unique_ptr<PrintSystem> cups;
     if (arguments.config.cupsPrinter) {
         cups = std::make_unique<CupsPrinter>();
