@@ -166,8 +166,8 @@ TEST_P(SaveFaults, AKillBeforeAnyFileOperationLeavesWholeFiles) {
     const Reference reference = referenceRun(c);
     ASSERT_FALSE(reference.ops.empty());
     for (const FileOpLine& op : reference.ops) {
-        const std::string where = "killed before " + std::to_string(op.number) + " " + op.op + " " +
-                                  op.name;
+        const std::string where =
+            "killed before " + std::to_string(op.number) + " " + op.op + " " + op.name;
         TempDir dir;
         setUpFolder(dir, c);
         const ReplayResult run = runReplay(
@@ -177,7 +177,8 @@ TEST_P(SaveFaults, AKillBeforeAnyFileOperationLeavesWholeFiles) {
         EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
         expectWholeFilesAndMarkedNotes(dir, reference.before, reference.after, where);
         expectTheNextStartCleansUp(dir, where);
-        expectWholeFilesAndMarkedNotes(dir, reference.before, reference.after, where + ", restarted");
+        expectWholeFilesAndMarkedNotes(dir, reference.before, reference.after,
+                                       where + ", restarted");
     }
 }
 
@@ -198,14 +199,14 @@ TEST_P(SaveFaults, EveryFailingSaveOperationIsRunTimeError101AndLeavesWholeFiles
         if (!isSaveOp(reference.ops, i)) continue;
         const FileOpLine& op = reference.ops[i];
         for (const char* error : {"EIO", "ENOSPC"}) {
-            const std::string where =
-                std::string(error) + " at " + std::to_string(op.number) + " " + op.op + " " + op.name;
+            const std::string where = std::string(error) + " at " + std::to_string(op.number) +
+                                      " " + op.op + " " + op.name;
             TempDir dir;
             setUpFolder(dir, c);
             const ReplayResult run = runReplay(
-                dir, {.keys = c.keys,
-                      .environment = {"DAYVANE_FILE_FAULT=" + std::to_string(op.number) + ":" +
-                                      error}});
+                dir,
+                {.keys = c.keys,
+                 .environment = {"DAYVANE_FILE_FAULT=" + std::to_string(op.number) + ":" + error}});
             EXPECT_EQ(run.status, 101) << where;
             EXPECT_EQ(run.err, "Runtime error 101: Disk write error (" + op.name + ")\n") << where;
             EXPECT_TRUE(run.traceHas("runtime-error 101")) << where;
