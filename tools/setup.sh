@@ -4,6 +4,7 @@
 declare -A DAYVANE_PACKAGES=(
     [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev"
     [test]="libgtest-dev googletest cups-daemon cups-client printer-driver-cups-pdf poppler-utils xvfb xdotool x11-utils util-linux"
+    [fuzz]="clang libclang-rt-14-dev"
 )
 
 ensure_packages() {
