@@ -23,14 +23,19 @@ public:
     void onRuntimeError(int, std::string_view) override {}
 };
 
-// Enters a fresh temporary folder and installs the host, once.
+// Enters a fresh temporary folder and installs the host, once; the folder is
+// removed at exit. (Corpus folders are then best given as absolute paths.)
 inline void enterFuzzFolder() {
     static FuzzHost fuzzHost;
+    static char folder[] = "/tmp/dayvane-fuzz-XXXXXX";
     static bool entered = false;
     if (entered) return;
     entered = true;
-    char folder[] = "/tmp/dayvane-fuzz-XXXXXX";
     if (mkdtemp(folder) == nullptr || chdir(folder) != 0) abort();
+    std::atexit([] {
+        for (const char* name : {"box.dat", "puhnum.dat", "20122026.dat", "KUVA.frc"}) unlink(name);
+        if (chdir("/") == 0) rmdir(folder);
+    });
     setHost(&fuzzHost);
 }
 
