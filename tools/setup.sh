@@ -2,10 +2,20 @@
 # installed. As root it installs what is missing; otherwise it says what to run.
 
 declare -A DAYVANE_PACKAGES=(
-    [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev"
-    [test]="libgtest-dev googletest cups-daemon cups-client printer-driver-cups-pdf poppler-utils xvfb xdotool x11-utils util-linux"
+    [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev libical-dev libnotify-dev"
+    [test]="libgtest-dev googletest cups-daemon cups-client printer-driver-cups-pdf poppler-utils xvfb libx11-dev desktop-file-utils appstream groff-base file dpkg-dev lintian xdotool x11-utils khal calcurse khard abook dbus-daemon dbus-bin python3-dbus python3-gi radicale vdirsyncer curl util-linux"
+    [package]="dpkg-dev file"
+    [display]="xvfb xauth"
+    [web]="emscripten node-acorn nodejs"
+    [browser]="chromium"
     [fuzz]="clang libclang-rt-14-dev"
 )
+
+# As ensure_packages, but returns non-zero instead of exiting when the packages
+# cannot be installed (not root, or apt-get fails), for steps that can be skipped.
+try_packages() {
+    (ensure_packages "$@") >&2
+}
 
 ensure_packages() {
     local wanted=() missing=() step pkg
@@ -14,6 +24,10 @@ ensure_packages() {
         wanted+=(${DAYVANE_PACKAGES[$step]})
     done
     for pkg in "${wanted[@]}"; do
+        # npm comes with some builds of nodejs; Debian's own npm would conflict with them.
+        if [ "$pkg" = nodejs ] && ! command -v npm >/dev/null; then
+            missing+=(npm)
+        fi
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
         fi

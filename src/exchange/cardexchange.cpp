@@ -2,6 +2,7 @@
 
 #include "exchange/cardexchange.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -308,30 +309,45 @@ std::string csvOf(const CardList& list) {
     return out;
 }
 
+Card cardForContact(const Contact& contact) {
+    int unmapped = 0;
+    ImportReport cuts;
+    return cardOf(toCp437(contact, unmapped), cuts);
+}
+
 ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
     loadCardList();
     CardList& cardList = folderCards();
     ImportReport report;
+    // Which entries are taken is decided in file order; they are then inserted
+    // last first, so that cards of equal keys (each placed before the first
+    // equal one) stand in the order of the file.
+    std::vector<Card> taken;
     for (const Contact& contact : contacts) {
         int unmapped = 0;
         ImportReport cuts;
         const Card card = cardOf(toCp437(contact, unmapped), cuts);
-        if (listHolds(cardList, card)) {
+        if (listHolds(cardList, card) ||
+            std::any_of(taken.begin(), taken.end(),
+                        [&](const Card& t) { return sameCard(t, card); })) {
             ++report.skipped["already there"];
             continue;
         }
-        if (cardList.count >= MaxCards) {
+        if (cardList.count + static_cast<int>(taken.size()) >= MaxCards) {
             ++report.skipped["file is full"];
             continue;
         }
-        // As the editor adds a card: it waits in the first free slot, then goes
-        // to its place.
-        ++cardList.count;
-        cardList.slots[cardList.count] = card;
-        insertCard(cardList, cardKey(card), NewCard);
+        taken.push_back(card);
         ++report.imported;
         report.cutFields += cuts.cutFields;
         report.unmapped += unmapped;
+    }
+    for (auto card = taken.rbegin(); card != taken.rend(); ++card) {
+        // As the editor adds a card: it waits in the first free slot, then goes
+        // to its place.
+        ++cardList.count;
+        cardList.slots[cardList.count] = *card;
+        insertCard(cardList, cardKey(*card), NewCard);
     }
     if (!dryRun && report.imported > 0) saveCardList();
     return report;

@@ -55,6 +55,10 @@ std::string vcardsOf(const CardList& list, VCardVersion version);
 // The header kind,last,first,company,street,st_zip,city,phone and a record a card.
 std::string csvOf(const CardList& list);
 
+// The card an entry makes, as the import puts it in: its fields cut to the
+// card's field lengths.
+Card cardForContact(const Contact& contact);
+
 // Puts each entry into the card list at its place, as the card editor puts a
 // new card, its fields cut to the card's field lengths. Skipped, and counted:
 // an entry equal to a stored card (kind, names and phone), and every entry

@@ -26,9 +26,8 @@ int weekdayOf(CivilDay d) {
 }
 
 int daysInMonth(int year, int month) {
-    using namespace std::chrono;
-    const year_month_day_last lastDay{
-        year_month_day_last{std::chrono::year{year} /
-                            std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last}};
-    return static_cast<int>(static_cast<unsigned>(lastDay.day()));
+    const std::chrono::year_month_day_last end{std::chrono::year{year} /
+                                               std::chrono::month{static_cast<unsigned>(month)} /
+                                               std::chrono::last};
+    return static_cast<int>(static_cast<unsigned>(end.day()));
 }

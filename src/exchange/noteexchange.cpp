@@ -73,6 +73,7 @@ struct PendingNote {
     std::vector<std::string> lines;  // code page 437
     bool longer = false;             // the file has text after line 25: it is left alone
     bool changed = false;            // lines were added: the file and the mark are to be written
+    bool unmarked = false;           // the lines stand in a file whose mark is not set
 };
 
 }  // namespace
@@ -121,12 +122,17 @@ CalendarEvent eventForNote(const NotedDay& noted) {
 
 std::vector<std::string> linesForEvent(const CalendarEvent& event, int& unmapped) {
     std::vector<std::string> lines;
-    std::string summary(trim(event.summary));
-    if (event.startMinute) summary = timePrefix(*event.startMinute) + summary;
-    if (!summary.empty()) wrapInto(toCp437(summary, unmapped), lines);
-    if (!trim(event.location).empty()) wrapInto(toCp437(trim(event.location), unmapped), lines);
     std::vector<std::string> description = splitLines(event.description);
     while (!description.empty() && isBlank(description.back())) description.pop_back();
+    // A description that starts with the summary (as a note's own event does)
+    // carries it already.
+    const auto firstText = std::find_if(description.begin(), description.end(),
+                                        [](const std::string& line) { return !isBlank(line); });
+    std::string summary(trim(event.summary));
+    if (firstText != description.end() && trim(*firstText) == summary) summary.clear();
+    if (event.startMinute && !summary.empty()) summary = timePrefix(*event.startMinute) + summary;
+    if (!summary.empty()) wrapInto(toCp437(summary, unmapped), lines);
+    if (!trim(event.location).empty()) wrapInto(toCp437(trim(event.location), unmapped), lines);
     for (const std::string& line : description) wrapInto(toCp437(line, unmapped), lines);
     return lines;
 }
@@ -168,6 +174,9 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
             continue;
         }
         if (standsIn(lines, note.lines)) {
+            // An import stopped between the note file and box.dat left the lines
+            // in a file without its mark: the mark is all that is missing.
+            note.unmarked = markOf(event.day) != 1;
             ++report.skipped["already there"];
             continue;
         }
@@ -184,14 +193,17 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
     }
     if (dryRun) return report;
     bool marksChanged = false;
+    std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
     for (const auto& [day, note] : pending) {
-        if (!note.changed) continue;
-        writeNote(day, note.lines);
+        if (!note.changed && !note.unmarked) continue;
+        if (note.changed) changed.emplace_back(day, note.lines);
         if (markOf(day) != 1) {
             markOf(day) = 1;
             marksChanged = true;
         }
     }
+    // The notes first: a mark never points at a note not written yet.
+    writeNotes(changed);
     if (marksChanged) saveMarks();
     return report;
 }

@@ -35,7 +35,8 @@ CalendarEvent eventForNote(const NotedDay& noted);
 
 // The note lines an event gives, in code page 437: the summary (a timed event's
 // with "HH:MM " in front), the location, the description's lines, each wrapped
-// at NoteLineWidth characters at a space.
+// at NoteLineWidth characters at a space. A description whose first line is the
+// summary (the event of a note) gives the summary once.
 std::vector<std::string> linesForEvent(const CalendarEvent& event, int& unmapped);
 
 // Adds each event's lines to its day's note: after the note's last non-blank

@@ -3,7 +3,7 @@
 #include "exchange/text.h"
 
 #include "data/cp437.h"
-#include "exchange/utf8.h"
+#include "data/utf8.h"
 
 std::string fromCp437(std::string_view bytes) {
     return cp437ToUtf8({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "exchange/utf8.h"
+#include "data/utf8.h"
 
 namespace vcard {
 

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -209,7 +211,9 @@ bool DosFile::open(std::string_view name, int flags) {
 
 bool DosFile::missing() const { return openError_ == ENOENT || openError_ == ENOTDIR; }
 
-bool DosFile::refused() const { return openError_ == EACCES || openError_ == EPERM; }
+bool DosFile::refused() const {
+    return openError_ == EACCES || openError_ == EPERM || openError_ == EISDIR;
+}
 
 void DosFile::failOpen() const {
     if (refused()) runtimeError(rteAccessDenied, name_);
@@ -277,25 +281,39 @@ void DosFile::close() {
     }
 }
 
-void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
+namespace {
+
+// A new file written beside the one it is to replace, not yet renamed over it.
+struct StagedFile {
+    std::string name;       // as the caller named it, for a run-time error
+    std::string temporary;  // the new bytes, in the target's folder
+    std::string target;     // the file to be replaced
+    std::string folder;     // the target's folder
+};
+
+// Checks the target and writes the bytes into a temporary file beside it,
+// flushed to the disk only when flush is set. Returns 0, or the run-time error
+// the write is (the temporary file then removed, the old file untouched).
+int stageReplacement(std::string_view name, std::span<const uint8_t> bytes, bool flush,
+                     StagedFile& staged) {
     if (isDeviceName(name)) {
-        runtimeError(rteAccessDenied, name);
+        return rteAccessDenied;
     }
-    std::string target = replacementTarget(pathOf(name));
-    std::string folder = folderOf(target);
+    staged = {std::string(name), {}, replacementTarget(pathOf(name)), {}};
+    staged.folder = folderOf(staged.target);
     struct stat folderStat;
-    if (stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
-        runtimeError(rtePathNotFound, name);
+    if (stat(staged.folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
+        return rtePathNotFound;
     }
     struct stat old;
-    bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || isReadOnly(target, old))) {
-        runtimeError(rteAccessDenied, name);
+    bool exists = stat(staged.target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || isReadOnly(staged.target, old))) {
+        return rteAccessDenied;
     }
-    std::string temporary = temporaryPattern(folder, target);
-    int fd = createTemporary(temporary, name);
+    staged.temporary = temporaryPattern(staged.folder, staged.target);
+    int fd = createTemporary(staged.temporary, name);
     if (fd < 0) {
-        runtimeError(rteDiskWrite, name);
+        return rteDiskWrite;
     }
     bool ok = fchmod(fd, exists ? old.st_mode & 07777 : newFileMode()) == 0;
     if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
@@ -306,17 +324,91 @@ void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
     if (ok) {
         dateByTheClock(fd);
     }
-    ok = ok && injectedFailure(FileOp::Sync, name) == 0 && fsync(fd) == 0;
+    ok = ok && (!flush || (injectedFailure(FileOp::Sync, name) == 0 && fsync(fd) == 0));
     const bool closeFailed = injectedFailure(FileOp::Close, name) != 0;
     ok = ::close(fd) == 0 && !closeFailed && ok;
-    ok = ok && injectedFailure(FileOp::Rename, name) == 0 &&
-         rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
-        unlink(temporary.c_str());
+        unlink(staged.temporary.c_str());
+        return rteDiskWrite;
+    }
+    return 0;
+}
+
+// Flushes everything written to the file system of the folder.
+bool syncFileSystem(const std::string& folder, std::string_view name) {
+    if (injectedFailure(FileOp::Sync, name) != 0) return false;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = syncfs(fd) == 0;
+    close(fd);
+    return ok;
+#else
+    (void)folder;
+    sync();
+    return true;
+#endif
+}
+
+bool renameStaged(const StagedFile& staged) {
+    return injectedFailure(FileOp::Rename, staged.name) == 0 &&
+           rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
+}
+
+}  // namespace
+
+void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
+    StagedFile staged;
+    if (int error = stageReplacement(name, bytes, true, staged); error != 0) {
+        runtimeError(error, name);
+    }
+    if (!renameStaged(staged)) {
+        unlink(staged.temporary.c_str());
         runtimeError(rteDiskWrite, name);
     }
-    if (!syncFolder(folder, name)) {
+    if (!syncFolder(staged.folder, name)) {
         runtimeError(rteDiskWrite, name);
+    }
+}
+
+void replaceFiles(std::span<const FileReplacement> files) {
+    std::vector<StagedFile> staged;
+    // Stops with a run-time error of that file, the temporary files not yet
+    // renamed removed.
+    auto fail = [&](int code, const std::string& name, size_t renamed) {
+        for (size_t i = renamed; i < staged.size(); ++i) unlink(staged[i].temporary.c_str());
+        runtimeError(code, name);
+    };
+    for (const FileReplacement& file : files) {
+        StagedFile next;
+        if (int error = stageReplacement(file.name, file.bytes, false, next); error != 0) {
+            fail(error, std::string(file.name), 0);
+        }
+        staged.push_back(std::move(next));
+    }
+    std::vector<std::string> folders;
+    for (const StagedFile& s : staged) {
+        if (std::find(folders.begin(), folders.end(), s.folder) == folders.end()) {
+            folders.push_back(s.folder);
+        }
+    }
+    // Every new file reaches the disk before any takes an old one's place.
+    for (const std::string& folder : folders) {
+        if (!syncFileSystem(folder, staged.front().name)) {
+            fail(rteDiskWrite, staged.front().name, 0);
+        }
+    }
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (!renameStaged(staged[i])) {
+            fail(rteDiskWrite, staged[i].name, i);
+        }
+    }
+    for (const std::string& folder : folders) {
+        if (!syncFolder(folder, staged.front().name)) {
+            runtimeError(rteDiskWrite, staged.front().name);
+        }
     }
 }
 

@@ -60,6 +60,16 @@ private:
 // stays whole. The new file is dated by the host's clock, the program's system date.
 void replaceFile(std::string_view name, std::span<const uint8_t> bytes);
 
+struct FileReplacement {
+    std::string_view name;
+    std::span<const uint8_t> bytes;
+};
+// Replaces each file as replaceFile does, many at a time for the cost of a few:
+// every new file is written and the file system flushed once before the first
+// rename, so each file is still either its old or its new self. Failures as
+// for replaceFile; files renamed before a failure keep their new bytes.
+void replaceFiles(std::span<const FileReplacement> files);
+
 // Checks that replaceFile could replace the named file now, creating and
 // removing a temporary file beside it; stops with the run-time error replaceFile
 // would stop with. A command calls it before the user types what it will save.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <ctime>
@@ -120,22 +121,36 @@ bool signalCaught(pid_t pid, int signal) {
     return false;
 }
 
+// The process is the desktop program itself, not a shell that is yet to exec it
+// (a shell may catch the signal too).
+bool runsTheDesktopProgram(pid_t pid) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) ==
+           std::filesystem::weakly_canonical(desktopPath(), ec);
+}
+
+// Starts dayvane with the dummy video driver, and once SDL has taken over SIGTERM
+// (the close request, as the window's close button gives) sends it.
+ProcessRun runAndClose(const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment) {
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    return runProcess(args, env, [](pid_t pid) {
+        for (int i = 0; i < 2000 && !(runsTheDesktopProgram(pid) && signalCaught(pid, SIGTERM));
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(pid, SIGTERM);
+    });
+}
+
 TEST(DesktopHost, ATerminationRequestClosesTheWindowAndSaves) {
     if (access(desktopPath().c_str(), X_OK) != 0) {
         GTEST_SKIP() << "the desktop host is not built";
     }
     TempDir dir;
     std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
-    // SDL turns SIGTERM into a quit event once its video is up: the same close
-    // request as the window's close button.
-    ProcessRun run = runProcess(
-        {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", dir.path().string(), desktopPath()},
-        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, [](pid_t pid) {
-            for (int i = 0; i < 2000 && !signalCaught(pid, SIGTERM); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            kill(pid, SIGTERM);
-        });
+    ProcessRun run = runAndClose({desktopPath(), "--dir", dir.path().string()}, {});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.read("box.dat").value_or("").size(), 2232u);
 }
@@ -187,9 +202,8 @@ void waitUntilCaught(pid_t pid, int signal) {
 }
 
 ProcessRun runDesktopIn(const TempDir& dir, const std::function<void(pid_t)>& whileRunning) {
-    return runProcess(
-        {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", dir.path().string(), desktopPath()},
-        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, whileRunning);
+    return runProcess({desktopPath(), "--dir", dir.path().string()},
+                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, whileRunning);
 }
 
 // A closed terminal, an interrupt, a termination request and the two user
@@ -241,20 +255,74 @@ TEST(DesktopHost, ASecondCopyOnAHeldFolderSaysSoAndEndsWith75) {
     FolderLock running;
     ASSERT_EQ(running.acquire(dir.path().string()), LockResult::Held);
     // Without a display the message box is left out; standard error has the line.
-    ProcessRun run = runProcess(
-        {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", dir.path().string(), desktopPath()},
-        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"});
+    ProcessRun run = runProcess({desktopPath(), "--dir", dir.path().string()},
+                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"});
     EXPECT_EQ(run.status, ExitFolderLocked);
     EXPECT_EQ(run.err, "dayvane: " + alreadyRunningMessage(dir.path().string()) + "\n");
     EXPECT_EQ(dir.list(), names);
     EXPECT_EQ(dir.read(note), "old\r\n");
 }
 
+// Started from another folder with no --dir, it makes its own data folder (mode
+// 0700) under XDG_DATA_HOME, or else HOME, puts the built picture there and keeps
+// its files there, not in the folder it was started from.
+TEST(DesktopHost, WithoutDirItMakesAndUsesItsOwnDataFolder) {
+    if (access(desktopPath().c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the desktop host is not built";
+    }
+    struct Case {
+        std::string variable;
+        std::string folder;  // the data folder, under the temporary folder
+    };
+    for (const Case& c : {Case{"XDG_DATA_HOME=", "xdg/dayvane"},
+                          Case{"XDG_DATA_HOME", "home/.local/share/dayvane"}}) {
+        TempDir temp;
+        const std::string root = temp.outputs().string();
+        std::string variable = c.variable;
+        if (variable.back() == '=') variable += root + "/xdg";
+        ProcessRun run = runAndClose({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh",
+                                      temp.path().string(), desktopPath()},
+                                     {"HOME=" + root + "/home", variable});
+        EXPECT_EQ(run.status, 0) << c.folder << ": " << run.err;
+        const std::filesystem::path data = temp.outputs() / c.folder;
+        struct stat info = {};
+        ASSERT_EQ(stat(data.c_str(), &info), 0) << c.folder;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << c.folder;
+        EXPECT_EQ(std::filesystem::file_size(data / "box.dat"), 2232u) << c.folder;
+        EXPECT_EQ(std::filesystem::file_size(data / "KUVA.frc"),
+                  std::filesystem::file_size(DAYVANE_KUVA_PATH))
+            << c.folder;
+        EXPECT_FALSE(std::filesystem::exists(temp.path() / "box.dat")) << c.folder;
+    }
+}
+
+TEST(DesktopHost, HelpVersionAndAnUnknownOption) {
+    if (access(desktopPath().c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the desktop host is not built";
+    }
+    ProcessRun help = runProcess({desktopPath(), "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: dayvane [--dir DIR] [--help] [--version]\n", 0), 0u)
+        << help.out;
+    EXPECT_EQ(help.err, "");
+
+    ProcessRun version = runProcess({desktopPath(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "dayvane " DAYVANE_VERSION "\n");
+
+    ProcessRun unknown = runProcess({desktopPath(), "--frobnicate"});
+    EXPECT_EQ(unknown.status, 64);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, std::string("dayvane: unknown option --frobnicate\n") + help.out);
+}
+
 TEST(DesktopHost, WithoutADisplayItSaysSoAndEndsWithStatus1) {
     if (access(desktopPath().c_str(), X_OK) != 0) {
         GTEST_SKIP() << "the desktop host is not built";
     }
-    ProcessRun run = runProcess({desktopPath()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    TempDir dir;
+    ProcessRun run = runProcess({desktopPath(), "--dir", dir.path().string()},
+                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "dayvane: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are "

@@ -76,7 +76,31 @@ TEST(KeyScript, RejectsBadTokens) {
         KeyScript parsed = parseKeyScript(script);
         EXPECT_NE(parsed.error, "") << script;
         EXPECT_TRUE(parsed.steps.empty()) << script;
+        EXPECT_EQ(keyScriptError(script), parsed.error) << script;
     }
+}
+
+// The reader a run uses gives the steps one by one, as parsing the whole script does.
+TEST(KeyScriptReader, GivesTheStepsOneByOne) {
+    for (const ScriptCase& c : GoodScripts) {
+        KeyScriptReader reader(c.script);
+        std::vector<KeyStep> steps;
+        KeyStep step;
+        while (reader.next(step)) steps.push_back(step);
+        EXPECT_EQ(reader.error(), "") << c.script;
+        EXPECT_EQ(steps, c.steps) << c.script;
+        EXPECT_FALSE(reader.next(step)) << c.script;
+    }
+}
+
+TEST(KeyScriptReader, StopsAtABadTokenAfterTheStepsBeforeIt) {
+    KeyScriptReader reader("ab{Enterr}c");
+    KeyStep step;
+    std::string keys;
+    while (reader.next(step)) keys += step.bytes;
+    EXPECT_EQ(keys, "ab");
+    EXPECT_EQ(reader.error(), "key script: unknown token {Enterr}");
+    EXPECT_FALSE(reader.next(step));
 }
 
 }  // namespace

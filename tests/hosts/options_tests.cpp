@@ -24,7 +24,7 @@ TEST(ReplayOptions, ParsesEveryOption) {
     EXPECT_EQ((std::vector<int>{config.start.year, config.start.month, config.start.day,
                                 config.start.hour, config.start.minute, config.start.second}),
               (std::vector<int>{2028, 2, 29, 23, 59, 0}));
-    EXPECT_EQ(config.script.size(), 2u);
+    EXPECT_EQ(config.script, "a{Esc}");
     EXPECT_EQ(config.adapter, 7);
     EXPECT_TRUE(config.failDriver);
     EXPECT_TRUE(config.failFont);

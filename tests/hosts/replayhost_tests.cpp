@@ -29,9 +29,10 @@ struct LoopRun {
 // A program shaped like the main loop: idle passes while no key is waiting
 // (each marks the trace with "delay 0"), then one key; Esc ends it with status 0.
 LoopRun runMainLoop(ReplayConfig config, std::string_view script) {
-    KeyScript parsed = parseKeyScript(script);
-    EXPECT_EQ(parsed.error, "");
-    config.script = parsed.steps;
+    EXPECT_EQ(keyScriptError(script), "");
+    config.script = script;
+    TraceText trace;
+    config.traceSink = &trace;
     ReplayHost replay(config);
     setHost(&replay);
     LoopRun run;
@@ -51,7 +52,7 @@ LoopRun runMainLoop(ReplayConfig config, std::string_view script) {
     } catch (const ReplayHalt& halt) {
         run.status = halt.status;
     }
-    run.trace = replay.trace();
+    run.trace = trace.text();
     setHost(nullptr);
     return run;
 }
@@ -112,7 +113,7 @@ TEST(ReplayHost, DeliversTheCloseRequestOnce) {
 TEST(ReplayHost, WaitsOnTheVirtualClockMinuteByMinute) {
     ReplayConfig config;
     config.start = {2026, 12, 31, 0, 23, 58, 0};
-    config.script = parseKeyScript("{wait 150}x").steps;
+    config.script = "{wait 150}x";
     ReplayHost replay(config);
     setHost(&replay);
     std::vector<std::string> idleTimes;
@@ -167,7 +168,9 @@ TEST(ReplayHost, ReadWithoutAskingGetsTheKeyAtOnce) {
     TempDir dir;
     ReplayConfig config;
     config.shots = (dir.outputs() / "shots").string();
-    config.script = parseKeyScript("{wait 600}{shot s}ab").steps;
+    config.script = "{wait 600}{shot s}ab";
+    TraceText trace;
+    config.traceSink = &trace;
     ReplayHost replay(config);
     setHost(&replay);
     EXPECT_EQ(ReadKey(), 'a');
@@ -180,12 +183,14 @@ TEST(ReplayHost, ReadWithoutAskingGetsTheKeyAtOnce) {
         EXPECT_EQ(halt.status, KeysExhaustedStatus);
     }
     setHost(nullptr);
-    EXPECT_EQ(replay.trace(), "shot s\nkey 97\nkey 98\nkeys-exhausted\nhalt 124\n");
+    EXPECT_EQ(trace.text(), "shot s\nkey 97\nkey 98\nkeys-exhausted\nhalt 124\n");
 }
 
 TEST(ReplayHost, TracesEveryKindOfEvent) {
     ReplayConfig config;
     config.printerStatus = 0x08;
+    TraceText trace;
+    config.traceSink = &trace;
     ReplayHost replay(config);
     setHost(&replay);
     replay.onText(1, -3, 20, 14, 1, 4, "a\\b\x01\xe4~");
@@ -207,7 +212,7 @@ TEST(ReplayHost, TracesEveryKindOfEvent) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Runtime error 101: Disk write error (box.dat)\n");
     setHost(nullptr);
-    EXPECT_EQ(replay.trace(),
+    EXPECT_EQ(trace.text(),
               "text 1 -3 20 14 triplex 4 a\\\\b\\x01\\xE4~\n"
               "text 0 5 6 0 default 1 \n"
               "page active 1\npage visual 0\nsound 440\nnosound\nprinter status 0x08\n"
@@ -235,6 +240,8 @@ TEST(ReplayHost, AppendsPrinterBytesJobByJob) {
     TempDir dir;
     ReplayConfig config;
     config.printerOut = (dir.outputs() / "printer.out").string();
+    TraceText trace;
+    config.traceSink = &trace;
     ReplayHost replay(config);
     setHost(&replay);
     PrinterDevice printer;
@@ -247,7 +254,7 @@ TEST(ReplayHost, AppendsPrinterBytesJobByJob) {
     EXPECT_FALSE(printer.write("after close"));
     setHost(nullptr);
     EXPECT_EQ(fileText(dir.outputs() / "printer.out"), "first \x84\r\nx");
-    EXPECT_EQ(replay.trace(), "printer open\nprinter close\nprinter open\nprinter close\n");
+    EXPECT_EQ(trace.text(), "printer open\nprinter close\nprinter open\nprinter close\n");
 }
 
 TEST(ReplayHost, PrinterFailsWhenItsFileCannotBeOpenedOrWritten) {
@@ -272,6 +279,28 @@ TEST(ReplayHost, PrinterFailsWhenItsFileCannotBeOpenedOrWritten) {
     printer.close();  // safe after a failed write
     EXPECT_FALSE(printer.isOpen());
     setHost(nullptr);
+}
+
+// Each event reaches the sink when it happens, not at the end of the run; the
+// --trace file gets the same bytes.
+TEST(ReplayHost, HandsEachEventToTheTraceAsItHappens) {
+    TempDir dir;
+    TraceText trace;
+    ReplayHost replay{ReplayConfig{.traceSink = &trace}};
+    ReplayConfig toFile;
+    toFile.trace = (dir.outputs() / "trace.txt").string();
+    {
+        ReplayHost filed(toFile);
+        for (ReplayHost* host : {&replay, &filed}) {
+            setHost(host);
+            Sound(440);
+            EXPECT_EQ(trace.text(), host == &replay ? "sound 440\n" : "sound 440\ndelay 5\n");
+            Delay(5);
+        }
+        setHost(nullptr);
+    }
+    EXPECT_EQ(trace.text(), "sound 440\ndelay 5\n");
+    EXPECT_EQ(fileText(dir.outputs() / "trace.txt"), trace.text());
 }
 
 TEST(TraceText, EscapesBackslashAndBytesOutsidePrintableAscii) {

@@ -48,6 +48,15 @@ done
 [ -z "$remaining" ] || fail "the PDF has more lines than the note: $remaining"
 header=$(printf '%s\n' "$text" | grep -m1 '12.19. 2026')
 [[ "$header" =~ ^[[:space:]]{10,} ]] || fail "the header line is not indented: '$header'"
+# The page keeps a margin of about 2 cm (57 points) clear at the left and the
+# top, where a note's lines begin (they are too short and too few to reach the
+# right and the bottom), and its words are text.
+boxes=$(printserver_pdf_boxes) || fail "no PDF to measure"
+read -r left top < <(awk '/<word / { n = split($0, f, "\""); x = f[2]; y = f[4]
+        if (!seen || x < l) l = x; if (!seen || y < t) t = y; seen = 1 }
+    END { if (seen) printf "%d %d\n", l, t }' <<<"$boxes")
+echo "margins: left $left points, top $top points"
+[ "${left:-0}" -ge 50 ] && [ "${top:-0}" -ge 50 ] || fail "a margin under 2 cm: left $left, top $top"
 rm -f "$PS_PDF"/*.pdf
 
 # 2-4. Not ready: the box until Esc, no job, nothing printed.

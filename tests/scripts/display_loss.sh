@@ -98,16 +98,18 @@ dismiss_and_wait() {
     wait "$pid" || status=$?
 }
 
-# A run-time error (no picture file) shows its line in a message box over the
-# window and ends with its number once the box is dismissed.
+# A run-time error (a box.dat cut short) shows its line in a message box over
+# the window and ends with its number once the box is dismissed.
 start_x
-bare="$root/bare"
+bare="$root/bare-xdg/dayvane"
 mkdir -p "$bare"
+cp "$build/KUVA.frc" "$bare/"
+printf 'short' >"$bare/box.dat"
 (cd "$bare" && XDG_DATA_HOME="$root/bare-xdg" exec "$dayvane") 2>"$root/err" &
 pid=$!
 box=$(wait_box) || fail "no message box for the run-time error"
 dismiss_and_wait "$box" "$pid"
-[ "$status" -ne 0 ] || fail "the run-time error ended with status 0"
+[ "$status" -eq 100 ] || fail "the run-time error ended with status $status, not 100"
 grep -q "^Runtime error $status: " "$root/err" || fail "no run-time error line for status $status"
 
 # The second copy on a held folder says so in a message box and ends with 75.

@@ -70,9 +70,8 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Runs the work in the data folder. A writing command takes the folder's lock
-// first and makes the default folder (mode 0700, as the organiser does) when
-// it is not there yet.
+}  // namespace
+
 int inFolder(const Options& options, bool writing, const std::function<int()>& work) {
     if (!isFolder(options.dir)) {
         std::error_code error;
@@ -115,6 +114,8 @@ int inFolder(const Options& options, bool writing, const std::function<int()>& w
     return status;
 }
 
+namespace {
+
 std::string dayText(CivilDay d) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
@@ -127,10 +128,13 @@ const char* weekdayName(CivilDay d) {
     return names[weekdayOf(d)];
 }
 
-// A path given on the command line, taken from where the tool was started.
+}  // namespace
+
 std::string callerPath(const Options& options, const std::string& path) {
     return std::filesystem::path(path).is_absolute() ? path : options.callerDir + "/" + path;
 }
+
+namespace {
 
 // Writes the text to the file atomically (a temporary file beside it, then a
 // rename), or to standard output when no file is given.

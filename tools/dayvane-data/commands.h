@@ -2,6 +2,7 @@
 // The commands of dayvane-data. Each gets the parsed options and its own
 // arguments, and returns the command's exit status (see status.h).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@ int runImport(const Options& options);
 int runMarks(const Options& options);
 // Two-way sync with vdir folders.
 int runSync(const Options& options);
+
+// Runs the work in the data folder (the current directory meanwhile) with a
+// FolderHost. A writing command takes the folder's lock first (75 when a
+// running copy holds it) and makes the default folder (mode 0700, as the
+// organiser does) when it is not there yet. A run-time error of the
+// organiser's file code becomes the status of the file it was at.
+int inFolder(const Options& options, bool writing, const std::function<int()>& work);
+// A path given on the command line, taken from where the tool was started.
+std::string callerPath(const Options& options, const std::string& path);
 
 // The usage, for --help (standard output) and usage errors (standard error).
 extern const char* const UsageText;

@@ -1,11 +1,42 @@
-// dayvane-data sync: not there yet.
+// dayvane-data sync: the notes and cards both ways with their vdirs, which
+// vdirsyncer carries to a CalDAV and CardDAV server.
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "commands.h"
 #include "status.h"
+#include "sync/syncengine.h"
+#include "synccollections.h"
 
-int runSync(const Options&) {
-    std::fprintf(stderr, "dayvane-data: sync is not available in this version\n");
-    return ExitUsage;
+int runSync(const Options& options) {
+    std::string calendar = options.dir + "/calendar";
+    std::string contacts = options.dir + "/contacts";
+    for (size_t i = 1; i < options.args.size(); ++i) {
+        const std::string& arg = options.args[i];
+        if (arg != "--calendar" && arg != "--contacts") return usageError("unknown option " + arg);
+        if (i + 1 >= options.args.size() || options.args[i + 1].empty())
+            return usageError(arg + " needs a folder");
+        std::string& vdir = arg == "--calendar" ? calendar : contacts;
+        vdir = callerPath(options, options.args[++i]);
+    }
+    if (std::filesystem::weakly_canonical(calendar) == std::filesystem::weakly_canonical(contacts))
+        return usageError("the calendar and the contacts need a vdir each");
+
+    return inFolder(options, true, [&] {
+        NotesCollection notes;
+        CardsCollection cards;
+        SyncReport report;
+        SyncFailure failure = syncCollection(notes, {options.dir, calendar}, report);
+        if (!failure) failure = syncCollection(cards, {options.dir, contacts}, report);
+        const std::string text = syncReportText(report);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        if (failure) {
+            std::fprintf(stderr, "dayvane-data: %s\n", failure.message.c_str());
+            return failure.status;
+        }
+        return ExitDone;
+    });
 }

@@ -50,14 +50,15 @@ bool showsAWindow() {
     return asked != nullptr && driver == asked;
 }
 
-// The initial window: 960 x 720, or 4:3 within most of a smaller display.
+// The initial window: 960 x 720, or 4:3 within most of a smaller display, but
+// never below the smallest size at which every pixel shows.
 void initialWindowSize(int& width, int& height) {
     width = PreferredWidth;
     height = PreferredHeight;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
         (usable.w < width || usable.h < height)) {
-        height = std::min(usable.h * 9 / 10, usable.w * 9 / 10 * 3 / 4);
+        height = std::max(ShapeHeight, std::min(usable.h * 9 / 10, usable.w * 9 / 10 * 3 / 4));
         width = height * 4 / 3;
     }
 }
@@ -155,8 +156,10 @@ bool DesktopHost::open(std::string& error) {
     }
     int width = 0, height = 0;
     initialWindowSize(width, height);
-    window_ = SDL_CreateWindow("Dayvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Hidden until the first screen is finished (see showWindow).
+    window_ =
+        SDL_CreateWindow("Dayvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window_ != nullptr && hasGpu()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     }
@@ -172,14 +175,15 @@ bool DesktopHost::open(std::string& error) {
         closeWindow();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, ShapeWidth / 2, ShapeHeight / 2);
+    // Below 640 x 480 nearest scaling drops whole pixel rows and columns (a T
+    // shows as an I); full screen keeps the shape through the logical size.
+    SDL_SetWindowMinimumSize(window_, ShapeWidth, ShapeHeight);
     // The mouse plays no part; its events would only wake the idle wait.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_StartTextInput();
     displayFd_ = watchDisplay(window_);
-    presentIfChanged();
     return true;
 }
 
@@ -200,6 +204,7 @@ bool DesktopHost::keyWaiting() {
         idlePassGiven_ = true;
         return false;
     }
+    showWindow();
     waitForEvents(msUntilNextMinute());
     pumpEvents();
     return !keys_.empty();
@@ -215,6 +220,7 @@ uint8_t DesktopHost::readKey() {
         if (closeRequested_) {
             return KeyEsc;
         }
+        showWindow();
         presentIfChanged();
         waitForEvents(-1);
     }
@@ -399,8 +405,20 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
     }
 }
 
+// The program waits for a key only once its screen is complete (the calendar
+// with its clock), so the window is first seen then and never empty.
+void DesktopHost::showWindow() {
+    if (shown_ || window_ == nullptr) {
+        return;
+    }
+    SDL_ShowWindow(window_);
+    shown_ = true;
+    windowChanged_ = true;
+    presentIfChanged();
+}
+
 void DesktopHost::presentIfChanged() {
-    if (renderer_ == nullptr || displayGone()) {
+    if (renderer_ == nullptr || !shown_ || displayGone()) {
         return;
     }
     int page = GetVisualPage();

@@ -59,7 +59,10 @@ private:
     // The press of the last key event, until it is known whether typed text
     // comes with it: then the text alone is the key.
     void commitKeyPress();
-    // Shows the visual page when it, or the window, changed since it was last shown.
+    // Shows the window, at the program's first wait for a key.
+    void showWindow();
+    // Shows the visual page when it, or the window, changed since it was last
+    // shown; nothing while the window is hidden.
     void presentIfChanged();
     void toggleFullscreen();
     // Milliseconds until the system clock's next minute begins (a little after,
@@ -74,6 +77,7 @@ private:
     SDL_Texture* texture_ = nullptr;  // 640 x 350, the visual page in true colour
     int shownPage_ = -1;              // the page the texture holds; -1 none yet
     uint64_t shownGeneration_ = 0;    // that page's generation when it was copied
+    bool shown_ = false;              // the window has been shown (it starts hidden)
     bool windowChanged_ = true;       // exposed, resized, or full screen toggled
     bool fullscreen_ = false;         // full screen on the desktop's resolution
     KeyBuffer keys_;                  // the keyboard buffer: keys not yet read

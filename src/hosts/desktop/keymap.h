@@ -10,21 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/cp437.h"
+#include "hosts/keytext.h"
 #include "platform/dos.h"
-
-// Typed text (UTF-8) as code page 437 bytes. Characters the set does not have,
-// broken UTF-8 and control codes are dropped: typed text must not turn into
-// Enter or Esc.
-inline std::string textToCp437(std::string_view utf8) {
-    std::string bytes;
-    for (char b : utf8ToCp437(utf8)) {
-        if (uint8_t(b) >= 32 && uint8_t(b) != 127) {
-            bytes += b;
-        }
-    }
-    return bytes;
-}
 
 // What a key press gives that arrives as no text: Enter, Esc, Backspace, Tab as
 // their codes; F2, the arrows, PgUp, PgDn and Del as 0 and the scan code, on the

@@ -2,7 +2,8 @@
 // The printer device on today's machines: the print system's default
 // destination (its own client configuration and environment choose the server
 // and the printer). Both hosts can use it; the replay host with --printer cups.
-// Only the hosts link it, so nothing else loads the print system's library.
+// Only the hosts link it, and it loads the print system's library only once
+// the printer is asked for.
 
 #include <cstdint>
 #include <span>

@@ -102,29 +102,64 @@ bool parseToken(std::string_view token, KeyStep& step) {
     return false;
 }
 
+// The step that starts at `at` in a script without CR and LF; false at its end
+// or at a bad token (then `error` says which). `at` moves past the step.
+bool readStep(std::string_view keys, size_t& at, KeyStep& step, std::string& error) {
+    if (at >= keys.size()) {
+        return false;
+    }
+    const size_t start = at;
+    if (keys[start] != '{') {
+        step = keyOf(false, uint8_t(keys[start]));
+        at = start + 1;
+        return true;
+    }
+    const size_t close = keys.find('}', start + 1);
+    if (close == std::string_view::npos) {
+        error = "key script: '{' without '}': " + std::string(keys.substr(start, 20));
+        return false;
+    }
+    const std::string_view token = keys.substr(start + 1, close - start - 1);
+    if (!parseToken(token, step)) {
+        error = "key script: unknown token {" + std::string(token) + "}";
+        return false;
+    }
+    at = close + 1;
+    return true;
+}
+
 }  // namespace
 
+KeyScriptReader::KeyScriptReader(std::string text) : keys_(std::move(text)) {
+    std::erase_if(keys_, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+bool KeyScriptReader::next(KeyStep& step) {
+    return error_.empty() && readStep(keys_, next_, step, error_);
+}
+
+std::string KeyScriptReader::check() const {
+    size_t at = next_;
+    std::string error = error_;
+    KeyStep step;
+    while (error.empty() && readStep(keys_, at, step, error)) {
+    }
+    return error;
+}
+
 KeyScript parseKeyScript(std::string_view text) {
-    std::string keys;
-    std::copy_if(text.begin(), text.end(), std::back_inserter(keys),
-                 [](char c) { return c != '\r' && c != '\n'; });
+    KeyScriptReader reader{std::string(text)};
     KeyScript script;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != '{') {
-            script.steps.push_back(keyOf(false, uint8_t(keys[i])));
-            continue;
-        }
-        size_t close = keys.find('}', i + 1);
-        if (close == std::string::npos) {
-            return KeyScript{{}, "key script: '{' without '}': " + keys.substr(i, 20)};
-        }
-        std::string_view token = std::string_view(keys).substr(i + 1, close - i - 1);
-        KeyStep step;
-        if (!parseToken(token, step)) {
-            return KeyScript{{}, "key script: unknown token {" + std::string(token) + "}"};
-        }
+    KeyStep step;
+    while (reader.next(step)) {
         script.steps.push_back(std::move(step));
-        i = close;
+    }
+    if (!reader.error().empty()) {
+        return KeyScript{{}, reader.error()};
     }
     return script;
+}
+
+std::string keyScriptError(std::string_view text) {
+    return KeyScriptReader(std::string(text)).check();
 }

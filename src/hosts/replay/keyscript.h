@@ -33,3 +33,29 @@ struct KeyScript {
 
 // Parses a script; a bad token gives an error naming it and no steps.
 KeyScript parseKeyScript(std::string_view text);
+
+// The error parseKeyScript would give, found without keeping the steps; empty
+// for a well-formed script.
+std::string keyScriptError(std::string_view text);
+
+// Reads a script one step at a time, so that a run keeps only the script's
+// text, however long it is, and never a list of its steps.
+class KeyScriptReader {
+public:
+    explicit KeyScriptReader(std::string text);
+
+    // Reads on to the end without moving on, and gives the error that reading
+    // would meet; empty when the rest of the script is well formed.
+    std::string check() const;
+
+    // The next step; false at the end of the script or at a bad token (then
+    // error() names it, and every later call is false too).
+    bool next(KeyStep& step);
+    // Empty unless a bad token has been met.
+    const std::string& error() const { return error_; }
+
+private:
+    std::string keys_;   // the script without its CR and LF
+    size_t next_ = 0;    // where the next step starts in keys_
+    std::string error_;  // why the script stopped early; empty while it is well formed
+};

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -144,9 +144,8 @@ ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
                 if (!file) {
                     return fail("cannot read the key file " + value);
                 }
-                std::ostringstream text;
-                text << file.rdbuf();  // an empty file is an empty script
-                keys = text.str();
+                // Read straight into the script's text: a long script is held once.
+                keys.assign(std::istreambuf_iterator<char>(file), {});  // empty: no keys
             }
         } else if (option == "--adapter") {
             auto adapter = Adapters.find(value);
@@ -181,10 +180,9 @@ ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
             return fail("unknown option " + option);
         }
     }
-    KeyScript script = parseKeyScript(keys);
-    if (!script.error.empty()) {
-        return fail(script.error);
+    if (std::string error = keyScriptError(keys); !error.empty()) {
+        return fail(error);
     }
-    config.script = std::move(script.steps);
+    config.script = std::move(keys);
     return parsed;
 }

@@ -16,18 +16,33 @@ namespace {
 constexpr int64_t MsPerMinute = 60 * 1000;
 constexpr int64_t MsPerDay = 24 * 60 * MsPerMinute;
 
-std::string hexByte(uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", unsigned(value));
-    return text;
+// "0xHH", upper-case.
+std::string_view hexByte(uint8_t value, char (&text)[5]) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    text[0] = '0';
+    text[1] = 'x';
+    text[2] = Hex[value >> 4];
+    text[3] = Hex[value & 15];
+    text[4] = 0;
+    return {text, 4};
 }
 
 }  // namespace
 
 ReplayHost::ReplayHost(ReplayConfig config, std::unique_ptr<PrintSystem> printSystem)
-    : config_(std::move(config)) {
-    if (!config_.trace.empty() && !trace_.openFile(config_.trace)) {
-        setupError_ = "cannot write the trace file " + config_.trace;
+    : config_(std::move(config)), script_(std::move(config_.script)) {
+    if (std::string error = script_.check(); !error.empty()) {
+        setupError_ = error;
+    }
+    nextStep();
+    if (!config_.trace.empty()) {
+        if (traceFile_.open(config_.trace)) {
+            trace_.setSink(&traceFile_);
+        } else {
+            setupError_ = "cannot write the trace file " + config_.trace;
+        }
+    } else {
+        trace_.setSink(config_.traceSink);
     }
     if (!config_.shots.empty()) {
         std::error_code ec;
@@ -48,7 +63,7 @@ ReplayHost::~ReplayHost() {
     if (printerFile_ != nullptr) {
         std::fclose(printerFile_);
     }
-    trace_.flush();
+    traceFile_.flush();
 }
 
 int ReplayHost::detectAdapter() { return config_.adapter; }
@@ -61,11 +76,11 @@ bool ReplayHost::registrationFails(Registration what) {
 // when the program asks again after that pause.
 bool ReplayHost::keyWaiting() {
     for (;;) {
-        if (step_ == config_.script.size()) {
+        if (!scriptLeft_) {
             if (!pacer_.keyWaiting()) return false;  // the last idle pass
             endExhausted();
         }
-        const KeyStep& step = config_.script[step_];
+        const KeyStep& step = step_;
         switch (step.kind) {
             case KeyStep::Key:
                 // The bytes of one key come without a pause between them.
@@ -87,18 +102,18 @@ bool ReplayHost::keyWaiting() {
                     return false;
                 }
                 waiting_ = false;
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Shot:
                 if (!pacer_.keyWaiting()) return false;
                 takeShot(step.name);
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Close:
                 if (!pacer_.keyWaiting()) return false;
                 closed_ = true;
                 trace_.add("close");
-                ++step_;
+                nextStep();
                 pacer_.keyTaken();
                 return true;
         }
@@ -109,19 +124,19 @@ bool ReplayHost::keyWaiting() {
 // it passes at once and a snapshot ahead of it is written first.
 uint8_t ReplayHost::readKey() {
     for (;;) {
-        if (step_ == config_.script.size()) {
+        if (!scriptLeft_) {
             endExhausted();
         }
-        const KeyStep& step = config_.script[step_];
+        const KeyStep& step = step_;
         switch (step.kind) {
             case KeyStep::Key: {
                 auto byte = uint8_t(step.bytes[keyByte_]);
                 if (++keyByte_ == step.bytes.size()) {
-                    ++step_;
+                    nextStep();
                     keyByte_ = 0;
                     pacer_.keyTaken();
                 }
-                trace_.add("key " + std::to_string(byte));
+                trace_.add("key ", int(byte));
                 return byte;
             }
             case KeyStep::Wait:
@@ -130,16 +145,16 @@ uint8_t ReplayHost::readKey() {
                 }
                 advanceClock(std::max<int64_t>(waitEndMs_ - elapsedMs_, 0));
                 waiting_ = false;
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Shot:
                 takeShot(step.name);
-                ++step_;
+                nextStep();
                 break;
             case KeyStep::Close:
                 closed_ = true;
                 trace_.add("close");
-                ++step_;
+                nextStep();
                 pacer_.keyTaken();
                 return KeyEsc;  // what every read gives once the window is to close
         }
@@ -169,18 +184,19 @@ DateTime ReplayHost::now() {
                     uint16_t(secondOfDay % 60)};
 }
 
-void ReplayHost::sound(unsigned hz) { trace_.add("sound " + std::to_string(hz)); }
+void ReplayHost::sound(unsigned hz) { trace_.add("sound ", hz); }
 
 void ReplayHost::noSound() { trace_.add("nosound"); }
 
 void ReplayHost::delay(unsigned ms) {
-    trace_.add("delay " + std::to_string(ms));
+    trace_.add("delay ", ms);
     advanceClock(ms);
 }
 
 uint8_t ReplayHost::printerStatus() {
     uint8_t status = printSystem_ ? printSystem_->status() : config_.printerStatus;
-    trace_.add("printer status " + hexByte(status));
+    char hex[5];
+    trace_.add("printer status ", hexByte(status, hex));
     return status;
 }
 
@@ -228,20 +244,20 @@ bool ReplayHost::printerClose() {
 void ReplayHost::textLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    trace_.add("textscreen " + escapeTraceText(line));
+    trace_.add("textscreen ", TraceEscaped{line});
 }
 
 void ReplayHost::halt(int status) {
     if (!halted_) {
         halted_ = true;
-        trace_.add("halt " + std::to_string(status));
+        trace_.add("halt ", status);
         writeSnapshots("final");
         if (printerFile_ != nullptr) {
             std::fclose(printerFile_);
             printerFile_ = nullptr;
         }
         std::fflush(stdout);
-        if (!trace_.flush()) {
+        if (!traceFile_.flush()) {
             std::fprintf(stderr, "dayvane-replay: cannot write the trace file %s\n",
                          config_.trace.c_str());
         }
@@ -251,19 +267,15 @@ void ReplayHost::halt(int status) {
 
 void ReplayHost::onText(int page, int x, int y, int colour, int font, int size,
                         std::string_view text) {
-    trace_.add("text " + std::to_string(page) + ' ' + std::to_string(x) + ' ' + std::to_string(y) +
-               ' ' + std::to_string(colour) + ' ' +
-               (font == TriplexFont ? "triplex " : "default ") + std::to_string(size) + ' ' +
-               escapeTraceText(text));
+    trace_.add("text ", page, ' ', x, ' ', y, ' ', colour, ' ',
+               font == TriplexFont ? "triplex " : "default ", size, ' ', TraceEscaped{text});
 }
 
-void ReplayHost::onActivePage(int page) { trace_.add("page active " + std::to_string(page)); }
+void ReplayHost::onActivePage(int page) { trace_.add("page active ", page); }
 
-void ReplayHost::onVisualPage(int page) { trace_.add("page visual " + std::to_string(page)); }
+void ReplayHost::onVisualPage(int page) { trace_.add("page visual ", page); }
 
-void ReplayHost::onRuntimeError(int code, std::string_view) {
-    trace_.add("runtime-error " + std::to_string(code));
-}
+void ReplayHost::onRuntimeError(int code, std::string_view) { trace_.add("runtime-error ", code); }
 
 void ReplayHost::writeSnapshots(const std::string& name) {
     if (config_.shots.empty()) {
@@ -280,7 +292,7 @@ void ReplayHost::writeSnapshots(const std::string& name) {
 void ReplayHost::takeShot(const std::string& name) {
     writeSnapshots(name);
     if (!config_.shots.empty()) {
-        trace_.add("shot " + name);
+        trace_.add("shot ", name);
     }
 }
 
@@ -288,6 +300,8 @@ void ReplayHost::endExhausted() {
     trace_.add("keys-exhausted");
     halt(KeysExhaustedStatus);
 }
+
+void ReplayHost::nextStep() { scriptLeft_ = script_.next(step_); }
 
 void ReplayHost::advanceClock(int64_t ms) { elapsedMs_ += ms; }
 

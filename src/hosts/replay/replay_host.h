@@ -6,11 +6,13 @@
 //
 // In-process use (tests):
 //     ReplayConfig config;
-//     config.script = parseKeyScript("ab{Esc}").steps;
+//     config.script = "ab{Esc}";
 //     ReplayHost replay(config);
 //     setHost(&replay);
+//     TraceText trace;
+//     config.traceSink = &trace;
 //     try { program(); } catch (const ReplayHalt& halt) { ... halt.status ... }
-//     replay.trace();
+//     trace.text();
 
 #include <cstdint>
 #include <memory>
@@ -27,15 +29,16 @@
 struct ReplayConfig {
     std::string dir;  // --dir: the program's folder; empty: the current one
     DateTime start = {2026, 12, 20, 0, 10, 0, 0};  // --date, --time (weekday is derived)
-    std::vector<KeyStep> script;                   // --keys or --keys-file, parsed
-    int adapter = 9;                               // --adapter as a driver number; -1: no adapter
-    bool failDriver = false;                       // --fail-register driver
-    bool failFont = false;                         // --fail-register font
-    uint8_t printerStatus = 0x90;                  // --printer-status
-    std::string printerOut;    // --printer-out: file the printer bytes go to; empty: none
-    bool cupsPrinter = false;  // --printer cups: the print system's default destination
-    std::string shots;         // --shots: folder of the snapshots; empty: none
-    std::string trace;         // --trace: the trace file; empty: in memory only
+    std::string script;  // --keys or --keys-file: the key script, read step by step as the run goes
+    int adapter = 9;     // --adapter as a driver number; -1: no adapter
+    bool failDriver = false;         // --fail-register driver
+    bool failFont = false;           // --fail-register font
+    uint8_t printerStatus = 0x90;    // --printer-status
+    std::string printerOut;          // --printer-out: file the printer bytes go to; empty: none
+    bool cupsPrinter = false;        // --printer cups: the print system's default destination
+    std::string shots;               // --shots: folder of the snapshots; empty: none
+    std::string trace;               // --trace: the trace file; empty: none
+    TraceSink* traceSink = nullptr;  // in-process: where the trace goes when there is no file
 };
 
 // How a run ends: thrown by halt() to unwind out of the program; caught by the
@@ -55,8 +58,6 @@ public:
 
     // Empty when the outputs (trace file, snapshot folder) could be made; else why not.
     const std::string& setupError() const { return setupError_; }
-    // The trace so far.
-    const std::string& trace() const { return trace_.text(); }
     // Milliseconds of virtual time since the start.
     int64_t elapsedMs() const { return elapsedMs_; }
 
@@ -89,18 +90,23 @@ private:
     [[noreturn]] void endExhausted();
     void advanceClock(int64_t ms);
     int64_t clockMs() const;
+    // Moves on to the script's next step.
+    void nextStep();
 
     ReplayConfig config_;
-    Trace trace_;
+    TraceFile traceFile_;  // --trace, when given
+    Trace trace_;          // on with --trace or a sink, otherwise off
     std::string setupError_;
-    size_t step_ = 0;                           // index of the current step of config_.script
-    size_t keyByte_ = 0;                        // bytes of the current key already read (0 or 1)
-    KeyPacer pacer_;                            // the pause before each key
-    bool waiting_ = false;                      // a {wait} is running
-    int64_t waitEndMs_ = 0;                     // virtual time at which it ends
-    int64_t elapsedMs_ = 0;                     // virtual time since the start
-    bool closed_ = false;                       // {close} was delivered
-    bool halted_ = false;                       // halt() has run
-    FILE* printerFile_ = nullptr;               // --printer-out while the device is open
+    KeyScriptReader script_;       // the rest of config_.script
+    KeyStep step_;                 // the current step, while scriptLeft_
+    bool scriptLeft_ = false;      // step_ holds a step; false: the script is exhausted
+    size_t keyByte_ = 0;           // bytes of the current key already read (0 or 1)
+    KeyPacer pacer_;               // the pause before each key
+    bool waiting_ = false;         // a {wait} is running
+    int64_t waitEndMs_ = 0;        // virtual time at which it ends
+    int64_t elapsedMs_ = 0;        // virtual time since the start
+    bool closed_ = false;          // {close} was delivered
+    bool halted_ = false;          // halt() has run
+    FILE* printerFile_ = nullptr;  // --printer-out while the device is open
     std::unique_ptr<PrintSystem> printSystem_;  // --printer cups
 };

@@ -1,0 +1,233 @@
+'use strict';
+// The data folder in the browser. The program's files live in its in-memory
+// file system; this keeps a copy of them in IndexedDB, loaded before the
+// program starts and written back after every change. Every write-back is one
+// IndexedDB transaction, which the browser commits whole or not at all, and it
+// runs only while the program waits (never inside a save), so the stored folder
+// always holds either the old or the new version of each save: a reload or a
+// closed tab in the middle loses nothing that was saved before.
+
+const FOLDER_DB_VERSION = 1;
+const FOLDER_STORE = 'files';
+
+function idbRequest(request) {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+function idbTransactionDone(transaction) {
+  return new Promise((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error);
+    transaction.onabort = () => reject(transaction.error || new Error('storage transaction aborted'));
+  });
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) {
+    if (a[i] !== b[i]) return false;
+  }
+  return true;
+}
+
+// A file of the folder as it is stored: its bytes, its mode and its last-write
+// time (the time tells the day marks' file which year it belongs to).
+class StoredFile {
+  constructor(name, data, mode, mtime) {
+    this.name = name;
+    this.data = data;
+    this.mode = mode;
+    this.mtime = mtime;
+  }
+  equals(other) {
+    return other !== undefined && this.mode === other.mode && this.mtime === other.mtime &&
+           sameBytes(this.data, other.data);
+  }
+}
+
+class DataFolder {
+  constructor(FS, dbName) {
+    this.FS = FS;
+    this.dbName = dbName;
+    this.path = null;     // the folder in the program's file system
+    this.db = null;       // the IndexedDB database holding the copy
+    this.stored = new Map();  // name -> StoredFile: what the database holds
+    this.dirty = false;   // the program's files changed since the last write-back
+    this.frozen = false;  // the page is about to reload: write nothing more
+  }
+
+  async openDatabase() {
+    const request = indexedDB.open(this.dbName, FOLDER_DB_VERSION);
+    request.onupgradeneeded = () => request.result.createObjectStore(FOLDER_STORE);
+    return idbRequest(request);
+  }
+
+  // Loads the stored copy into the file system at path and starts watching it.
+  async open(path) {
+    this.path = path;
+    this.FS.mkdirTree(path);
+    try {
+      this.db = await this.openDatabase();
+      const store = this.db.transaction(FOLDER_STORE, 'readonly').objectStore(FOLDER_STORE);
+      const files = await idbRequest(store.getAll());
+      for (const f of files) {
+        const file = new StoredFile(f.name, f.data, f.mode, f.mtime);
+        this.writeToFileSystem(file);
+        this.stored.set(file.name, file);
+      }
+    } catch (error) {
+      this.db = null;
+      throw new Error('the browser\'s storage cannot be opened (' + error + ')');
+    }
+    this.watch();
+  }
+
+  writeToFileSystem(file) {
+    const fullPath = this.path + '/' + file.name;
+    this.FS.writeFile(fullPath, file.data);
+    this.FS.chmod(fullPath, file.mode & 0o7777);
+    this.FS.utime(fullPath, file.mtime, file.mtime);
+  }
+
+  // Marks the folder changed on every operation that can change a file.
+  watch() {
+    const FS = this.FS;
+    for (const name of ['write', 'rename', 'unlink', 'chmod', 'fchmod', 'utime', 'truncate',
+                        'ftruncate', 'rmdir', 'symlink']) {
+      const original = FS[name];
+      if (typeof original !== 'function') continue;
+      FS[name] = (...args) => {
+        this.dirty = true;
+        return original.apply(FS, args);
+      };
+    }
+  }
+
+  // The regular files of the folder as they are now.
+  current() {
+    const files = new Map();
+    for (const name of this.FS.readdir(this.path)) {
+      const fullPath = this.path + '/' + name;
+      const stat = this.FS.stat(fullPath);
+      if (!this.FS.isFile(stat.mode)) continue;
+      files.set(name, new StoredFile(name, this.FS.readFile(fullPath), stat.mode,
+                                     stat.mtime.getTime()));
+    }
+    return files;
+  }
+
+  // Writes what changed since the last write-back, in one transaction.
+  async persist() {
+    if (!this.dirty || this.frozen || this.db === null) return;
+    this.dirty = false;
+    const now = this.current();
+    const transaction = this.db.transaction(FOLDER_STORE, 'readwrite');
+    const store = transaction.objectStore(FOLDER_STORE);
+    let changes = 0;
+    for (const [name, file] of now) {
+      if (!file.equals(this.stored.get(name))) {
+        store.put({name, data: file.data, mode: file.mode, mtime: file.mtime}, name);
+        ++changes;
+      }
+    }
+    for (const name of this.stored.keys()) {
+      if (!now.has(name)) {
+        store.delete(name);
+        ++changes;
+      }
+    }
+    try {
+      await idbTransactionDone(transaction);
+    } catch (error) {
+      this.dirty = true;  // tried again at the next wait
+      throw error;
+    }
+    if (changes > 0) this.stored = now;
+  }
+
+  // Replaces the whole stored folder with these files (name -> StoredFile) and
+  // stops writing back: the page reloads next, so the program starts on them.
+  async replaceStored(files) {
+    this.frozen = true;
+    const transaction = this.db.transaction(FOLDER_STORE, 'readwrite');
+    const store = transaction.objectStore(FOLDER_STORE);
+    store.clear();
+    for (const file of files.values()) {
+      store.put({name: file.name, data: file.data, mode: file.mode, mtime: file.mtime}, file.name);
+    }
+    await idbTransactionDone(transaction);
+  }
+}
+
+// ---- The folder as a zip file, to move it to and from the desktop program ----
+
+// Only plain file names of the folder: no paths, nothing hidden.
+function isFolderFileName(name) {
+  return /^[A-Za-z0-9_][A-Za-z0-9_.-]{0,63}$/.test(name);
+}
+
+function folderToZip(files) {
+  const entries = {};
+  for (const file of files.values()) {
+    if (!isFolderFileName(file.name)) continue;  // a temporary file of a save
+    entries[file.name] = [file.data, {mtime: new Date(file.mtime)}];
+  }
+  return fflate.zipSync(entries, {level: 6});
+}
+
+// The last-write times of a zip's entries, from its central directory (the
+// zip library gives the contents only). DOS times are local times.
+function zipEntryTimes(zip) {
+  const times = new Map();
+  const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+  let end = -1;
+  for (let i = zip.length - 22; i >= Math.max(0, zip.length - 22 - 65535); --i) {
+    if (view.getUint32(i, true) === 0x06054b50) {
+      end = i;
+      break;
+    }
+  }
+  if (end < 0) return times;
+  const count = view.getUint16(end + 10, true);
+  let at = view.getUint32(end + 16, true);
+  for (let n = 0; n < count && at + 46 <= zip.length; ++n) {
+    if (view.getUint32(at, true) !== 0x02014b50) break;
+    const time = view.getUint16(at + 12, true);
+    const date = view.getUint16(at + 14, true);
+    const nameLength = view.getUint16(at + 28, true);
+    const extraLength = view.getUint16(at + 30, true);
+    const commentLength = view.getUint16(at + 32, true);
+    const name = new TextDecoder().decode(zip.subarray(at + 46, at + 46 + nameLength));
+    const when = new Date((date >> 9) + 1980, ((date >> 5) & 15) - 1, date & 31, time >> 11,
+                          (time >> 5) & 63, (time & 31) * 2);
+    times.set(name, when.getTime());
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return times;
+}
+
+// The files of a zip made by folderToZip, or by hand from the desktop's data
+// folder (its files at the top, or in one folder). Throws with a reason when it
+// is no zip or holds nothing of a data folder.
+function zipToFolder(zip) {
+  let contents;
+  try {
+    contents = fflate.unzipSync(zip);
+  } catch (error) {
+    throw new Error('this is not a zip file (' + error.message + ')');
+  }
+  const times = zipEntryTimes(zip);
+  const files = new Map();
+  for (const [entry, data] of Object.entries(contents)) {
+    if (entry.endsWith('/')) continue;
+    const name = entry.split('/').pop();
+    if (!isFolderFileName(name)) continue;
+    if (files.has(name)) throw new Error('the zip holds two files named ' + name);
+    files.set(name, new StoredFile(name, data, 0o100644, times.get(entry) ?? Date.now()));
+  }
+  if (files.size === 0) throw new Error('the zip holds no files of a data folder');
+  return files;
+}

@@ -1,0 +1,314 @@
+'use strict';
+// The page's side of the web host (the program's side is web_host.cpp): the
+// keyboard queue and the waits, the canvas, the clock, the speaker, printing,
+// and the bar's buttons. An idle program costs nothing here: it waits on a
+// promise that a key or a timer resolves; no animation loop runs.
+
+// The keys that give no text, by their KeyboardEvent.key names: the program
+// gets them by name and the web host maps them as the desktop host does. Every
+// other key that gives one character gives it as typed text. No text field
+// takes the keys: a focused one would blink its caret, and cost CPU, for ever.
+const PROGRAM_KEYS = new Set(['Enter', 'Escape', 'Backspace', 'Tab', 'F2', 'ArrowUp',
+  'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Delete']);
+
+const TONE_VOLUME = 0.05;  // a modest square wave, not the full scale
+
+class PageHost {
+  constructor(params) {
+    this.canvas = document.getElementById('canvas');
+    this.context = this.canvas.getContext('2d', {alpha: false});
+    this.image = this.context.createImageData(640, 350);
+    this.status = document.getElementById('status');
+    this.queue = [];          // keyboard input not yet taken: 'k:' + key name, or 't:' + a character
+    this.wake = null;         // resolves the wait in progress
+    this.timer = null;        // its timeout
+    this.audio = null;        // the AudioContext, made at the first key (browsers allow no sooner)
+    this.tone = null;         // the oscillator while a tone sounds
+    this.folder = null;       // the DataFolder
+    this.dbName = params.get('db') || 'dayvane';
+    this.testing = params.has('test');  // a test drives the page: no print dialog
+    this.clockStart = null;   // a clock fixed by a test: its start, and when it started
+    if (params.has('clock')) {
+      const start = new Date(params.get('clock'));
+      if (!isNaN(start)) this.clockStart = {at: start.getTime(), since: performance.now()};
+    }
+    // What a test or a curious person can read.
+    this.state = {frames: 0, visualPage: null, firstFrameMs: null, idle: false, halted: null, printJobs: [],
+                  waits: 0, error: null};
+    this.listen();
+  }
+
+  // ---- keyboard ----
+  listen() {
+    window.addEventListener('keydown', (event) => this.onKeyDown(event), true);
+    document.getElementById('fullscreen').addEventListener('click', () => this.toggleFullscreen());
+  }
+
+  // Nothing on the page keeps the focus, so that every key reaches the program.
+  focusKeys() {
+    if (document.activeElement && document.activeElement !== document.body) {
+      document.activeElement.blur();
+    }
+  }
+
+  onKeyDown(event) {
+    this.startAudio();
+    if (event.key === 'Enter' && event.altKey) {
+      event.preventDefault();
+      if (!event.repeat) this.toggleFullscreen();
+      return;
+    }
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    if ((event.ctrlKey || event.metaKey) && !altGraph) return;  // the browser's own shortcuts
+    if (PROGRAM_KEYS.has(event.key)) {
+      event.preventDefault();
+      this.push('k:' + event.key);
+    } else if ([...event.key].length === 1) {
+      event.preventDefault();
+      this.push('t:' + event.key);
+    }
+  }
+
+  push(entry) {
+    this.queue.push(entry);
+    this.state.idle = false;
+    this.resume();
+  }
+
+  resume() {
+    if (this.wake === null) return;
+    clearTimeout(this.timer);
+    const wake = this.wake;
+    this.wake = null;
+    wake();
+  }
+
+  // The next queued input, or null.
+  nextInput() {
+    return this.queue.length > 0 ? this.queue.shift() : null;
+  }
+
+  async waitForKey(ms) {
+    await this.persist();
+    if (this.queue.length > 0) return;
+    this.state.idle = true;
+    this.state.waits++;
+    await new Promise((resolve) => {
+      this.wake = resolve;
+      if (ms >= 0) this.timer = setTimeout(() => this.resume(), ms);
+    });
+    this.state.idle = false;
+  }
+
+  async sleep(ms) {
+    await this.persist();
+    await new Promise((resolve) => setTimeout(resolve, ms));
+  }
+
+  // ---- clock ----
+  now() {
+    if (this.clockStart === null) return new Date();
+    return new Date(this.clockStart.at + (performance.now() - this.clockStart.since));
+  }
+
+  msUntilNextMinute() {
+    const now = this.now();
+    return 60000 - (now.getSeconds() * 1000 + now.getMilliseconds()) + 5;
+  }
+
+  // ---- screen ----
+  present(rgba, page) {
+    this.image.data.set(rgba);
+    this.state.visualPage = page;
+    this.context.putImageData(this.image, 0, 0);
+    this.state.frames++;
+    if (this.state.firstFrameMs === null) this.state.firstFrameMs = performance.now();
+  }
+
+  toggleFullscreen() {
+    const screen = document.getElementById('screen');
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (screen.requestFullscreen) {
+      screen.requestFullscreen().catch(() => {});
+    }
+    this.focusKeys();
+  }
+
+  // ---- speaker ----
+  startAudio() {
+    if (this.audio !== null || typeof AudioContext === 'undefined') return;
+    try {
+      this.audio = new AudioContext();
+    } catch (error) {
+      this.audio = null;
+    }
+  }
+
+  sound(hz) {
+    this.noSound();
+    if (this.audio === null || hz === 0) return;
+    const oscillator = this.audio.createOscillator();
+    const gain = this.audio.createGain();
+    oscillator.type = 'square';
+    oscillator.frequency.value = hz;
+    gain.gain.value = TONE_VOLUME;
+    oscillator.connect(gain).connect(this.audio.destination);
+    oscillator.start();
+    this.tone = oscillator;
+  }
+
+  noSound() {
+    if (this.tone !== null) {
+      this.tone.stop();
+      this.tone.disconnect();
+      this.tone = null;
+    }
+  }
+
+  // ---- printer ----
+  // A print job becomes a page of monospace text in the browser's print dialog.
+  print(title, text) {
+    const lines = text.replace(/\r\n?/g, '\n').split('\f').join('\n');
+    this.state.printJobs.push({title, text: lines});
+    if (this.testing) return;
+    const frame = document.createElement('iframe');
+    frame.style.display = 'none';
+    document.body.appendChild(frame);
+    const doc = frame.contentDocument;
+    const heading = doc.createElement('title');
+    heading.textContent = title;
+    doc.head.appendChild(heading);
+    const style = doc.createElement('style');
+    style.textContent = 'body{margin:2cm}pre{font:11pt/1.3 monospace;white-space:pre-wrap}';
+    doc.head.appendChild(style);
+    const pre = doc.createElement('pre');
+    pre.textContent = lines;
+    doc.body.appendChild(pre);
+    frame.contentWindow.print();
+    setTimeout(() => frame.remove(), 1000);
+  }
+
+  // ---- data folder ----
+  async openFolder(path) {
+    this.folder = new DataFolder(Module.FS, this.dbName);
+    try {
+      await this.folder.open(path);
+    } catch (error) {
+      this.say('Your notes cannot be kept in this browser: ' + error.message);
+    }
+  }
+
+  async persist() {
+    if (this.folder === null) return;
+    try {
+      await this.folder.persist();
+    } catch (error) {
+      this.say('Saving to the browser\'s storage failed: ' + error + ' (tried again at the next key)');
+    }
+  }
+
+  // ---- the folder as a zip, to move it to and from the desktop program ----
+  async folderZip() {
+    await this.persist();
+    return folderToZip(this.folder.current());
+  }
+
+  async downloadZip() {
+    download('dayvane-folder.zip', await this.folderZip(), 'application/zip');
+  }
+
+  // Replaces the folder with a zip's files, after asking; the page then reloads,
+  // so that the program starts on them.
+  async uploadZip(file) {
+    const files = zipToFolder(new Uint8Array(await file.arrayBuffer()));
+    const question = 'Replace the notes and cards kept in this browser with the ' + files.size +
+                     ' files of ' + file.name + '? A note being edited is not saved.';
+    if (!confirm(question)) return;
+    await this.folder.replaceStored(files);
+    location.reload();
+  }
+
+  // Runs an action of a button; its failure is said in the bar.
+  async act(action) {
+    try {
+      await action();
+    } catch (error) {
+      this.say(error.message || String(error));
+    }
+    this.focusKeys();
+  }
+
+  wireButtons() {
+    const picker = document.getElementById('file');
+    let picked = null;  // what to do with the chosen file
+    const choose = (accept, then) => {
+      picked = then;
+      picker.accept = accept;
+      picker.value = '';
+      picker.click();
+    };
+    picker.addEventListener('change', () => {
+      const file = picker.files[0];
+      if (file && picked) this.act(() => picked(file));
+    });
+    const on = (id, action) => document.getElementById(id).addEventListener('click', () => this.act(action));
+    on('download-zip', () => this.downloadZip());
+    on('upload-zip', () => choose('.zip,application/zip', (file) => this.uploadZip(file)));
+  }
+
+  say(text) {
+    this.status.textContent = text;
+  }
+
+  halted(status) {
+    this.state.halted = status;
+    this.state.idle = true;
+    this.say(status === 0 ? 'Dayvane has ended. Reload the page to start it again.'
+                          : 'Dayvane stopped with status ' + status + '. Reload the page to start it again.');
+  }
+}
+
+function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], {type}));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+function startDayvane() {
+  const params = new URLSearchParams(location.search);
+  const page = new PageHost(params);
+  window.dayvane = page;
+  page.wireButtons();
+  Module.page = page;
+  Module.print = (text) => console.log(text);
+  Module.printErr = (text) => console.error(text);
+  Module.onAbort = (what) => {
+    page.state.error = String(what);
+    page.say('Dayvane stopped: ' + what);
+  };
+}
+
+var Module = {noInitialRun: true};
+startDayvane();
+// One copy a browser: a second tab would write the same folder.
+Module.onRuntimeInitialized = () => {
+  const run = () => Module.callMain([]);
+  if (navigator.locks && navigator.locks.request) {
+    navigator.locks.request('dayvane-' + window.dayvane.dbName, {ifAvailable: true}, (lock) => {
+      if (lock === null) {
+        window.dayvane.say('Dayvane is already running in another tab of this browser.');
+        return undefined;
+      }
+      run();
+      return new Promise(() => {});  // held for as long as the page lives
+    });
+  } else {
+    run();
+  }
+};

@@ -1,0 +1,144 @@
+#include "hosts/web/web_host.h"
+
+#include <cstdio>
+
+#include "data/cp437.h"
+#include "hosts/web/web_page.h"
+#include "hosts/web/webkeys.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+
+namespace {
+
+// The canvas takes bytes R, G, B, A in memory order: on this little-endian
+// machine that is the word 0xAABBGGRR.
+uint32_t canvasPixel(uint32_t rgb) {
+    return 0xFF000000 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+}  // namespace
+
+WebHost::WebHost() : rgba_(size_t(ScreenWidth) * ScreenHeight) {}
+
+int WebHost::detectAdapter() { return VGA; }
+
+bool WebHost::registrationFails(Registration) { return false; }
+
+// As the desktop host: the first question after a key is answered at once, so
+// the idle loop can draw (the clock); after that the question returns to the
+// browser until a key comes or the clock's next minute begins.
+bool WebHost::keyWaiting() {
+    takeKeys();
+    presentIfChanged();
+    if (!keys_.empty()) {
+        return true;
+    }
+    if (!idlePassGiven_) {
+        idlePassGiven_ = true;
+        return false;
+    }
+    pageWaitForKey(pageMsUntilNextMinute());
+    takeKeys();
+    return !keys_.empty();
+}
+
+uint8_t WebHost::readKey() {
+    for (;;) {
+        takeKeys();
+        if (!keys_.empty()) {
+            uint8_t key = keys_.front();
+            keys_.pop_front();
+            idlePassGiven_ = false;
+            return key;
+        }
+        presentIfChanged();
+        pageWaitForKey(-1);
+    }
+}
+
+// A page has no window to close: closing the tab ends it at once, and every
+// save is already in the browser's storage by then.
+bool WebHost::closeRequested() { return false; }
+
+DateTime WebHost::now() {
+    uint16_t f[7] = {};
+    pageNow(f);
+    return DateTime{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+}
+
+void WebHost::sound(unsigned hz) { pageSound(hz); }
+
+void WebHost::noSound() { pageNoSound(); }
+
+void WebHost::delay(unsigned ms) {
+    presentIfChanged();
+    pageSleep(int(ms));
+}
+
+uint8_t WebHost::printerStatus() { return 0x90; }  // the browser's print dialog is always there
+
+bool WebHost::printerOpen(std::string_view jobTitle) {
+    printTitle_ = jobTitle;
+    printBytes_.clear();
+    printing_ = true;
+    return true;
+}
+
+bool WebHost::printerWrite(std::span<const uint8_t> bytes) {
+    printBytes_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return printing_;
+}
+
+bool WebHost::printerClose() {
+    if (printing_) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(printBytes_.data());
+        pagePrint(printTitle_.c_str(), cp437ToUtf8({bytes, printBytes_.size()}).c_str());
+        printing_ = false;
+    }
+    return true;
+}
+
+void WebHost::textLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void WebHost::halt(int status) {
+    noSound();
+    presentIfChanged();
+    std::fflush(stdout);
+    pagePersist();
+    for (;;) {
+        pageHalted(status);  // never returns: the stack stays with the ended program
+    }
+}
+
+void WebHost::takeKeys() {
+    char input[256];
+    for (int n = pageNextInput(input, sizeof input); n >= 0;
+         n = pageNextInput(input, sizeof input)) {
+        std::string_view entry(input, size_t(n));
+        std::string bytes = entry.starts_with("k:")   ? namedKeyToBytes(entry.substr(2))
+                            : entry.starts_with("t:") ? textToCp437(entry.substr(2))
+                                                      : std::string();
+        for (char byte : bytes) {
+            keys_.push_back(uint8_t(byte));
+        }
+    }
+}
+
+void WebHost::presentIfChanged() {
+    int page = GetVisualPage();
+    uint64_t generation = pageGeneration(page);
+    if (page == shownPage_ && generation == shownGeneration_) {
+        return;
+    }
+    const uint8_t* colours = pagePixels(page);
+    for (size_t i = 0; i < rgba_.size(); ++i) {
+        rgba_[i] = canvasPixel(StandardColours[colours[i] & 15]);
+    }
+    pagePresent(rgba_.data(), page);
+    shownPage_ = page;
+    shownGeneration_ = generation;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The web host: the organiser in a browser page, built with Emscripten. The
+// visual page goes into the page's canvas, keys come from the page, the clock
+// is the browser's, the speaker a Web Audio square wave, and each print job
+// becomes a printable page. Every wait yields to the browser (Asyncify), so the
+// page never freezes, and an idle program sleeps until a key or the clock's
+// next minute. The page's script (page/*.js) does the browser's side; this
+// class reaches it through the few functions of web_page.h.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+class WebHost final : public Host {
+public:
+    WebHost();
+
+    int detectAdapter() override;
+    bool registrationFails(Registration what) override;
+    bool keyWaiting() override;
+    uint8_t readKey() override;
+    bool closeRequested() override;
+    DateTime now() override;
+    void sound(unsigned hz) override;
+    void noSound() override;
+    void delay(unsigned ms) override;
+    uint8_t printerStatus() override;
+    bool printerOpen(std::string_view jobTitle) override;
+    bool printerWrite(std::span<const uint8_t> bytes) override;
+    bool printerClose() override;
+    void textLine(std::string_view line) override;
+    [[noreturn]] void halt(int status) override;
+
+private:
+    // Moves what the page's keyboard queued into the keyboard buffer, as the
+    // desktop host's keys.
+    void takeKeys();
+    // Shows the visual page when it changed since it was last shown.
+    void presentIfChanged();
+
+    std::vector<uint32_t> rgba_;    // 640 x 350, the visual page as the canvas takes it
+    int shownPage_ = -1;            // the page rgba_ holds; -1 none yet
+    uint64_t shownGeneration_ = 0;  // that page's generation when it was copied
+    std::deque<uint8_t> keys_;      // the keyboard buffer: bytes not yet read
+    bool idlePassGiven_ = false;    // "no key" answered once since the last key, without waiting
+    std::string printTitle_;        // the print job being written
+    std::string printBytes_;        // its bytes so far
+    bool printing_ = false;         // between printerOpen and printerClose
+};

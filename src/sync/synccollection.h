@@ -1,0 +1,60 @@
+#pragma once
+// One of the organiser's collections as the sync sees it: the notes as
+// iCalendar items, the cards as vCard items. The sync engine knows only this
+// interface; the collections know the organiser's files and formats.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+// A failure that ends the sync: the command's status and what to say.
+struct SyncFailure {
+    int status = 0;       // 0 none; 65 a damaged data file, 66 unreadable, 73 cannot write
+    std::string message;  // one line, naming the file
+    explicit operator bool() const { return status != 0; }
+};
+
+// What reading a vdir item found.
+struct ParsedItem {
+    bool valid = false;
+    std::string uid;    // the item's UID (its first one when it holds several)
+    std::string error;  // why it is not valid, with the line of the first fault
+};
+
+enum class TakeOutcome {
+    Taken,      // the organiser now holds the item
+    Unchanged,  // it held it already; nothing was written
+    Partly,     // some of it was taken, the rest could not be (reason says why)
+    Refused,    // none of it could be taken (reason says why); nothing was written
+};
+
+struct TakeResult {
+    TakeOutcome outcome = TakeOutcome::Unchanged;
+    std::string reason;   // for Partly and Refused
+    SyncFailure failure;  // a write of the data folder failed: the sync stops
+};
+
+class SyncCollection {
+public:
+    virtual ~SyncCollection() = default;
+    // "calendar" or "contacts": the name of its state file and of its report lines.
+    virtual std::string name() const = 0;
+    // ".ics" or ".vcf": the ending of its item files.
+    virtual std::string extension() const = 0;
+    // The organiser's items now, UID to the item's text as the organiser writes
+    // it: the same text for as long as the note or card does not change.
+    virtual SyncFailure items(std::map<std::string, std::string>& items) = 0;
+    // Reads a vdir item: its UID, or why it is not valid.
+    virtual ParsedItem parse(std::string_view text) const = 0;
+    // True for the UIDs the organiser gives its own items.
+    virtual bool isOwnUid(std::string_view uid) const = 0;
+    // True when taking the item would change nothing in the organiser.
+    virtual bool holds(std::string_view text) = 0;
+    // Takes a vdir item into the organiser. An item with one of the organiser's
+    // own UIDs replaces the note or card that UID names (and adds it where there
+    // is none); another client's item is added by the import rules, so taking it
+    // twice changes nothing the second time.
+    virtual TakeResult take(const std::string& uid, std::string_view text) = 0;
+    // Deletes the note or card the UID names (nothing when there is none).
+    virtual TakeResult remove(const std::string& uid) = 0;
+};

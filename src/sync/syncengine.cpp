@@ -1,0 +1,431 @@
+// The sync of one collection runs in three steps:
+//   1. read: the state of the last sync, every vdir item, the organiser's items;
+//   2. bring in: each vdir change goes into the organiser's files (or, on a
+//      conflict, is kept under sync-conflicts/), and other clients' items are
+//      added to the notes or cards;
+//   3. mirror: the vdir is made to hold the organiser's items as they now are,
+//      the other clients' items that were taken are removed, and the state is
+//      saved.
+// Every write is one atomic replace, and each step looks at what is there, not
+// at what the last run meant to do, so a run stopped anywhere is finished by the
+// next: an item written to the vdir but not yet to the state is found equal to
+// the organiser's and merely recorded; another client's item taken but not yet
+// removed is taken again as "already there".
+
+#include "sync/syncengine.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "sync/syncplan.h"
+#include "sync/syncstate.h"
+#include "sync/vdir.h"
+
+namespace {
+
+constexpr int StatusMissing = 66;
+constexpr int StatusCannotWrite = 73;
+constexpr int StatusInvalid = 65;
+
+struct VdirFile {
+    std::string name;
+    std::string text;
+    uint64_t hash = 0;
+};
+
+std::string absolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    return path;
+}
+
+std::string hex(uint64_t value) {
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+SyncFailure cannotWrite(const FileResult& result) { return {StatusCannotWrite, result.error}; }
+
+class CollectionSync {
+public:
+    CollectionSync(SyncCollection& collection, const SyncPlaces& places, SyncReport& report)
+        : c_(collection), places_(places), report_(report) {}
+
+    SyncFailure run() {
+        if (SyncFailure f = openVdir()) return f;
+        if (SyncFailure f = readState()) return f;
+        if (SyncFailure f = readVdir()) return f;
+        if (SyncFailure f = c_.items(organiser_)) return f;
+        if (SyncFailure f = bringInOwnItems()) return f;
+        if (SyncFailure f = bringInOtherItems()) return f;
+        if (organiserWritten_)
+            if (SyncFailure f = reloadOrganiser()) return f;
+        if (SyncFailure f = mirrorToVdir()) return f;
+        if (SyncFailure f = removeTakenItems()) return f;
+        return saveState();
+    }
+
+private:
+    // --- 1. read ---
+
+    SyncFailure openVdir() {
+        stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
+        stateName_ = c_.name() + ".state";
+        if (folderExists(places_.vdir)) {
+            vdir_ = absolutePath(places_.vdir);
+            removeStaleTemporaries(vdir_);
+            return {};
+        }
+        // A vdir that was synced and is gone now (a drive not mounted, a typo) must
+        // not read as "every item deleted there".
+        SyncState last;
+        loadSyncState(stateFolder_ + "/" + stateName_, last);
+        if (!last.items.empty() && last.vdir == absolutePath(places_.vdir))
+            return {StatusMissing,
+                    places_.vdir + ": the " + c_.name() + " vdir of the last sync is not there"};
+        if (FileResult r = makeFolder(places_.vdir); !r.ok) return cannotWrite(r);
+        vdir_ = absolutePath(places_.vdir);
+        return {};
+    }
+
+    SyncFailure readState() {
+        FileResult r = loadSyncState(stateFolder_ + "/" + stateName_, state_);
+        if (!r.ok) return {StatusInvalid, r.error};
+        if (state_.vdir != vdir_) state_ = SyncState{vdir_, {}, {}};  // another vdir: a first sync
+        return {};
+    }
+
+    SyncFailure readVdir() {
+        std::vector<std::string> names;
+        if (FileResult r = listVdir(vdir_, c_.extension(), names); !r.ok)
+            return {StatusMissing, r.error};
+        std::map<std::string, std::string> knownByFile;  // file name to UID, of the last sync
+        for (const auto& [uid, item] : state_.items) knownByFile[item.fileName] = uid;
+        for (const std::string& name : names) {
+            if (!usableItemName(name)) continue;
+            VdirFile file{name, {}, 0};
+            if (FileResult r = readWholeFile(vdir_ + "/" + name, file.text); !r.ok)
+                return {StatusMissing, r.error};
+            file.hash = contentHash(file.text);
+            classify(file, knownByFile);
+        }
+        return {};
+    }
+
+    void classify(VdirFile& file, const std::map<std::string, std::string>& knownByFile) {
+        const auto known = knownByFile.find(file.name);
+        if (known != knownByFile.end() && state_.items[known->second].vdirHash == file.hash) {
+            ownFiles_[known->second] = std::move(file);  // unchanged: no need to read it again
+            return;
+        }
+        const auto kept = state_.keptFiles.find(file.name);
+        if (kept != state_.keptFiles.end() && kept->second == file.hash) {
+            newKept_[file.name] = file.hash;
+            return;
+        }
+        const ParsedItem item = c_.parse(file.text);
+        if (!item.valid || item.uid.empty()) {
+            untouchable_.insert(file.name);
+            note("skipped " + file.name + ": " + (item.valid ? "no UID" : item.error));
+            if (known != knownByFile.end()) leaveAlone_.insert(known->second);
+            return;
+        }
+        if (ownFiles_.count(item.uid) != 0) {
+            untouchable_.insert(file.name);
+            note("skipped " + file.name + ": its UID " + item.uid + " is also " +
+                 ownFiles_[item.uid].name + "'s");
+            return;
+        }
+        if (state_.items.count(item.uid) != 0 || c_.isOwnUid(item.uid))
+            ownFiles_[item.uid] = std::move(file);
+        else
+            otherFiles_.emplace_back(item.uid, std::move(file));
+    }
+
+    // --- 2. bring in ---
+
+    ItemSides sidesOf(const std::string& uid) const {
+        ItemSides s;
+        const auto last = state_.items.find(uid);
+        const auto mine = organiser_.find(uid);
+        const auto theirs = ownFiles_.find(uid);
+        s.known = last != state_.items.end();
+        s.hasOrganiser = mine != organiser_.end();
+        s.hasVdir = theirs != ownFiles_.end();
+        if (s.known) {
+            s.organiserChanged =
+                !s.hasOrganiser || contentHash(mine->second) != last->second.organiserHash;
+            s.vdirChanged = !s.hasVdir || theirs->second.hash != last->second.vdirHash;
+        } else {
+            s.organiserChanged = s.hasOrganiser;
+            s.vdirChanged = s.hasVdir;
+        }
+        return s;
+    }
+
+    std::set<std::string> allUids() const {
+        std::set<std::string> uids;
+        for (const auto& entry : state_.items) uids.insert(entry.first);
+        for (const auto& entry : organiser_) uids.insert(entry.first);
+        for (const auto& entry : ownFiles_) uids.insert(entry.first);
+        return uids;
+    }
+
+    SyncFailure bringInOwnItems() {
+        for (const std::string& uid : allUids()) {
+            if (leaveAlone_.count(uid) != 0) continue;
+            const ItemSides sides = sidesOf(uid);
+            const auto held = [&] { return c_.holds(ownFiles_.at(uid).text); };
+            switch (decideIncoming(sides, held)) {
+                case IncomingAction::None:
+                    if (sides.known && !sides.hasOrganiser && !sides.hasVdir)
+                        if (SyncFailure f = finishRemoval(uid)) return f;
+                    break;
+                case IncomingAction::Take:
+                    if (SyncFailure f = takeOwn(uid, sides)) return f;
+                    break;
+                case IncomingAction::Remove:
+                    if (SyncFailure f = removeInOrganiser(uid)) return f;
+                    break;
+                case IncomingAction::KeepOther:
+                    if (SyncFailure f = keepAside(uid)) return f;
+                    break;
+                case IncomingAction::KeepOrganiser:
+                    ++report_.toOrganiser.conflicts;
+                    note("conflict " + uid + ": deleted in " + places_.vdir +
+                         " but changed here; the organiser's version is kept");
+                    break;
+            }
+        }
+        return {};
+    }
+
+    SyncFailure takeOwn(const std::string& uid, const ItemSides& sides) {
+        const VdirFile& file = ownFiles_.at(uid);
+        TakeResult r = c_.take(uid, file.text);
+        if (r.failure) return r.failure;
+        switch (r.outcome) {
+            case TakeOutcome::Taken:
+            case TakeOutcome::Partly:
+                organiserWritten_ = true;
+                broughtIn_.insert(uid);
+                ++(sides.hasOrganiser ? report_.toOrganiser.changed : report_.toOrganiser.added);
+                if (r.outcome == TakeOutcome::Partly)
+                    note("taken in part " + file.name + ": " + r.reason);
+                break;
+            case TakeOutcome::Unchanged:
+                break;
+            case TakeOutcome::Refused:
+                note("skipped " + file.name + ": " + r.reason);
+                leaveAlone_.insert(uid);
+                break;
+        }
+        return {};
+    }
+
+    SyncFailure removeInOrganiser(const std::string& uid) {
+        TakeResult r = c_.remove(uid);
+        if (r.failure) return r.failure;
+        if (r.outcome == TakeOutcome::Refused) {
+            note("not deleted " + uid + ": " + r.reason);
+            leaveAlone_.insert(uid);
+            return {};
+        }
+        organiserWritten_ = true;
+        broughtIn_.insert(uid);
+        ++report_.toOrganiser.deleted;
+        return {};
+    }
+
+    // Gone from both sides: a removal that a stopped run began (a note's file
+    // erased but its mark still set) is finished; otherwise nothing is written.
+    SyncFailure finishRemoval(const std::string& uid) {
+        TakeResult r = c_.remove(uid);
+        if (r.failure) return r.failure;
+        if (r.outcome == TakeOutcome::Taken) organiserWritten_ = true;
+        return {};
+    }
+
+    // The vdir's version goes to sync-conflicts/, named by its content so that a
+    // run stopped here and done again keeps one copy, not two.
+    SyncFailure keepAside(const std::string& uid) {
+        const VdirFile& file = ownFiles_.at(uid);
+        const std::string folder = places_.dataFolder + "/" + SyncConflictsFolder;
+        const std::string ext = c_.extension();
+        const std::string stem = file.name.substr(0, file.name.size() - ext.size());
+        const std::string name = stem + "-" + hex(file.hash) + ext;
+        std::string existing;
+        if (!readWholeFile(folder + "/" + name, existing).ok || existing != file.text) {
+            if (FileResult r = makeFolder(folder); !r.ok) return cannotWrite(r);
+            if (FileResult r = replaceFileAtomically(folder, name, file.text); !r.ok)
+                return cannotWrite(r);
+        }
+        ++report_.toOrganiser.conflicts;
+        note("conflict " + uid +
+             ": changed on both sides; the organiser's version is kept, the "
+             "other is " +
+             std::string(SyncConflictsFolder) + "/" + name);
+        return {};
+    }
+
+    SyncFailure bringInOtherItems() {
+        for (auto& [uid, file] : otherFiles_) {
+            TakeResult r = c_.take(uid, file.text);
+            if (r.failure) return r.failure;
+            switch (r.outcome) {
+                case TakeOutcome::Taken:
+                    organiserWritten_ = true;
+                    ++report_.toOrganiser.added;
+                    taken_.push_back(file.name);
+                    break;
+                case TakeOutcome::Unchanged:   // taken by a run that stopped before removing it
+                    organiserWritten_ = true;  // (which may have had no item for it yet)
+                    taken_.push_back(file.name);
+                    break;
+                case TakeOutcome::Partly:
+                    organiserWritten_ = true;
+                    ++report_.toOrganiser.added;
+                    newKept_[file.name] = file.hash;
+                    note("kept " + file.name + ": taken in part; " + r.reason);
+                    break;
+                case TakeOutcome::Refused:
+                    newKept_[file.name] = file.hash;
+                    note("kept " + file.name + ": " + r.reason);
+                    break;
+            }
+        }
+        return {};
+    }
+
+    // The organiser's items after what came in. Those it changed are echoes of
+    // the vdir's changes: they go back out (as the organiser's own items) but are
+    // not counted as changes of the organiser.
+    SyncFailure reloadOrganiser() {
+        std::map<std::string, std::string> before = std::move(organiser_);
+        if (SyncFailure f = c_.items(organiser_)) return f;
+        for (const auto& [uid, text] : organiser_) {
+            const auto was = before.find(uid);
+            if (was == before.end() || was->second != text) broughtIn_.insert(uid);
+        }
+        for (const auto& entry : before)
+            if (organiser_.count(entry.first) == 0) broughtIn_.insert(entry.first);
+        return {};
+    }
+
+    // --- 3. mirror ---
+
+    SyncFailure mirrorToVdir() {
+        ItemBatch batch(vdir_);
+        std::vector<std::string> removals;
+        for (const std::string& uid : allUids()) {
+            if (leaveAlone_.count(uid) != 0) {
+                const auto last = state_.items.find(uid);
+                if (last != state_.items.end()) newItems_[uid] = last->second;
+                continue;
+            }
+            if (SyncFailure f = mirrorItem(uid, batch, removals)) return f;
+        }
+        if (FileResult r = batch.commit(); !r.ok) return cannotWrite(r);
+        if (FileResult r = removeFiles(vdir_, removals); !r.ok) return cannotWrite(r);
+        return {};
+    }
+
+    SyncFailure mirrorItem(const std::string& uid, ItemBatch& batch,
+                           std::vector<std::string>& removals) {
+        const auto mine = organiser_.find(uid);
+        const auto theirs = ownFiles_.find(uid);
+        const bool counted = broughtIn_.count(uid) == 0;  // not just the echo of a change taken in
+        if (mine == organiser_.end()) {
+            if (theirs == ownFiles_.end()) return {};
+            removals.push_back(theirs->second.name);
+            if (counted) ++report_.toVdir.deleted;
+            return {};
+        }
+        const uint64_t mineHash = contentHash(mine->second);
+        if (theirs == ownFiles_.end()) {
+            const std::string name = uid + c_.extension();
+            if (!usableItemName(name) || untouchable_.count(name) != 0) return {};
+            if (FileResult r = batch.add(name, mine->second); !r.ok) return cannotWrite(r);
+            if (counted) ++report_.toVdir.added;
+            newItems_[uid] = {name, mineHash, mineHash};
+            return {};
+        }
+        const VdirFile& file = theirs->second;
+        uint64_t vdirHash = file.hash;
+        if (file.text != mine->second && mustReplace(uid, mineHash, file)) {
+            if (FileResult r = batch.add(file.name, mine->second); !r.ok) return cannotWrite(r);
+            vdirHash = mineHash;
+            if (counted) ++report_.toVdir.changed;
+        }
+        newItems_[uid] = {file.name, mineHash, vdirHash};
+        return {};
+    }
+
+    // A vdir item that says what the organiser holds, in other words, is left as
+    // it is while the organiser's item does not change: rewriting it would send it
+    // to the server and back on every sync.
+    bool mustReplace(const std::string& uid, uint64_t mineHash, const VdirFile& file) {
+        const auto last = state_.items.find(uid);
+        const bool organiserChanged = last == state_.items.end() ||
+                                      last->second.organiserHash != mineHash ||
+                                      broughtIn_.count(uid) != 0;
+        return organiserChanged || !c_.holds(file.text);
+    }
+
+    SyncFailure removeTakenItems() {
+        if (FileResult r = removeFiles(vdir_, taken_); !r.ok) return cannotWrite(r);
+        return {};
+    }
+
+    SyncFailure saveState() {
+        SyncState next{vdir_, newItems_, newKept_};
+        if (next == state_) return {};
+        if (FileResult r = makeFolder(stateFolder_); !r.ok) return cannotWrite(r);
+        if (FileResult r = saveSyncState(stateFolder_, stateName_, next); !r.ok)
+            return cannotWrite(r);
+        return {};
+    }
+
+    void note(const std::string& line) { report_.notes.push_back(c_.name() + ": " + line); }
+
+    SyncCollection& c_;
+    const SyncPlaces& places_;
+    SyncReport& report_;
+    std::string vdir_;                              // the vdir's absolute path
+    std::string stateFolder_;                       // the data folder's .dayvane-sync
+    std::string stateName_;                         // "calendar.state"
+    SyncState state_;                               // what the last sync left
+    std::map<std::string, std::string> organiser_;  // UID to the organiser's item text
+    std::map<std::string, VdirFile> ownFiles_;      // UID to its vdir file, for the
+                                                    // organiser's UIDs and those of the state
+    std::vector<std::pair<std::string, VdirFile>> otherFiles_;  // other clients' new items
+    std::set<std::string> untouchable_;  // files this run must not write over (bad items)
+    std::set<std::string> leaveAlone_;   // UIDs this run must not touch (a bad or refused item)
+    std::set<std::string> broughtIn_;    // UIDs changed in the organiser by what came in
+    std::vector<std::string> taken_;     // other clients' files to remove once mirrored
+    std::map<std::string, SyncedItem> newItems_;  // the state being made
+    std::map<std::string, uint64_t> newKept_;
+    bool organiserWritten_ = false;
+};
+
+}  // namespace
+
+SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
+                           SyncReport& report) {
+    return CollectionSync(collection, places, report).run();
+}
+
+std::string syncReportText(const SyncReport& report) {
+    const auto line = [](const char* direction, const SyncCounts& n) {
+        return std::string(direction) + ": added " + std::to_string(n.added) + ", changed " +
+               std::to_string(n.changed) + ", deleted " + std::to_string(n.deleted) +
+               ", conflicts " + std::to_string(n.conflicts) + "\n";
+    };
+    std::string text = line("organiser -> vdir", report.toVdir);
+    text += line("vdir -> organiser", report.toOrganiser);
+    for (const std::string& note : report.notes) text += note + "\n";
+    return text;
+}

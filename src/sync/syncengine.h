@@ -1,0 +1,43 @@
+#pragma once
+// The two-way sync of one collection of the organiser with its vdir, and the
+// report of what it did.
+
+#include <string>
+#include <vector>
+
+#include "sync/synccollection.h"
+
+// What one direction carried.
+struct SyncCounts {
+    int added = 0;
+    int changed = 0;
+    int deleted = 0;
+    int conflicts = 0;  // changes of this direction that met a change on the other
+                        // side: they were kept under sync-conflicts/ instead
+};
+
+struct SyncReport {
+    SyncCounts toVdir;               // the organiser's changes carried to the vdirs
+    SyncCounts toOrganiser;          // the vdirs' changes carried to the organiser
+    std::vector<std::string> notes;  // one line a conflict, a skipped or a kept item
+};
+
+struct SyncPlaces {
+    std::string dataFolder;  // the organiser's data folder (it holds the state)
+    std::string vdir;        // the collection's vdir
+};
+
+// The state and the conflicts live in the data folder under these names.
+inline constexpr const char* SyncStateFolder = ".dayvane-sync";
+inline constexpr const char* SyncConflictsFolder = "sync-conflicts";
+
+// Syncs the collection both ways and adds what it did to the report. Every write
+// replaces one file atomically, and they come in an order that lets a sync
+// stopped at any point be finished by the next one: the organiser's files first,
+// then the vdir, then the state. An unchanged collection writes nothing.
+SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
+                           SyncReport& report);
+
+// "organiser -> vdir: added 1, changed 0, deleted 0, conflicts 0" and the line
+// of the other direction, then the notes.
+std::string syncReportText(const SyncReport& report);

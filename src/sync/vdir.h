@@ -1,0 +1,69 @@
+#pragma once
+// A vdir: one folder a collection, one item a file (UID.ics, UID.vcf), the
+// layout vdirsyncer, khal and khard share. Every write replaces an item
+// atomically, so a reader (or a sync killed half way) sees the old item or the
+// new one, never a part of either.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The outcome of a file operation: ok, or the reason it failed.
+struct FileResult {
+    bool ok = true;
+    std::string error;  // "PATH: what the system said", empty when ok
+};
+
+// The item files of a vdir: regular files ending in the extension, in name
+// order. Hidden files (our temporary files among them) are not items.
+FileResult listVdir(const std::string& folder, std::string_view extension,
+                    std::vector<std::string>& names);
+// Reads a whole file.
+FileResult readWholeFile(const std::string& path, std::string& text);
+// Replaces (or makes) folder/name with the text: a hidden temporary file in the
+// same folder, flushed, renamed over the old one, the folder synced. On any
+// failure the old file stays whole and the temporary file is removed.
+FileResult replaceFileAtomically(const std::string& folder, const std::string& name,
+                                 std::string_view text);
+// Many items of one folder written as one: add() writes each to a hidden
+// temporary file, commit() flushes them all to the disk with one sync of the
+// file system, renames each over its item and syncs the folder once. Each item
+// is replaced atomically, as with replaceFileAtomically, at the cost of two
+// syncs for the batch instead of two for every item. Temporary files of a batch
+// that is not committed are removed.
+class ItemBatch {
+public:
+    explicit ItemBatch(std::string folder) : folder_(std::move(folder)) {}
+    ItemBatch(const ItemBatch&) = delete;
+    ItemBatch& operator=(const ItemBatch&) = delete;
+    ~ItemBatch();
+
+    FileResult add(const std::string& name, std::string_view text);
+    FileResult commit();
+
+private:
+    struct Staged {
+        std::string temporary, target;
+    };
+    std::string folder_;
+    std::vector<Staged> staged_;  // written, not yet renamed
+};
+
+// Removes the temporary files that a run stopped by force left in the folder.
+void removeStaleTemporaries(const std::string& folder);
+
+// Removes each folder/name, then syncs the folder once; a file already gone is
+// no failure.
+FileResult removeFiles(const std::string& folder, const std::vector<std::string>& names);
+// Makes the folder and the folders above it (mode 0700) when they are not there.
+FileResult makeFolder(const std::string& folder);
+bool folderExists(const std::string& folder);
+
+// A file name a vdir item may have: not empty, not hidden, no slash, and no
+// byte that the sync state or a report could not hold (tab, line ends).
+bool usableItemName(std::string_view name);
+
+// FNV-1a, 64 bits: tells one version of an item from another.
+uint64_t contentHash(std::string_view text);

@@ -1,0 +1,518 @@
+// dayvane-data end to end: the commands run on a test folder, then the files
+// they left, their output and status, and what the organiser shows of them.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/cardfile.h"
+#include "data/folderlock.h"
+#include "exchange/calendarevent.h"
+#include "shell/calendar_screen.h"
+#include "support/replay.h"
+
+namespace {
+
+constexpr const char* Today = "2026-12-20";  // a Sunday; the window is 2025 … 2027
+
+ProcessRun runData(TempDir& dir, std::vector<std::string> args) {
+    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
+                                        Today};
+    command.insert(command.end(), args.begin(), args.end());
+    return runProcess(command);
+}
+
+// A box.dat dated this year with the days marked (slot 1 last year … 3 next year).
+std::string marksFile(const std::vector<CivilDay>& days) {
+    std::string bytes(2232, '\0');
+    for (const CivilDay& d : days) {
+        const int index = (d.year - 2025) * 372 + (d.month - 1) * 31 + (d.day - 1);
+        bytes[2 * index] = 1;
+    }
+    return bytes;
+}
+
+void putMarks(TempDir& dir, const std::vector<CivilDay>& days) {
+    dir.put("box.dat", marksFile(days));
+    dir.setYear("box.dat", 2026);
+}
+
+bool marked(const TempDir& dir, CivilDay d) {
+    const std::optional<std::string> bytes = dir.read("box.dat");
+    const int index = (d.year - 2025) * 372 + (d.month - 1) * 31 + (d.day - 1);
+    return bytes && bytes->size() == 2232 && (*bytes)[2 * index] == 1 &&
+           (*bytes)[2 * index + 1] == 0;
+}
+
+// Note lines as the organiser writes them: 25 lines ended by CR LF.
+std::string noteFile(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (size_t n = 0; n < 25; ++n) bytes += (n < lines.size() ? lines[n] : " ") + "\r\n";
+    return bytes;
+}
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> folderBytes(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : dir.list()) files[name] = dir.read(name).value_or("");
+    return files;
+}
+
+std::string writeInput(TempDir& dir, const std::string& name, const std::string& text) {
+    const std::filesystem::path path = dir.outputs() / name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path.string();
+}
+
+std::string calendar(const std::string& body) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+std::string allDay(const std::string& uid, const std::string& date, const std::string& summary,
+                   const std::string& more = "") {
+    return "BEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:" + date + "\r\nSUMMARY:" + summary +
+           "\r\n" + more + "END:VEVENT\r\n";
+}
+
+TEST(DataAgenda, ListsEachNotedDayWithItsLinesIndentedAndNothingForOthers) {
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 20}, {2026, 12, 22}, {2026, 12, 23}, {2026, 12, 30}});
+    dir.put("20122026.dat", noteFile({"Coffee with Anna   ", "", "  at the caf\x82", "", "   "}));
+    dir.put("22122026.dat", noteFile({"", "Dentist 8:30"}));
+    // 23 December is marked but its file is gone; 21 December has a file but no mark.
+    dir.put("21122026.dat", noteFile({"not marked"}));
+    dir.put("30122026.dat", noteFile({"past the days asked for"}));
+    const ProcessRun run = runData(dir, {"agenda", "--days", "3"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "2026-12-20 Sunday\n  Coffee with Anna\n  \n    at the café\n\n"
+              "2026-12-22 Tuesday\n  \n  Dentist 8:30\n");
+    const ProcessRun none = runData(dir, {"agenda"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(runData(dir, {"agenda", "--days", "2"}).out.find("2026-12-22"), std::string::npos);
+    TempDir empty;
+    const ProcessRun nothing = runData(empty, {"agenda", "--days", "366"});
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_EQ(nothing.out, "");
+}
+
+TEST(DataExport, NotesAreAllDayEventsWithSummaryDescriptionAndTheFilesDate) {
+    TempDir dir;
+    putMarks(dir, {{2025, 1, 1}, {2027, 12, 31}});
+    dir.put("112025.dat", noteFile({"", "  New Year  ", "second line  ", "", "   "}));
+    dir.put("31122027.dat", noteFile({"Last day, really"}));
+    dir.setYear("112025.dat", 2025);  // 1 July 2025, noon local time
+    const ProcessRun run = runData(dir, {"export", "ics"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string& ics = run.out;
+    for (const char* line : {"BEGIN:VCALENDAR\r\n", "VERSION:2.0\r\n", "UID:dayvane-20250101\r\n",
+                             "DTSTART;VALUE=DATE:20250101\r\n", "DTEND;VALUE=DATE:20250102\r\n",
+                             "SUMMARY:New Year\r\n", "DESCRIPTION:\\n  New Year\\nsecond line\r\n",
+                             "TRANSP:TRANSPARENT\r\n", "UID:dayvane-20271231\r\n",
+                             "DTEND;VALUE=DATE:20280101\r\n", "SUMMARY:Last day\\, really\r\n"})
+        EXPECT_NE(ics.find(line), std::string::npos) << line << " not in\n" << ics;
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() / "112025.dat").c_str(), &st), 0);
+    std::tm utc{};
+    gmtime_r(&st.st_mtime, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "DTSTAMP:%Y%m%dT%H%M%SZ\r\n", &utc);
+    EXPECT_NE(ics.find(stamp), std::string::npos) << stamp;
+}
+
+Card person(const char* first, const char* last, const char* phone = " ") {
+    Card c;
+    c.firstName = first;
+    c.lastName = last;
+    c.street = "Katu 1 ";
+    c.stateZip = "90100 ";
+    c.city = "Oulu ";
+    c.phone = phone;
+    return c;
+}
+
+Card company(const char* name) {
+    Card c;
+    c.isCompany = 1;
+    setCompanyName(c, name);
+    c.street = " ";
+    c.stateZip = " ";
+    c.city = " ";
+    c.phone = "555-0100 ";
+    return c;
+}
+
+void putCardFile(TempDir& dir, const std::vector<Card>& cards) {
+    std::string bytes(CardSize * (cards.size() + 1), '\0');
+    bytes[1] = static_cast<char>(cards.size());
+    for (size_t i = 0; i < cards.size(); ++i)
+        std::memcpy(&bytes[CardSize * (i + 1)], &cards[i], CardSize);
+    dir.put("puhnum.dat", bytes);
+}
+
+std::vector<Card> cardsIn(const TempDir& dir) {
+    std::vector<Card> cards;
+    const std::string bytes = dir.read("puhnum.dat").value_or("");
+    for (size_t i = 1; bytes.size() >= CardSize && i <= static_cast<uint8_t>(bytes[1]); ++i) {
+        Card c;
+        std::memcpy(&c, bytes.data() + CardSize * i, CardSize);
+        cards.push_back(c);
+    }
+    return cards;
+}
+
+TEST(DataExport, CardsAsVCard3And4AndCsvInCardOrder) {
+    TempDir dir;
+    putCardFile(dir, {company("Acme; Oy "), person("Matti ", "M\x84kel\x84 ", "040 123 ")});
+    const ProcessRun v3 = runData(dir, {"export", "vcf"});
+    ASSERT_EQ(v3.status, 0) << v3.err;
+    const std::string acmeUid = v3.out.substr(v3.out.find("UID:") + 4, 29);
+    EXPECT_EQ(acmeUid.substr(0, 13), "dayvane-card-");
+    EXPECT_EQ(
+        v3.out,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Dayvane//dayvane-data//EN\r\nUID:" + acmeUid +
+            "\r\nN:;;;;\r\nFN:Acme\\; Oy\r\nORG:Acme\\; Oy\r\nTEL:555-0100\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Dayvane//dayvane-data//EN\r\nUID:" +
+            v3.out.substr(v3.out.rfind("UID:") + 4, 29) +
+            "\r\nN:Mäkelä;Matti;;;\r\nFN:Matti Mäkelä\r\nADR:;;Katu 1;Oulu;;90100;\r\n"
+            "TEL:040 123\r\nEND:VCARD\r\n");
+    const ProcessRun v4 = runData(dir, {"export", "vcf", "--vcard", "4.0"});
+    EXPECT_NE(v4.out.find("VERSION:4.0\r\nPRODID:-//Dayvane//dayvane-data//EN\r\nUID:" + acmeUid +
+                          "\r\nKIND:org\r\n"),
+              std::string::npos)
+        << v4.out;
+    // The UID stays from one export to the next, and follows the names only.
+    putCardFile(dir, {company("Acme; Oy "), person("Matti ", "M\x84kel\x84 ", "050 999 ")});
+    EXPECT_EQ(runData(dir, {"export", "vcf"}).out.find(acmeUid), v3.out.find(acmeUid));
+    const ProcessRun csv = runData(dir, {"export", "csv"});
+    EXPECT_EQ(csv.out,
+              "kind,last,first,company,street,st_zip,city,phone\r\n"
+              "company,,,Acme; Oy,,,,555-0100\r\n"
+              "person,Mäkelä,Matti,,Katu 1,90100,Oulu,050 999\r\n");
+    const std::string file = (dir.outputs() / "cards.csv").string();
+    EXPECT_EQ(runData(dir, {"export", "csv", "-o", file}).status, 0);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), csv.out);
+}
+
+TEST(DataImportIcs, AddsAfterTheLastLineMakesNewNotesAndSkipsByTheRules) {
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 24}, {2026, 1, 11}});
+    dir.put("24122026.dat", noteFile({"Buy a tree", "", "Wrap gifts", "   "}));
+    dir.put("1112026.dat", noteFile({"11 January's note"}));  // shared with 1 November
+    std::vector<std::string> full;
+    for (int n = 1; n <= 24; ++n) full.push_back("line " + std::to_string(n));
+    putMarks(dir, {{2026, 12, 24}, {2026, 1, 11}, {2026, 12, 28}});
+    dir.put("28122026.dat", noteFile(full));
+    const std::string ics = calendar(
+        allDay("a", "20261224", "Christmas Eve",
+               "LOCATION:Grandma's\r\nDESCRIPTION:Bring a cake\r\n") +
+        "BEGIN:VEVENT\r\nUID:b\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261227T093000\r\nSUMMARY:"
+        "A timed event whose summary is far too long for one note line\r\nEND:VEVENT\r\n" +
+        allDay("c", "20261101", "Shares a file with 11 January") +
+        allDay("d", "20281224", "Two years ahead") +
+        allDay("e", "20261228", "Would be line 26", "DESCRIPTION:and 27\r\n") +
+        allDay("f", "20261228", "Fits as line 25") + allDay("g", "20261224", "Christmas Eve"));
+    const std::string file = writeInput(dir, "in.ics", ics);
+    const ProcessRun run = runData(dir, {"import", "ics", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "imported 3, skipped 4: 1 already there, 1 file name shared with a noted day, "
+              "1 outside the window, 1 past line 25\n");
+    EXPECT_EQ(dir.read("24122026.dat"), noteFile({"Buy a tree", "", "Wrap gifts", "Christmas Eve",
+                                                  "Grandma's", "Bring a cake"}));
+    EXPECT_EQ(dir.read("27122026.dat"),
+              noteFile({"09:30 A timed event whose summary is far too", "long for one note line"}));
+    EXPECT_TRUE(marked(dir, {2026, 12, 27}));
+    EXPECT_FALSE(marked(dir, {2026, 11, 1}));
+    EXPECT_EQ(dir.read("1112026.dat"), noteFile({"11 January's note"}));
+    full.push_back("Fits as line 25");
+    EXPECT_EQ(dir.read("28122026.dat"), noteFile(full));
+
+    // The same file again changes nothing, not even a file's date.
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    struct stat marksBefore {};
+    stat((dir.path() / "box.dat").c_str(), &marksBefore);
+    const ProcessRun again = runData(dir, {"import", "ics", file});
+    EXPECT_EQ(again.out,
+              "imported 0, skipped 7: 4 already there, 1 file name shared with a noted day, "
+              "1 outside the window, 1 past line 25\n");
+    EXPECT_EQ(folderBytes(dir), before);
+    struct stat marksAfter {};
+    stat((dir.path() / "box.dat").c_str(), &marksAfter);
+    EXPECT_EQ(marksAfter.st_mtim.tv_sec, marksBefore.st_mtim.tv_sec);
+    EXPECT_EQ(marksAfter.st_mtim.tv_nsec, marksBefore.st_mtim.tv_nsec);
+}
+
+TEST(DataImportIcs, WhatTheOrganiserShowsOfIt) {
+    TempDir dir;
+    const std::string file =
+        writeInput(dir, "in.ics",
+                   calendar(allDay("a", "20261218", "Caf\xc3\xa9 with \xe2\x98\x95 Ren\xc3\xa9") +
+                            allDay("b", "20261225", "Christmas")));
+    const ProcessRun run = runData(dir, {"import", "ics", file});
+    EXPECT_EQ(run.out, "imported 2, skipped 0; 1 character without a code became ?\n");
+    // Today is Sunday the 20th; two steps left put the cursor on the 18th, S shows its note.
+    const ReplayResult shown =
+        runReplay(dir, {.keys = "{shot grid}{Left}{Left}s{shot note}{F2}{Esc}", .date = Today});
+    EXPECT_EQ(shown.status, 0);
+    const Image grid = shown.shot("grid", 0);
+    EXPECT_TRUE(framed(grid, cellOf(2, 18)));
+    EXPECT_TRUE(framed(grid, cellOf(2, 25)));
+    EXPECT_FALSE(framed(grid, cellOf(2, 19)));
+    bool lineShown = false;
+    for (const TextEvent& t : shown.texts())
+        lineShown = lineShown || (t.x == 260 && t.y == 70 && t.text == "Caf\x82 with ? Ren\x82");
+    EXPECT_TRUE(lineShown);
+}
+
+TEST(DataImportVcf, CardsGoInKeyOrderCutToTheirFieldsAndShowOnThePile) {
+    TempDir dir;
+    putCardFile(dir, {person("Anna ", "Berg ")});
+    const std::string file = writeInput(
+        dir, "in.vcf",
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zetterlund;Monica;;;\r\nFN:Monica Zetterlund\r\n"
+        "TEL:+46 8 123 456 789 000\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Ab Oy\r\nORG:Ab Oy\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:berg;anna;;;\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:nobody\r\nN:;;;;\r\nEND:VCARD\r\n");
+    const ProcessRun dry = runData(dir, {"import", "vcf", file, "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(cardsIn(dir).size(), 1u);
+    const ProcessRun run = runData(dir, {"import", "vcf", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, dry.out);
+    EXPECT_EQ(run.out, "imported 4, skipped 1: 1 already there; 1 field cut to its length\n");
+    std::vector<std::string> keys;
+    for (const Card& c : cardsIn(dir)) keys.push_back(cardKey(c));
+    // Byte order: capitals before small letters.
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"Ab Oy ", "Berg ", "Zetterlund ", "berg ", "nobody "}));
+    EXPECT_EQ(cardsIn(dir)[2].phone.str(), "+46 8 123 456 7");
+    const ReplayResult shown = runReplay(dir, {.keys = "c{shot pile}{Esc}{Esc}", .date = Today});
+    EXPECT_EQ(shown.status, 0);
+    std::vector<std::string> names;
+    for (const TextEvent& t : shown.texts())
+        if (t.page == 1 && ((t.x == 152 && t.y == 238) || t.y == 233 - 14 * ((t.x - 150) / 12)))
+            names.push_back(t.text);
+    // An empty first name is one blank, as the editor leaves a field not typed in.
+    EXPECT_EQ(names, (std::vector<std::string>{"Ab Oy ", "Anna Berg ", "Monica Zetterlund ",
+                                               "anna berg ", " nobody "}));
+}
+
+TEST(DataImportVcf, StopsAt199CardsAsFileIsFull) {
+    TempDir dir;
+    std::vector<Card> cards;
+    for (int i = 0; i < 198; ++i)
+        cards.push_back(person("A ", ("P" + std::to_string(1000 + i) + " ").c_str()));
+    putCardFile(dir, cards);
+    const std::string file =
+        writeInput(dir, "in.csv",
+                   "kind,last,first,company,street,st_zip,city,phone\r\nperson,Aalto,Alvar,,,,,\r\n"
+                   "company,,,Nokia,,,,\r\nperson,Sibelius,Jean,,,,,\r\n");
+    const ProcessRun run = runData(dir, {"import", "csv", file});
+    EXPECT_EQ(run.out, "imported 1, skipped 2: 2 file is full\n");
+    EXPECT_EQ(cardsIn(dir).size(), 199u);
+    EXPECT_EQ(cardKey(cardsIn(dir)[0]), "Aalto ");
+}
+
+TEST(DataRoundTrip, ExportThenImportIntoAnEmptyFolderGivesTheSameNotesAndCards) {
+    TempDir dir;
+    putMarks(dir, {{2025, 3, 5}, {2026, 12, 24}, {2027, 1, 11}});
+    dir.put("532025.dat", noteFile({"Spring \x84\x94", "", "  indented", "last"}));
+    dir.put("24122026.dat", noteFile({"", "", "Eve, with; marks\\ and \"quotes\""}));
+    dir.put("1112027.dat", noteFile({"shared name, one day marked"}));
+    putCardFile(dir, {company("Acme, Inc. "), person("Liisa ", "Virtanen ", "09 123 "),
+                      person("Matti ", "Virtanen ", "09 123 ")});
+    // The notes' files get new dates, so DTSTAMP is left out of the comparison.
+    auto withoutStamps = [](std::string text) {
+        for (size_t at; (at = text.find("DTSTAMP:")) != std::string::npos;)
+            text.erase(at, text.find("\r\n", at) + 2 - at);
+        return text;
+    };
+    for (const char* format : {"ics", "vcf", "csv"}) {
+        TempDir copy;
+        const ProcessRun out = runData(dir, {"export", format});
+        ASSERT_EQ(out.status, 0) << out.err;
+        const ProcessRun in = runData(copy, {"import", format, writeInput(copy, "x", out.out)});
+        ASSERT_EQ(in.status, 0) << in.err;
+        EXPECT_EQ(withoutStamps(runData(copy, {"export", format}).out), withoutStamps(out.out))
+            << format;
+        if (std::string(format) == "ics") {
+            EXPECT_EQ(runData(copy, {"agenda", "--days", "366"}).out,
+                      runData(dir, {"agenda", "--days", "366"}).out);
+        }
+    }
+}
+
+TEST(DataImport, BadInputIs65WithTheLineAndWritesNothing) {
+    TempDir dir;
+    putMarks(dir, {});
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    struct Case {
+        const char* format;
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"ics",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261224\r\nSUMMARY:ok\r\n"
+         "END:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:tomorrow\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "in:7: not valid iCalendar"},
+        {"vcf", "BEGIN:VCARD\nN:A;B;;;\nEND:VCARD\nBEGIN:VCARD\nN:C;D;;;\n",
+         "in:4: not valid vCard"},
+        {"csv", "kind,last,first,company,street,st_zip,city,phone\nperson,\"A,,,,,,\n",
+         "in:2: not valid CSV"},
+    };
+    for (const Case& c : cases) {
+        writeInput(dir, "in", c.text);
+        // "in" is named from where the command starts.
+        const ProcessRun run = runProcess(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir.outputs().string(), DAYVANE_DATA_PATH,
+             "--dir", dir.path().string(), "--date", Today, "import", c.format, "in"});
+        EXPECT_EQ(run.status, 65) << c.format;
+        EXPECT_NE(run.err.find(c.where), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(folderBytes(dir), before);
+    }
+    EXPECT_EQ(runData(dir, {"import", "ics", (dir.outputs() / "missing").string()}).status, 66);
+}
+
+TEST(DataImport, ADamagedDataFileIs65NamingItAndNothingIsWritten) {
+    TempDir dir;
+    dir.put("box.dat", std::string(100, '\0'));
+    putCardFile(dir, {person("A ", "B ")});
+    std::string cards = *dir.read("puhnum.dat");
+    cards[1] = 3;  // the header promises more cards than the file holds
+    dir.put("puhnum.dat", cards);
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    const std::string ics = writeInput(dir, "in.ics", calendar(allDay("a", "20261224", "Eve")));
+    const std::string vcf = writeInput(dir, "in.vcf", "BEGIN:VCARD\nN:C;D;;;\nEND:VCARD\n");
+    for (const auto& [args, file] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"import", "ics", ics}, "box.dat"},
+             {{"import", "vcf", vcf}, "puhnum.dat"},
+             {{"agenda"}, "box.dat"},
+             {{"export", "csv"}, "puhnum.dat"},
+             {{"marks", "rebuild"}, "box.dat"}}) {
+        const ProcessRun run = runData(dir, args);
+        EXPECT_EQ(run.status, 65) << args[0];
+        EXPECT_NE(run.err.find((dir.path() / file).string() + " is damaged"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(folderBytes(dir), before);
+    }
+}
+
+TEST(DataLock, WritingCommandsAre75WhileTheFolderIsHeldAndReadingOnesStillWork) {
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 20}});
+    dir.put("20122026.dat", noteFile({"today"}));
+    const std::string ics = writeInput(dir, "in.ics", calendar(allDay("a", "20261224", "Eve")));
+    FolderLock lock;
+    ASSERT_EQ(lock.acquire(dir.path().string()), LockResult::Held);
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"import", "ics", ics}, {"marks", "rebuild"}}) {
+        const ProcessRun run = runData(dir, args);
+        EXPECT_EQ(run.status, 75) << args[0];
+        EXPECT_EQ(run.err, "Dayvane is already running on " + dir.path().string() + "\n");
+    }
+    EXPECT_EQ(folderBytes(dir), before);
+    EXPECT_EQ(runData(dir, {"agenda"}).status, 0);
+    EXPECT_EQ(runData(dir, {"export", "ics"}).status, 0);
+    EXPECT_EQ(runData(dir, {"import", "ics", ics, "--dry-run"}).out, "imported 1, skipped 0\n");
+}
+
+TEST(DataMarks, RebuildMarksTheDaysWithFilesClearsTheOthersAndDatesTheFileToday) {
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 1}, {2026, 2, 21}});
+    dir.setYear("box.dat", 2026);
+    dir.put("24122026.dat", noteFile({"a file without its mark"}));
+    dir.put("2122025.dat", noteFile({"21 February or 2 December 2025"}));  // neither marked
+    dir.put("2122026.dat", noteFile({"21 February 2026's, by its mark"}));
+    dir.put("1999.dat", noteFile({"not a day of the window"}));
+    const ProcessRun run = runData(dir, {"marks", "rebuild"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "both 2025-02-21 and 2025-12-02 marked: they share the note file 2122025.dat\n"
+              "marked 3, cleared 1\n");
+    EXPECT_TRUE(marked(dir, {2026, 12, 24}));
+    EXPECT_TRUE(marked(dir, {2025, 2, 21}));
+    EXPECT_TRUE(marked(dir, {2025, 12, 2}));
+    EXPECT_TRUE(marked(dir, {2026, 2, 21}));
+    EXPECT_FALSE(marked(dir, {2026, 12, 2}));
+    EXPECT_FALSE(marked(dir, {2026, 12, 1}));
+    struct stat st {};
+    stat((dir.path() / "box.dat").c_str(), &st);
+    std::tm local{};
+    localtime_r(&st.st_mtime, &local);
+    EXPECT_EQ(local.tm_year + 1900, 2026);
+    EXPECT_EQ(local.tm_mon + 1, 12);
+    EXPECT_EQ(local.tm_mday, 20);
+}
+
+TEST(DataFiles, StandardInAndOutTheDefaultFolderAndOutputsThatCannotBeWritten) {
+    TempDir dir;
+    const std::string ics = writeInput(dir, "in.ics", calendar(allDay("a", "20261224", "Eve")));
+    // "-" reads standard input.
+    const ProcessRun piped = runProcess(
+        {"/bin/sh", "-c", "exec \"$0\" --dir \"$1\" --date 2026-12-20 import ics - <\"$2\"",
+         DAYVANE_DATA_PATH, dir.path().string(), ics});
+    EXPECT_EQ(piped.out, "imported 1, skipped 0\n") << piped.err;
+    // No --dir: the organiser's own folder under XDG_DATA_HOME.
+    const std::filesystem::path data = dir.outputs() / "xdg";
+    std::filesystem::create_directories(data);
+    const ProcessRun first = runProcess({DAYVANE_DATA_PATH, "--date", Today, "import", "ics", ics},
+                                        {"XDG_DATA_HOME=" + data.string()});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(std::filesystem::exists(data / "dayvane/24122026.dat"));
+    EXPECT_EQ(
+        (std::filesystem::status(data / "dayvane").permissions() & std::filesystem::perms::all),
+        std::filesystem::perms::owner_all);
+    const ProcessRun agenda = runProcess({DAYVANE_DATA_PATH, "--date", "2026-12-24", "agenda"},
+                                         {"XDG_DATA_HOME=" + data.string()});
+    EXPECT_EQ(agenda.out, "2026-12-24 Thursday\n  Eve\n");
+    // An output that cannot be written is 73 and leaves nothing behind.
+    const ProcessRun nowhere =
+        runData(dir, {"export", "ics", "-o", (dir.outputs() / "no/such/folder/x.ics").string()});
+    EXPECT_EQ(nowhere.status, 73);
+    EXPECT_NE(nowhere.err.find("cannot write"), std::string::npos);
+    // A folder named by --dir that is not there is 66, for every command.
+    const std::string missing = (dir.outputs() / "missing").string();
+    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "agenda"}).status, 66);
+    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "import", "ics", ics}).status, 66);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(DataUsage, MistakesAre64WithTheUsageOnStandardError) {
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"agenda", "--days", "0"},
+                                               {"agenda", "--days", "367"},
+                                               {"agenda", "--later"},
+                                               {"export", "pdf"},
+                                               {"export", "vcf", "--vcard", "2.1"},
+                                               {"import", "ics"},
+                                               {"marks"},
+                                               {"frobnicate"}}) {
+        const ProcessRun run = runData(dir, args);
+        EXPECT_EQ(run.status, 64) << args[0];
+        EXPECT_NE(run.err.find("usage: dayvane-data"), std::string::npos);
+    }
+    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--date", "2026-02-30", "agenda"}).status, 64);
+    const ProcessRun help = runProcess({DAYVANE_DATA_PATH, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("marks rebuild"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+'use strict';
+// The page shows, pixel for pixel, what the replay host shows for the same keys.
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const web = require('./support.js');
+
+// Scripts of every mode, typed into the page as a person would type them.
+const SCRIPTS = [
+  {name: 'calendar', keys: '{shot start}{Right}{Down}{PgDn}{shot moved}{PgUp}{PgUp}{shot back}'},
+  {name: 'info', keys: 'I{shot info}{Enter}{shot closed}'},
+  {name: 'note', keys: 'n{shot editing}Hello {#132}{#148}x{Left}{Bksp}{Enter}two{shot typed}' +
+                       '{F2}{shot saved}{Left}s{shot missing}{Esc}'},
+  {name: 'cards', keys: 'c{shot cards}np{shot person}Smith{Enter}John{Down}Main St 1{F2}' +
+                        '{shot stored}{Up}{Esc}{shot calendar}'},
+  {name: 'biorhythm', keys: 'b{shot dates}01 02 1980{shot typed}{F2}{shot chart}{Esc}{shot back}'},
+  {name: 'quit', keys: '{Esc}'},
+];
+
+let server;
+let browser;
+before(async () => {
+  server = await web.startServer();
+  browser = await web.launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.server.close();
+});
+
+for (const script of SCRIPTS) {
+  test(`the page shows the replay host's screens: ${script.name}`, async () => {
+    const work = web.tempFolder('dayvane-web-screens-');
+    const shots = web.runReplay(path.join(work, 'data'), script.keys, path.join(work, 'shots'));
+    const page = await web.openPage(browser, server);
+    const compare = async (name) => {
+      const differing = await web.canvasDiffersFrom(page, shots, name);
+      if (differing !== 0) await web.saveCanvas(page, path.join(work, `${name}-canvas.png`));
+      assert.strictEqual(differing, 0, `${script.name}: {shot ${name}} differs (see ${work})`);
+    };
+    await web.playScript(page, script.keys, compare);
+    await compare('final');
+    assert.deepStrictEqual(page.errors, []);
+    await page.browserContext().close();
+    fs.rmSync(work, {recursive: true, force: true});
+  });
+}

@@ -1,0 +1,313 @@
+// The notes and the cards as the sync's collections. An item with one of the
+// organiser's own UIDs stands for one note or card and replaces it when it comes
+// back changed; another client's item is added by the import rules.
+
+#include "synccollections.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "calendar/notes.h"
+#include "data/cardfile.h"
+#include "exchange/cardexchange.h"
+#include "exchange/folder.h"
+#include "exchange/noteexchange.h"
+#include "exchange/text.h"
+#include "exchange/vcard.h"
+#include "ical/icalendar.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::string_view NoteUidPrefix = "dayvane-";
+constexpr std::string_view CardUidPrefix = "dayvane-card-";
+constexpr size_t MaxNoteLine = 255;  // a note file's line holds at most 255 characters
+
+TakeResult refused(std::string reason) { return {TakeOutcome::Refused, std::move(reason), {}}; }
+TakeResult taken() { return {TakeOutcome::Taken, "", {}}; }
+TakeResult unchanged() { return {}; }
+
+// What an import of another client's item did, as the sync's outcome: entries
+// skipped as already there are the trace of an earlier sync, not a refusal.
+TakeResult outcomeOf(const ImportReport& report) {
+    const auto already = report.skipped.find("already there");
+    const int others =
+        report.skippedCount() - (already == report.skipped.end() ? 0 : already->second);
+    if (report.imported > 0)
+        return others > 0 ? TakeResult{TakeOutcome::Partly, report.line(), {}} : taken();
+    return others > 0 ? refused(report.line()) : unchanged();
+}
+
+bool holdsAlready(const ImportReport& dryRun) {
+    return outcomeOf(dryRun).outcome == TakeOutcome::Unchanged && dryRun.imported == 0;
+}
+
+std::string dayText(CivilDay d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+// --- notes ---
+
+ical::ReadResult readEvents(std::string_view text) {
+    return ical::read(text, windowFirst(), windowLast());
+}
+
+// The day of "dayvane-YYYYMMDD".
+std::optional<CivilDay> dayOfUid(std::string_view uid) {
+    if (uid.size() != NoteUidPrefix.size() + 8 || !uid.starts_with(NoteUidPrefix))
+        return std::nullopt;
+    const std::string_view digits = uid.substr(NoteUidPrefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int n = std::stoi(std::string(digits));
+    return CivilDay{n / 10000, n / 100 % 100, n % 100};
+}
+
+// The day has its note: marked, and its file there.
+bool noted(CivilDay day) { return dayMarked(day) && noteFileExists(day); }
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The note lines (UTF-8) that one of the organiser's own events stands for. Its
+// DESCRIPTION holds the whole note and its SUMMARY the first line, so a summary
+// changed elsewhere replaces that line; a timed event's line begins "HH:MM ".
+std::vector<std::string> ownNoteLines(const CalendarEvent& event) {
+    std::string summary(trim(event.summary));
+    if (event.startMinute) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%02d:%02d ", *event.startMinute / 60,
+                      *event.startMinute % 60);
+        summary = time + summary;
+    }
+    std::vector<std::string> lines = splitLines(event.description);
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return !trim(l).empty(); });
+    if (first == lines.end()) {
+        lines = {summary};
+        if (!trim(event.location).empty()) lines.emplace_back(trim(event.location));
+    } else if (trim(*first) != trim(event.summary) || event.startMinute) {
+        *first = summary;
+    }
+    for (std::string& line : lines) line = std::string(trimEnd(line));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::vector<std::string> shownNoteLines(CivilDay day) {
+    std::optional<NoteText> note = readNote(day);
+    return note ? shownLines(*note) : std::vector<std::string>{};
+}
+
+// Erases the day's note: its file (kept while the other day of a shared name
+// has its note) and its mark.
+bool eraseNote(CivilDay day) {
+    const std::optional<CivilDay> partner = sharedNamePartner(day);
+    const bool fileShared = partner && noted(*partner);
+    if (!fileShared && noteFileExists(day) && !eraseFile(noteFileOf(day))) return false;
+    markOf(day) = 0;
+    return true;
+}
+
+}  // namespace
+
+SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
+    items.clear();
+    loadMarks();
+    for (const NotedDay& noted : notedDays(windowFirst(), windowLast()))
+        items[noteUid(noted.day)] = ical::write({eventForNote(noted)});
+    return {};
+}
+
+ParsedItem NotesCollection::parse(std::string_view text) const {
+    const ical::ReadResult read = readEvents(text);
+    if (!read.ok())
+        return {false, "",
+                "not valid iCalendar (line " + std::to_string(read.errorLine) + ": " + read.error +
+                    ")"};
+    if (read.events.empty()) return {false, "", "no event"};
+    return {true, read.events.front().uid, ""};
+}
+
+bool NotesCollection::isOwnUid(std::string_view uid) const { return dayOfUid(uid).has_value(); }
+
+bool NotesCollection::holds(std::string_view text) {
+    const ical::ReadResult read = readEvents(text);
+    if (!read.ok() || read.events.empty()) return false;
+    const CalendarEvent& event = read.events.front();
+    const std::optional<CivilDay> uidDay = dayOfUid(event.uid);
+    if (!uidDay) return holdsAlready(importEvents(read.events, true));
+    loadMarks();
+    if (!inWindow(event.day) || !noted(event.day)) return false;
+    if (*uidDay != event.day && inWindow(*uidDay) && noted(*uidDay)) return false;
+    return shownNoteLines(event.day) == ownNoteLines(event);
+}
+
+TakeResult NotesCollection::take(const std::string& uid, std::string_view text) {
+    const ical::ReadResult read = readEvents(text);
+    if (!read.ok() || read.events.empty()) return refused("not valid iCalendar");
+    const std::optional<CivilDay> uidDay = dayOfUid(uid);
+    if (!uidDay) return outcomeOf(importEvents(read.events, false));
+
+    const CalendarEvent& event = read.events.front();
+    const CivilDay day = event.day;
+    if (!inWindow(day)) return refused(dayText(day) + " is outside the window");
+    const std::vector<std::string> lines = ownNoteLines(event);
+    if (lines.size() > static_cast<size_t>(NoteLineCount))
+        return refused("longer than " + std::to_string(NoteLineCount) + " lines");
+    loadMarks();
+    const std::optional<CivilDay> partner = sharedNamePartner(day);
+    if (partner && *partner != *uidDay && noted(*partner))
+        return refused(dayText(day) + " shares its note file with the note of " +
+                       dayText(*partner));
+    const bool moved = *uidDay != day && inWindow(*uidDay) && noted(*uidDay);
+    const bool same = noted(day) && shownNoteLines(day) == lines;
+    if (same && !moved) return unchanged();
+
+    // The new day first, marks and all, then the old day: a sync stopped between
+    // leaves the note on both days, never on none.
+    if (!same) {
+        std::vector<std::string> cp437;
+        int unmapped = 0;
+        for (const std::string& line : lines)
+            cp437.push_back(toCp437(line, unmapped).substr(0, MaxNoteLine));
+        writeNote(day, cp437);
+    }
+    markOf(day) = 1;
+    saveMarks();
+    if (moved) {
+        if (!eraseNote(*uidDay))
+            return refused("the note file of " + dayText(*uidDay) + " cannot be erased");
+        saveMarks();
+    }
+    return taken();
+}
+
+TakeResult NotesCollection::remove(const std::string& uid) {
+    const std::optional<CivilDay> day = dayOfUid(uid);
+    if (!day) return unchanged();
+    loadMarks();
+    if (!inWindow(*day) || (!dayMarked(*day) && !noteFileExists(*day))) return unchanged();
+    if (!eraseNote(*day)) return refused("its note file cannot be erased (read-only)");
+    saveMarks();
+    return taken();
+}
+
+// --- cards ---
+
+namespace {
+
+bool sameContact(const Contact& a, const Contact& b) {
+    return a.company == b.company && a.last == b.last && a.first == b.first &&
+           a.companyName == b.companyName && a.street == b.street && a.stZip == b.stZip &&
+           a.city == b.city && a.phone == b.phone;
+}
+
+// The card number (1 … count) whose UID it is, or 0. The list must be loaded.
+int cardNumberOf(std::string_view uid) {
+    const std::vector<std::string> uids = cardUids(folderCards());
+    const auto it = std::find(uids.begin(), uids.end(), uid);
+    return it == uids.end() ? 0 : static_cast<int>(it - uids.begin()) + 1;
+}
+
+// A card of the loaded list with every field equal to the card's.
+bool listHasEqual(const Card& card) {
+    const Contact wanted = contactOf(card);
+    for (int i = 1; i <= folderCards().count; ++i)
+        if (sameContact(contactOf(folderCards().slots[i]), wanted)) return true;
+    return false;
+}
+
+void takeOutCard(int number) {
+    closeGapAt(folderCards(), number);
+    --folderCards().count;
+}
+
+// As the editor adds a card: it waits in the first free slot, then goes to its place.
+void putCardInPlace(const Card& card) {
+    ++folderCards().count;
+    folderCards().slots[folderCards().count] = card;
+    insertCard(folderCards(), cardKey(card), NewCard);
+}
+
+}  // namespace
+
+SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
+    items.clear();
+    loadCardList();
+    const std::vector<std::string> uids = cardUids(folderCards());
+    for (int i = 1; i <= folderCards().count; ++i)
+        items[uids[i - 1]] = vcardOf(folderCards().slots[i], VCardVersion::V3, uids[i - 1]);
+    return {};
+}
+
+ParsedItem CardsCollection::parse(std::string_view text) const {
+    const vcard::ReadResult read = vcard::read(text);
+    if (!read.ok())
+        return {
+            false, "",
+            "not valid vCard (line " + std::to_string(read.errorLine) + ": " + read.error + ")"};
+    if (read.cards.empty()) return {false, "", "no vCard"};
+    const vcard::Property* uid = read.cards.front().find("UID");
+    return {true, uid != nullptr ? vcard::unescape(uid->value) : "", ""};
+}
+
+bool CardsCollection::isOwnUid(std::string_view uid) const {
+    return uid.starts_with(CardUidPrefix);
+}
+
+bool CardsCollection::holds(std::string_view text) {
+    const ContactsResult read = contactsFromVCard(text);
+    if (!read.ok() || read.contacts.empty()) return false;
+    const ParsedItem item = parse(text);
+    if (!isOwnUid(item.uid)) return holdsAlready(importContacts(read.contacts, true));
+    loadCardList();
+    return listHasEqual(cardForContact(read.contacts.front()));
+}
+
+TakeResult CardsCollection::take(const std::string& uid, std::string_view text) {
+    const ContactsResult read = contactsFromVCard(text);
+    if (!read.ok()) return refused("not valid vCard");
+    if (read.contacts.empty()) return refused("neither a person nor a company");
+    if (!isOwnUid(uid)) return outcomeOf(importContacts(read.contacts, false));
+
+    loadCardList();
+    const Card card = cardForContact(read.contacts.front());
+    const int number = cardNumberOf(uid);
+    if (number != 0) {
+        if (sameContact(contactOf(folderCards().slots[number]), contactOf(card)))
+            return unchanged();
+        takeOutCard(number);
+    } else if (listHasEqual(card)) {
+        return unchanged();
+    } else if (folderCards().count >= MaxCards) {
+        return refused("the card file is full");
+    }
+    // One save for taking out the old card and putting in the new one.
+    putCardInPlace(card);
+    saveCardList();
+    return taken();
+}
+
+TakeResult CardsCollection::remove(const std::string& uid) {
+    loadCardList();
+    const int number = cardNumberOf(uid);
+    if (number == 0) return unchanged();
+    takeOutCard(number);
+    saveCardList();
+    return taken();
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env node
+'use strict';
+// A small static server for the web page: serves one folder on 127.0.0.1 only.
+//     node tools/webserve.js FOLDER [PORT]      (PORT 0 or none: a free port)
+// Prints the page's address. The tests load it as a module (serveFolder).
+
+const http = require('http');
+const fs = require('fs');
+const path = require('path');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.json': 'application/json',
+};
+
+// Resolves with {server, url} once it listens.
+function serveFolder(folder, port = 0) {
+  const root = path.resolve(folder);
+  const server = http.createServer((request, response) => {
+    let file;
+    try {
+      const urlPath = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+      file = path.join(root, urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath);
+    } catch (error) {
+      response.writeHead(400).end();
+      return;
+    }
+    // Nothing outside the folder, whatever the request says.
+    if (file !== root && !file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-cache',
+      });
+      response.end(data);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      resolve({server, url: `http://127.0.0.1:${server.address().port}/`});
+    });
+  });
+}
+
+module.exports = {serveFolder};
+
+if (require.main === module) {
+  const [folder, port] = process.argv.slice(2);
+  if (!folder || !fs.existsSync(path.join(folder, 'index.html'))) {
+    console.error('usage: webserve.js FOLDER [PORT]  (FOLDER holds the built page, index.html)');
+    process.exit(64);
+  }
+  serveFolder(folder, Number(port || 0)).then(({url}) => {
+    console.log(`Dayvane is served at ${url} (Ctrl+C stops it)`);
+  }, (error) => {
+    console.error(`webserve.js: cannot serve on 127.0.0.1:${port}: ${error.message}`);
+    process.exit(69);
+  });
+}
