@@ -8,6 +8,8 @@ declare -A DAYVANE_PACKAGES=(
     [display]="xvfb xauth"
     [web]="emscripten node-acorn nodejs"
     [browser]="chromium"
+    [bench]="xvfb libx11-dev libxtst-dev bsdextrautils"
+    [habits]="clang-format clang-tidy python3"
     [fuzz]="clang libclang-rt-14-dev"
 )
 

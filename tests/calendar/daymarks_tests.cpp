@@ -180,6 +180,7 @@ TEST(DayMarksSave, ARunQuitInAnEarlierYearStoresTheTableOfThatYear) {
     setHost(nullptr);
     std::filesystem::current_path(previous);
     std::vector<Mark> expected;
+    expected.reserve(oneYearOn.size());
     for (const Mark& m : oneYearOn) expected.push_back({m.slot + 1, m.month, m.day, m.value});
     EXPECT_EQ(dir.read("box.dat"), tableBytes(expected));
 }

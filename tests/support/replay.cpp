@@ -116,6 +116,7 @@ std::vector<std::string> changedEnvironment(const std::vector<std::string>& chan
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> list;
+    list.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         list.push_back(s.data());
     }

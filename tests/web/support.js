@@ -107,6 +107,11 @@ async function typeKey(page, bytes) {
   }
 }
 
+// Code page 437 bytes as text.
+function cp437Text(bytes) {
+  return Array.from(bytes, (b) => (b < 128 ? String.fromCharCode(b) : CP437_UPPER[b - 128])).join('');
+}
+
 // ---- the replay host ----
 
 function tempFolder(prefix) {
@@ -115,13 +120,13 @@ function tempFolder(prefix) {
 
 // Runs dayvane-replay on folder `dir` (made, with the picture, when missing);
 // returns the folder of its snapshots.
-function runReplay(dir, script, shots = tempFolder('dayvane-shots-')) {
+function runReplay(dir, script, shots = tempFolder('dayvane-shots-'), extra = []) {
   fs.mkdirSync(dir, {recursive: true});
   if (!fs.existsSync(path.join(dir, 'KUVA.frc'))) {
     fs.copyFileSync(picturePath, path.join(dir, 'KUVA.frc'));
   }
   const run = spawnSync(replayPath, ['--dir', dir, '--date', TEST_DATE, '--time', TEST_TIME,
-    '--keys', script, '--shots', shots], {encoding: 'utf8', timeout: 60000});
+    '--keys', script, '--shots', shots, ...extra], {encoding: 'utf8', timeout: 60000});
   if (run.status !== 0 && run.status !== 124) {
     throw new Error(`dayvane-replay ended with ${run.status}: ${run.stderr}`);
   }
@@ -221,6 +226,6 @@ async function saveCanvas(page, file) {
 }
 
 module.exports = {
-  TEST_DATE, TEST_TIME, fflate, parseKeyScript, runReplay, tempFolder, startServer,
+  TEST_DATE, TEST_TIME, fflate, replayPath, nodeModules, cp437Text, parseKeyScript, runReplay, tempFolder, startServer,
   launchBrowser, openPage, pageUrl, settled, playScript, typeKey, canvasDiffersFrom, saveCanvas,
 };

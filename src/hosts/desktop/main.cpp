@@ -48,7 +48,11 @@ int main(int argc, char** argv) {
         return StatusCannotWrite;
     }
 
-    static DesktopHost desktop;  // lives until the program halts with exit()
+    // Never destroyed: halt() closes the window itself before exit(). A
+    // destructor run by exit() would also run when Xlib ends the program because
+    // the display went away, and SDL's teardown then waits forever on the dead
+    // connection.
+    static DesktopHost& desktop = *new DesktopHost;
     // One copy per data folder, held until the program ends.
     static FolderLock folderLock;
     const std::string folder = std::filesystem::current_path().string();

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "hosts/web/exchange.h"
 #include "hosts/web/web_host.h"
 #include "shell/shell.h"
 
@@ -55,5 +56,6 @@ int main() {
     }
     providePicture();
     setHost(&web);
+    setExchangeProgramHost(&web);
     runDayvane();
 }

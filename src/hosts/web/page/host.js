@@ -33,7 +33,7 @@ class PageHost {
       if (!isNaN(start)) this.clockStart = {at: start.getTime(), since: performance.now()};
     }
     // What a test or a curious person can read.
-    this.state = {frames: 0, visualPage: null, firstFrameMs: null, idle: false, halted: null, printJobs: [],
+    this.state = {frames: 0, visualPage: null, firstFrameMs: null, presentTimes: [], idle: false, halted: null, printJobs: [],
                   waits: 0, error: null};
     this.listen();
   }
@@ -122,6 +122,7 @@ class PageHost {
     this.state.visualPage = page;
     this.context.putImageData(this.image, 0, 0);
     this.state.frames++;
+    if (this.state.presentTimes.length < 100) this.state.presentTimes.push(performance.now());
     if (this.state.firstFrameMs === null) this.state.firstFrameMs = performance.now();
   }
 
@@ -173,7 +174,8 @@ class PageHost {
     this.state.printJobs.push({title, text: lines});
     if (this.testing) return;
     const frame = document.createElement('iframe');
-    frame.style.display = 'none';
+    // Out of sight but laid out: some browsers print a hidden frame blank.
+    frame.style.cssText = 'position:fixed;right:0;bottom:0;width:0;height:0;border:0';
     document.body.appendChild(frame);
     const doc = frame.contentDocument;
     const heading = doc.createElement('title');
@@ -185,8 +187,8 @@ class PageHost {
     const pre = doc.createElement('pre');
     pre.textContent = lines;
     doc.body.appendChild(pre);
+    frame.contentWindow.addEventListener('afterprint', () => setTimeout(() => frame.remove(), 0));
     frame.contentWindow.print();
-    setTimeout(() => frame.remove(), 1000);
   }
 
   // ---- data folder ----
@@ -229,6 +231,16 @@ class PageHost {
     location.reload();
   }
 
+  // The program's files changed under it (an import): they are stored, and the
+  // page starts again with the message in the bar.
+  async restartAfterChange(message) {
+    this.folder.dirty = true;
+    await this.folder.persist();
+    this.folder.frozen = true;
+    sessionStorage.setItem('dayvane-message', message);
+    location.reload();
+  }
+
   // Runs an action of a button; its failure is said in the bar.
   async act(action) {
     try {
@@ -254,6 +266,11 @@ class PageHost {
     });
     const on = (id, action) => document.getElementById(id).addEventListener('click', () => this.act(action));
     on('download-zip', () => this.downloadZip());
+    on('export-ics', async () => download('dayvane-notes.ics', exportNotes(), 'text/calendar'));
+    on('export-vcf', async () => download('dayvane-cards.vcf', exportCards('vcf'), 'text/vcard'));
+    on('export-csv', async () => download('dayvane-cards.csv', exportCards('csv'), 'text/csv'));
+    on('import-ics', () => choose('.ics,text/calendar', (file) => importFile(this, file)));
+    on('import-cards', () => choose('.vcf,.csv,text/vcard,text/csv', (file) => importFile(this, file)));
     on('upload-zip', () => choose('.zip,application/zip', (file) => this.uploadZip(file)));
   }
 
@@ -285,6 +302,11 @@ function startDayvane() {
   const page = new PageHost(params);
   window.dayvane = page;
   page.wireButtons();
+  const message = sessionStorage.getItem('dayvane-message');
+  if (message !== null) {
+    sessionStorage.removeItem('dayvane-message');
+    page.say(message);
+  }
   Module.page = page;
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.error(text);

@@ -1,0 +1,164 @@
+#include "hosts/web/exchange.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/cardexchange.h"
+#include "exchange/folder.h"
+#include "exchange/noteexchange.h"
+
+namespace {
+
+Host* programHost = nullptr;           // the web host, the program's
+std::string answer;                    // the text of the last answer
+bool failed = false;                   // the last answer is an error
+std::vector<CalendarEvent> importing;  // the events of the import being given
+SkipCounts importSkipped;              // what the page's reader left out
+
+// A run-time error of the organiser's file code as the page says it.
+std::string haltMessage(int status) {
+    const FolderActivity& a = folderActivity();
+    if (a.writing) return "cannot write " + a.file;
+    if (status == 100)
+        return a.file + " is damaged (shorter than its records); nothing was written";
+    return "cannot read " + a.file + "; nothing was written";
+}
+
+CivilDay today() {
+    const DateTime now = programHost->now();
+    return {now.year, now.month, now.day};
+}
+
+// Runs the work in the data folder (the current directory) with a folder host,
+// whose halt becomes an error answer; then the program's host is back.
+const char* inFolder(const std::function<std::string()>& work) {
+    FolderHost folder(today());
+    setHost(&folder);
+    setFolderToday(today());
+    failed = false;
+    try {
+        answer = work();
+    } catch (const FolderHalt& halt) {
+        failed = true;
+        answer = haltMessage(halt.status);
+    }
+    setHost(programHost);
+    return answer.c_str();
+}
+
+const char* error(const std::string& message) {
+    failed = true;
+    answer = message;
+    return answer.c_str();
+}
+
+void appendJsonString(std::string& json, const std::string& text) {
+    json += '"';
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += char(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+            json += escape;
+        } else {
+            json += char(c);
+        }
+    }
+    json += '"';
+}
+
+std::string eventsJson(const std::vector<CalendarEvent>& events) {
+    std::string json = "[";
+    for (const CalendarEvent& e : events) {
+        if (json.size() > 1) json += ',';
+        json += "{\"year\":" + std::to_string(e.day.year) +
+                ",\"month\":" + std::to_string(e.day.month) +
+                ",\"day\":" + std::to_string(e.day.day) + ",\"uid\":";
+        appendJsonString(json, e.uid);
+        json += ",\"summary\":";
+        appendJsonString(json, e.summary);
+        json += ",\"description\":";
+        appendJsonString(json, e.description);
+        json += ",\"stamp\":" + std::to_string(e.stamp) + "}";
+    }
+    return json + "]";
+}
+
+ImportReport withPageSkips(ImportReport report) {
+    for (const auto& [reason, count] : importSkipped) report.skipped[reason] += count;
+    return report;
+}
+
+}  // namespace
+
+void setExchangeProgramHost(Host* host) { programHost = host; }
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* dayvaneExportCards(int csv, int vcard4) {
+    return inFolder([&] {
+        loadCardList();
+        return csv ? csvOf(folderCards())
+                   : vcardsOf(folderCards(), vcard4 ? VCardVersion::V4 : VCardVersion::V3);
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
+    return inFolder([] {
+        loadMarks();
+        std::vector<CalendarEvent> events;
+        for (const NotedDay& noted : notedDays(windowFirst(), windowLast()))
+            events.push_back(eventForNote(noted));
+        return eventsJson(events);
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void dayvaneImportEventsBegin() {
+    importing.clear();
+    importSkipped.clear();
+}
+
+EMSCRIPTEN_KEEPALIVE void dayvaneImportEvent(int year, int month, int day, int startMinute,
+                                             const char* uid, const char* summary,
+                                             const char* location, const char* description,
+                                             double stamp) {
+    CalendarEvent e;
+    e.day = {year, month, day};
+    if (startMinute >= 0) e.startMinute = startMinute;
+    e.uid = uid;
+    e.summary = summary;
+    e.location = location;
+    e.description = description;
+    e.stamp = int64_t(stamp);
+    importing.push_back(std::move(e));
+}
+
+EMSCRIPTEN_KEEPALIVE void dayvaneImportSkipped(const char* reason, int count) {
+    importSkipped[reason] += count;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dayvaneImportEventsFinish(int dryRun) {
+    return inFolder([&] { return withPageSkips(importEvents(importing, dryRun != 0)).line(); });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dayvaneImportCards(int csv, const char* text, int dryRun) {
+    const ContactsResult read = csv ? contactsFromCsv(text) : contactsFromVCard(text);
+    if (!read.ok()) {
+        return error("line " + std::to_string(read.errorLine) + ": not valid " +
+                     (csv ? "CSV" : "vCard") + ": " + read.error);
+    }
+    return inFolder([&] {
+        ImportReport report = importContacts(read.contacts, dryRun != 0);
+        for (const auto& [reason, count] : read.skipped) report.skipped[reason] += count;
+        return report.line();
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE int dayvaneExchangeFailed() { return failed ? 1 : 0; }
+}

@@ -1,0 +1,140 @@
+'use strict';
+// Export and import in the page give what dayvane-data gives on the same folder:
+// the same vCard and CSV bytes, the same events, the same notes and cards
+// imported (seen on the organiser's screens) and the same report.
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const {spawnSync} = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const web = require('./support.js');
+
+const dataTool = process.env.DAYVANE_DATA || path.join(path.dirname(web.replayPath), 'dayvane-data');
+
+const WRITE = 'nHello web{Enter}line two{F2}cnpSmith{Enter}John{Down}Main St 1{F2}{Esc}';
+
+const EVENTS = [
+  'BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//test//test//EN',
+  'BEGIN:VEVENT', 'UID:a', 'DTSTAMP:20261201T120000Z', 'DTSTART;VALUE=DATE:20261222',
+  'SUMMARY:Dentist', 'LOCATION:Main St 2', 'DESCRIPTION:Bring the card\\nand the bill', 'END:VEVENT',
+  'BEGIN:VEVENT', 'UID:b', 'DTSTAMP:20261201T120000Z', 'DTSTART:20261223T143000Z',
+  'SUMMARY:Café with Åsa', 'END:VEVENT',
+  'BEGIN:VEVENT', 'UID:c', 'DTSTAMP:20261201T120000Z', 'DTSTART;VALUE=DATE:20261201',
+  'RRULE:FREQ=WEEKLY;COUNT=6', 'EXDATE;VALUE=DATE:20261215', 'SUMMARY:Choir', 'END:VEVENT',
+  'BEGIN:VEVENT', 'UID:d', 'DTSTAMP:20261201T120000Z', 'DTSTART;VALUE=DATE:20261224',
+  'STATUS:CANCELLED', 'SUMMARY:Gone', 'END:VEVENT',
+  'BEGIN:VEVENT', 'UID:e', 'DTSTAMP:20261201T120000Z', 'DTSTART;VALUE=DATE:20300101',
+  'SUMMARY:Far away', 'END:VEVENT',
+  'END:VCALENDAR', ''].join('\r\n');
+
+const CARDS = [
+  'BEGIN:VCARD', 'VERSION:3.0', 'N:Virtanen;Liisa;;;', 'FN:Liisa Virtanen',
+  'ADR:;;Kauppakatu 3;Tampere;;33100;', 'TEL:+358 3 123', 'END:VCARD',
+  'BEGIN:VCARD', 'VERSION:4.0', 'KIND:org', 'FN:Acme Oy', 'ORG:Acme Oy', 'END:VCARD', ''].join('\r\n');
+
+let server;
+let browser;
+let ICAL;
+before(async () => {
+  server = await web.startServer();
+  browser = await web.launchBrowser();
+  ICAL = (await import(path.join(web.nodeModules, 'ical.js', 'dist', 'ical.js'))).default;
+});
+after(async () => {
+  await browser?.close();
+  server?.server.close();
+});
+
+function dayvaneData(dir, ...args) {
+  const run = spawnSync(dataTool, ['--dir', dir, '--date', web.TEST_DATE, ...args],
+                        {encoding: 'utf8', timeout: 60000});
+  assert.strictEqual(run.status, 0, `dayvane-data ${args.join(' ')}: ${run.stderr}`);
+  return run.stdout;
+}
+
+// The events of an iCalendar text, as comparable records.
+function eventsOf(text) {
+  const calendar = new ICAL.Component(ICAL.parse(text));
+  return calendar.getAllSubcomponents('vevent').map((v) => ({
+    uid: v.getFirstPropertyValue('uid'),
+    start: v.getFirstPropertyValue('dtstart').toString(),
+    end: v.getFirstPropertyValue('dtend').toString(),
+    summary: v.getFirstPropertyValue('summary'),
+    description: v.getFirstPropertyValue('description'),
+    transp: v.getFirstPropertyValue('transp'),
+    stampDay: v.getFirstPropertyValue('dtstamp').toString().slice(0, 10),
+  }));
+}
+
+test('the page exports the notes and cards as dayvane-data does', async () => {
+  const work = web.tempFolder('dayvane-web-export-');
+  const data = path.join(work, 'data');
+  web.runReplay(data, WRITE, path.join(work, 'shots'));
+  const page = await web.openPage(browser, server);
+  await web.playScript(page, WRITE);
+  const exported = await page.evaluate(() => ({
+    vcf: exportCards('vcf'), csv: exportCards('csv'), ics: exportNotes()}));
+  assert.strictEqual(exported.vcf, dayvaneData(data, 'export', 'vcf'));
+  assert.strictEqual(exported.csv, dayvaneData(data, 'export', 'csv'));
+  const events = eventsOf(exported.ics);
+  assert.strictEqual(events.length, 1);
+  assert.deepStrictEqual(events, eventsOf(dayvaneData(data, 'export', 'ics')));
+  await page.browserContext().close();
+  fs.rmSync(work, {recursive: true, force: true});
+});
+
+async function importInPage(page, file) {
+  let question = null;
+  page.once('dialog', (dialog) => {
+    question = dialog.message();
+    dialog.accept();
+  });
+  const button = file.endsWith('.ics') ? '#import-ics' : '#import-cards';
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(button)]);
+  await Promise.all([page.waitForNavigation(), chooser.accept([file])]);
+  await web.settled(page);
+  assert.ok(question !== null, 'the page asked before importing');
+  return page.evaluate(() => document.getElementById('status').textContent);
+}
+
+test('the page imports events and cards as dayvane-data does', async () => {
+  const work = web.tempFolder('dayvane-web-import-');
+  const ics = path.join(work, 'events.ics');
+  const vcf = path.join(work, 'cards.vcf');
+  fs.writeFileSync(ics, EVENTS);
+  fs.writeFileSync(vcf, CARDS);
+  const data = path.join(work, 'data');
+  web.runReplay(data, '', path.join(work, 'unused'));  // the folder as the organiser leaves it
+  const icsReport = dayvaneData(data, 'import', 'ics', ics).trim();
+  const vcfReport = dayvaneData(data, 'import', 'vcf', vcf).trim();
+  const script = '{shot calendar}{Down}{Left}{Left}{Left}{Left}{Left}s{shot note}{F2}{Right}s{shot cafe}{F2}c{shot cards}{Down}{shot next}{Esc}';
+  const shots = web.runReplay(data, script, path.join(work, 'shots'));
+
+  const page = await web.openPage(browser, server);
+  assert.strictEqual(await importInPage(page, ics), 'events.ics: ' + icsReport);
+  assert.strictEqual(await importInPage(page, vcf), 'cards.vcf: ' + vcfReport);
+  await web.playScript(page, script, async (name) => {
+    const differing = await web.canvasDiffersFrom(page, shots, name);
+    if (differing !== 0) await web.saveCanvas(page, path.join(work, `${name}-canvas.png`));
+    assert.strictEqual(differing, 0, `{shot ${name}} differs (see ${work})`);
+  });
+  await page.browserContext().close();
+  fs.rmSync(work, {recursive: true, force: true});
+});
+
+test('a file that is not iCalendar is refused and changes nothing', async () => {
+  const work = web.tempFolder('dayvane-web-badics-');
+  const bad = path.join(work, 'bad.ics');
+  fs.writeFileSync(bad, 'BEGIN:VCALENDAR\r\nthis is no property\r\n');
+  const page = await web.openPage(browser, server);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import-ics')]);
+  await chooser.accept([bad]);
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  const said = await page.evaluate(() => document.getElementById('status').textContent);
+  assert.match(said, /not valid iCalendar/);
+  const names = await page.evaluate(() => window.Module.FS.readdir('/dayvane').sort());
+  assert.deepStrictEqual(names, ['.', '..', 'KUVA.frc']);
+  await page.browserContext().close();
+  fs.rmSync(work, {recursive: true, force: true});
+});
