@@ -41,6 +41,7 @@ class PageHost {
   // ---- keyboard ----
   listen() {
     window.addEventListener('keydown', (event) => this.onKeyDown(event), true);
+    new ResizeObserver(() => this.fitCanvas()).observe(document.getElementById('screen'));
     document.getElementById('fullscreen').addEventListener('click', () => this.toggleFullscreen());
   }
 
@@ -124,6 +125,15 @@ class PageHost {
     this.state.frames++;
     if (this.state.presentTimes.length < 100) this.state.presentTimes.push(performance.now());
     if (this.state.firstFrameMs === null) this.state.firstFrameMs = performance.now();
+  }
+
+  // The largest 4:3 box the screen area holds: the shape the old monitor gave
+  // its 640 x 350 pixels, each about 1.37 times as tall as wide.
+  fitCanvas() {
+    const area = document.getElementById('screen');
+    const width = Math.min(area.clientWidth, area.clientHeight * 4 / 3);
+    this.canvas.style.width = Math.floor(width) + 'px';
+    this.canvas.style.height = Math.floor(width * 3 / 4) + 'px';
   }
 
   toggleFullscreen() {
