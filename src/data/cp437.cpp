@@ -1,5 +1,7 @@
 #include "data/cp437.h"
 
+#include "data/utf8.h"
+
 namespace {
 
 // The upper half, bytes 128 … 255.
@@ -21,28 +23,6 @@ constexpr std::array<char32_t, 128> UpperHalf = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// The bytes of the UTF-8 sequence that lead starts; 0 for a byte that starts none.
-int sequenceLength(uint8_t lead) {
-    return lead < 0x80         ? 1
-           : (lead >> 5) == 6  ? 2
-           : (lead >> 4) == 14 ? 3
-           : (lead >> 3) == 30 ? 4
-                               : 0;
-}
 
 }  // namespace
 
@@ -72,29 +52,14 @@ std::optional<uint8_t> cp437ByteOf(char32_t c) {
 std::string cp437ToUtf8(std::span<const uint8_t> bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (uint8_t b : bytes) appendUtf8(out, Cp437Characters[b]);
+    for (uint8_t b : bytes) utf8::append(out, Cp437Characters[b]);
     return out;
 }
 
-std::string utf8ToCp437(std::string_view utf8) {
+std::string utf8ToCp437(std::string_view text) {
     std::string bytes;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = uint8_t(utf8[i]);
-        const int length = sequenceLength(lead);
-        if (length == 0 || i + size_t(length) > utf8.size()) {
-            ++i;  // a stray byte
-            continue;
-        }
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = uint8_t(utf8[i + size_t(k)]);
-            valid = valid && (next >> 6) == 2;
-            c = c << 6 | (next & 0x3F);
-        }
-        i += valid ? size_t(length) : 1;
-        if (!valid) continue;
+    for (size_t pos = 0; pos < text.size();) {
+        const char32_t c = utf8::next(text, pos);  // 0xFFFFFFFF, a broken sequence, has no byte
         if (const std::optional<uint8_t> b = cp437ByteOf(c)) bytes += char(*b);
     }
     return bytes;

@@ -43,6 +43,17 @@ void writeNoteFile(const NoteFileName& name, const NoteLines& note) {
     replaceFile(name.view(), bytes);
 }
 
+void writeNoteFiles(std::span<const std::pair<NoteFileName, NoteLines>> notes) {
+    std::vector<std::vector<uint8_t>> bytes;
+    bytes.reserve(notes.size());
+    std::vector<FileReplacement> files;
+    for (const auto& [name, note] : notes) {
+        bytes.push_back(noteFileBytes(note));
+        files.push_back({name.view(), bytes.back()});
+    }
+    replaceFiles(files);
+}
+
 bool noteTextEnded(NoteReader& reader) {
     const int c = peekNoteByte(reader);
     return c < 0 || c == CtrlZ;

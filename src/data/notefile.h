@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/shortstring.h"
@@ -27,6 +29,8 @@ NoteFileName noteFileNameFor(unsigned day, unsigned month, unsigned year);
 std::vector<uint8_t> noteFileBytes(const NoteLines& note);
 // Replaces the named note file with the 25 lines (atomically, see replaceFile).
 void writeNoteFile(const NoteFileName& name, const NoteLines& note);
+// Replaces many note files at once (see replaceFiles).
+void writeNoteFiles(std::span<const std::pair<NoteFileName, NoteLines>> notes);
 
 // Reads a note file line by line by the rules of the organiser's text files: a
 // line ends at CR, an LF right after it is skipped, Ctrl-Z or the end of the file

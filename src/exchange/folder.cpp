@@ -105,14 +105,34 @@ std::optional<NoteText> readNote(CivilDay day) {
     return note;
 }
 
-void writeNote(CivilDay day, const std::vector<std::string>& lines) {
+namespace {
+
+NoteFileName noteNameOf(CivilDay day) {
+    return noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
+                           static_cast<unsigned>(day.year));
+}
+
+NoteLines noteOf(const std::vector<std::string>& lines) {
     NoteLines note;
     for (int n = 0; n < NoteLineCount; ++n)
         note.line[n] = n < static_cast<int>(lines.size()) ? std::string_view(lines[n]) : " ";
+    return note;
+}
+
+}  // namespace
+
+void writeNote(CivilDay day, const std::vector<std::string>& lines) {
     doing(true, noteFileOf(day));
-    writeNoteFile(noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
-                                  static_cast<unsigned>(day.year)),
-                  note);
+    writeNoteFile(noteNameOf(day), noteOf(lines));
+}
+
+void writeNotes(const std::vector<std::pair<CivilDay, std::vector<std::string>>>& notes) {
+    if (notes.empty()) return;
+    std::vector<std::pair<NoteFileName, NoteLines>> files;
+    files.reserve(notes.size());
+    for (const auto& [day, lines] : notes) files.emplace_back(noteNameOf(day), noteOf(lines));
+    doing(true, noteFileOf(notes.front().first));
+    writeNoteFiles(files);
 }
 
 CardList& folderCards() { return cards; }

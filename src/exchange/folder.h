@@ -71,6 +71,8 @@ std::optional<NoteText> readNote(CivilDay day);
 // Replaces the day's note file with the lines, filled up to 25 with lines of one
 // space, as a new note of the organiser is.
 void writeNote(CivilDay day, const std::vector<std::string>& lines);
+// Writes many days' notes at once, as writeNote would one by one.
+void writeNotes(const std::vector<std::pair<CivilDay, std::vector<std::string>>>& notes);
 
 // The folder's card list.
 CardList& folderCards();

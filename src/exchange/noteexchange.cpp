@@ -193,14 +193,17 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
     }
     if (dryRun) return report;
     bool marksChanged = false;
+    std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
     for (const auto& [day, note] : pending) {
         if (!note.changed && !note.unmarked) continue;
-        if (note.changed) writeNote(day, note.lines);
+        if (note.changed) changed.emplace_back(day, note.lines);
         if (markOf(day) != 1) {
             markOf(day) = 1;
             marksChanged = true;
         }
     }
+    // The notes first: a mark never points at a note not written yet.
+    writeNotes(changed);
     if (marksChanged) saveMarks();
     return report;
 }

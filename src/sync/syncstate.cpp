@@ -74,9 +74,11 @@ FileResult saveSyncState(const std::string& folder, const std::string& name,
                          const SyncState& state) {
     std::string text = std::string(StateHeader) + "\n";
     text += "vdir\t" + state.vdir + "\n";
-    for (const auto& [uid, item] : state.items)
+    for (const auto& [uid, item] : state.items) {
+        if (!usableItemName(uid)) continue;  // a UID no line of the state could hold
         text += "item\t" + uid + "\t" + item.fileName + "\t" + hashText(item.organiserHash) + "\t" +
                 hashText(item.vdirHash) + "\n";
+    }
     for (const auto& [file, hash] : state.keptFiles)
         text += "kept\t" + file + "\t" + hashText(hash) + "\n";
     return replaceFileAtomically(folder, name, text);

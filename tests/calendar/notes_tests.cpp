@@ -549,7 +549,7 @@ TEST(PrintNote, ReadyButNoFileShowsFileNotFoundAndPrintsNothing) {
 constexpr uint64_t FullPrinterBytes = 4 << 20;
 
 std::filesystem::path fullPrinterFile(const TempDir& dir) {
-    const std::filesystem::path out = dir.outputs() / "full.out";
+    std::filesystem::path out = dir.outputs() / "full.out";
     std::ofstream(out).close();
     std::filesystem::resize_file(out, FullPrinterBytes);
     return out;

@@ -173,6 +173,7 @@ TEST(CardEditor, NewCardsLandInKeyOrder) {
         ASSERT_EQ(cards.size(), 6u) << c.why;
         EXPECT_EQ(cards[c.place].firstName.str(), "New ") << c.why;
         std::vector<std::string> keys;
+        keys.reserve(cards.size());
         for (const Card& card : cards) keys.push_back(cardKey(card));
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end(), keyLess)) << c.why;
     }
@@ -211,7 +212,8 @@ TEST(CardEditor, ChangingTheLastCardUntouchedLeavesTheFileAsItWas) {
 
 TEST(CardEditor, TheListTakesNoMoreThan199Cards) {
     std::vector<Card> cards;
-    for (int i = 0; i < 198; ++i) cards.push_back(keyCard(std::string(1, 'A' + i % 26)));
+    cards.reserve(198);
+    for (int i = 0; i < 198; ++i) cards.push_back(keyCard(std::string(1, char('A' + i % 26))));
     std::sort(cards.begin(), cards.end(),
               [](const Card& a, const Card& b) { return keyLess(cardKey(a), cardKey(b)); });
     TempDir dir;

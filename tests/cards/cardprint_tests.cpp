@@ -13,8 +13,9 @@ namespace {
 
 std::vector<Card> lettered(int n) {
     std::vector<Card> cards;
+    cards.reserve(n);
     for (int i = 0; i < n; ++i)
-        cards.push_back(personCard("F", std::string(1, 'A' + i), "S", "Z", "C", "1"));
+        cards.push_back(personCard("F", std::string(1, char('A' + i)), "S", "Z", "C", "1"));
     return cards;
 }
 

@@ -124,7 +124,7 @@ const Screen screens[] = {
      {1},
      "0x10"},
     {"card-print-pause", cards, "cp{shot card-print-pause}{Esc}{Esc}{Esc}", {1}},
-    {"biorhythm", nothing, "b{shot biorhythm}{Esc}{Esc}", {1}},
+    {"biorhythm", nothing, "b{shot biorhythm}{close}", {1}},
     {"biorhythm-two-persons",
      nothing,
      "b15 06 196001 01 1970{F2}{shot biorhythm-two-persons}{Esc}{Esc}",
@@ -144,7 +144,7 @@ TEST_P(GoldenScreen, IsDrawnAsItsReference) {
     options.keys = screen.keys;
     if (*screen.printerStatus != 0) options.printerStatus = screen.printerStatus;
     const ReplayResult run = runReplay(dir, options);
-    ASSERT_NE(run.status, -1);
+    EXPECT_EQ(run.status, 0) << run.err;  // every script ends the program with Esc or a close
     const std::string shot = screen.name;
     for (int page : screen.pages)
         expectGolden(run.shot(shot, page), shot + "-page" + std::to_string(page));

@@ -8,7 +8,7 @@
 
 namespace {
 
-ReplayArguments parse(std::vector<std::string> args) { return parseReplayArguments(args); }
+ReplayArguments parse(const std::vector<std::string>& args) { return parseReplayArguments(args); }
 
 TEST(ReplayOptions, ParsesEveryOption) {
     ReplayArguments parsed =

@@ -94,6 +94,32 @@ TEST_F(FilesTest, ReplaceLeavesAReadOnlyFileAloneWithError5) {
     EXPECT_EQ(dir.list(), std::vector<std::string>{"box.dat"});
 }
 
+std::span<const uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+TEST_F(FilesTest, ReplaceManyReplacesEachAndLeavesNoTemporaryFile) {
+    dir.put("1.dat", "old one");
+    std::filesystem::permissions(dir.path() / "1.dat", std::filesystem::perms(0600));
+    const FileReplacement files[] = {{"1.dat", bytesOf("new one")}, {"2.dat", bytesOf("new two")}};
+    EXPECT_EQ(runtimeErrorOf([&] { replaceFiles(files); }), 0);
+    EXPECT_EQ(dir.read("1.dat"), "new one");
+    EXPECT_EQ(dir.read("2.dat"), "new two");
+    EXPECT_EQ(modeOf(dir.path() / "1.dat"), 0600u);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"1.dat", "2.dat"}));
+}
+
+TEST_F(FilesTest, ReplaceManyWithOneReadOnlyFileChangesNoneWithError5) {
+    dir.put("1.dat", "old one");
+    dir.put("2.dat", "old two");
+    std::filesystem::permissions(dir.path() / "2.dat", std::filesystem::perms::owner_read);
+    const FileReplacement files[] = {{"1.dat", bytesOf("new one")}, {"2.dat", bytesOf("new two")}};
+    EXPECT_EQ(runtimeErrorOf([&] { replaceFiles(files); }), 5);
+    EXPECT_EQ(dir.read("1.dat"), "old one");
+    EXPECT_EQ(dir.read("2.dat"), "old two");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"1.dat", "2.dat"}));
+}
+
 TEST_F(FilesTest, ReplaceInAMissingFolderIsError3) {
     EXPECT_EQ(runtimeErrorOf([] { replace("no-such-folder/box.dat", "x"); }), 3);
 }

@@ -226,22 +226,25 @@ int cardNumberOf(std::string_view uid) {
 
 // A card of the loaded list with every field equal to the card's.
 bool listHasEqual(const Card& card) {
+    const CardList& list = folderCards();
     const Contact wanted = contactOf(card);
-    for (int i = 1; i <= folderCards().count; ++i)
-        if (sameContact(contactOf(folderCards().slots[i]), wanted)) return true;
+    for (int i = 1; i <= list.count; ++i)
+        if (sameContact(contactOf(list.slots[i]), wanted)) return true;
     return false;
 }
 
 void takeOutCard(int number) {
-    closeGapAt(folderCards(), number);
-    --folderCards().count;
+    CardList& list = folderCards();
+    closeGapAt(list, number);
+    --list.count;
 }
 
 // As the editor adds a card: it waits in the first free slot, then goes to its place.
 void putCardInPlace(const Card& card) {
-    ++folderCards().count;
-    folderCards().slots[folderCards().count] = card;
-    insertCard(folderCards(), cardKey(card), NewCard);
+    CardList& list = folderCards();
+    ++list.count;
+    list.slots[list.count] = card;
+    insertCard(list, cardKey(card), NewCard);
 }
 
 }  // namespace
@@ -249,9 +252,10 @@ void putCardInPlace(const Card& card) {
 SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
     loadCardList();
-    const std::vector<std::string> uids = cardUids(folderCards());
-    for (int i = 1; i <= folderCards().count; ++i)
-        items[uids[i - 1]] = vcardOf(folderCards().slots[i], VCardVersion::V3, uids[i - 1]);
+    const CardList& list = folderCards();
+    const std::vector<std::string> uids = cardUids(list);
+    for (int i = 1; i <= list.count; ++i)
+        items[uids[i - 1]] = vcardOf(list.slots[i], VCardVersion::V3, uids[i - 1]);
     return {};
 }
 
@@ -266,8 +270,19 @@ ParsedItem CardsCollection::parse(std::string_view text) const {
     return {true, uid != nullptr ? vcard::unescape(uid->value) : "", ""};
 }
 
+// "dayvane-card-" and 16 hex digits, then "-N" for the second and later card of
+// the same kind and names.
 bool CardsCollection::isOwnUid(std::string_view uid) const {
-    return uid.starts_with(CardUidPrefix);
+    if (!uid.starts_with(CardUidPrefix)) return false;
+    const std::string_view rest = uid.substr(CardUidPrefix.size());
+    if (rest.size() < 16 || !std::all_of(rest.begin(), rest.begin() + 16, [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return false;
+    const std::string_view suffix = rest.substr(16);
+    return suffix.empty() || (suffix.size() >= 2 && suffix[0] == '-' &&
+                              std::all_of(suffix.begin() + 1, suffix.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; }));
 }
 
 bool CardsCollection::holds(std::string_view text) {

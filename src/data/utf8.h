@@ -1,5 +1,6 @@
 #pragma once
-// UTF-8 code points, for the readers and writers of the exchange formats.
+// UTF-8 code points: the one encoder and decoder of the program and its tools
+// (code page 437, the exchange formats).
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,85 @@
+// bare_window: the least an SDL2 program can do to show a 640 x 350 picture,
+// the yardstick the organiser's window is measured against. The same video-only
+// start, software renderer, window size and streaming texture as the desktop
+// host; it presents one frame, then sleeps in SDL_WaitEvent. A key redraws the
+// picture inverted (so a benchmark can see it answer); closing the window ends it.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr int PictureWidth = 640;
+constexpr int PictureHeight = 350;
+constexpr int WindowWidth = 960;
+constexpr int WindowHeight = 720;
+
+// Vertical bars of the 16 colours, or their inverse.
+void fillPicture(SDL_Texture* texture, bool inverted) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    for (int y = 0; y < PictureHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        for (int x = 0; x < PictureWidth; ++x) {
+            uint32_t level = uint32_t(x * 16 / PictureWidth) * 0x111111u;
+            row[x] = 0xFF000000u | (inverted ? ~level & 0xFFFFFFu : level);
+        }
+    }
+    SDL_UnlockTexture(texture);
+}
+
+void present(SDL_Renderer* renderer, SDL_Texture* texture) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+}  // namespace
+
+int main(int, char**) {
+    // Else SDL presents a software renderer's window through a hardware one
+    // (a software GL without a GPU), which is neither small nor quick.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          WindowWidth, WindowHeight, SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer =
+        window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Texture* texture =
+        renderer != nullptr
+            ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                PictureWidth, PictureHeight)
+            : nullptr;
+    if (texture == nullptr) {
+        std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    bool inverted = false;
+    fillPicture(texture, inverted);
+    present(renderer, texture);
+    SDL_Event event;
+    while (SDL_WaitEvent(&event) != 0 && event.type != SDL_QUIT) {
+        if (event.type == SDL_KEYDOWN) {
+            inverted = !inverted;
+            fillPicture(texture, inverted);
+            present(renderer, texture);
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            present(renderer, texture);
+        }
+    }
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

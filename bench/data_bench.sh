@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# dayvane-data on a full folder: a note on every day of the three years of the
+# window and 199 cards. Prints one line a figure (figure, measured, target,
+# verdict, separated by tabs): the export and the import of the notes
+# (iCalendar) and of the cards (vCard, CSV), each the median of the rounds,
+# the import into an empty folder. BENCH_BUILD names the build folder
+# (default build/); BENCH_QUICK=1 runs one round.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${BENCH_BUILD:-$here/../build}
+tool=$build/dayvane-data
+[ -x "$tool" ] || { echo "data_bench: no $tool (build it first)" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=1; else rounds=5; fi
+today=2026-12-20
+
+# The full folder, made by the tool itself: every day of the window has an
+# event of four lines (1095 days; the second day of each of the 15 pairs that
+# share a note file is left out, as the organiser keeps them apart), 199 cards.
+{
+    printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\n'
+    for offset in $(seq 0 1094); do
+        day=$(date -u -d "2025-01-01 + $offset days" +%Y%m%d)
+        printf 'BEGIN:VEVENT\r\nUID:b%s\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:%s\r\n' "$day" "$day"
+        printf 'SUMMARY:Day %s: a meeting with the team\r\nLOCATION:Room 4\\, second floor\r\n' "$day"
+        printf 'DESCRIPTION:Agenda: the budget\\, the plans for spring and the party after it\\nBring coffee\r\nEND:VEVENT\r\n'
+    done
+    printf 'END:VCALENDAR\r\n'
+} >"$work/seed.ics"
+{
+    printf 'kind,last,first,company,street,st_zip,city,phone\r\n'
+    for i in $(seq 1 199); do
+        printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
+    done
+} >"$work/seed.csv"
+mkdir "$work/full"
+"$tool" --dir "$work/full" --date $today import ics "$work/seed.ics" >/dev/null
+"$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null
+notes=$(ls "$work/full" | grep -c '^[0-9]*\.dat$' || true)
+[ "$notes" -ge 1080 ] || { echo "data_bench: only $notes note files" >&2; exit 1; }
+
+# seconds COMMAND...: the wall time of one run, in seconds.
+seconds() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    echo "scale=3; ($end - $start) / 1000000000" | bc
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+figure() {  # figure NAME COMMAND...: the median over the rounds, against 1 s
+    local name=$1; shift
+    local times=() i value verdict
+    for (( i = 0; i < rounds; i++ )); do times+=("$("$@")"); done
+    value=$(printf '%s\n' "${times[@]}" | median)
+    verdict=$(echo "$value < 1" | bc -l | sed 's/1/PASS/; s/0/FAIL/')
+    printf '%s\t%s s\t< 1 s\t%s\n' "$name" "$value" "$verdict"
+}
+
+export_notes() { seconds "$tool" --dir "$work/full" --date $today export ics -o "$work/notes.ics"; }
+import_notes() {
+    rm -rf "$work/empty"; mkdir "$work/empty"
+    seconds "$tool" --dir "$work/empty" --date $today import ics "$work/notes.ics"
+}
+import_notes_again() { seconds "$tool" --dir "$work/full" --date $today import ics "$work/notes.ics"; }
+export_cards() { seconds "$tool" --dir "$work/full" --date $today export vcf -o "$work/cards.vcf"; }
+import_cards() {
+    rm -rf "$work/empty"; mkdir "$work/empty"
+    seconds "$tool" --dir "$work/empty" --date $today import vcf "$work/cards.vcf"
+}
+export_csv() { seconds "$tool" --dir "$work/full" --date $today export csv -o "$work/cards.csv"; }
+import_csv() {
+    rm -rf "$work/empty"; mkdir "$work/empty"
+    seconds "$tool" --dir "$work/empty" --date $today import csv "$work/cards.csv"
+}
+
+export_notes >/dev/null  # notes.ics for the imports
+export_cards >/dev/null
+figure "export ics, $notes notes" export_notes
+figure "import ics into an empty folder" import_notes
+figure "import ics again (all there)" import_notes_again
+figure "export vcf, 199 cards" export_cards
+figure "import vcf into an empty folder" import_cards
+figure "export csv, 199 cards" export_csv
+figure "import csv into an empty folder" import_csv

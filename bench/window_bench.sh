@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The desktop window against the bare SDL2 window: start, memory, idle and
+# key to pixels, under a private Xvfb server whose framebuffer the probe reads.
+# Called by bench/run with the build folder; BENCH_QUICK=1 shortens the idle
+# period and the number of keys.
+set -euo pipefail
+build=${BENCH_BUILD:?}
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ "${BENCH_QUICK:-0}" = 1 ]; then
+    probe_options=(--starts 3 --idle 10 --keys 50)
+else
+    probe_options=(--starts 7 --idle 60 --keys 300)
+fi
+
+mkdir -p "$work/fb" "$work/data" "$work/xdg"
+cp "$build/KUVA.frc" "$work/data/"
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -fbdir "$work/fb" -screen 0 1024x768x24 -br -nolisten tcp \
+    -noreset 2>"$work/xvfb.log" &
+xvfb=$!
+display=
+for _ in $(seq 100); do
+    read -r -t 0.1 -u "$displayfd" display && break || true
+done
+[ -n "$display" ] || { echo "window_bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+
+DISPLAY=":$display" XDG_DATA_HOME="$work/xdg" "$build/window_probe" \
+    --fb "$work/fb/Xvfb_screen0" --dir "$work/data" "${probe_options[@]}" \
+    "$build/bare_window" "$build/dayvane"

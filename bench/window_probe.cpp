@@ -1,0 +1,426 @@
+// window_probe: measures two window programs side by side under one Xvfb
+// server, by watching the server's framebuffer (the XWD file Xvfb keeps with
+// -fbdir) rather than trusting anything the programs say about themselves.
+//
+//   window_probe --fb FILE --dir DIR [--starts N] [--idle SECONDS] [--keys N]
+//                BASELINE PROGRAM
+//
+// DISPLAY names the server. Both programs start in DIR. It prints one line a
+// figure, tab-separated: figure, measured, target, verdict.
+//
+// Start: from fork to the first moment the screen shows what it shows once it
+// has settled (no change for a second), so a blank or half-drawn frame first
+// does not count as started. Memory: VmRSS once settled. Idle: context switches
+// and CPU time of all threads over the idle period, both programs running at
+// once. Key to pixels: an XTest key press until the framebuffer first changes.
+
+#include <X11/XWDFile.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto PollGap = std::chrono::microseconds(100);
+constexpr auto SettleTime = std::chrono::milliseconds(1000);
+constexpr auto StartLimit = std::chrono::seconds(20);
+constexpr auto KeyLimit = std::chrono::seconds(2);
+constexpr auto KeyQuiet = std::chrono::milliseconds(30);
+
+double msSince(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Every program started and not yet stopped, so a failure leaves none behind.
+std::vector<pid_t> launched;
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "window_probe: %s\n", why.c_str());
+    for (pid_t pid : launched) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    std::exit(1);
+}
+
+// The screen's pixels as Xvfb keeps them: a memory-mapped XWD file.
+class Framebuffer {
+public:
+    explicit Framebuffer(const std::string& path) {
+        int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) fail("cannot open the framebuffer " + path + ": " + std::strerror(errno));
+        struct stat info = {};
+        fstat(fd, &info);
+        mapSize_ = size_t(info.st_size);
+        void* map = mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED || mapSize_ < sizeof(XWDFileHeader)) fail("cannot map " + path);
+        map_ = static_cast<const uint8_t*>(map);
+        XWDFileHeader header;
+        std::memcpy(&header, map_, sizeof header);
+        size_t offset = ntohl(header.header_size) + ntohl(header.ncolors) * sizeof(XWDColor);
+        size_ = size_t(ntohl(header.bytes_per_line)) * ntohl(header.pixmap_height);
+        if (offset + size_ > mapSize_) fail("the framebuffer file is shorter than its header says");
+        pixels_ = map_ + offset;
+        seen_.assign(pixels_, pixels_ + size_);
+    }
+    ~Framebuffer() { munmap(const_cast<uint8_t*>(map_), mapSize_); }
+    Framebuffer(const Framebuffer&) = delete;
+    Framebuffer& operator=(const Framebuffer&) = delete;
+
+    // True when the screen differs from what it showed at the last call.
+    bool changed() {
+        if (std::memcmp(pixels_, seen_.data(), size_) == 0) return false;
+        std::memcpy(seen_.data(), pixels_, size_);
+        return true;
+    }
+
+    // A fingerprint of what the last call to changed() saw.
+    uint64_t fingerprint() const {
+        uint64_t hash = 1469598103934665603ull;
+        const auto* words = reinterpret_cast<const uint64_t*>(seen_.data());
+        for (size_t i = 0; i < size_ / 8; ++i) hash = (hash ^ words[i]) * 1099511628211ull;
+        return hash;
+    }
+
+private:
+    const uint8_t* map_ = nullptr;
+    size_t mapSize_ = 0;
+    const uint8_t* pixels_ = nullptr;
+    size_t size_ = 0;
+    std::vector<uint8_t> seen_;
+};
+
+struct Options {
+    std::string fb;
+    std::string dir;
+    int starts = 5;
+    int idleSeconds = 60;
+    int keys = 200;
+    std::string baseline;
+    std::string program;
+};
+
+pid_t launch(const std::string& path, const std::string& dir) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) fail("cannot fork");
+    launched.push_back(pid);
+    return pid;
+}
+
+// At once: closing the window politely would show the exit banner for 1.5 s.
+void stop(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    launched.erase(std::find(launched.begin(), launched.end(), pid));
+}
+
+// Waits until the screen has not changed for a second and says when it first
+// looked like that, in ms after start.
+double settle(Framebuffer& screen, Clock::time_point start, pid_t pid) {
+    std::vector<std::pair<Clock::time_point, uint64_t>> states;
+    Clock::time_point lastChange = start;
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        if (screen.changed()) {
+            states.emplace_back(now, screen.fingerprint());
+            lastChange = now;
+        } else if (!states.empty() && now - lastChange >= SettleTime) {
+            break;
+        }
+        if (now - start > StartLimit) fail("the screen did not settle");
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            launched.erase(std::find(launched.begin(), launched.end(), pid));
+            fail("a program ended during its start");
+        }
+        std::this_thread::sleep_for(PollGap);
+    }
+    uint64_t final = states.back().second;
+    auto first = std::find_if(states.begin(), states.end(),
+                              [final](const auto& state) { return state.second == final; });
+    return msSince(start, first->first);
+}
+
+// The value of one "Name: value" line of /proc/PID/status, 0 when absent.
+long statusField(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with(name + ":")) return std::atol(line.c_str() + name.size() + 1);
+    }
+    return 0;
+}
+
+std::vector<std::string> threadsOf(pid_t pid) {
+    std::vector<std::string> tasks;
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* listing = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(listing)) {
+            if (entry->d_name[0] != '.') tasks.push_back(dir + "/" + entry->d_name);
+        }
+        closedir(listing);
+    }
+    return tasks;
+}
+
+// Wake-ups and CPU time so far, summed over the threads.
+struct Activity {
+    long switches = 0;
+    double cpuMs = 0;
+};
+
+Activity activityOf(pid_t pid) {
+    Activity total;
+    for (const std::string& task : threadsOf(pid)) {
+        total.switches += statusField(task + "/status", "voluntary_ctxt_switches");
+        total.switches += statusField(task + "/status", "nonvoluntary_ctxt_switches");
+        std::ifstream schedstat(task + "/schedstat");
+        double runNs = 0;
+        schedstat >> runNs;  // time on a CPU, in ns
+        total.cpuMs += runNs / 1e6;
+    }
+    return total;
+}
+
+// A running program with its window on screen.
+struct Running {
+    pid_t pid = 0;
+    double startMs = 0;
+    long rssKb = 0;
+};
+
+Running startAndSettle(Framebuffer& screen, const std::string& path, const std::string& dir) {
+    screen.changed();
+    Running running;
+    Clock::time_point start = Clock::now();
+    running.pid = launch(path, dir);
+    running.startMs = settle(screen, start, running.pid);
+    running.rssKb = statusField("/proc/" + std::to_string(running.pid) + "/status", "VmRSS");
+    return running;
+}
+
+void waitQuiet(Framebuffer& screen, std::chrono::milliseconds quiet) {
+    Clock::time_point lastChange = Clock::now();
+    while (Clock::now() - lastChange < quiet) {
+        if (screen.changed()) lastChange = Clock::now();
+        std::this_thread::sleep_for(PollGap);
+    }
+}
+
+// The top-level window a process shows, found by the _NET_WM_PID it sets.
+Window windowOf(Display* display, pid_t pid) {
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
+            data != nullptr) {
+            if (items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
+                found = children[i];
+            }
+            XFree(data);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+void pressKey(Display* display, KeyCode key) {
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    XFlush(display);
+}
+
+// ms from a key press to the first changed pixel; a negative value when
+// nothing changed within the limit.
+double keyToPixels(Display* display, Framebuffer& screen, KeyCode key) {
+    screen.changed();
+    Clock::time_point start = Clock::now();
+    pressKey(display, key);
+    while (!screen.changed()) {
+        if (Clock::now() - start > KeyLimit) return -1;
+        std::this_thread::sleep_for(PollGap);
+    }
+    double ms = msSince(start, Clock::now());
+    waitQuiet(screen, KeyQuiet);
+    return ms;
+}
+
+// Latencies of alternating Right and Left presses to the program's window.
+// Right first, unless it changes nothing (a cursor at the end of a row).
+std::vector<double> keyLatencies(Display* display, Framebuffer& screen, pid_t pid, int count) {
+    Window window = windowOf(display, pid);
+    if (window == 0) fail("cannot find the window of process " + std::to_string(pid));
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    KeyCode right = XKeysymToKeycode(display, XK_Right);
+    KeyCode left = XKeysymToKeycode(display, XK_Left);
+    // After a key that moved, the other one moves back.
+    KeyCode keys[2] = {left, right};
+    if (keyToPixels(display, screen, right) < 0) {
+        if (keyToPixels(display, screen, left) < 0) {
+            fail("the window of process " + std::to_string(pid) + " does not answer the arrows");
+        }
+        std::swap(keys[0], keys[1]);
+    }
+    std::vector<double> latencies;
+    for (int i = 0; i < count; ++i) {
+        double ms = keyToPixels(display, screen, keys[i % 2]);
+        if (ms < 0) fail("a key changed nothing on the screen");
+        latencies.push_back(ms);
+    }
+    return latencies;
+}
+
+double quantile(std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    auto index = size_t(std::lround(q * double(values.size() - 1)));
+    return values[std::min(index, values.size() - 1)];
+}
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0) {
+    char text[200];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+void row(const std::string& figure, const std::string& measured, const std::string& target,
+         const char* verdict) {
+    std::printf("%s\t%s\t%s\t%s\n", figure.c_str(), measured.c_str(), target.c_str(), verdict);
+    std::fflush(stdout);
+}
+
+const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--fb") {
+            options.fb = value();
+        } else if (arg == "--dir") {
+            options.dir = value();
+        } else if (arg == "--starts") {
+            options.starts = std::max(1, std::atoi(value().c_str()));
+        } else if (arg == "--idle") {
+            options.idleSeconds = std::max(1, std::atoi(value().c_str()));
+        } else if (arg == "--keys") {
+            options.keys = std::max(1, std::atoi(value().c_str()));
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2 || options.fb.empty() || options.dir.empty()) {
+        fail(
+            "usage: window_probe --fb FILE --dir DIR [--starts N] [--idle S] [--keys N] "
+            "BASELINE PROGRAM");
+    }
+    options.baseline = positional[0];
+    options.program = positional[1];
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parseOptions(argc, argv);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) fail("cannot open the display");
+    Framebuffer screen(options.fb);
+
+    // Start and memory, the two programs taking turns.
+    std::vector<double> starts[2], rss[2];
+    const std::string* paths[2] = {&options.baseline, &options.program};
+    for (int round = 0; round < options.starts; ++round) {
+        for (int which = 0; which < 2; ++which) {
+            Running running = startAndSettle(screen, *paths[which], options.dir);
+            starts[which].push_back(running.startMs);
+            rss[which].push_back(double(running.rssKb) / 1024);
+            stop(running.pid);
+        }
+    }
+    double startBare = quantile(starts[0], 0.5), startProgram = quantile(starts[1], 0.5);
+    row("start to first complete frame, ms",
+        format("%.1f vs bare %.1f: %.2fx", startProgram, startBare, startProgram / startBare),
+        "<= 1.2x bare", verdict(startProgram <= 1.2 * startBare));
+    double rssBare = quantile(rss[0], 0.5), rssProgram = quantile(rss[1], 0.5);
+    row("resident memory once started, MB",
+        format("%.1f vs bare %.1f: %.2fx", rssProgram, rssBare, rssProgram / rssBare),
+        "<= 1.2x bare", verdict(rssProgram <= 1.2 * rssBare));
+
+    // Idle, both at once; the program's window ends up on top.
+    Running bare = startAndSettle(screen, options.baseline, options.dir);
+    Running program = startAndSettle(screen, options.program, options.dir);
+    Activity bareBefore = activityOf(bare.pid), programBefore = activityOf(program.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
+    Activity bareAfter = activityOf(bare.pid), programAfter = activityOf(program.pid);
+    double seconds = options.idleSeconds;
+    double wakeups = double(programAfter.switches - programBefore.switches) / seconds;
+    double bareWakeups = double(bareAfter.switches - bareBefore.switches) / seconds;
+    double cpu = (programAfter.cpuMs - programBefore.cpuMs) * 60 / seconds;
+    double bareCpu = (bareAfter.cpuMs - bareBefore.cpuMs) * 60 / seconds;
+    std::string over = format(" (over %.0f s)", seconds);
+    row("idle wake-ups a second" + over, format("%.3f (bare %.3f)", wakeups, bareWakeups),
+        "<= 0.05", verdict(wakeups <= 0.05));
+    row("idle CPU, ms a minute" + over, format("%.2f (bare %.2f)", cpu, bareCpu), "<= 10",
+        verdict(cpu <= 10));
+
+    // Key to pixels: the program on top first, then the bare window once it is gone.
+    std::vector<double> programKeys = keyLatencies(display, screen, program.pid, options.keys);
+    stop(program.pid);
+    waitQuiet(screen, std::chrono::milliseconds(300));
+    std::vector<double> bareKeys = keyLatencies(display, screen, bare.pid, options.keys);
+    stop(bare.pid);
+    for (auto [name, q] : {std::pair{"median", 0.5}, std::pair{"p99", 0.99}}) {
+        double ms = quantile(programKeys, q), bareMs = quantile(bareKeys, q);
+        row(std::string("key to pixels ") + name + ", ms",
+            format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs), "-", "-");
+    }
+    XCloseDisplay(display);
+    return 0;
+}
