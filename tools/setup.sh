@@ -10,6 +10,7 @@ declare -A DAYVANE_PACKAGES=(
     [browser]="chromium"
     [bench]="xvfb libx11-dev libxtst-dev bsdextrautils"
     [habits]="clang-format clang-tidy python3"
+    [fuzz]="clang libclang-rt-14-dev"
 )
 
 # As ensure_packages, but returns non-zero instead of exiting when the packages

@@ -37,6 +37,10 @@ inline constexpr Colour MarkedDayFrame = Magenta;
 // Today's date from the clock, and its month on show with the cursor on today
 // once the first drawMonth has run. Called once, at start-up.
 void startCalendar();
+// The system date has moved on while the program runs: today becomes that date
+// (the month on show and the cursor stay), and a new year moves the marks' slots
+// as loading a file of an earlier year does.
+void moveToday();
 // The cursor block, made once at (10, 10) before the first drawMonth.
 void makeCursorImage();
 // The month grid of the shown month, the cursor on today (the first time) or on day 1.

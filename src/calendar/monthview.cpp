@@ -137,6 +137,16 @@ void startCalendar() {
     calendar.backStep = false;
 }
 
+void moveToday() {
+    uint16_t year = 0, month = 0, day = 0, weekday = 0;
+    GetDate(year, month, day, weekday);
+    if (year != calendar.todayYear) shiftMarks(dayMarks, year - calendar.todayYear);
+    calendar.todayYear = year;
+    calendar.todayMonth = month;
+    calendar.todayDay = day;
+    calendar.todayWeekday = weekday;
+}
+
 void showNextMonth() {
     if (calendar.shownMonth == 12) {
         calendar.shownMonth = 1;

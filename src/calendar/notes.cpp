@@ -44,14 +44,6 @@ void readAndDrawNote(DosFile& file, NoteLines& note) {
     }
 }
 
-// The edit replaces the file only at F2; a note that may not be written is
-// refused before the user types into it rather than after.
-void requireWritableNote(const NoteFileName& name) {
-    DosFile probe;
-    if (!probe.openReadWrite(name.view())) runtimeError(rteAccessDenied, name.view());
-    probe.close();
-}
-
 // True when the other day of the shown year whose note has the same file name
 // (11 January and 1 November share "1112026.dat") is marked too; any mark counts,
 // since a file that another day may still point to is not to be erased.
@@ -76,8 +68,11 @@ NoteFileName noteFileName() {
     return noteFileNameFor(calendar.cursorDay, calendar.shownMonth, calendar.shownYear);
 }
 
+// A note that is not there, or may not be read, is the notice; a failing disk
+// is a run-time error.
 bool openNoteFile(const NoteFileName& name, DosFile& file) {
     if (file.openRead(name.view())) return true;
+    if (!file.missing() && !file.refused()) file.failOpen();
     showFileNotFound();
     return false;
 }
@@ -132,7 +127,9 @@ void showNote() {
     NoteLines note;
     readAndDrawNote(file, note);
     file.close();
-    requireWritableNote(name);
+    // The edit replaces the file only at F2: a note that cannot be written is
+    // refused before the user types into it rather than after.
+    requireReplaceable(name.view());
     editNoteLines(note);
     writeNoteFile(name, note);
     blankNotePanel();
@@ -144,15 +141,19 @@ void newNote() {
     // A file of this name may be this day's note, or that of the day sharing its
     // name, or one whose mark was lost: none is replaced without a question.
     if ((dayHasNote() || fileExists(name.view())) && !askYesNo(AskOverwrite)) return;
-    if (fileExists(name.view())) requireWritableNote(name);
+    // Whether the note can be written is found out before the user types it.
+    requireReplaceable(name.view());
     drawNoteHeader(false);
     cursorDayMark() = 1;
     frameCursorDay(MarkedDayFrame);
+    // The mark is saved before the note: cut short between the two, a mark
+    // without its file says "File not found!" and is written anew, while a file
+    // without a mark could not be seen at all.
+    saveDayMarks();
     NoteLines note;
     for (LineText& line : note.line) line = " ";
     editNoteLines(note);
     writeNoteFile(name, note);
-    saveDayMarks();
     blankNotePanel();
 }
 
@@ -164,9 +165,10 @@ void deleteNote() {
     if (!askYesNo(AskDelete)) return;
     const NoteFileName name = noteFileName();
     frameCursorDay(White);
+    // The file goes before the mark, for the same reason the mark comes first
+    // for a new note. It stays while the other day of its name still points to it.
+    const bool found = partnerDayMarked() ? fileExists(name.view()) : eraseFile(name.view());
     cursorDayMark() = 0;
     saveDayMarks();
-    // The file stays while the other day of its name still points to it.
-    const bool found = partnerDayMarked() ? fileExists(name.view()) : eraseFile(name.view());
     if (!found) showFileNotFound();
 }

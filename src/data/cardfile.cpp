@@ -81,9 +81,9 @@ std::array<std::string, 4> printedCard(const Card& card) {
 void loadCards(CardList& list) {
     DosFile file;
     if (!file.openRead(CardFileName)) {
-        // A card file that is there but may not be read is not an empty list: the
+        // A card file that is there but cannot be read is not an empty list: the
         // next save would put one in its place.
-        if (fileExists(CardFileName)) runtimeError(rteAccessDenied, CardFileName);
+        if (!file.missing()) file.failOpen();
         list.count = 0;
         return;
     }

@@ -72,6 +72,9 @@ void shiftMarks(DayMarks& marks, int years) {
 void loadDayMarksFile(DayMarks& marks, int todayYear) {
     DosFile file;
     if (!file.openReadWrite(DayMarksFileName)) {
+        // Only a missing file is an empty table. Marks that are there but cannot
+        // be read stop the program, rather than be replaced by none at the next save.
+        if (!file.missing()) file.failOpen();
         marks = DayMarks{};
         return;
     }

@@ -21,9 +21,10 @@ int dayMarksSlot(int year, int todayYear);
 void shiftMarks(DayMarks& marks, int years);
 
 // Reads box.dat of the current folder into marks, moved forward to todayYear
-// when the file is dated in an earlier year. A file that cannot be opened for
-// reading and writing is no file: an empty table. One that opens must hold the
-// whole table (run-time error 100 if not).
+// when the file is dated in an earlier year. A missing file is an empty table;
+// one that is there but cannot be opened for reading and writing is run-time
+// error 5 (access refused) or 100 (any other failure). One that opens must hold
+// the whole table (run-time error 100 if not).
 void loadDayMarksFile(DayMarks& marks, int todayYear);
 // Replaces box.dat with marks, a table relative to tableYear. The file is dated
 // by the host's clock, and the table is stored moved to that year so that the

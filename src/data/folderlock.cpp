@@ -17,8 +17,10 @@ LockResult FolderLock::acquire(const std::string& folder) {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        bool busy = errno == EWOULDBLOCK;
+        const int err = errno;
         ::close(fd);
+        errno = err;  // for the caller's message
+        const bool busy = err == EWOULDBLOCK;
         return busy ? LockResult::Busy : LockResult::Failed;
     }
     fd_ = fd;

@@ -129,7 +129,8 @@ Card cardOf(const Cp437Contact& c, ImportReport& report) {
     Card card;
     card.isCompany = c.company ? 1 : 0;
     if (c.company) {
-        if (c.companyName.size() > 30) ++report.cutFields;
+        if (static_cast<int>(c.companyName.size()) > decltype(companyName(card))::capacity)
+            ++report.cutFields;
         setCompanyName(card, c.companyName + " ");
     } else {
         storeField(card.firstName, c.first, report);

@@ -6,7 +6,12 @@
 #include "data/utf8.h"
 
 std::string fromCp437(std::string_view bytes) {
-    return cp437ToUtf8({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    // A control code (a foreign note file can hold one) has no place in the
+    // text of an exchange format, nor in a terminal's output: it goes out as "?".
+    std::string text(bytes);
+    for (char& c : text)
+        if ((static_cast<uint8_t>(c) < 32 && c != '\t') || c == 127) c = '?';
+    return cp437ToUtf8({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 std::string toCp437(std::string_view text, int& unmapped) {

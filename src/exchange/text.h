@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// Code page 437 bytes as UTF-8.
+// Code page 437 bytes as UTF-8; control codes but the tab become "?".
 std::string fromCp437(std::string_view bytes);
 // UTF-8 as code page 437: a character the set does not have (broken UTF-8
 // included) becomes "?" and is counted in unmapped; a tab becomes a space and

@@ -201,9 +201,11 @@ bool nextLogicalLine(PhysicalLines& lines, RawLine& raw) {
             raw.text.append(physical.substr(1));
         }
         // A quoted-printable soft break: the value goes on in the next line.
-        const bool softBreak = !raw.text.empty() && raw.text.back() == '=' &&
-                               upper(raw.text).find("QUOTED-PRINTABLE") != std::string::npos &&
-                               findValueColon(raw.text) != std::string::npos;
+        const size_t colon = findValueColon(raw.text);
+        const bool softBreak =
+            colon != std::string::npos && !raw.text.empty() && raw.text.back() == '=' &&
+            upper(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") !=
+                std::string::npos;
         if (!softBreak || !lines.next(physical)) return true;
         raw.text.pop_back();
         raw.text.append(physical);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 bool KeyPressed() {
     // A close request answers every question at once, so no loop can hold the
@@ -80,11 +81,15 @@ std::string_view runtimeErrorText(int code) {
 }  // namespace
 
 void runtimeError(int code, std::string_view fileName) {
-    std::string_view text = runtimeErrorText(code);
-    std::fprintf(stderr, "Runtime error %d: %.*s (%.*s)\n", code, int(text.size()), text.data(),
-                 int(fileName.size()), fileName.data());
+    std::string report = "Runtime error " + std::to_string(code) + ": ";
+    report += runtimeErrorText(code);
+    report += " (";
+    report += fileName;
+    report += ")";
+    std::fwrite(report.data(), 1, report.size(), stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
-    host().onRuntimeError(code);
+    host().onRuntimeError(code, report);
     Halt(code);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,17 @@
 #include "platform/dos.h"
 
 namespace {
+
+FileOpHook fileOpHook = nullptr;  // a test's watch on the file operations; none in use
+
+// Asks the test's hook, if any, before an operation: 0 to go on, or the errno
+// value the operation is to fail with (errno is set to it).
+int injectedFailure(FileOp op, std::string_view name) {
+    if (fileOpHook == nullptr) return 0;
+    const int err = fileOpHook(op, name);
+    if (err != 0) errno = err;
+    return err;
+}
 
 std::string pathOf(std::string_view name) { return std::string(name); }
 
@@ -40,7 +52,8 @@ bool isReadOnly(const std::string& path, const struct stat& st) {
     return (st.st_mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t n) {
+bool writeAll(int fd, const uint8_t* bytes, size_t n, std::string_view name) {
+    if (injectedFailure(FileOp::Write, name) != 0) return false;
     while (n > 0) {
         ssize_t written = write(fd, bytes, n);
         if (written < 0 && errno == EINTR) {
@@ -64,14 +77,52 @@ mode_t newFileMode() {
 
 // Makes a rename in the folder durable. Some file systems cannot sync a folder
 // (EINVAL); the rename has happened then, and there is nothing more to do.
-bool syncFolder(const std::string& folder) {
+bool syncFolder(const std::string& folder, std::string_view name) {
+    if (injectedFailure(FileOp::SyncFolder, name) != 0) return false;
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return true;
     }
-    bool ok = fsync(fd) == 0 || errno != EIO;
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
     close(fd);
     return ok;
+}
+
+// The temporary file a save of this file writes first: ".NAME.XXXXXX" beside it.
+std::string temporaryPattern(const std::string& folder, std::string_view target) {
+    return folder + "/." + std::string(baseName(target)) + ".XXXXXX";
+}
+
+// The organiser's own file names: box.dat, puhnum.dat and the note files
+// (the day, month and year's digits, then ".dat").
+bool isOwnFileName(std::string_view name) {
+    if (name == "box.dat" || name == "puhnum.dat") return true;
+    if (name.size() < 7 || name.size() > 12 || !name.ends_with(".dat")) return false;
+    for (char c : name.substr(0, name.size() - 4)) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// ".NAME.XXXXXX" for one of the organiser's own names, the six characters as
+// mkstemp makes them.
+bool isInterruptedSave(std::string_view entry) {
+    constexpr size_t Suffix = 7;  // ".XXXXXX"
+    if (entry.size() < 1 + Suffix + 1 || entry[0] != '.' || entry[entry.size() - Suffix] != '.') {
+        return false;
+    }
+    for (char c : entry.substr(entry.size() - Suffix + 1)) {
+        const bool alphanumeric =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alphanumeric) return false;
+    }
+    return isOwnFileName(entry.substr(1, entry.size() - 1 - Suffix));
+}
+
+// Creates the temporary file of a save of target; -1 with errno when it cannot.
+int createTemporary(std::string& temporary, std::string_view name) {
+    if (injectedFailure(FileOp::Create, name) != 0) return -1;
+    return mkostemp(temporary.data(), O_CLOEXEC);
 }
 
 // Where the bytes really go: a symbolic link is followed, so that the file it
@@ -124,24 +175,49 @@ bool DosFile::open(std::string_view name, int flags) {
         fd_ = -1;
     }
     name_ = name;
+    openError_ = 0;
     if (isDeviceName(name)) {
+        openError_ = EACCES;
+        return false;
+    }
+    if (injectedFailure(FileOp::Open, name) != 0) {
+        openError_ = errno;
         return false;
     }
     // Non-blocking, so that a pipe or device under a data file's name cannot
     // hang the open; only regular files are taken.
     int fd = ::open(pathOf(name).c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        openError_ = errno;
         return false;
     }
+    // A folder or device under the name, or a read-only file opened for
+    // writing, is refused as DOS refuses it: access denied.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ((flags & O_ACCMODE) == O_RDWR && (st.st_mode & S_IWUSR) == 0)) {
+    if (fstat(fd, &st) != 0) {
+        openError_ = errno;
+    } else if (!S_ISREG(st.st_mode) ||
+               ((flags & O_ACCMODE) == O_RDWR && (st.st_mode & S_IWUSR) == 0)) {
+        openError_ = EACCES;
+    }
+    if (openError_ != 0) {
         ::close(fd);
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     return true;
+}
+
+bool DosFile::missing() const { return openError_ == ENOENT || openError_ == ENOTDIR; }
+
+bool DosFile::refused() const {
+    return openError_ == EACCES || openError_ == EPERM || openError_ == EISDIR;
+}
+
+void DosFile::failOpen() const {
+    if (refused()) runtimeError(rteAccessDenied, name_);
+    runtimeError(missing() ? rteFileNotFound : rteDiskRead, name_);
 }
 
 bool DosFile::openRead(std::string_view name) { return open(name, O_RDONLY); }
@@ -161,7 +237,8 @@ size_t DosFile::readSome(void* buffer, size_t n) {
     auto* bytes = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < n) {
-        ssize_t got = ::read(fd_, bytes + done, n - done);
+        ssize_t got =
+            injectedFailure(FileOp::Read, name_) != 0 ? -1 : ::read(fd_, bytes + done, n - done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -198,7 +275,8 @@ void DosFile::close() {
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
+    const bool failed = injectedFailure(FileOp::Close, name_) != 0;
+    if ((::close(fd) != 0 && errno != EINTR) || failed) {
         runtimeError(rteDiskRead, name_);
     }
 }
@@ -232,8 +310,8 @@ int stageReplacement(std::string_view name, std::span<const uint8_t> bytes, bool
     if (exists && (!S_ISREG(old.st_mode) || isReadOnly(staged.target, old))) {
         return rteAccessDenied;
     }
-    staged.temporary = staged.folder + "/." + std::string(baseName(staged.target)) + ".XXXXXX";
-    int fd = mkostemp(staged.temporary.data(), O_CLOEXEC);
+    staged.temporary = temporaryPattern(staged.folder, staged.target);
+    int fd = createTemporary(staged.temporary, name);
     if (fd < 0) {
         return rteDiskWrite;
     }
@@ -242,12 +320,13 @@ int stageReplacement(std::string_view name, std::span<const uint8_t> bytes, bool
         // Keeps the owner when root saves a user's file; others may not change it.
         (void)!fchown(fd, old.st_uid, old.st_gid);
     }
-    ok = ok && writeAll(fd, bytes.data(), bytes.size());
+    ok = ok && writeAll(fd, bytes.data(), bytes.size(), name);
     if (ok) {
         dateByTheClock(fd);
     }
-    ok = ok && (!flush || fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
+    ok = ok && (!flush || (injectedFailure(FileOp::Sync, name) == 0 && fsync(fd) == 0));
+    const bool closeFailed = injectedFailure(FileOp::Close, name) != 0;
+    ok = ::close(fd) == 0 && !closeFailed && ok;
     if (!ok) {
         unlink(staged.temporary.c_str());
         return rteDiskWrite;
@@ -256,7 +335,8 @@ int stageReplacement(std::string_view name, std::span<const uint8_t> bytes, bool
 }
 
 // Flushes everything written to the file system of the folder.
-bool syncFileSystem(const std::string& folder) {
+bool syncFileSystem(const std::string& folder, std::string_view name) {
+    if (injectedFailure(FileOp::Sync, name) != 0) return false;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -272,6 +352,11 @@ bool syncFileSystem(const std::string& folder) {
 #endif
 }
 
+bool renameStaged(const StagedFile& staged) {
+    return injectedFailure(FileOp::Rename, staged.name) == 0 &&
+           rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
+}
+
 }  // namespace
 
 void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
@@ -279,11 +364,11 @@ void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
     if (int error = stageReplacement(name, bytes, true, staged); error != 0) {
         runtimeError(error, name);
     }
-    if (rename(staged.temporary.c_str(), staged.target.c_str()) != 0) {
+    if (!renameStaged(staged)) {
         unlink(staged.temporary.c_str());
         runtimeError(rteDiskWrite, name);
     }
-    if (!syncFolder(staged.folder)) {
+    if (!syncFolder(staged.folder, name)) {
         runtimeError(rteDiskWrite, name);
     }
 }
@@ -311,21 +396,80 @@ void replaceFiles(std::span<const FileReplacement> files) {
     }
     // Every new file reaches the disk before any takes an old one's place.
     for (const std::string& folder : folders) {
-        if (!syncFileSystem(folder)) {
+        if (!syncFileSystem(folder, staged.front().name)) {
             fail(rteDiskWrite, staged.front().name, 0);
         }
     }
     for (size_t i = 0; i < staged.size(); ++i) {
-        if (rename(staged[i].temporary.c_str(), staged[i].target.c_str()) != 0) {
+        if (!renameStaged(staged[i])) {
             fail(rteDiskWrite, staged[i].name, i);
         }
     }
     for (const std::string& folder : folders) {
-        if (!syncFolder(folder)) {
+        if (!syncFolder(folder, staged.front().name)) {
             runtimeError(rteDiskWrite, staged.front().name);
         }
     }
 }
+
+void requireReplaceable(std::string_view name) {
+    if (isDeviceName(name)) runtimeError(rteAccessDenied, name);
+    const std::string target = replacementTarget(pathOf(name));
+    const std::string folder = folderOf(target);
+    struct stat folderStat;
+    if (stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) {
+        runtimeError(rtePathNotFound, name);
+    }
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0 && (!S_ISREG(old.st_mode) || isReadOnly(target, old))) {
+        runtimeError(rteAccessDenied, name);
+    }
+    // The folder must take the temporary file a save writes first.
+    std::string temporary = temporaryPattern(folder, target);
+    const int fd = createTemporary(temporary, name);
+    if (fd < 0) runtimeError(rteDiskWrite, name);
+    ::close(fd);
+    unlink(temporary.c_str());
+}
+
+void removeInterruptedSaves() {
+    DIR* folder = opendir(".");
+    if (folder == nullptr) return;
+    while (const dirent* entry = readdir(folder)) {
+        struct stat st;
+        if (isInterruptedSave(entry->d_name) && lstat(entry->d_name, &st) == 0 &&
+            S_ISREG(st.st_mode)) {
+            unlink(entry->d_name);
+        }
+    }
+    closedir(folder);
+}
+
+std::string_view fileOpName(FileOp op) {
+    switch (op) {
+        case FileOp::Open:
+            return "open";
+        case FileOp::Read:
+            return "read";
+        case FileOp::Close:
+            return "close";
+        case FileOp::Create:
+            return "create";
+        case FileOp::Write:
+            return "write";
+        case FileOp::Sync:
+            return "sync";
+        case FileOp::Rename:
+            return "rename";
+        case FileOp::SyncFolder:
+            return "sync-folder";
+        case FileOp::Erase:
+            return "erase";
+    }
+    return "?";
+}
+
+void setFileOpHook(FileOpHook hook) { fileOpHook = hook; }
 
 bool fileExists(std::string_view name) {
     struct stat st;
@@ -339,7 +483,10 @@ bool eraseFile(std::string_view name) {
     const std::string path = pathOf(name);
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || isReadOnly(path, st)) return false;
-    return unlink(path.c_str()) == 0;
+    if (injectedFailure(FileOp::Erase, name) == 0 && unlink(path.c_str()) == 0) return true;
+    // Not there, or not ours to erase: the caller's notice. Anything else is the disk's fault.
+    if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == EROFS) return false;
+    runtimeError(rteDiskWrite, name);
 }
 
 bool isDeviceName(std::string_view name) {

@@ -26,6 +26,14 @@ public:
     // written through it); false when it cannot, a read-only file included.
     bool openReadWrite(std::string_view name);
     bool isOpen() const { return fd_ >= 0; }
+    // After a failed open: the file is not there (no such file or folder).
+    bool missing() const;
+    // After a failed open: access to the file was refused (a read-only file
+    // opened for writing, no permission, a folder or device under the name).
+    bool refused() const;
+    // After a failed open: the run-time error for it, 5 for a refused access, 2
+    // for a missing file and 100 for any other failure (an I/O error).
+    [[noreturn]] void failOpen() const;
 
     // Reads exactly n bytes; a short file or a read error is run-time error 100.
     void readExact(void* buffer, size_t n);
@@ -41,6 +49,7 @@ public:
 private:
     bool open(std::string_view name, int flags);
     int fd_ = -1;
+    int openError_ = 0;  // errno of the last failed open; 0 after a success
     std::string name_;
 };
 
@@ -61,9 +70,28 @@ struct FileReplacement {
 // for replaceFile; files renamed before a failure keep their new bytes.
 void replaceFiles(std::span<const FileReplacement> files);
 
+// Checks that replaceFile could replace the named file now, creating and
+// removing a temporary file beside it; stops with the run-time error replaceFile
+// would stop with. A command calls it before the user types what it will save.
+void requireReplaceable(std::string_view name);
+// Removes from the current folder the temporary files of saves that were cut
+// short (".box.dat.XXXXXX" and the like: a dot, one of the organiser's own file
+// names, a dot and six letters or digits); nothing else is touched. Run at start,
+// while the program holds its folder.
+void removeInterruptedSaves();
+
 bool fileExists(std::string_view name);
-// Erases the file; false when it cannot (no such file, not a file, read-only, no permission).
+// Erases the file; false when it cannot (no such file, not a file, read-only, no
+// permission). Any other failure (an I/O error) is run-time error 101.
 bool eraseFile(std::string_view name);
+
+// Every file operation, as a test watches it. A hook, when set, is asked before
+// each; it returns 0 to let the operation run, or an errno value it then fails
+// with. Only the replay host sets one, for its fault tests.
+enum class FileOp { Open, Read, Close, Create, Write, Sync, Rename, SyncFolder, Erase };
+std::string_view fileOpName(FileOp op);
+using FileOpHook = int (*)(FileOp op, std::string_view name);
+void setFileOpHook(FileOpHook hook);
 // True for the device names "con" and "prn" (any case, with or without an extension).
 bool isDeviceName(std::string_view name);
 

@@ -66,7 +66,9 @@ public:
     }
     virtual void onActivePage(int page) { (void)page; }
     virtual void onVisualPage(int page) { (void)page; }
-    virtual void onRuntimeError(int code) { (void)code; }
+    // A run-time error about to halt the program, with its one-line report
+    // (already on standard error); the desktop host shows it in a message box.
+    virtual void onRuntimeError(int code, std::string_view report) { (void)code, (void)report; }
 };
 
 // The host the program runs on; set once by the executable before the program starts.

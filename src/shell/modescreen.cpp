@@ -70,6 +70,27 @@ void drawDateStrip(uint16_t weekday, uint16_t month, uint16_t day, uint16_t year
     OutTextXY(405, 20, dateLine(weekday, month, day, year));
 }
 
+}  // namespace
+
+// The calendar page's date strip shows today again, on page 0 whichever page
+// is active, in the resting colours; what was set is put back.
+void showToday() {
+    const int activePage = GetActivePage();
+    FillSettingsType fill;
+    GetFillSettings(fill);
+    const int colour = GetColor();
+    if (activePage != 0) SetActivePage(0);
+    SetFillStyle(SolidFill, White);
+    SetColor(Black);
+    drawDateStrip(calendar.todayWeekday, calendar.todayMonth, calendar.todayDay,
+                  calendar.todayYear);
+    SetFillStyle(fill.pattern, fill.color);
+    SetColor(colour);
+    if (activePage != 0) SetActivePage(activePage);
+}
+
+namespace {
+
 void drawCalendarScreen() {
     SetFillStyle(SolidFill, 10);
     Bar(460, 31, 633, 42);  // the mode box at the right end of the menu bar

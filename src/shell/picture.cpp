@@ -28,8 +28,7 @@ void putStrip(DosFile& file, const PictureStrip& strip, PutMode mode) {
 
 void loadPicture(int16_t x, int16_t y, PutMode mode, std::string_view name) {
     DosFile file;
-    if (!file.openRead(name))
-        runtimeError(fileExists(name) ? rteAccessDenied : rteFileNotFound, name);
+    if (!file.openRead(name)) file.failOpen();
     uint8_t headerBytes[PictureHeaderBytes];
     file.readExact(headerBytes, sizeof headerBytes);
     const PictureHeader header = decodePictureHeader(headerBytes);

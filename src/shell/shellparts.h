@@ -31,3 +31,5 @@ void showExitBanner();
 
 // "Sunday 12.20.2026": the day name, then month, day and year.
 std::string dateLine(uint16_t weekday, uint16_t month, uint16_t day, uint16_t year);
+// Draws today's date in the calendar page's date strip again.
+void showToday();

@@ -48,6 +48,11 @@ void startGraphics() {
     if (GraphResult() != grOk) refuseAdapter();
 
     startCalendar();
+    // Left open overnight, the program follows the date.
+    clockState.onNewDay = [] {
+        moveToday();
+        showToday();
+    };
     shell.quitRequested = false;
     resetClock();
 }

@@ -59,6 +59,7 @@ public:
         if (SyncFailure f = readState()) return f;
         if (SyncFailure f = readVdir()) return f;
         if (SyncFailure f = c_.items(organiser_)) return f;
+        distrustAnEmptiedSide();
         if (SyncFailure f = bringInOwnItems()) return f;
         if (SyncFailure f = bringInOtherItems()) return f;
         if (organiserWritten_)
@@ -105,6 +106,7 @@ private:
             return {StatusMissing, r.error};
         std::map<std::string, std::string> knownByFile;  // file name to UID, of the last sync
         for (const auto& [uid, item] : state_.items) knownByFile[item.fileName] = uid;
+        vdirItemCount_ = names.size();
         for (const std::string& name : names) {
             if (!usableItemName(name)) continue;
             VdirFile file{name, {}, 0};
@@ -144,6 +146,26 @@ private:
             ownFiles_[item.uid] = std::move(file);
         else
             otherFiles_.emplace_back(item.uid, std::move(file));
+    }
+
+    // A side that had items at the last sync and has none now was far more
+    // likely lost (a vdir emptied by a tool, box.dat restored with another date
+    // so no day is marked) than emptied one item at a time: syncing that as
+    // "everything deleted" would carry the loss to the other side and to every
+    // device. The sync goes on as a first one instead, which fills the empty
+    // side again and deletes nothing.
+    void distrustAnEmptiedSide() {
+        if (state_.items.empty()) return;
+        if (vdirItemCount_ == 0 && !organiser_.empty()) {
+            note("the vdir " + places_.vdir +
+                 " is empty now: nothing is deleted here, the organiser's items are written "
+                 "there again");
+            state_.items.clear();
+        } else if (organiser_.empty() && vdirItemCount_ != 0) {
+            note("the organiser's " + c_.name() +
+                 " is empty now: nothing is deleted in the vdir, its items are taken in again");
+            state_.items.clear();
+        }
     }
 
     // --- 2. bring in ---
@@ -409,6 +431,7 @@ private:
     std::vector<std::string> taken_;     // other clients' files to remove once mirrored
     std::map<std::string, SyncedItem> newItems_;  // the state being made
     std::map<std::string, uint64_t> newKept_;
+    size_t vdirItemCount_ = 0;  // item files in the vdir, good and bad
     bool organiserWritten_ = false;
 };
 

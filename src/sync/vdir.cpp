@@ -40,6 +40,15 @@ bool syncFolder(const std::string& folder) {
     return ok;
 }
 
+// Flushes one written file to the disk.
+bool syncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 FileResult listVdir(const std::string& folder, std::string_view extension,
@@ -127,11 +136,19 @@ FileResult ItemBatch::add(const std::string& name, std::string_view text) {
 
 FileResult ItemBatch::commit() {
     if (staged_.empty()) return {};
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return failure(folder_);
-    const bool flushed = ::syncfs(fd) == 0;
-    ::close(fd);
-    if (!flushed) return failure(folder_);
+    // A few items are flushed one by one; many at once by syncing the whole file
+    // system, which costs about as much as one of them.
+    constexpr size_t FewItems = 16;
+    if (staged_.size() <= FewItems) {
+        for (const Staged& s : staged_)
+            if (!syncFile(s.temporary)) return failure(s.target);
+    } else {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return failure(folder_);
+        const bool flushed = ::syncfs(fd) == 0;
+        ::close(fd);
+        if (!flushed) return failure(folder_);
+    }
     while (!staged_.empty()) {
         const Staged& s = staged_.back();
         if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) return failure(s.target);

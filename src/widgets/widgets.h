@@ -64,6 +64,10 @@ void beep();
 // the minute differs from the one drawn last.
 struct ClockState {
     uint16_t lastClockMinute = 0xFFFF;  // minute drawn last, 0 … 59; 0xFFFF: reset, none drawn
+    uint32_t lastClockDate = 0;         // the date the clock last saw, YYYYMMDD; 0 none yet
+    // Run when the clock sees that the date has moved on (midnight, in a program
+    // left open): set by the shell, which moves "today" with it.
+    void (*onNewDay)() = nullptr;
 };
 extern ClockState clockState;
 void showClock();

@@ -99,10 +99,10 @@ TEST(DayMarksLoad, AShortOrEmptyFileStopsWithError100BeforeTheCalendar) {
     }
 }
 
-// A box.dat that cannot be opened for writing counts as no file at start-up;
-// at quitting it may not be replaced, which stops the program with error 5
-// and leaves the file as it was.
-TEST(DayMarksLoad, AReadOnlyFileGivesAnEmptyTableAndCannotBeSaved) {
+// A box.dat that is there but cannot be opened for reading and writing stops
+// the program at start-up with error 5, before the calendar is built: an empty
+// table in its place would be saved over the marks at quitting.
+TEST(DayMarksLoad, AReadOnlyFileStopsTheStartWithError5AndStaysAsItWas) {
     TempDir dir;
     dir.putFixture("box.dat", "daymarks/three-years.dat");
     dir.setYear("box.dat", 2026);
@@ -111,7 +111,8 @@ TEST(DayMarksLoad, AReadOnlyFileGivesAnEmptyTableAndCannotBeSaved) {
     const std::optional<std::string> before = dir.read("box.dat");
     const ReplayResult run = runReplay(dir, {.keys = "{shot grid}{Esc}"});
     EXPECT_EQ(run.status, 5);
-    EXPECT_FALSE(framed(run.shot("grid", 0), cellOf(2, 24)));
+    EXPECT_EQ(run.err, "Runtime error 5: File access denied (box.dat)\n");
+    EXPECT_FALSE(run.traceHas("shot grid"));
     EXPECT_EQ(dir.read("box.dat"), before);
 }
 

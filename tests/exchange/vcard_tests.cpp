@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "exchange/cardexchange.h"
@@ -126,6 +129,18 @@ TEST(VCardText, EscapesRoundTrip) {
               (std::vector<std::string>{"x;y", "z"}));
 }
 
+TEST(VCardRead, OnlyAQuotedPrintableValueGoesOnAfterAFinalEquals) {
+    const vcard::ReadResult read = vcard::read(
+        "BEGIN:VCARD\nVERSION:2.1\nNOTE:says quoted-printable=\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:2.1\nNOTE;ENCODING=QUOTED-PRINTABLE:a=3Db=\n=C3=A4c\nEND:VCARD\n");
+    ASSERT_TRUE(read.ok()) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.cards.size(), 2u);
+    EXPECT_EQ(read.cards[0].find("NOTE")->value, "says quoted-printable=");
+    EXPECT_EQ(read.cards[1].find("NOTE")->value,
+              "a=b\xc3\xa4"
+              "c");
+}
+
 struct CsvFaultCase {
     const char* name;
     const char* text;
@@ -177,6 +192,26 @@ TEST(Csv, EntriesByTheHeadersColumnsInAnyOrder) {
     EXPECT_EQ(read.contacts[1].companyName, "Acme");
     EXPECT_EQ(read.skipped.at("of an unknown kind"), 1);
     EXPECT_EQ(read.skipped.at("without a name"), 1);
+}
+
+// The fuzz targets' seeds, read as the tests run (under the sanitizers too):
+// the valid ones give entries, the broken ones a line.
+TEST(FuzzSeeds, ReadWithoutFaultAndBrokenOnesGiveALine) {
+    const std::filesystem::path corpus = std::filesystem::path(DAYVANE_FIXTURES) / "../fuzz/corpus";
+    int seen = 0;
+    for (const char* kind : {"vcard", "csv"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(corpus / kind)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            const ContactsResult read =
+                std::string(kind) == "vcard" ? contactsFromVCard(text) : contactsFromCsv(text);
+            const bool broken = entry.path().filename().string().rfind("open", 0) == 0;
+            EXPECT_EQ(read.ok(), !broken) << entry.path() << ": " << read.error;
+            EXPECT_EQ(read.contacts.empty(), broken) << entry.path();
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 6);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@ if(DAYVANE_FUZZ)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${name} PRIVATE $<IF:$<STREQUAL:${name},ical>,dayvane_ical,dayvane_exchange>)
+    # New inputs go to the build folder (the first folder named), never into the corpus here.
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
     add_test(NAME fuzz.${name} COMMAND fuzz_${name} -runs=20000 -max_total_time=20
-             ${CMAKE_CURRENT_LIST_DIR}/corpus/${name})
-    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60)
+             ${PROJECT_BINARY_DIR}/fuzz-corpus/${name} ${CMAKE_CURRENT_LIST_DIR}/corpus/${name})
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
   endforeach()
 endif()

@@ -6,9 +6,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
+#include "data/folderlock.h"
 #include "hosts/desktop/keymap.h"
 #include "support/replay.h"
 
@@ -150,6 +153,114 @@ TEST(DesktopHost, ATerminationRequestClosesTheWindowAndSaves) {
     ProcessRun run = runAndClose({desktopPath(), "--dir", dir.path().string()}, {});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.read("box.dat").value_or("").size(), 2232u);
+}
+
+// A folder whose box.dat marks today, the desktop host's date, and whose note
+// file for today holds one line: the program opens that note for editing at start.
+std::string markTodaysNote(TempDir& dir) {
+    std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
+    const std::time_t now = std::time(nullptr);
+    std::tm today = {};
+    localtime_r(&now, &today);
+    std::string marks(2232, '\0');
+    marks[2 * (372 + today.tm_mon * 31 + today.tm_mday - 1)] = 1;  // this year's slot
+    dir.put("box.dat", marks);
+    const std::string note = std::to_string(today.tm_mday) + std::to_string(today.tm_mon + 1) +
+                             std::to_string(today.tm_year + 1900) + ".dat";
+    dir.put(note, "old\r\n");
+    return note;
+}
+
+std::string twentyFiveLines(const std::string& first) {
+    std::string bytes = first + "\r\n";
+    for (int i = 1; i < 25; ++i) bytes += "\r\n";
+    return bytes;
+}
+
+bool signalIgnored(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+bool isDayvane(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "dayvane";
+}
+
+// The shell that starts the program may catch the signal itself before its exec.
+void waitUntilCaught(pid_t pid, int signal) {
+    for (int i = 0; i < 2000 && !(isDayvane(pid) && signalCaught(pid, signal)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+ProcessRun runDesktopIn(const TempDir& dir, const std::function<void(pid_t)>& whileRunning) {
+    return runProcess({desktopPath(), "--dir", dir.path().string()},
+                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, whileRunning);
+}
+
+// A closed terminal, an interrupt, a termination request and the two user
+// signals each end the program as its close button does: the open note is saved.
+TEST(DesktopHost, EveryStopSignalSavesTheOpenNoteAndEnds) {
+    if (access(desktopPath().c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the desktop host is not built";
+    }
+    for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) {
+        TempDir dir;
+        const std::string note = markTodaysNote(dir);
+        ProcessRun run = runDesktopIn(dir, [signal](pid_t pid) {
+            waitUntilCaught(pid, signal);
+            kill(pid, signal);
+        });
+        EXPECT_EQ(run.status, 0) << strsignal(signal) << run.err;
+        EXPECT_EQ(dir.read(note), twentyFiveLines("old")) << strsignal(signal);
+        EXPECT_EQ(dir.read("box.dat").value_or("").size(), 2232u);
+    }
+}
+
+// A write to a closed standard output fails instead of ending the program.
+TEST(DesktopHost, ABrokenPipeIsIgnored) {
+    if (access(desktopPath().c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the desktop host is not built";
+    }
+    TempDir dir;
+    const std::string note = markTodaysNote(dir);
+    bool ignored = false;
+    ProcessRun run = runDesktopIn(dir, [&ignored](pid_t pid) {
+        waitUntilCaught(pid, SIGTERM);
+        ignored = signalIgnored(pid, SIGPIPE);
+        kill(pid, SIGPIPE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, SIGTERM);
+    });
+    EXPECT_TRUE(ignored);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read(note), twentyFiveLines("old"));
+}
+
+TEST(DesktopHost, ASecondCopyOnAHeldFolderSaysSoAndEndsWith75) {
+    if (access(desktopPath().c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "the desktop host is not built";
+    }
+    TempDir dir;
+    const std::string note = markTodaysNote(dir);
+    const std::vector<std::string> names = dir.list();
+    FolderLock running;
+    ASSERT_EQ(running.acquire(dir.path().string()), LockResult::Held);
+    // Without a display the message box is left out; standard error has the line.
+    ProcessRun run = runProcess({desktopPath(), "--dir", dir.path().string()},
+                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy"});
+    EXPECT_EQ(run.status, ExitFolderLocked);
+    EXPECT_EQ(run.err, "dayvane: " + alreadyRunningMessage(dir.path().string()) + "\n");
+    EXPECT_EQ(dir.list(), names);
+    EXPECT_EQ(dir.read(note), "old\r\n");
 }
 
 // Started from another folder with no --dir, it makes its own data folder (mode

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "data/folderlock.h"
 #include "support/replay.h"
 
 namespace {
@@ -67,6 +70,30 @@ TEST(ReplayRun, MissingProgramFolderIsAUsageError) {
     ReplayResult run = runReplay(dir, {.extraArgs = {"--dir", "/nonexistent-dayvane-folder"}});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("/nonexistent-dayvane-folder"), std::string::npos) << run.err;
+}
+
+// A second copy on a folder that a running copy holds changes nothing of it
+// and ends with 75; the folder is free again once the first one has gone.
+TEST(ReplayRun, ASecondCopyOnAHeldFolderChangesNothingAndEndsWith75) {
+    TempDir dir;
+    dir.put("box.dat", std::string(2232, '\0'));
+    dir.put("puhnum.dat", std::string(115, '\0'));
+    std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
+    const std::vector<std::string> names = dir.list();
+    FolderLock running;
+    ASSERT_EQ(running.acquire(dir.path().string()), LockResult::Held);
+
+    // A new note, a new card and a quit: each would write the folder.
+    ReplayResult run = runReplay(dir, {.keys = "n{F2}cnpX{F2}{Esc}{Esc}"});
+    EXPECT_EQ(run.status, ExitFolderLocked);
+    EXPECT_EQ(run.err, "dayvane-replay: " + alreadyRunningMessage(dir.path().string()) + "\n");
+    EXPECT_EQ(dir.list(), names);
+    EXPECT_EQ(dir.read("box.dat"), std::string(2232, '\0'));
+    EXPECT_EQ(dir.read("puhnum.dat"), std::string(115, '\0'));
+
+    running.release();
+    EXPECT_EQ(runReplay(dir, {.keys = "n{F2}{Esc}"}).status, 0);
+    EXPECT_NE(dir.read("box.dat"), std::string(2232, '\0'));
 }
 
 }  // namespace

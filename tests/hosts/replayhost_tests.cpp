@@ -128,7 +128,9 @@ TEST(ReplayHost, WaitsOnTheVirtualClockMinuteByMinute) {
         ADD_FAILURE() << "the run ended during the wait";
     }
     setHost(nullptr);
-    EXPECT_EQ(idleTimes, (std::vector<std::string>{"31 23:59:0", "1 0:0:0", "1 0:0:30"}));
+    // The pause before the wait is at the start time; then a pass at each minute.
+    EXPECT_EQ(idleTimes,
+              (std::vector<std::string>{"31 23:58:0", "31 23:59:0", "1 0:0:0", "1 0:0:30"}));
     EXPECT_EQ(replay.elapsedMs(), 150000);
 }
 

@@ -97,6 +97,9 @@ report=$(data_sync)
 grep -qx 'organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" &&
     grep -qx 'vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" ||
     fail "a sync with nothing new: $report"
+dav_sync 1
+! grep -Eq 'Copying|Updating|Deleting' "$dev1/sync.log" ||
+    fail "a sync with nothing new made server traffic: $(cat "$dev1/sync.log")"
 
 # 6. The note of 19 December changed on both sides: the organiser's text stays,
 #    the other is kept under sync-conflicts/, and device 2 gets the organiser's.

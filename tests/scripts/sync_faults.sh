@@ -33,7 +33,9 @@ mkdir -p "$t/org"
 cp "$build/KUVA.frc" "$t/org/"
 "$replay" --dir "$t/org" --date 2026-12-20 --time 10:00 >/dev/null --keys \
     '{Left}nMeeting with Anna{F2}{Down}nDentist{F2}{Up}{Up}nSauna evening{F2}cnxMatti{Enter}Virtanen{Enter}Street 1{Enter}00100{Enter}Helsinki{Enter}040 123{F2}nsAcme Oy{Enter}Street 2{Enter}00200{Enter}Espoo{Enter}09 555{F2}{Esc}{Esc}'
+cp -a "$t" "$root/unsynced"
 sync_in "$t" >/dev/null || fail "the first sync ended with $?"
+cp -a "$t" "$root/synced"
 "$replay" --dir "$t/org" --date 2026-12-20 --time 11:00 >/dev/null \
     --keys '{Left}sUpdated {F2}{Up}sChanged here {F2}{Esc}'
 sed -i 's/^SUMMARY:.*/SUMMARY:Changed there/; s/^DESCRIPTION:.*/DESCRIPTION:Changed there/' \
@@ -92,6 +94,25 @@ for ((n = 1; n <= steps; n++)); do
     quiet_sync "killed at write $n"
 done
 echo "killed at each of $steps writes: finished by the next sync"
+
+# The same for the first sync, into empty vdirs.
+first_expected=$(fingerprint "$root/synced")
+first_steps=0
+for ((n = 1; ; n++)); do
+    rm -rf "$root/run"
+    cp -a "$root/unsynced" "$root/run"
+    status=0
+    sync_in "$root/run" DAYVANE_FAULT_KILL_AT=$n LD_PRELOAD="$shim" >/dev/null 2>&1 || status=$?
+    [ $status -eq 0 ] && break
+    [ $status -eq 137 ] || fail "the first sync to be killed at write $n ended with $status"
+    first_steps=$n
+    sync_in "$root/run" >/dev/null || fail "the first sync after a kill at write $n ended with $?"
+    [ "$(fingerprint "$root/run")" = "$first_expected" ] ||
+        fail "first sync killed at write $n, then synced: $(diff <(echo "$first_expected") <(fingerprint "$root/run"))"
+    quiet_sync "the first sync killed at write $n"
+done
+[ $first_steps -gt 5 ] || fail "the first sync made only $first_steps writes"
+echo "first sync killed at each of $first_steps writes: finished by the next sync"
 
 # 2. A full disk, where the vdirs are and where the data folder is: status 73,
 #    a message, every file whole; then the disk has room and the sync finishes.

@@ -270,7 +270,9 @@ bool collect(Child& child, std::string& out, std::string& err) {
     return inTime;
 }
 
-int waitForExit(pid_t pid) {
+// The exit status; -1 when it ended by a signal (then in *killedBy, or a test
+// failure when the caller expects none).
+int waitForExit(pid_t pid, int* killedBy = nullptr) {
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0) {
         if (errno != EINTR) {
@@ -280,7 +282,11 @@ int waitForExit(pid_t pid) {
     if (WIFEXITED(wstatus)) {
         return WEXITSTATUS(wstatus);
     }
-    ADD_FAILURE() << "the program ended by signal " << WTERMSIG(wstatus);
+    if (killedBy != nullptr) {
+        *killedBy = WTERMSIG(wstatus);
+    } else {
+        ADD_FAILURE() << "the program ended by signal " << WTERMSIG(wstatus);
+    }
     return -1;
 }
 
@@ -597,7 +603,7 @@ FileSizeLimit::~FileSizeLimit() {
 ProcessRun runProcess(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment,
                       const std::function<void(pid_t)>& whileRunning,
-                      const std::optional<Identity>& identity) {
+                      const std::optional<Identity>& identity, bool mayBeKilled) {
     ProcessRun run;
     Child child;
     if (!spawn(args, changedEnvironment(environment), identity, child)) {
@@ -612,7 +618,7 @@ ProcessRun runProcess(const std::vector<std::string>& args,
         ADD_FAILURE() << args[0] << " did not finish within " << RunTimeoutMs / 1000 << " s";
         return run;
     }
-    run.status = waitForExit(child.pid);
+    run.status = waitForExit(child.pid, mayBeKilled ? &run.signal : nullptr);
     return run;
 }
 
@@ -628,8 +634,10 @@ ReplayResult runReplay(TempDir& dir, const ReplayOptions& options) {
     if (options.runAs) {
         dir.giveTo(*options.runAs);
     }
-    ProcessRun run = runProcess(commandLine(dir, options), {}, {}, options.runAs);
-    if (run.status == -1) {
+    ProcessRun run = runProcess(commandLine(dir, options), options.environment, {}, options.runAs,
+                                options.mayBeKilled);
+    result.signal = run.signal;
+    if (run.status == -1 && run.signal == 0) {
         ADD_FAILURE() << "the failed run had the keys " << options.keys;
     }
     result.status = run.status;

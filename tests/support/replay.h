@@ -107,6 +107,8 @@ struct ReplayOptions {
     std::vector<std::string> extraArgs;  // appended to the command line as given
     // Run as this user (see unprivilegedIdentity), the folders given to it first.
     std::optional<Identity> runAs;
+    std::vector<std::string> environment;  // changes to the environment, as runProcess takes them
+    bool mayBeKilled = false;              // a run ended by a signal is no test failure
 };
 
 // One text event of the trace.
@@ -122,6 +124,7 @@ struct TextEvent {
 
 struct ReplayResult {
     int status = -1;              // exit status; -1 when the run failed or timed out
+    int signal = 0;               // the signal that ended it (with mayBeKilled); 0 none
     std::string trace;            // the whole trace file
     std::string out;              // standard output
     std::string err;              // standard error
@@ -163,6 +166,7 @@ private:
 
 struct ProcessRun {
     int status = -1;  // exit status; -1 when it could not start, timed out or was killed
+    int signal = 0;   // the signal that killed it, when the caller allowed that
     std::string out;  // standard output
     std::string err;  // standard error
 };
@@ -175,7 +179,8 @@ struct ProcessRun {
 ProcessRun runProcess(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {},
                       const std::function<void(pid_t)>& whileRunning = {},
-                      const std::optional<Identity>& identity = std::nullopt);
+                      const std::optional<Identity>& identity = std::nullopt,
+                      bool mayBeKilled = false);
 
 // The trace's escapes undone: \\ is a backslash, \xHH the byte HH.
 std::string unescapeTraceText(std::string_view text);

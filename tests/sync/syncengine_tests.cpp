@@ -179,6 +179,28 @@ TEST_F(SyncEngine, AnotherVdirIsAFirstSyncNotADeletion) {
     EXPECT_EQ(organiser.bodies.size(), 1u);
 }
 
+TEST_F(SyncEngine, AnEmptiedVdirGetsTheItemsAgainInsteadOfDeletingThem) {
+    organiser.bodies = {{"own-a", "a"}, {"own-b", "b"}};
+    sync();
+    for (const std::string& name : vdirNames()) fs::remove(vdir / name);
+    SyncReport report = sync();
+    EXPECT_EQ(organiser.bodies.size(), 2u);
+    EXPECT_EQ(vdirNames(), (std::vector<std::string>{"own-a.ics", "own-b.ics"}));
+    ASSERT_EQ(report.notes.size(), 1u);
+    EXPECT_NE(report.notes[0].find("is empty now"), std::string::npos);
+}
+
+TEST_F(SyncEngine, AnEmptiedOrganiserTakesTheItemsBackInsteadOfDeletingThem) {
+    organiser.bodies = {{"own-a", "a"}, {"own-b", "b"}};
+    sync();
+    organiser.bodies.clear();
+    SyncReport report = sync();
+    EXPECT_EQ(organiser.bodies,
+              (std::map<std::string, std::string>{{"own-a", "a"}, {"own-b", "b"}}));
+    EXPECT_EQ(vdirNames().size(), 2u);
+    EXPECT_EQ(counts(report.toOrganiser), "2 0 0 0");
+}
+
 TEST_F(SyncEngine, AnItemWrittenButNotRecordedIsNoConflict) {
     organiser.bodies = {{"own-a", "a"}};
     sync();

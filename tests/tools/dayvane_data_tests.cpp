@@ -88,7 +88,7 @@ TEST(DataAgenda, ListsEachNotedDayWithItsLinesIndentedAndNothingForOthers) {
     TempDir dir;
     putMarks(dir, {{2026, 12, 20}, {2026, 12, 22}, {2026, 12, 23}, {2026, 12, 30}});
     dir.put("20122026.dat", noteFile({"Coffee with Anna   ", "", "  at the caf\x82", "", "   "}));
-    dir.put("22122026.dat", noteFile({"", "Dentist 8:30"}));
+    dir.put("22122026.dat", noteFile({"", "Dentist 8:30\x1b[2J"}));  // an escape code goes out as ?
     // 23 December is marked but its file is gone; 21 December has a file but no mark.
     dir.put("21122026.dat", noteFile({"not marked"}));
     dir.put("30122026.dat", noteFile({"past the days asked for"}));
@@ -96,7 +96,7 @@ TEST(DataAgenda, ListsEachNotedDayWithItsLinesIndentedAndNothingForOthers) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "2026-12-20 Sunday\n  Coffee with Anna\n  \n    at the café\n\n"
-              "2026-12-22 Tuesday\n  \n  Dentist 8:30\n");
+              "2026-12-22 Tuesday\n  \n  Dentist 8:30?[2J\n");
     const ProcessRun none = runData(dir, {"agenda"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(runData(dir, {"agenda", "--days", "2"}).out.find("2026-12-22"), std::string::npos);
@@ -300,6 +300,10 @@ TEST(DataImportVcf, CardsGoInKeyOrderCutToTheirFieldsAndShowOnThePile) {
     EXPECT_EQ(keys,
               (std::vector<std::string>{"Ab Oy ", "Berg ", "Zetterlund ", "berg ", "nobody "}));
     EXPECT_EQ(cardsIn(dir)[2].phone.str(), "+46 8 123 456 7");
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    EXPECT_EQ(runData(dir, {"import", "vcf", file}).out,
+              "imported 0, skipped 5: 5 already there\n");
+    EXPECT_EQ(folderBytes(dir), before);
     const ReplayResult shown = runReplay(dir, {.keys = "c{shot pile}{Esc}{Esc}", .date = Today});
     EXPECT_EQ(shown.status, 0);
     std::vector<std::string> names;
@@ -325,6 +329,27 @@ TEST(DataImportVcf, StopsAt199CardsAsFileIsFull) {
     EXPECT_EQ(run.out, "imported 1, skipped 2: 2 file is full\n");
     EXPECT_EQ(cardsIn(dir).size(), 199u);
     EXPECT_EQ(cardKey(cardsIn(dir)[0]), "Aalto ");
+}
+
+TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsCounted) {
+    TempDir dir;
+    const std::string file = writeInput(
+        dir, "in.csv",
+        "kind,last,first,company,street,st_zip,city,phone\r\n"
+        "company,,,Suomen Yhdistyneet Paperitehtaat Oy,,,,\r\n"
+        "person,Lindqvist-Andersson,Maria-Kristiina,,Pohjoisesplanadi 33 A 12 B,FI 00100 HKI,"
+        "Helsinki-Vantaa airport,+358 9 1234 5678 9\r\n");
+    EXPECT_EQ(runData(dir, {"import", "csv", file}).out,
+              "imported 2, skipped 0; 5 fields cut to their length\n");
+    const std::vector<Card> cards = cardsIn(dir);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cardKey(cards[0]), "Lindqvist-Andersson ");
+    EXPECT_EQ(cards[0].firstName.str(), "Maria-Kris");
+    EXPECT_EQ(cards[0].street.str(), "Pohjoisesplanadi 33 A 12 B ");
+    EXPECT_EQ(cards[0].stateZip.str(), "FI 00100 H");
+    EXPECT_EQ(cards[0].city.str(), "Helsinki-Vantaa a");
+    EXPECT_EQ(cards[0].phone.str(), "+358 9 1234 567");
+    EXPECT_EQ(companyName(cards[1]).str(), "Suomen Yhdistyneet Paperitehta");
 }
 
 TEST(DataRoundTrip, ExportThenImportIntoAnEmptyFolderGivesTheSameNotesAndCards) {

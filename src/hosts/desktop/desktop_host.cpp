@@ -1,7 +1,12 @@
 #include "hosts/desktop/desktop_host.h"
 
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +14,7 @@
 
 #include "hosts/desktop/keymap.h"
 #include "platform/graph.h"
+#include "platform/stopsignals.h"
 
 namespace {
 
@@ -57,17 +63,82 @@ void initialWindowSize(int& width, int& height) {
     }
 }
 
+// Losing the display. By default Xlib ends the process with exit() when the
+// X server goes away, and the exit handlers then tear the window down over the
+// dead connection, which never finishes. Instead the loss is only noted: Xlib
+// gives up on the connection and returns, the host makes no SDL video call
+// after that, and the program ends as after a close request, saving what is open.
+std::atomic<bool> displayLost{false};
+std::atomic<int> endingStatus{-1};  // the status the program is ending with; -1 while it runs
+bool outlivesDisplay = false;       // Xlib lets the program go on after the loss
+
+int onDisplayIoError(Display*) {
+    if (!displayLost.exchange(true)) {
+        std::fputs("dayvane: the display went away; saving what is open\n", stderr);
+    }
+    // The loss came under a message box or the teardown, or Xlib would exit():
+    // end at once, with the status meant.
+    const int status = endingStatus;
+    if (status >= 0) _exit(status);
+    if (!outlivesDisplay) _exit(1);
+    return 0;
+}
+
+// Returning, instead of exiting, makes Xlib mark the connection dead and return.
+void onDisplayIoErrorExit(Display*, void*) {}
+
+using IoErrorHandler = int (*)(Display*);
+using IoErrorExitHandler = void (*)(Display*, void*);
+
+// Installs the handlers through the Xlib that SDL loaded, and gives the X
+// connection's descriptor, or -1 when the window is not on X.
+int watchDisplay(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return -1;
+    }
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr) return -1;
+    auto setHandler =
+        reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    auto setExitHandler = reinterpret_cast<void (*)(Display*, IoErrorExitHandler, void*)>(
+        dlsym(xlib, "XSetIOErrorExitHandler"));
+    if (setExitHandler != nullptr) {
+        setExitHandler(info.info.x11.display, onDisplayIoErrorExit, nullptr);
+        outlivesDisplay = true;
+    }
+    if (setHandler != nullptr) setHandler(onDisplayIoError);
+    dlclose(xlib);  // SDL keeps the library loaded
+    return ConnectionNumber(info.info.x11.display);
+}
+
+// A message box can be shown: a display is named, and SDL is not told to draw nowhere.
+bool messageBoxCanShow(SDL_Window* window) {
+    if (displayLost) return false;
+    if (window != nullptr) return showsAWindow();
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr &&
+        (std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen")) {
+        return false;
+    }
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
 }  // namespace
 
 DesktopHost::~DesktopHost() {
     closeAudio();
-    closeWindow();
+    if (!displayGone()) closeWindow();
 }
 
 bool DesktopHost::open(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The host catches the stop signals itself, SIGHUP and SIGUSR1/2 too.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    catchStopSignals();
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("SDL_VIDEODRIVER") == nullptr) {
         error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -112,6 +183,7 @@ bool DesktopHost::open(std::string& error) {
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_StartTextInput();
+    displayFd_ = watchDisplay(window_);
     return true;
 }
 
@@ -133,11 +205,8 @@ bool DesktopHost::keyWaiting() {
         return false;
     }
     showWindow();
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, msUntilNextMinute()) != 0) {
-        handleEvent(event);
-        pumpEvents();
-    }
+    waitForEvents(msUntilNextMinute());
+    pumpEvents();
     return !keys_.empty();
 }
 
@@ -145,22 +214,43 @@ uint8_t DesktopHost::readKey() {
     for (;;) {
         pumpEvents();
         if (!keys_.empty()) {
-            uint8_t key = keys_.front();
-            keys_.pop_front();
             idlePassGiven_ = false;
-            return key;
+            return keys_.pop();
         }
         if (closeRequested_) {
             return KeyEsc;
         }
         showWindow();
         presentIfChanged();
-        SDL_Event event;
-        if (SDL_WaitEvent(&event) != 0) {
-            handleEvent(event);
-        }
+        waitForEvents(-1);
     }
 }
+
+// On X the wait is a poll of the display connection and the stop signals'
+// descriptor, once SDL's queue and Xlib's are empty: SDL's own wait would not
+// wake up for a signal, and would spin on a dead connection. Elsewhere SDL
+// waits, in steps short enough to notice a stop signal.
+void DesktopHost::waitForEvents(int timeoutMs) {
+    if (displayGone() || stopRequested()) return;
+    SDL_PumpEvents();
+    if (displayGone() ||
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        return;
+    }
+    if (displayFd_ < 0) {
+        constexpr int StepMs = 500;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeoutMs < 0 ? StepMs : std::min(timeoutMs, StepMs))) {
+            handleEvent(event);
+        }
+        return;
+    }
+    pollfd watched[2] = {{displayFd_, POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
+    const nfds_t count = stopSignalFd() >= 0 ? 2 : 1;
+    (void)poll(watched, count, timeoutMs);  // EINTR: a signal came; the caller looks
+}
+
+bool DesktopHost::displayGone() const { return displayLost; }
 
 bool DesktopHost::closeRequested() { return closeRequested_; }
 
@@ -220,6 +310,7 @@ void DesktopHost::fillAudio(void* host, uint8_t* stream, int length) {
 }
 
 void DesktopHost::delay(unsigned ms) {
+    if (displayGone()) return;  // nobody sees the screen: the program is only to end
     presentIfChanged();
     SDL_Delay(ms);
 }
@@ -239,20 +330,44 @@ void DesktopHost::textLine(std::string_view line) {
 }
 
 void DesktopHost::halt(int status) {
+    endingStatus = status;
     closeAudio();
-    closeWindow();
     std::fflush(stdout);
+    if (displayGone()) _exit(status);  // the exit handlers would touch the dead connection
+    closeWindow();
     std::exit(status);
+}
+
+void DesktopHost::onRuntimeError(int code, std::string_view report) { showErrorBox(report, code); }
+
+void DesktopHost::showErrorBox(std::string_view line, int status) {
+    if (!messageBoxCanShow(window_)) return;
+    endingStatus = status;
+    const std::string text(line);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dayvane", text.c_str(), window_);
 }
 
 void DesktopHost::pumpEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (!displayGone() && SDL_PollEvent(&event) != 0) {
         handleEvent(event);
     }
+    commitKeyPress();
+    if (stopRequested() || displayGone()) closeRequested_ = true;
+}
+
+void DesktopHost::commitKeyPress() {
+    if (!pressedKey_.empty()) keys_.push(pressedKey_);
+    pressedKey_.clear();
 }
 
 void DesktopHost::handleEvent(const SDL_Event& event) {
+    // A key press that gives typed text too is that text alone (a keypad digit
+    // whatever Num Lock's state is said to be): one press, one key.
+    if (event.type == SDL_TEXTINPUT && !textToCp437(event.text.text).empty()) {
+        pressedKey_.clear();
+    }
+    commitKeyPress();
     switch (event.type) {
         case SDL_QUIT:
             closeRequested_ = true;
@@ -270,7 +385,7 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
             break;
         case SDL_TEXTINPUT:
             for (char byte : textToCp437(event.text.text)) {
-                keys_.push_back(uint8_t(byte));
+                keys_.push(std::string(1, byte));
             }
             break;
         case SDL_KEYDOWN: {
@@ -282,9 +397,7 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
                 }
                 break;
             }
-            for (char byte : keyToBytes(key.sym, key.mod)) {
-                keys_.push_back(uint8_t(byte));
-            }
+            pressedKey_ = keyToBytes(key.sym, key.mod);
             break;
         }
         default:
@@ -305,7 +418,7 @@ void DesktopHost::showWindow() {
 }
 
 void DesktopHost::presentIfChanged() {
-    if (renderer_ == nullptr || !shown_) {
+    if (renderer_ == nullptr || !shown_ || displayGone()) {
         return;
     }
     int page = GetVisualPage();

@@ -6,9 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <string_view>
 
+#include "hosts/desktop/keybuffer.h"
 #include "hosts/print/cupsprinter.h"
 #include "platform/host.h"
 
@@ -21,6 +22,12 @@ public:
 
     // Opens the window; false (and why in error) when there is no display.
     bool open(std::string& error);
+
+    // Shows the line in a window message box and waits until it is dismissed,
+    // when a display can show one (before the window opens too); otherwise does
+    // nothing. The caller puts the line on standard error as well. The program
+    // is about to end with the status: a display lost under the box ends it so.
+    void showErrorBox(std::string_view line, int status);
 
     int detectAdapter() override;
     bool registrationFails(Registration what) override;
@@ -37,11 +44,21 @@ public:
     bool printerClose() override;
     void textLine(std::string_view line) override;
     [[noreturn]] void halt(int status) override;
+    void onRuntimeError(int code, std::string_view report) override;
 
 private:
-    // Takes every pending window event; does not wait.
+    // Takes every pending window event; does not wait. Notices a stop signal
+    // and a lost display (both make a close request).
     void pumpEvents();
     void handleEvent(const SDL_Event& event);
+    // Blocks until a window event may be waiting, a stop signal comes, or
+    // timeoutMs pass (-1: no limit). Never spins.
+    void waitForEvents(int timeoutMs);
+    // True once the display connection is gone: no SDL video call is made after.
+    bool displayGone() const;
+    // The press of the last key event, until it is known whether typed text
+    // comes with it: then the text alone is the key.
+    void commitKeyPress();
     // Shows the window, at the program's first wait for a key.
     void showWindow();
     // Shows the visual page when it, or the window, changed since it was last
@@ -63,9 +80,11 @@ private:
     bool shown_ = false;              // the window has been shown (it starts hidden)
     bool windowChanged_ = true;       // exposed, resized, or full screen toggled
     bool fullscreen_ = false;         // full screen on the desktop's resolution
-    std::deque<uint8_t> keys_;        // the keyboard buffer: bytes not yet read
+    KeyBuffer keys_;                  // the keyboard buffer: keys not yet read
+    std::string pressedKey_;          // bytes of the last key press, not yet in keys_
     bool closeRequested_ = false;     // the window was asked to close; stays set
     bool idlePassGiven_ = false;      // "no key" answered once since the last key, without waiting
+    int displayFd_ = -1;              // the X connection a wait blocks on; -1: SDL waits itself
 
     SDL_AudioDeviceID audio_ = 0;      // open while a tone sounds; 0 when silent
     int audioRate_ = 0;                // samples a second of the open device

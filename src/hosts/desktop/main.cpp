@@ -1,12 +1,16 @@
 // dayvane: the organiser in a window.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data/folderlock.h"
 #include "hosts/desktop/commandline.h"
 #include "hosts/desktop/desktop_host.h"
+#include "platform/files.h"
 #include "shell/shell.h"
 
 namespace {
@@ -49,6 +53,25 @@ int main(int argc, char** argv) {
     // the display went away, and SDL's teardown then waits forever on the dead
     // connection.
     static DesktopHost& desktop = *new DesktopHost;
+    // One copy per data folder, held until the program ends.
+    static FolderLock folderLock;
+    const std::string folder = std::filesystem::current_path().string();
+    switch (folderLock.acquire(folder)) {
+        case LockResult::Held:
+            break;
+        case LockResult::Busy: {
+            const std::string message = alreadyRunningMessage(folder);
+            std::fprintf(stderr, "dayvane: %s\n", message.c_str());
+            desktop.showErrorBox(message, ExitFolderLocked);
+            return ExitFolderLocked;
+        }
+        case LockResult::Failed:
+            std::fprintf(stderr, "dayvane: cannot lock the data folder %s: %s\n", folder.c_str(),
+                         std::strerror(errno));
+            return StatusCannotWrite;
+    }
+    removeInterruptedSaves();  // held, the folder's leftovers are no other copy's
+
     if (!desktop.open(error)) {
         std::fprintf(stderr, "dayvane: cannot open a window: %s\n", error.c_str());
         return 1;

@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/stopsignals.h"
 #include "png/palettepng.h"
 
 namespace {
@@ -85,6 +86,9 @@ bool ReplayHost::keyWaiting() {
                 // The bytes of one key come without a pause between them.
                 return keyByte_ != 0 || pacer_.keyWaiting();
             case KeyStep::Wait:
+                // The pause before the wait is an idle pass at the current time,
+                // so the clock is drawn at the time the wait starts from.
+                if (!waiting_ && !pacer_.keyWaiting()) return false;
                 if (!waiting_) {
                     waiting_ = true;
                     waitEndMs_ = elapsedMs_ + int64_t(step.seconds) * 1000;
@@ -157,7 +161,14 @@ uint8_t ReplayHost::readKey() {
     }
 }
 
-bool ReplayHost::closeRequested() { return closed_; }
+// A stop signal (dayvane-replay catches them) is a close request at the next question.
+bool ReplayHost::closeRequested() {
+    if (!closed_ && stopRequested()) {
+        closed_ = true;
+        trace_.add("close");
+    }
+    return closed_;
+}
 
 DateTime ReplayHost::now() {
     using namespace std::chrono;
@@ -264,7 +275,7 @@ void ReplayHost::onActivePage(int page) { trace_.add("page active ", page); }
 
 void ReplayHost::onVisualPage(int page) { trace_.add("page visual ", page); }
 
-void ReplayHost::onRuntimeError(int code) { trace_.add("runtime-error ", code); }
+void ReplayHost::onRuntimeError(int code, std::string_view) { trace_.add("runtime-error ", code); }
 
 void ReplayHost::writeSnapshots(const std::string& name) {
     if (config_.shots.empty()) {

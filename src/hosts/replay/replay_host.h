@@ -80,7 +80,7 @@ public:
                 std::string_view text) override;
     void onActivePage(int page) override;
     void onVisualPage(int page) override;
-    void onRuntimeError(int code) override;
+    void onRuntimeError(int code, std::string_view report) override;
 
 private:
     // Writes both pages as NAME-page0.png and NAME-page1.png (when there is a --shots folder).

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The X server goes away under an open note (as at some logouts): dayvane must
+# end within a few seconds, never hang or spin, and the note must hold what was
+# typed. Also: a run-time error shows its line in a message box, and the second
+# copy on a held folder says so in one. A private Xvfb (-displayfd) is the display,
+# xdotool types. Arguments: the dayvane-replay executable, the build folder.
+set -euo pipefail
+build=$(cd "$2" && pwd)
+dayvane="$build/dayvane"
+for tool in Xvfb xdotool xwininfo flock; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+[ -x "$dayvane" ] || { echo "SKIP: the desktop host is not built"; exit 77; }
+
+root=$(mktemp -d)
+xpid=
+cleanup() {
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+    jobs -p | xargs -r kill -9 2>/dev/null || true
+    [ -n "${KEEP:-}" ] || rm -rf "$root"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$root/err" ] && sed 's/^/  stderr: /' "$root/err"; exit 1; }
+
+start_x() {
+    : >"$root/displayfd"
+    exec 3<>"$root/displayfd"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+    xpid=$!
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$root/displayfd" ] && break; sleep 0.05; done
+    [ -s "$root/displayfd" ] || fail "Xvfb gave no display"
+    export DISPLAY=":$(head -1 "$root/displayfd")"
+}
+
+# The folder: today marked in box.dat, today's note holding one line. The
+# program opens today's note for editing as it starts.
+data="$root/xdg/dayvane"
+mkdir -p "$data"
+cp "$build/KUVA.frc" "$data/"
+read -r year month day < <(date '+%Y %-m %-d')
+note="$data/$day$month$year.dat"
+word=$((372 + (month - 1) * 31 + day - 1))
+{ head -c $((2 * word)) /dev/zero; printf '\x01'; head -c $((2232 - 2 * word - 1)) /dev/zero; } >"$data/box.dat"
+printf 'old\r\n' >"$note"
+
+start_x
+# The folder is both the current one and the default one, whichever the program takes.
+(cd "$data" && XDG_DATA_HOME="$root/xdg" exec "$dayvane") 2>"$root/err" &
+pid=$!
+window=$(timeout 5 xdotool search --sync --name '^Dayvane$' | head -1)
+xdotool windowfocus --sync "$window"
+xdotool type --delay 10 'typed '
+# A keypad digit, twice: xdotool turns Num Lock on for it, and SDL reports it on
+# for the first press but off for the second, which still types "4". Each press
+# is one key, the digit, never the digit and an arrow.
+xdotool key KP_4
+xdotool type 'x'
+xdotool key KP_4
+xdotool type 'x'
+sleep 0.5   # the keys reach the note
+kill "$xpid"
+wait "$xpid" 2>/dev/null || true
+xpid=
+for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "dayvane still runs 3 s after its display went away"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "dayvane ended with status $status"
+first=$(head -1 "$note" | tr -d '\r')
+[ "$first" = "typed 4x4xold" ] || fail "the note's first line is '$first', not 'typed 4x4xold'"
+[ "$(wc -c <"$data/box.dat")" -eq 2232 ] || fail "box.dat was not saved"
+ls -A "$data" | grep -q '^\.' && fail "a temporary file was left: $(ls -A "$data")"
+echo "ok: display lost under an open note: ended, note saved"
+
+# Waits until a message box titled Dayvane is mapped (SDL's box has no class,
+# which tells it from the main window); prints its id.
+wait_box() {
+    local found
+    for _ in $(seq 100); do
+        found=$(xwininfo -root -tree 2>/dev/null | awk '/"Dayvane": \(\)/ {print $1; exit}')
+        if [ -n "$found" ]; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Ends a message box with Enter and waits for the program; its status in $status.
+dismiss_and_wait() {
+    local box=$1 pid=$2
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its message box was dismissed"
+    xdotool windowfocus --sync "$box" key Return
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    status=0
+    wait "$pid" || status=$?
+}
+
+# A run-time error (a box.dat cut short) shows its line in a message box over
+# the window and ends with its number once the box is dismissed.
+start_x
+bare="$root/bare-xdg/dayvane"
+mkdir -p "$bare"
+cp "$build/KUVA.frc" "$bare/"
+printf 'short' >"$bare/box.dat"
+(cd "$bare" && XDG_DATA_HOME="$root/bare-xdg" exec "$dayvane") 2>"$root/err" &
+pid=$!
+box=$(wait_box) || fail "no message box for the run-time error"
+dismiss_and_wait "$box" "$pid"
+[ "$status" -eq 100 ] || fail "the run-time error ended with status $status, not 100"
+grep -q "^Runtime error $status: " "$root/err" || fail "no run-time error line for status $status"
+
+# The second copy on a held folder says so in a message box and ends with 75.
+exec 9<"$data"
+flock -n 9 || fail "cannot lock the folder for the test"
+before=$(cd "$data" && ls -la --time-style=full-iso; md5sum ./*)
+(cd "$data" && XDG_DATA_HOME="$root/xdg" exec "$dayvane") 2>"$root/err" &
+pid=$!
+box=$(wait_box) || fail "no message box for the second copy"
+dismiss_and_wait "$box" "$pid"
+exec 9<&-
+[ "$status" -eq 75 ] || fail "the second copy ended with status $status, not 75"
+grep -q "^dayvane: Dayvane is already running on " "$root/err" || fail "no line on standard error"
+after=$(cd "$data" && ls -la --time-style=full-iso; md5sum ./*)
+[ "$before" = "$after" ] || fail "the second copy changed the folder"
+echo "ok: message boxes for a run-time error and for a second copy"
