@@ -23,6 +23,7 @@ TEST(Midnight, TheDateStripAndTodayMoveOnWhileANoteIsOpen) {
         runReplay(dir, {.keys = "{wait 61}{F2}{Esc}", .date = "2026-12-31", .time = "23:59"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.traceHas("text 0 405 20 0 default 1 Thursday 12.31.2026"));
+    EXPECT_TRUE(run.traceHas("text 0 585 20 0 default 1 23:59"));  // the pause before the wait
     EXPECT_TRUE(run.traceHas("text 0 405 20 0 default 1 Friday 1.1.2027"));
     EXPECT_TRUE(run.traceHas("text 0 585 20 0 default 1 0:00"));
 

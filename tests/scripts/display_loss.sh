@@ -12,6 +12,10 @@ for tool in Xvfb xdotool xwininfo flock; do
 done
 [ -x "$dayvane" ] || { echo "SKIP: the desktop host is not built"; exit 77; }
 
+here=$(cd "$(dirname "$0")" && pwd)
+# Under the sanitizers' build: what SDL leaves to D-Bus at exit is not ours.
+export LSAN_OPTIONS="suppressions=$here/lsan-desktop.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 root=$(mktemp -d)
 xpid=
 cleanup() {
