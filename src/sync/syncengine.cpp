@@ -224,7 +224,7 @@ private:
             const auto held = [&] { return c_.holds(ownFiles_.at(uid).text); };
             switch (decideIncoming(sides, held)) {
                 case IncomingAction::None:
-                    if (sides.known && !sides.hasOrganiser && !sides.hasVdir)
+                    if (sides.known && !sides.hasOrganiser)
                         if (SyncFailure f = finishRemoval(uid)) return f;
                     break;
                 case IncomingAction::Take:
@@ -235,6 +235,8 @@ private:
                     break;
                 case IncomingAction::KeepOther:
                     if (SyncFailure f = keepAside(uid)) return f;
+                    if (sides.known && !sides.hasOrganiser)
+                        if (SyncFailure f = finishRemoval(uid)) return f;
                     break;
                 case IncomingAction::KeepOrganiser:
                     ++report_.toOrganiser.conflicts;
@@ -283,8 +285,9 @@ private:
         return {};
     }
 
-    // Gone from both sides: a removal that a stopped run began (a note's file
-    // erased but its mark still set) is finished; otherwise nothing is written.
+    // Gone from the organiser since the last sync: a removal that a stopped run
+    // began (a note's file erased, its mark still set) is finished; otherwise
+    // nothing is written.
     SyncFailure finishRemoval(const std::string& uid) {
         TakeResult r = c_.remove(uid);
         if (r.failure) return r.failure;

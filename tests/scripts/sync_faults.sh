@@ -24,15 +24,16 @@ sync_in() {  # sync_in FOLDER [env...]: the organiser's folder and its vdirs ins
         --calendar "$at/calendar" --contacts "$at/contacts"
 }
 
-# The template: three notes and two cards synced once, then changed on both
+# The template: four notes and two cards synced once, then changed on both
 # sides: a note changed here, a note changed on both sides, a card's phone
-# changed there, a note deleted there, an event of another client added there.
+# changed there, a card renamed there, a note deleted there, a note moved to
+# another day there, an event of another client added there.
 # It is made where every run works ($root/run): the state names its vdirs.
 t="$root/run"
 mkdir -p "$t/org"
 cp "$build/KUVA.frc" "$t/org/"
 "$replay" --dir "$t/org" --date 2026-12-20 --time 10:00 >/dev/null --keys \
-    '{Left}nMeeting with Anna{F2}{Down}nDentist{F2}{Up}{Up}nSauna evening{F2}cnxMatti{Enter}Virtanen{Enter}Street 1{Enter}00100{Enter}Helsinki{Enter}040 123{F2}nsAcme Oy{Enter}Street 2{Enter}00200{Enter}Espoo{Enter}09 555{F2}{Esc}{Esc}'
+    '{Left}nMeeting with Anna{F2}{Down}nDentist{F2}{Up}{Up}nSauna evening{F2}{Up}nFifth{F2}cnxMatti{Enter}Virtanen{Enter}Street 1{Enter}00100{Enter}Helsinki{Enter}040 123{F2}nsAcme Oy{Enter}Street 2{Enter}00200{Enter}Espoo{Enter}09 555{F2}{Esc}{Esc}'
 cp -a "$t" "$root/unsynced"
 sync_in "$t" >/dev/null || fail "the first sync ended with $?"
 cp -a "$t" "$root/synced"
@@ -42,6 +43,9 @@ sed -i 's/^SUMMARY:.*/SUMMARY:Changed there/; s/^DESCRIPTION:.*/DESCRIPTION:Chan
     "$t/calendar/dayvane-20261212.ics"
 sed -i 's/^TEL:040 123/TEL:040 999/' "$(grep -l 'FN:Matti' "$t"/contacts/*.vcf)"
 rm "$t/calendar/dayvane-20261226.ics"
+sed -i 's/^DTSTART;VALUE=DATE:20261205/DTSTART;VALUE=DATE:20261208/; s/^DTEND;VALUE=DATE:20261206/DTEND;VALUE=DATE:20261209/' \
+    "$t/calendar/dayvane-20261205.ics"
+sed -i 's/Acme Oy/Acme Group/' "$(grep -l 'FN:Acme' "$t"/contacts/*.vcf)"
 printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VEVENT\r\nUID:K3X9QW\r\nDTSTAMP:20261220T090000Z\r\nDTSTART;VALUE=DATE:20261224\r\nDTEND;VALUE=DATE:20261225\r\nSUMMARY:Christmas dinner\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' \
     >"$t/calendar/K3X9QW.ics"
 
@@ -73,12 +77,15 @@ fresh
 report=$(sync_in "$root/run" DAYVANE_FAULT_COUNT="$root/count" LD_PRELOAD="$shim") ||
     fail "the whole sync ended with $?"
 grep -qx 'organiser -> vdir: added 0, changed 2, deleted 0, conflicts 0' <<<"$report" &&
-    grep -qx 'vdir -> organiser: added 1, changed 1, deleted 1, conflicts 1' <<<"$report" ||
+    grep -qx 'vdir -> organiser: added 1, changed 3, deleted 1, conflicts 1' <<<"$report" ||
     fail "the whole sync: $report"
 expected=$(fingerprint "$root/run")
 steps=$(cat "$root/count")
 [ "$steps" -gt 10 ] || fail "only $steps writes were counted"
 grep -q 'Christmas dinner' "$root/run/org/24122026.dat" || fail "the other client's event was not taken"
+[ -e "$root/run/org/8122026.dat" ] && [ ! -e "$root/run/org/5122026.dat" ] || fail "the note was not moved"
+grep -q 'FN:Acme Group' "$root"/run/contacts/*.vcf && ! grep -q 'Acme Oy' "$root"/run/contacts/*.vcf ||
+    fail "the card was not renamed"
 [ "$(ls "$root/run/org/sync-conflicts" | wc -l)" -eq 1 ] || fail "not one conflict copy"
 quiet_sync "the whole sync"
 

@@ -203,12 +203,21 @@ TakeResult NotesCollection::take(const std::string& uid, std::string_view text) 
     return taken();
 }
 
+// Erases a noted day's note. Of a day that is not noted only a mark left without
+// its file (by a sync stopped between the two) is cleared; a file left without
+// its mark is a note whose mark was lost, and stays.
 TakeResult NotesCollection::remove(const std::string& uid) {
     const std::optional<CivilDay> day = dayOfUid(uid);
     if (!day) return unchanged();
     loadMarks();
-    if (!inWindow(*day) || (!dayMarked(*day) && !noteFileExists(*day))) return unchanged();
-    if (!eraseNote(*day)) return refused("its note file cannot be erased (read-only)");
+    if (!inWindow(*day)) return unchanged();
+    if (noted(*day)) {
+        if (!eraseNote(*day)) return refused("its note file cannot be erased (read-only)");
+    } else if (markOf(*day) != 0 && !noteFileExists(*day)) {
+        markOf(*day) = 0;
+    } else {
+        return unchanged();
+    }
     saveMarks();
     return taken();
 }
