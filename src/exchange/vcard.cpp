@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <utility>
 
 #include "data/utf8.h"
 
@@ -252,7 +253,7 @@ ReadResult read(std::string_view text) {
             if (!equalsNoCase(p.value, "VCARD"))
                 return fail(raw.line, "END:" + p.value + " inside a vCard");
             inCard = false;
-            result.cards.push_back(std::move(card));
+            result.cards.push_back(std::exchange(card, Card{}));
             continue;
         }
         if (isQuotedPrintable(p)) p.value = decodeQuotedPrintable(p.value);

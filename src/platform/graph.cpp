@@ -142,6 +142,26 @@ void fillRect(const ClipRect& clip, int64_t left, int64_t top, int64_t right, in
 // nothing: the pixel at step i along the main axis lies at minor offset
 // round(i * minor / major), halves rounded away from the start; only the steps
 // whose main coordinate falls inside clip are visited.
+namespace {
+
+// A solid line along a row or a column, its main coordinate already cut to
+// the clip: the boxes and frames most screens are made of.
+void drawSolidAxisLine(const ClipRect& clip, bool alongRow, int64_t from, int64_t to,
+                       int64_t across, int colour) {
+    const int64_t first = std::min(from, to), last = std::max(from, to);
+    uint8_t(&page)[ScreenHeight][ScreenWidth] = graph.pages[graph.activePage];
+    if (alongRow) {
+        if (across < clip.top || across > clip.bottom) return;
+        std::memset(&page[across][first], colour, static_cast<size_t>(last - first + 1));
+    } else {
+        if (across < clip.left || across > clip.right) return;
+        for (int64_t y = first; y <= last; ++y) page[y][across] = static_cast<uint8_t>(colour);
+    }
+    ++graph.generation[graph.activePage];
+}
+
+}  // namespace
+
 void drawLinePixels(const ClipRect& clip, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                     uint16_t pattern, int colour) {
     const int64_t adx = x2 > x1 ? x2 - x1 : x1 - x2;
@@ -159,6 +179,11 @@ void drawLinePixels(const ClipRect& clip, int64_t x1, int64_t y1, int64_t x2, in
     first = std::max<int64_t>(first, 0);
     last = std::min(last, major);
     if (first > last) return;
+    if (minor == 0 && pattern == SolidPattern) {
+        drawSolidAxisLine(clip, xMajor, majorStart + majorStep * first,
+                          majorStart + majorStep * last, minorStart, colour);
+        return;
+    }
 
     // offset = (2 i minor + major) div (2 major), kept as quotient and remainder.
     const int64_t denominator = 2 * std::max<int64_t>(major, 1);

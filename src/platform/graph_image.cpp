@@ -56,8 +56,11 @@ uint8_t combine(uint8_t screen, uint8_t block, int mode) {
 
 // Puts n (1 … 8) colour numbers of a group into the row at dest.
 void putGroup(uint8_t* dest, uint64_t colours, int64_t n, int mode) {
-    if (n == 8 && mode == CopyPut) {
-        std::memcpy(dest, &colours, 8);
+    if (n == 8) {
+        uint64_t screen = 0;
+        std::memcpy(&screen, dest, 8);
+        screen = mode == XORPut ? screen ^ colours : mode == OrPut ? screen | colours : colours;
+        std::memcpy(dest, &screen, 8);
         return;
     }
     uint8_t bytes[8];

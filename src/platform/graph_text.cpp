@@ -1,6 +1,8 @@
 // Text: the 8 x 8 default font and the stroked Triplex font, both drawn in the
 // current colour over what is there, clipped pixel by pixel.
 
+#include <array>
+#include <cstring>
 #include <string_view>
 
 #include "platform/graph.h"
@@ -33,9 +35,43 @@ int64_t scaled(int64_t v, int size, Scale scale) {
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
+// Each 8-pixel font row as 8 bytes in screen order, 0xFF where the row has ink.
+constexpr std::array<std::array<uint8_t, 8>, 256> RowMasks = [] {
+    std::array<std::array<uint8_t, 8>, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int col = 0; col < 8; ++col) {
+            masks[bits][col] = (bits & (0x80 >> col)) ? 0xFF : 0x00;
+        }
+    }
+    return masks;
+}();
+
+// The common case, a glyph of size 1 wholly inside the clip: each row blended
+// into the page eight pixels at once.
+void drawDefaultGlyphInside(int64_t x, int64_t y, uint8_t code) {
+    const uint64_t ink = uint64_t{static_cast<uint8_t>(graph.color)} * 0x0101010101010101u;
+    uint8_t(&page)[ScreenHeight][ScreenWidth] = graph.pages[graph.activePage];
+    uint8_t inked = 0;
+    for (int row = 0; row < 8; ++row) {
+        const uint8_t bits = Font8x8[code][row];
+        uint64_t mask = 0, pixels = 0;
+        std::memcpy(&mask, RowMasks[bits].data(), sizeof mask);
+        std::memcpy(&pixels, &page[y + row][x], sizeof pixels);
+        pixels = (pixels & ~mask) | (ink & mask);
+        std::memcpy(&page[y + row][x], &pixels, sizeof pixels);
+        inked |= bits;
+    }
+    if (inked != 0) ++graph.generation[graph.activePage];
+}
+
 void drawDefaultGlyph(const ClipRect& clip, int64_t x, int64_t y, uint8_t code, int size) {
     const int64_t cell = 8 * int64_t{size};
     if (x > clip.right || y > clip.bottom || x + cell <= clip.left || y + cell <= clip.top) return;
+    if (size == 1 && x >= clip.left && y >= clip.top && x + 7 <= clip.right &&
+        y + 7 <= clip.bottom) {
+        drawDefaultGlyphInside(x, y, code);
+        return;
+    }
     for (int row = 0; row < 8; ++row) {
         const uint8_t bits = Font8x8[code][row];
         for (int col = 0; col < 8; ++col) {

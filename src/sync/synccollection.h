@@ -48,6 +48,12 @@ public:
     virtual ParsedItem parse(std::string_view text) const = 0;
     // True for the UIDs the organiser gives its own items.
     virtual bool isOwnUid(std::string_view uid) const = 0;
+    // False for an own UID the organiser cannot hold now (a note's day that has
+    // left the three years): its item is left as it is on both sides.
+    virtual bool withinReach(std::string_view uid) const {
+        (void)uid;
+        return true;
+    }
     // True when taking the item would change nothing in the organiser.
     virtual bool holds(std::string_view text) = 0;
     // Takes a vdir item into the organiser. An item with one of the organiser's

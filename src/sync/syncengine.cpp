@@ -115,11 +115,19 @@ private:
             file.hash = contentHash(file.text);
             classify(file, knownByFile);
         }
+        if (outOfReach_ > 0)
+            note("left as " + std::string(outOfReach_ == 1 ? "it is: 1 item" : "they are: ") +
+                 (outOfReach_ == 1 ? "" : std::to_string(outOfReach_) + " items") +
+                 " the organiser cannot hold now (outside its window)");
         return {};
     }
 
     void classify(VdirFile& file, const std::map<std::string, std::string>& knownByFile) {
         const auto known = knownByFile.find(file.name);
+        if (known != knownByFile.end() && !c_.withinReach(known->second)) {
+            keepOutOfReach(file);
+            return;
+        }
         if (known != knownByFile.end() && state_.items[known->second].vdirHash == file.hash) {
             ownFiles_[known->second] = std::move(file);  // unchanged: no need to read it again
             return;
@@ -142,7 +150,10 @@ private:
                  ownFiles_[item.uid].name + "'s");
             return;
         }
-        if (state_.items.count(item.uid) != 0 || c_.isOwnUid(item.uid))
+        if ((state_.items.count(item.uid) != 0 || c_.isOwnUid(item.uid)) &&
+            !c_.withinReach(item.uid))
+            keepOutOfReach(file);
+        else if (state_.items.count(item.uid) != 0 || c_.isOwnUid(item.uid))
             ownFiles_[item.uid] = std::move(file);
         else
             otherFiles_.emplace_back(item.uid, std::move(file));
@@ -168,6 +179,14 @@ private:
         }
     }
 
+    // An item of the organiser's that it cannot hold any more (its day has left
+    // the window) stays in the vdir, and on the server, untouched: the organiser
+    // dropping a year is no deletion.
+    void keepOutOfReach(const VdirFile& file) {
+        newKept_[file.name] = file.hash;
+        ++outOfReach_;
+    }
+
     // --- 2. bring in ---
 
     ItemSides sidesOf(const std::string& uid) const {
@@ -191,7 +210,8 @@ private:
 
     std::set<std::string> allUids() const {
         std::set<std::string> uids;
-        for (const auto& entry : state_.items) uids.insert(entry.first);
+        for (const auto& entry : state_.items)
+            if (c_.withinReach(entry.first)) uids.insert(entry.first);
         for (const auto& entry : organiser_) uids.insert(entry.first);
         for (const auto& entry : ownFiles_) uids.insert(entry.first);
         return uids;
@@ -432,6 +452,7 @@ private:
     std::map<std::string, SyncedItem> newItems_;  // the state being made
     std::map<std::string, uint64_t> newKept_;
     size_t vdirItemCount_ = 0;  // item files in the vdir, good and bad
+    int outOfReach_ = 0;        // items left alone, the organiser cannot hold them (new or changed)
     bool organiserWritten_ = false;
 };
 

@@ -26,7 +26,7 @@ constexpr const char* Today = "2026-12-20";  // a Sunday
 bool installed(const char* program) { return access(program, X_OK) == 0; }
 
 #define REQUIRE_CLIENT(program) \
-    if (!installed(program)) GTEST_SKIP() << program << " is not installed"
+    if (!installed(program)) GTEST_SKIP() << (program) << " is not installed"
 
 // A private home for the clients, beside the data folder.
 struct ClientHome {

@@ -38,9 +38,9 @@ protected:
     fs::path calendar = dir.outputs() / "calendar";
     fs::path contacts = dir.outputs() / "contacts";
 
-    ProcessRun run(std::vector<std::string> args) {
+    ProcessRun run(std::vector<std::string> args, const char* today = Today) {
         std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(),
-                                            "--date", Today};
+                                            "--date", today};
         command.insert(command.end(), args.begin(), args.end());
         return runProcess(command);
     }
@@ -177,6 +177,25 @@ TEST_F(DataSync, AVdirOfTheLastSyncThatIsGoneChangesNothing) {
     EXPECT_EQ(r.status, 66);
     EXPECT_NE(r.err.find("is not there"), std::string::npos) << r.err;
     EXPECT_EQ(dir.read("19122026.dat"), noteFile({"Dentist"}));
+}
+
+// On 1 January a year leaves the window and its notes leave the organiser's
+// grid; their items stay in the vdir (and on the server) as they are.
+TEST_F(DataSync, ANoteWhoseYearLeftTheWindowKeepsItsItem) {
+    putNotes({{2025, 3, 5}, {2026, 12, 19}}, {{"Old news"}, {"Dentist"}});
+    sync();
+    const std::vector<std::string> args = {"sync", "--calendar", calendar.string(), "--contacts",
+                                           contacts.string()};
+    const ProcessRun next = run(args, "2027-01-02");
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.out.find("vdir -> organiser: added 0, changed 0, deleted 0"), std::string::npos);
+    EXPECT_NE(next.out.find("left as it is: 1 item the organiser cannot hold now"),
+              std::string::npos)
+        << next.out;
+    EXPECT_EQ(names(calendar),
+              (std::vector<std::string>{"dayvane-20250305.ics", "dayvane-20261219.ics"}));
+    const ProcessRun quiet = run(args, "2027-01-02");
+    EXPECT_EQ(quiet.out.find("left as"), std::string::npos) << quiet.out;
 }
 
 TEST_F(DataSync, BadOptionsAreUsageErrors) {

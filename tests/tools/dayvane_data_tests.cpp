@@ -318,6 +318,7 @@ TEST(DataImportVcf, CardsGoInKeyOrderCutToTheirFieldsAndShowOnThePile) {
 TEST(DataImportVcf, StopsAt199CardsAsFileIsFull) {
     TempDir dir;
     std::vector<Card> cards;
+    cards.reserve(198);
     for (int i = 0; i < 198; ++i)
         cards.push_back(person("A ", ("P" + std::to_string(1000 + i) + " ").c_str()));
     putCardFile(dir, cards);

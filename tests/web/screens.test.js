@@ -47,3 +47,52 @@ for (const script of SCRIPTS) {
     fs.rmSync(work, {recursive: true, force: true});
   });
 }
+
+async function pressAltEnter(page) {
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+}
+
+test('the screen keeps the 4:3 shape, sharp and letterboxed, and Alt+Enter goes full screen',
+     async () => {
+  const page = await web.openPage(browser, server);
+  for (const [width, height] of [[1280, 600], [500, 700]]) {
+    await page.setViewport({width, height});
+    // Within the window, 4:3 to a pixel (the old monitor's shape, not 640:350).
+    await page.waitForFunction((w) => {
+      const box = document.getElementById('canvas').getBoundingClientRect();
+      return box.width <= w && Math.abs(box.width * 3 - box.height * 4) <= 4;
+    }, {}, width);
+  }
+  const rendering = await page.evaluate(
+      () => getComputedStyle(document.getElementById('canvas')).imageRendering);
+  assert.strictEqual(rendering, 'pixelated');
+  const frames = await page.evaluate(() => window.dayvane.state.frames);
+  await pressAltEnter(page);
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('screen'));
+  await pressAltEnter(page);
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await web.settled(page);
+  // The program got no Enter: nothing was drawn.
+  assert.strictEqual(await page.evaluate(() => window.dayvane.state.frames), frames);
+  await page.browserContext().close();
+});
+
+test('a held key repeats as on the desktop', async () => {
+  const work = web.tempFolder('dayvane-web-repeat-');
+  const shots = web.runReplay(path.join(work, 'data'), '{Left}{Left}{Left}{shot held}',
+                              path.join(work, 'shots'));
+  const page = await web.openPage(browser, server);
+  const cdp = await page.createCDPSession();
+  const key = {key: 'ArrowLeft', code: 'ArrowLeft', windowsVirtualKeyCode: 37};
+  await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...key});
+  for (let n = 0; n < 2; ++n) {
+    await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', autoRepeat: true, ...key});
+  }
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+  await web.settled(page);
+  assert.strictEqual(await web.canvasDiffersFrom(page, shots, 'held'), 0);
+  await page.browserContext().close();
+  fs.rmSync(work, {recursive: true, force: true});
+});

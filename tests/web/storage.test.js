@@ -92,3 +92,33 @@ test('a file that is no zip is refused with a message, and the folder stays', as
   await page.browserContext().close();
   fs.rmSync(work, {recursive: true, force: true});
 });
+
+test('a tab that dies right after a save holds the old or the new note, whole', async () => {
+  const work = web.tempFolder('dayvane-web-crash-');
+  const first = 'nfirst version{F2}';
+  const second = 'ssecond version, longer than the first{F2}';
+  const before = path.join(work, 'before');
+  const afterSave = path.join(work, 'after');
+  web.runReplay(before, first, path.join(work, 'shots1'));
+  web.runReplay(afterSave, first + second, path.join(work, 'shots2'));
+  const note = '20122026.dat';
+  const versions = [before, afterSave].map((dir) => fs.readFileSync(path.join(dir, note)));
+  assert.ok(!versions[0].equals(versions[1]));
+
+  const page = await web.openPage(browser, server);
+  await web.playScript(page, first + second.slice(0, -'{F2}'.length));
+  await page.keyboard.press('F2');
+  const cdp = await page.createCDPSession();
+  const crashed = new Promise((resolve) => page.once('error', resolve));
+  cdp.send('Page.crash').catch(() => {});  // the tab dies at once, mid-write or not
+  await crashed;
+  const again = await page.browserContext().newPage();
+  await again.goto(web.pageUrl(server));
+  await web.settled(again);
+  const kept = Buffer.from(await again.evaluate(
+      (name) => Array.from(window.Module.FS.readFile('/dayvane/' + name)), note));
+  assert.ok(kept.equals(versions[0]) || kept.equals(versions[1]),
+            'the note kept is neither the old nor the new one');
+  await again.browserContext().close();
+  fs.rmSync(work, {recursive: true, force: true});
+});

@@ -145,6 +145,11 @@ ParsedItem NotesCollection::parse(std::string_view text) const {
 
 bool NotesCollection::isOwnUid(std::string_view uid) const { return dayOfUid(uid).has_value(); }
 
+bool NotesCollection::withinReach(std::string_view uid) const {
+    const std::optional<CivilDay> day = dayOfUid(uid);
+    return !day || inWindow(*day);
+}
+
 bool NotesCollection::holds(std::string_view text) {
     const ical::ReadResult read = readEvents(text);
     if (!read.ok() || read.events.empty()) return false;

@@ -13,6 +13,8 @@ public:
     SyncFailure items(std::map<std::string, std::string>& items) override;
     ParsedItem parse(std::string_view text) const override;
     bool isOwnUid(std::string_view uid) const override;
+    // A note's day within the window.
+    bool withinReach(std::string_view uid) const override;
     bool holds(std::string_view text) override;
     TakeResult take(const std::string& uid, std::string_view text) override;
     TakeResult remove(const std::string& uid) override;

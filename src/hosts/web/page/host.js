@@ -25,6 +25,7 @@ class PageHost {
     this.audio = null;        // the AudioContext, made at the first key (browsers allow no sooner)
     this.tone = null;         // the oscillator while a tone sounds
     this.folder = null;       // the DataFolder
+    this.lastLine = '';       // the program's last line of text
     this.dbName = params.get('db') || 'dayvane';
     this.testing = params.has('test');  // a test drives the page: no print dialog
     this.clockStart = null;   // a clock fixed by a test: its start, and when it started
@@ -41,6 +42,7 @@ class PageHost {
   // ---- keyboard ----
   listen() {
     window.addEventListener('keydown', (event) => this.onKeyDown(event), true);
+    new ResizeObserver(() => this.fitCanvas()).observe(document.getElementById('screen'));
     document.getElementById('fullscreen').addEventListener('click', () => this.toggleFullscreen());
   }
 
@@ -124,6 +126,15 @@ class PageHost {
     this.state.frames++;
     if (this.state.presentTimes.length < 100) this.state.presentTimes.push(performance.now());
     if (this.state.firstFrameMs === null) this.state.firstFrameMs = performance.now();
+  }
+
+  // The largest 4:3 box the screen area holds: the shape the old monitor gave
+  // its 640 x 350 pixels, each about 1.37 times as tall as wide.
+  fitCanvas() {
+    const area = document.getElementById('screen');
+    const width = Math.min(area.clientWidth, area.clientHeight * 4 / 3);
+    this.canvas.style.width = Math.floor(width) + 'px';
+    this.canvas.style.height = Math.floor(width * 3 / 4) + 'px';
   }
 
   toggleFullscreen() {
@@ -281,8 +292,9 @@ class PageHost {
   halted(status) {
     this.state.halted = status;
     this.state.idle = true;
+    const why = this.lastLine ? ' (' + this.lastLine + ')' : '';
     this.say(status === 0 ? 'Dayvane has ended. Reload the page to start it again.'
-                          : 'Dayvane stopped with status ' + status + '. Reload the page to start it again.');
+                          : `Dayvane stopped with status ${status}${why}. Reload the page to start it again.`);
   }
 }
 
@@ -308,8 +320,16 @@ function startDayvane() {
     page.say(message);
   }
   Module.page = page;
-  Module.print = (text) => console.log(text);
-  Module.printErr = (text) => console.error(text);
+  // The program's text lines (a run-time error's among them) go to the console;
+  // the last one is said when the program stops.
+  Module.print = (text) => {
+    console.log(text);
+    page.lastLine = text;
+  };
+  Module.printErr = (text) => {
+    console.error(text);
+    page.lastLine = text;
+  };
   Module.onAbort = (what) => {
     page.state.error = String(what);
     page.say('Dayvane stopped: ' + what);
