@@ -40,6 +40,13 @@ bool syncFolder(const std::string& folder) {
     return ok;
 }
 
+std::string pathIn(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    path += '/';
+    path += name;
+    return path;
+}
+
 // Flushes one written file to the disk.
 bool syncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -167,13 +174,13 @@ void removeStaleTemporaries(const std::string& folder) {
         if (name.size() == TemporaryPrefix.size() + 6 && name.starts_with(TemporaryPrefix))
             stale.emplace_back(name);
     }
-    for (const std::string& name : stale) ::unlink((folder + "/" + name).c_str());
+    for (const std::string& name : stale) ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
 }
 
 FileResult removeFiles(const std::string& folder, const std::vector<std::string>& names) {
     if (names.empty()) return {};
     for (const std::string& name : names) {
-        const std::string path = folder + "/" + name;
+        const std::string path = pathIn(folder, name);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path);
     }
     if (!syncFolder(folder)) return failure(folder);
