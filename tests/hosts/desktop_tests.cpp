@@ -165,8 +165,8 @@ std::string markTodaysNote(TempDir& dir) {
     std::string marks(2232, '\0');
     marks[2 * (372 + today.tm_mon * 31 + today.tm_mday - 1)] = 1;  // this year's slot
     dir.put("box.dat", marks);
-    const std::string note = std::to_string(today.tm_mday) + std::to_string(today.tm_mon + 1) +
-                             std::to_string(today.tm_year + 1900) + ".dat";
+    std::string note = std::to_string(today.tm_mday) + std::to_string(today.tm_mon + 1) +
+                       std::to_string(today.tm_year + 1900) + ".dat";
     dir.put(note, "old\r\n");
     return note;
 }

@@ -1,9 +1,9 @@
 // The desktop host's keyboard buffer: at most 15 keys, further keys dropped
 // while it is full, an extended key counted as one.
 
-#include "hosts/desktop/keybuffer.h"
-
 #include <gtest/gtest.h>
+
+#include "hosts/desktop/keybuffer.h"
 
 namespace {
 
