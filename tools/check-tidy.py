@@ -7,7 +7,8 @@ build folder's compile database, in parallel through run-clang-tidy.
 A file that passed is not checked again while nothing it was compiled from
 changed: the build's dependency files (.o.d) name every header a translation
 unit read, and a stamp in BUILD_DIR/tidy-stamps/ keeps the hash of those
-files, its compile command and .clang-tidy. A fresh build folder checks all.
+files, its compile command and the .clang-tidy files. A fresh build folder
+checks all.
 """
 
 import hashlib
@@ -54,7 +55,10 @@ def main():
     build = pathlib.Path(sys.argv[1]).resolve()
     jobs = sys.argv[2] if len(sys.argv) > 2 else str(os.cpu_count() or 2)
     entries = json.loads((build / "compile_commands.json").read_text())
-    tidy_config = (ROOT / ".clang-tidy").read_bytes()
+    configs = [ROOT / ".clang-tidy"]
+    for folder in CHECKED:
+        configs += sorted((ROOT / folder).glob("**/.clang-tidy"))
+    tidy_config = b"".join(path.read_bytes() for path in configs)
     stamps = build / "tidy-stamps"
     stamps.mkdir(exist_ok=True)
 
