@@ -167,13 +167,13 @@ void removeStaleTemporaries(const std::string& folder) {
         if (name.size() == TemporaryPrefix.size() + 6 && name.starts_with(TemporaryPrefix))
             stale.emplace_back(name);
     }
-    for (const std::string& name : stale) ::unlink((folder + "/" + name).c_str());
+    for (const std::string& name : stale) ::unlink((folder + '/').append(name).c_str());
 }
 
 FileResult removeFiles(const std::string& folder, const std::vector<std::string>& names) {
     if (names.empty()) return {};
     for (const std::string& name : names) {
-        const std::string path = folder + "/" + name;
+        const std::string path = (folder + '/').append(name);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path);
     }
     if (!syncFolder(folder)) return failure(folder);

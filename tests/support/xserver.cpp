@@ -83,6 +83,7 @@ PrivateXServer::PrivateXServer() {
                                      "-screen",   "0",          "1280x1024x24",
                                      "-nolisten", "tcp"};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

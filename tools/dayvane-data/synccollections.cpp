@@ -187,6 +187,7 @@ TakeResult NotesCollection::take(const std::string& uid, std::string_view text) 
     // leaves the note on both days, never on none.
     if (!same) {
         std::vector<std::string> cp437;
+        cp437.reserve(lines.size());
         int unmapped = 0;
         for (const std::string& line : lines)
             cp437.push_back(toCp437(line, unmapped).substr(0, MaxNoteLine));
