@@ -24,6 +24,8 @@ uint8_t ReadKey() {
 
 bool closeRequested() { return host().closeRequested(); }
 
+void editingField(bool open) { host().onFieldEdit(open); }
+
 uint8_t upCase(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; }
 
 void GetDate(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday) {

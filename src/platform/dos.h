@@ -34,6 +34,8 @@ uint8_t ReadKey();
 // The user asked to close the window: the program is to finish what is open,
 // save, and end with status 0.
 bool closeRequested();
+// A field of a form is being edited from now on (open) or no longer.
+void editingField(bool open);
 // A letter in upper case; every other code unchanged.
 uint8_t upCase(uint8_t c);
 

@@ -69,6 +69,12 @@ public:
     // A run-time error about to halt the program, with its one-line report
     // (already on standard error); the desktop host shows it in a message box.
     virtual void onRuntimeError(int code, std::string_view report) { (void)code, (void)report; }
+
+    // A field of a form is open for editing (open), or no longer (what was
+    // typed into the form is kept when the form is finished). A host whose
+    // program can be ended without a close request (a web page's tab) asks
+    // the user first while a form has typing; the others ignore it.
+    virtual void onFieldEdit(bool open) { (void)open; }
 };
 
 // The host the program runs on; set once by the executable before the program starts.

@@ -131,6 +131,7 @@ int readEditKey() {
 }  // namespace
 
 void editLine(LineText& result, const LineText& initial, int left, int right) {
+    editingField(true);
     lineEditor.fieldDone = false;
     lineEditor.editFinished = false;
     lineEditor.editWentUp = false;
@@ -154,4 +155,5 @@ void editLine(LineText& result, const LineText& initial, int left, int right) {
     showCaret(false);
     lineEditor.fieldDone = true;
     lineEditor.editFinished = code == EditF2;
+    editingField(false);
 }

@@ -37,6 +37,7 @@ bool WebHost::keyWaiting() {
         idlePassGiven_ = true;
         return false;
     }
+    tellFormState();
     pageWaitForKey(pageMsUntilNextMinute());
     takeKeys();
     return !keys_.empty();
@@ -49,15 +50,18 @@ uint8_t WebHost::readKey() {
             uint8_t key = keys_.front();
             keys_.pop_front();
             idlePassGiven_ = false;
+            formTyped_ = formTyped_ || fieldOpen_;
             return key;
         }
         presentIfChanged();
+        tellFormState();
         pageWaitForKey(-1);
     }
 }
 
-// A page has no window to close: closing the tab ends it at once, and every
-// save is already in the browser's storage by then.
+// A page has no close request to give: closing the tab ends the program at
+// once. Every save is in the browser's storage by then; a form being typed into
+// has the page ask the user before the tab goes (see onFieldEdit).
 bool WebHost::closeRequested() { return false; }
 
 DateTime WebHost::now() {
@@ -112,6 +116,18 @@ void WebHost::halt(int status) {
     for (;;) {
         pageHalted(status);  // never returns: the stack stays with the ended program
     }
+}
+
+// The fields of a form open and close one after another with no wait for a
+// key between them, so a wait outside every field means the form has ended
+// (saved or left) and its typing is no longer at stake.
+void WebHost::onFieldEdit(bool open) { fieldOpen_ = open; }
+
+void WebHost::tellFormState() {
+    if (!fieldOpen_) {
+        formTyped_ = false;
+    }
+    pageFormState(fieldOpen_, formTyped_);
 }
 
 void WebHost::takeKeys() {

@@ -33,6 +33,7 @@ public:
     bool printerClose() override;
     void textLine(std::string_view line) override;
     [[noreturn]] void halt(int status) override;
+    void onFieldEdit(bool open) override;
 
 private:
     // Moves what the page's keyboard queued into the keyboard buffer, as the
@@ -40,6 +41,9 @@ private:
     void takeKeys();
     // Shows the visual page when it changed since it was last shown.
     void presentIfChanged();
+    // Before a wait for a key: tells the page whether a form holds typing that
+    // closing the tab now would lose.
+    void tellFormState();
 
     std::vector<uint32_t> rgba_;    // 640 x 350, the visual page as the canvas takes it
     int shownPage_ = -1;            // the page rgba_ holds; -1 none yet
@@ -49,4 +53,6 @@ private:
     std::string printTitle_;        // the print job being written
     std::string printBytes_;        // its bytes so far
     bool printing_ = false;         // between printerOpen and printerClose
+    bool fieldOpen_ = false;        // a field of a form is being edited
+    bool formTyped_ = false;        // a key was read in the open form's fields
 };

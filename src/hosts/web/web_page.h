@@ -24,6 +24,9 @@ void pageSound(unsigned hz);
 void pageNoSound();
 // One print job, its text as UTF-8.
 void pagePrint(const char* title, const char* text);
+// Whether a form is open, and whether keys were typed into it: the page asks
+// before the tab is closed or reloaded while an open form has typing.
+void pageFormState(bool open, bool typed);
 // Writes the data folder through to the browser's storage now.
 void pagePersist();
 // The program has ended with this status: the page says so, and the program

@@ -26,6 +26,8 @@ class PageHost {
     this.tone = null;         // the oscillator while a tone sounds
     this.folder = null;       // the DataFolder
     this.lastLine = '';       // the program's last line of text
+    this.form = {open: false, typed: false};  // the program's form at its last wait for a key
+    this.leaving = false;     // the page reloads itself: no question first
     this.dbName = params.get('db') || 'dayvane';
     this.testing = params.has('test');  // a test drives the page: no print dialog
     this.clockStart = null;   // a clock fixed by a test: its start, and when it started
@@ -42,6 +44,7 @@ class PageHost {
   // ---- keyboard ----
   listen() {
     window.addEventListener('keydown', (event) => this.onKeyDown(event), true);
+    window.addEventListener('beforeunload', (event) => this.onBeforeUnload(event));
     new ResizeObserver(() => this.fitCanvas()).observe(document.getElementById('screen'));
     document.getElementById('fullscreen').addEventListener('click', () => this.toggleFullscreen());
   }
@@ -69,6 +72,32 @@ class PageHost {
       event.preventDefault();
       this.push('t:' + event.key);
     }
+  }
+
+  // ---- leaving the page ----
+  // Closing or reloading the tab ends the program where it stands: a form's
+  // typing is saved only when the form is finished (F2), so while an open form
+  // has typing the browser asks first. (Finishing the form from here is not
+  // done: the save into the browser's storage would need turns of the event
+  // loop that a closing page is not given.)
+  formState(open, typed) {
+    this.form = {open, typed};
+  }
+
+  hasUnsavedTyping() {
+    return this.state.halted === null && this.form.open && (this.form.typed || this.queue.length > 0);
+  }
+
+  onBeforeUnload(event) {
+    if (this.leaving || !this.hasUnsavedTyping()) return;
+    event.preventDefault();
+    event.returnValue = '';  // what older browsers need to ask
+  }
+
+  // Reloads the page on purpose, without the question.
+  reloadNow() {
+    this.leaving = true;
+    location.reload();
   }
 
   push(entry) {
@@ -239,7 +268,7 @@ class PageHost {
                      ' files of ' + file.name + '? A note being edited is not saved.';
     if (!confirm(question)) return;
     await this.folder.replaceStored(files);
-    location.reload();
+    this.reloadNow();
   }
 
   // The program's files changed under it (an import): they are stored, and the
@@ -249,7 +278,7 @@ class PageHost {
     await this.folder.persist();
     this.folder.frozen = true;
     sessionStorage.setItem('dayvane-message', message);
-    location.reload();
+    this.reloadNow();
   }
 
   // Runs an action of a button; its failure is said in the bar.
