@@ -1,9 +1,13 @@
 'use strict';
 // Leaving the page: closing or reloading the tab while a form has typing that
 // F2 has not saved yet makes the browser ask first; anywhere else it does not.
+// A page that goes all the same finishes the form as the desktop's close
+// button does, and its folder is kept.
 
 const {test, before, after} = require('node:test');
 const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
 const web = require('./support.js');
 
 const CASES = [
@@ -66,3 +70,72 @@ for (const c of CASES) {
     await page.browserContext().close();
   });
 }
+
+// The files of the page's folder, name -> bytes.
+async function pageFolder(page) {
+  const files = await page.evaluate(() => Array.from(window.dayvane.folder.current().values(),
+                                                     (file) => [file.name, Array.from(file.data)]));
+  return new Map(files.map(([name, data]) => [name, Buffer.from(data)]));
+}
+
+function assertSameFolder(files, dir) {
+  assert.deepStrictEqual([...files.keys()].sort(), fs.readdirSync(dir).sort());
+  for (const [name, data] of files) {
+    assert.ok(data.equals(fs.readFileSync(path.join(dir, name))), `${name} differs from ${dir}`);
+  }
+}
+
+// The person leaves although asked; then the page is opened again.
+const LEAVES = {
+  reload: async (page) => {
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.reload();
+    await web.settled(page);
+    return page;
+  },
+  close: async (page) => {
+    const again = await page.browserContext().newPage();
+    again.errors = [];
+    again.on('pageerror', (error) => again.errors.push(error.message));
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.close({runBeforeUnload: true});
+    while (!page.isClosed()) await new Promise((resolve) => setTimeout(resolve, 20));
+    await again.goto(web.pageUrl(server));
+    await web.settled(again);
+    return again;
+  },
+};
+
+const GONE = [
+  {name: 'a note, the page reloaded', keys: 'nHello{Enter}there', leave: 'reload'},
+  {name: 'a card form, the tab closed', keys: 'cnpSmith{Enter}John', leave: 'close'},
+];
+
+for (const c of GONE) {
+  test(`a page that goes with ${c.name}, keeps the form as the close button does`, async () => {
+    const work = web.tempFolder('dayvane-web-leave-');
+    const data = path.join(work, 'data');
+    web.runReplay(data, c.keys + '{close}', path.join(work, 'shots'));
+    const page = await web.openPage(browser, server);
+    await web.playScript(page, c.keys);
+    const again = await LEAVES[c.leave](page);
+    assertSameFolder(await pageFolder(again), data);
+    assert.deepStrictEqual(again.errors, []);
+    await again.browserContext().close();
+    fs.rmSync(work, {recursive: true, force: true});
+  });
+}
+
+test('a page put away in the page cache, or a hidden tab, goes on with its form', async () => {
+  const page = await web.openPage(browser, server);
+  await web.playScript(page, 'nHello');
+  await page.evaluate(() => {
+    window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: true}));
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await web.settled(page);
+  assert.deepStrictEqual(await page.evaluate(() => [window.dayvane.state.halted, window.dayvane.form]),
+                         [null, {open: true, typed: true}]);
+  assert.strictEqual(await reloadAnswer(page), 'asked');
+  await page.browserContext().close();
+});

@@ -30,8 +30,8 @@ bool WebHost::registrationFails(Registration) { return false; }
 bool WebHost::keyWaiting() {
     takeKeys();
     presentIfChanged();
-    if (!keys_.empty()) {
-        return true;
+    if (!keys_.empty() || closeRequested()) {
+        return !keys_.empty();
     }
     if (!idlePassGiven_) {
         idlePassGiven_ = true;
@@ -53,16 +53,23 @@ uint8_t WebHost::readKey() {
             formTyped_ = formTyped_ || fieldOpen_;
             return key;
         }
+        if (closeRequested()) {
+            return KeyEsc;
+        }
         presentIfChanged();
         tellFormState();
         pageWaitForKey(-1);
     }
 }
 
-// A page has no close request to give: closing the tab ends the program at
-// once. Every save is in the browser's storage by then; a form being typed into
-// has the page ask the user before the tab goes (see onFieldEdit).
-bool WebHost::closeRequested() { return false; }
+// The page going away (the tab closed or reloaded) is the close request: the
+// program finishes what is open and ends, and its last write-back goes to the
+// browser's storage while the page still runs. A page that may come back (kept
+// in the browser's page cache) gives none, and neither does hiding the tab.
+bool WebHost::closeRequested() {
+    closing_ = closing_ || pageCloseRequested();
+    return closing_;
+}
 
 DateTime WebHost::now() {
     uint16_t f[7] = {};
@@ -75,6 +82,8 @@ void WebHost::sound(unsigned hz) { pageSound(hz); }
 void WebHost::noSound() { pageNoSound(); }
 
 void WebHost::delay(unsigned ms) {
+    if (closeRequested())
+        return;  // the page is going: nobody sees a pause, and its timers may never fire
     presentIfChanged();
     pageSleep(int(ms));
 }

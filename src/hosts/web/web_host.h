@@ -55,4 +55,5 @@ private:
     bool printing_ = false;         // between printerOpen and printerClose
     bool fieldOpen_ = false;        // a field of a form is being edited
     bool formTyped_ = false;        // a key was read in the open form's fields
+    bool closing_ = false;          // the page is going away; stays set
 };

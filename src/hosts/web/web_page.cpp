@@ -41,6 +41,8 @@ EM_JS(void, jsNoSound, (), { Module.page.noSound(); });
 EM_JS(void, jsPrint, (const char* title, const char* text),
       { Module.page.print(UTF8ToString(title), UTF8ToString(text)); });
 
+EM_JS(int, jsCloseRequested, (), { return Module.page.closing ? 1 : 0; });
+
 EM_JS(void, jsFormState, (bool open, bool typed), { Module.page.formState(open, typed); });
 
 EM_ASYNC_JS(void, jsPersist, (), { await Module.page.persist(); });
@@ -68,6 +70,8 @@ void pageSound(unsigned hz) { jsSound(hz); }
 void pageNoSound() { jsNoSound(); }
 
 void pagePrint(const char* title, const char* text) { jsPrint(title, text); }
+
+bool pageCloseRequested() { return jsCloseRequested() != 0; }
 
 void pageFormState(bool open, bool typed) { jsFormState(open, typed); }
 

@@ -24,6 +24,8 @@ void pageSound(unsigned hz);
 void pageNoSound();
 // One print job, its text as UTF-8.
 void pagePrint(const char* title, const char* text);
+// Whether the page is going away (the tab is being closed or reloaded).
+bool pageCloseRequested();
 // Whether a form is open, and whether keys were typed into it: the page asks
 // before the tab is closed or reloaded while an open form has typing.
 void pageFormState(bool open, bool typed);

@@ -139,6 +139,9 @@ class DataFolder {
         ++changes;
       }
     }
+    // Committed now rather than after the requests' answers: a closing page
+    // may get no further turn of its event loop.
+    transaction.commit?.();
     try {
       await idbTransactionDone(transaction);
     } catch (error) {

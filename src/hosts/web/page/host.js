@@ -28,6 +28,7 @@ class PageHost {
     this.lastLine = '';       // the program's last line of text
     this.form = {open: false, typed: false};  // the program's form at its last wait for a key
     this.leaving = false;     // the page reloads itself: no question first
+    this.closing = false;     // the page is going away: the program's close request
     this.dbName = params.get('db') || 'dayvane';
     this.testing = params.has('test');  // a test drives the page: no print dialog
     this.clockStart = null;   // a clock fixed by a test: its start, and when it started
@@ -45,6 +46,7 @@ class PageHost {
   listen() {
     window.addEventListener('keydown', (event) => this.onKeyDown(event), true);
     window.addEventListener('beforeunload', (event) => this.onBeforeUnload(event));
+    window.addEventListener('pagehide', (event) => this.onPageHide(event));
     new ResizeObserver(() => this.fitCanvas()).observe(document.getElementById('screen'));
     document.getElementById('fullscreen').addEventListener('click', () => this.toggleFullscreen());
   }
@@ -75,13 +77,15 @@ class PageHost {
   }
 
   // ---- leaving the page ----
-  // Closing or reloading the tab ends the program where it stands: a form's
-  // typing is saved only when the form is finished (F2), so while an open form
-  // has typing the browser asks first. (Finishing the form from here is not
-  // done: the save into the browser's storage would need turns of the event
-  // loop that a closing page is not given.)
+  // A form's typing is saved only when the form is finished (F2). While an open
+  // form has typing, closing or reloading the tab asks first. When the page
+  // goes all the same, it gives the program its close request: the wait for a
+  // key ends, the program finishes the form as F2 does, saves and ends, all in
+  // this turn of the event loop, and its last write-back is committed at once.
+  // That is the best a closing page allows: a browser that quits outright may
+  // not deliver pagehide, or may end the page before the storage commits.
   formState(open, typed) {
-    this.form = {open, typed};
+    this.form = {open: Boolean(open), typed: Boolean(typed)};
   }
 
   hasUnsavedTyping() {
@@ -92,6 +96,14 @@ class PageHost {
     if (this.leaving || !this.hasUnsavedTyping()) return;
     event.preventDefault();
     event.returnValue = '';  // what older browsers need to ask
+  }
+
+  // A page kept in the browser's page cache (persisted) may come back as it
+  // was: its program goes on. A reload of the page's own has nothing to save.
+  onPageHide(event) {
+    if (event.persisted || this.leaving || this.state.halted !== null) return;
+    this.closing = true;
+    this.resume();
   }
 
   // Reloads the page on purpose, without the question.
@@ -121,7 +133,7 @@ class PageHost {
 
   async waitForKey(ms) {
     await this.persist();
-    if (this.queue.length > 0) return;
+    if (this.queue.length > 0 || this.closing) return;
     this.state.idle = true;
     this.state.waits++;
     await new Promise((resolve) => {
