@@ -81,9 +81,11 @@ void WebHost::sound(unsigned hz) { pageSound(hz); }
 
 void WebHost::noSound() { pageNoSound(); }
 
+// A page that is going gives its timers no more turns, and nobody sees a pause.
 void WebHost::delay(unsigned ms) {
-    if (closeRequested())
-        return;  // the page is going: nobody sees a pause, and its timers may never fire
+    if (closeRequested()) {
+        return;
+    }
     presentIfChanged();
     pageSleep(int(ms));
 }
