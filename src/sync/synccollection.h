@@ -54,6 +54,11 @@ public:
         (void)uid;
         return true;
     }
+    // The part of the organiser's item text that tells whether it changed: all
+    // of it, unless a line changes without the note or card changing (an
+    // iCalendar DTSTAMP follows the note file's date, which a save of the same
+    // lines moves).
+    virtual std::string significantText(std::string_view text) const { return std::string(text); }
     // True when taking the item would change nothing in the organiser.
     virtual bool holds(std::string_view text) = 0;
     // Takes a vdir item into the organiser. An item with one of the organiser's

@@ -199,7 +199,7 @@ private:
         s.hasVdir = theirs != ownFiles_.end();
         if (s.known) {
             s.organiserChanged =
-                !s.hasOrganiser || contentHash(mine->second) != last->second.organiserHash;
+                !s.hasOrganiser || organiserHash(mine->second) != last->second.organiserHash;
             s.vdirChanged = !s.hasVdir || theirs->second.hash != last->second.vdirHash;
         } else {
             s.organiserChanged = s.hasOrganiser;
@@ -390,24 +390,29 @@ private:
             if (counted) ++report_.toVdir.deleted;
             return {};
         }
-        const uint64_t mineHash = contentHash(mine->second);
+        const uint64_t mineHash = organiserHash(mine->second);
+        const uint64_t written = contentHash(mine->second);  // the vdir file's hash once written
         if (theirs == ownFiles_.end()) {
             const std::string name = uid + c_.extension();
             if (!usableItemName(name) || untouchable_.count(name) != 0) return {};
             if (FileResult r = batch.add(name, mine->second); !r.ok) return cannotWrite(r);
             if (counted) ++report_.toVdir.added;
-            newItems_[uid] = {name, mineHash, mineHash};
+            newItems_[uid] = {name, mineHash, written};
             return {};
         }
         const VdirFile& file = theirs->second;
         uint64_t vdirHash = file.hash;
         if (file.text != mine->second && mustReplace(uid, mineHash, file)) {
             if (FileResult r = batch.add(file.name, mine->second); !r.ok) return cannotWrite(r);
-            vdirHash = mineHash;
+            vdirHash = written;
             if (counted) ++report_.toVdir.changed;
         }
         newItems_[uid] = {file.name, mineHash, vdirHash};
         return {};
+    }
+
+    uint64_t organiserHash(const std::string& text) const {
+        return contentHash(c_.significantText(text));
     }
 
     // A vdir item that says what the organiser holds, in other words, is left as

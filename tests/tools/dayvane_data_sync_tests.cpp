@@ -112,6 +112,29 @@ TEST_F(DataSync, ASummaryChangedElsewhereIsTheNotesFirstLine) {
         std::string::npos);
 }
 
+TEST_F(DataSync, ANoteSavedAgainWithTheSameLinesIsNoChange) {
+    putNotes({{2026, 12, 19}}, {{"Meeting", "at the office"}});
+    sync();
+    const fs::path item = calendar / "dayvane-20261219.ics";
+    const std::string before = read(item);
+    // The organiser closes the note with F2 a day later: the same lines, a newer
+    // file date, and so a newer DTSTAMP in the item the organiser would write.
+    dir.put("19122026.dat", noteFile({"Meeting", "at the office"}));  // dated now
+    ASSERT_EQ(run({"export", "ics"}).out.find(before.substr(before.find("DTSTAMP:"), 25)),
+              std::string::npos)
+        << "the file date did not move";
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read(item), before);
+    // A real change still goes out.
+    dir.put("19122026.dat", noteFile({"Meeting", "at home"}));
+    EXPECT_NE(sync().out.find("organiser -> vdir: added 0, changed 1, deleted 0, conflicts 0"),
+              std::string::npos);
+    EXPECT_NE(read(item).find("at home"), std::string::npos);
+}
+
 TEST_F(DataSync, AnEventMovedElsewhereMovesTheNote) {
     putNotes({{2026, 12, 19}}, {{"Dentist"}});
     sync();

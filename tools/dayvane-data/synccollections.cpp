@@ -150,6 +150,22 @@ bool NotesCollection::withinReach(std::string_view uid) const {
     return !day || inWindow(*day);
 }
 
+// The DTSTAMP line is the note file's date: saving the same lines again moves
+// it, and that alone is no change to carry to the other devices.
+std::string NotesCollection::significantText(std::string_view text) const {
+    std::string kept;
+    kept.reserve(text.size());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        if (!line.starts_with("DTSTAMP:")) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 bool NotesCollection::holds(std::string_view text) {
     const ical::ReadResult read = readEvents(text);
     if (!read.ok() || read.events.empty()) return false;

@@ -15,6 +15,7 @@ public:
     bool isOwnUid(std::string_view uid) const override;
     // A note's day within the window.
     bool withinReach(std::string_view uid) const override;
+    std::string significantText(std::string_view text) const override;
     bool holds(std::string_view text) override;
     TakeResult take(const std::string& uid, std::string_view text) override;
     TakeResult remove(const std::string& uid) override;
