@@ -32,7 +32,7 @@ start_x() {
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
     xpid=$!
     exec 3>&-
-    for _ in $(seq 100); do [ -s "$root/displayfd" ] && break; sleep 0.05; done
+    for _ in $(seq 400); do [ -s "$root/displayfd" ] && break; sleep 0.05; done
     [ -s "$root/displayfd" ] || fail "Xvfb gave no display"
     export DISPLAY=":$(head -1 "$root/displayfd")"
 }
@@ -52,7 +52,7 @@ start_x
 # The folder is both the current one and the default one, whichever the program takes.
 (cd "$data" && XDG_DATA_HOME="$root/xdg" exec "$dayvane") 2>"$root/err" &
 pid=$!
-window=$(timeout 5 xdotool search --sync --name '^Dayvane$' | head -1)
+window=$(timeout 20 xdotool search --sync --name '^Dayvane$' | head -1)
 xdotool windowfocus --sync "$window"
 xdotool type --delay 10 'typed '
 # A keypad digit, twice: xdotool turns Num Lock on for it, and SDL reports it on
@@ -77,11 +77,12 @@ first=$(head -1 "$note" | tr -d '\r')
 ls -A "$data" | grep -q '^\.' && fail "a temporary file was left: $(ls -A "$data")"
 echo "ok: display lost under an open note: ended, note saved"
 
-# Waits until a message box titled Dayvane is mapped (SDL's box has no class,
-# which tells it from the main window); prints its id.
+# Waits up to 20 s (a loaded machine starts programs slowly) until a message
+# box titled Dayvane is mapped (SDL's box has no class, which tells it from the
+# main window); prints its id.
 wait_box() {
     local found
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         found=$(xwininfo -root -tree 2>/dev/null | awk '/"Dayvane": \(\)/ {print $1; exit}')
         if [ -n "$found" ]; then
             echo "$found"
