@@ -3,7 +3,7 @@
 // the same vCard and CSV bytes, the same events, the same notes and cards
 // imported (seen on the organiser's screens) and the same report.
 
-const {test, before, after} = require('node:test');
+const {test, before} = require('node:test');
 const assert = require('node:assert');
 const {spawnSync} = require('child_process');
 const fs = require('fs');
@@ -33,17 +33,10 @@ const CARDS = [
   'ADR:;;Kauppakatu 3;Tampere;;33100;', 'TEL:+358 3 123', 'END:VCARD',
   'BEGIN:VCARD', 'VERSION:4.0', 'KIND:org', 'FN:Acme Oy', 'ORG:Acme Oy', 'END:VCARD', ''].join('\r\n');
 
-let server;
-let browser;
+const shared = web.useBrowser();
 let ICAL;
 before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
   ICAL = (await import(path.join(web.nodeModules, 'ical.js', 'dist', 'ical.js'))).default;
-});
-after(async () => {
-  await browser?.close();
-  server?.server.close();
 });
 
 function dayvaneData(dir, ...args) {
@@ -71,7 +64,7 @@ test('the page exports the notes and cards as dayvane-data does', async () => {
   const work = web.tempFolder('dayvane-web-export-');
   const data = path.join(work, 'data');
   web.runReplay(data, WRITE, path.join(work, 'shots'));
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, WRITE);
   const exported = await page.evaluate(() => ({
     vcf: exportCards('vcf'), csv: exportCards('csv'), ics: exportNotes()}));
@@ -111,7 +104,7 @@ test('the page imports events and cards as dayvane-data does', async () => {
   const script = '{shot calendar}{Down}{Left}{Left}{Left}{Left}{Left}s{shot note}{F2}{Right}s{shot cafe}{F2}c{shot cards}{Down}{shot next}{Esc}';
   const shots = web.runReplay(data, script, path.join(work, 'shots'));
 
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   assert.strictEqual(await importInPage(page, ics), 'events.ics: ' + icsReport);
   assert.strictEqual(await importInPage(page, vcf), 'cards.vcf: ' + vcfReport);
   await web.playScript(page, script, async (name) => {
@@ -127,7 +120,7 @@ test('a file that is not iCalendar is refused and changes nothing', async () => 
   const work = web.tempFolder('dayvane-web-badics-');
   const bad = path.join(work, 'bad.ics');
   fs.writeFileSync(bad, 'BEGIN:VCALENDAR\r\nthis is no property\r\n');
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import-ics')]);
   await chooser.accept([bad]);
   await page.waitForFunction(() => document.getElementById('status').textContent !== '');

@@ -4,7 +4,7 @@
 // A page that goes all the same finishes the form as the desktop's close
 // button does, and its folder is kept.
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
@@ -22,16 +22,7 @@ const CASES = [
   {name: 'the calendar', keys: '{Right}{Down}', asks: false},
 ];
 
-let server;
-let browser;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.server.close();
-});
+const shared = web.useBrowser();
 
 // Reloads the page as a person would: 'asked' when the browser asked first
 // (the question is answered "stay"), 'reloaded' when it reloaded at once.
@@ -55,7 +46,7 @@ function reloadAnswer(page) {
 
 for (const c of CASES) {
   test(`leaving the page: ${c.name} ${c.asks ? 'asks first' : 'does not ask'}`, async () => {
-    const page = await web.openPage(browser, server);
+    const page = await web.openPage(shared.browser, shared.server);
     await web.playScript(page, c.keys);
     assert.strictEqual(await reloadAnswer(page), c.asks ? 'asked' : 'reloaded');
     if (c.asks) {
@@ -100,7 +91,7 @@ const LEAVES = {
     page.once('dialog', (dialog) => dialog.accept());
     await page.close({runBeforeUnload: true});
     while (!page.isClosed()) await new Promise((resolve) => setTimeout(resolve, 20));
-    await again.goto(web.pageUrl(server));
+    await again.goto(web.pageUrl(shared.server));
     await web.settled(again);
     return again;
   },
@@ -116,7 +107,7 @@ for (const c of GONE) {
     const work = web.tempFolder('dayvane-web-leave-');
     const data = path.join(work, 'data');
     web.runReplay(data, c.keys + '{close}', path.join(work, 'shots'));
-    const page = await web.openPage(browser, server);
+    const page = await web.openPage(shared.browser, shared.server);
     await web.playScript(page, c.keys);
     const again = await LEAVES[c.leave](page);
     assertSameFolder(await pageFolder(again), data);
@@ -127,7 +118,7 @@ for (const c of GONE) {
 }
 
 test('a page put away in the page cache, or a hidden tab, goes on with its form', async () => {
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, 'nHello');
   await page.evaluate(() => {
     window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: true}));

@@ -1,7 +1,7 @@
 'use strict';
 // The page shows, pixel for pixel, what the replay host shows for the same keys.
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
@@ -19,22 +19,13 @@ const SCRIPTS = [
   {name: 'quit', keys: '{Esc}'},
 ];
 
-let server;
-let browser;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.server.close();
-});
+const shared = web.useBrowser();
 
 for (const script of SCRIPTS) {
   test(`the page shows the replay host's screens: ${script.name}`, async () => {
     const work = web.tempFolder('dayvane-web-screens-');
     const shots = web.runReplay(path.join(work, 'data'), script.keys, path.join(work, 'shots'));
-    const page = await web.openPage(browser, server);
+    const page = await web.openPage(shared.browser, shared.server);
     const compare = async (name) => {
       const differing = await web.canvasDiffersFrom(page, shots, name);
       if (differing !== 0) await web.saveCanvas(page, path.join(work, `${name}-canvas.png`));
@@ -56,7 +47,7 @@ async function pressAltEnter(page) {
 
 test('the screen keeps the 4:3 shape, sharp and letterboxed, and Alt+Enter goes full screen',
      async () => {
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   for (const [width, height] of [[1280, 600], [500, 700]]) {
     await page.setViewport({width, height});
     // Within the window, 4:3 to a pixel (the old monitor's shape, not 640:350).
@@ -83,7 +74,7 @@ test('a held key repeats as on the desktop', async () => {
   const work = web.tempFolder('dayvane-web-repeat-');
   const shots = web.runReplay(path.join(work, 'data'), '{Left}{Left}{Left}{shot held}',
                               path.join(work, 'shots'));
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   const cdp = await page.createCDPSession();
   const key = {key: 'ArrowLeft', code: 'ArrowLeft', windowsVirtualKeyCode: 37};
   await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...key});

@@ -2,7 +2,7 @@
 // The data folder in the browser: kept across a reload, and moved out and in
 // as a zip with the same files the replay host (and so the desktop) writes.
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
@@ -10,16 +10,7 @@ const web = require('./support.js');
 
 const WRITE_NOTE = 'nHello from the browser{Enter}{#132}{#148}{F2}';
 
-let server;
-let browser;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.server.close();
-});
+const shared = web.useBrowser();
 
 // The replay host writes the note, then starts again on its folder: the screen
 // a person sees on coming back (today's note opens by itself).
@@ -38,7 +29,7 @@ async function assertShows(page, shots, name, work) {
 test('a note written in the page is still there after a reload', async () => {
   const work = web.tempFolder('dayvane-web-reload-');
   const {shots} = replayComeBack(work);
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, WRITE_NOTE);
   await page.reload();
   await web.settled(page);
@@ -51,7 +42,7 @@ test('the folder leaves as a zip of the desktop files and comes back in another 
      async () => {
   const work = web.tempFolder('dayvane-web-zip-');
   const {data, shots} = replayComeBack(work);
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, WRITE_NOTE);
   const zip = Buffer.from(await page.evaluate(async () => Array.from(await window.dayvane.folderZip())));
   await page.browserContext().close();
@@ -66,7 +57,7 @@ test('the folder leaves as a zip of the desktop files and comes back in another 
   // Uploaded into a fresh browser profile, after its question, the page starts on it.
   const zipFile = path.join(work, 'folder.zip');
   fs.writeFileSync(zipFile, zip);
-  const other = await web.openPage(browser, server);
+  const other = await web.openPage(shared.browser, shared.server);
   other.on('dialog', (dialog) => dialog.accept());
   const [chooser] = await Promise.all([other.waitForFileChooser(), other.click('#upload-zip')]);
   await Promise.all([other.waitForNavigation(), chooser.accept([zipFile])]);
@@ -78,7 +69,7 @@ test('the folder leaves as a zip of the desktop files and comes back in another 
 
 test('a file that is no zip is refused with a message, and the folder stays', async () => {
   const work = web.tempFolder('dayvane-web-badzip-');
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, WRITE_NOTE);
   const bad = path.join(work, 'notes.zip');
   fs.writeFileSync(bad, 'not a zip at all');
@@ -105,7 +96,7 @@ test('a tab that dies right after a save holds the old or the new note, whole', 
   const versions = [before, afterSave].map((dir) => fs.readFileSync(path.join(dir, note)));
   assert.ok(!versions[0].equals(versions[1]));
 
-  const page = await web.openPage(browser, server);
+  const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, first + second.slice(0, -'{F2}'.length));
   await page.keyboard.press('F2');
   const cdp = await page.createCDPSession();
@@ -113,7 +104,7 @@ test('a tab that dies right after a save holds the old or the new note, whole', 
   cdp.send('Page.crash').catch(() => {});  // the tab dies at once, mid-write or not
   await crashed;
   const again = await page.browserContext().newPage();
-  await again.goto(web.pageUrl(server));
+  await again.goto(web.pageUrl(shared.server));
   await web.settled(again);
   const kept = Buffer.from(await again.evaluate(
       (name) => Array.from(window.Module.FS.readFile('/dayvane/' + name)), note));

@@ -148,6 +148,22 @@ async function launchBrowser() {
   return puppeteer.launch({executablePath: chromiumPath, headless: true, args});
 }
 
+// One server and one browser for a test file's tests: started before the
+// first and stopped after the last. The object holds both while they run.
+function useBrowser() {
+  const {before, after} = require('node:test');
+  const shared = {server: null, browser: null};
+  before(async () => {
+    shared.server = await startServer();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.server?.server.close();
+  });
+  return shared;
+}
+
 function pageUrl(server, extra = '') {
   return `${server.url}index.html?test&clock=${TEST_DATE}T${TEST_TIME}:00${extra}`;
 }
@@ -227,5 +243,5 @@ async function saveCanvas(page, file) {
 
 module.exports = {
   TEST_DATE, TEST_TIME, fflate, replayPath, nodeModules, cp437Text, parseKeyScript, runReplay, tempFolder, startServer,
-  launchBrowser, openPage, pageUrl, settled, playScript, typeKey, canvasDiffersFrom, saveCanvas,
+  launchBrowser, useBrowser, openPage, pageUrl, settled, playScript, typeKey, canvasDiffersFrom, saveCanvas,
 };

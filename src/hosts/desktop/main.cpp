@@ -48,11 +48,9 @@ int main(int argc, char** argv) {
         return StatusCannotWrite;
     }
 
-    // Never destroyed: halt() closes the window itself before exit(). A
-    // destructor run by exit() would also run when Xlib ends the program because
-    // the display went away, and SDL's teardown then waits forever on the dead
-    // connection.
-    static DesktopHost& desktop = *new DesktopHost;
+    // Lives until the program halts with exit(); once the display is gone the
+    // host ends with _exit() instead, so no teardown touches the dead connection.
+    static DesktopHost desktop;
     // One copy per data folder, held until the program ends.
     static FolderLock folderLock;
     const std::string folder = std::filesystem::current_path().string();
