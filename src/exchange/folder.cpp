@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <map>
 
 #include "data/daymarks.h"
 #include "data/notefile.h"
@@ -63,24 +62,23 @@ uint16_t& markOf(CivilDay day) {
 
 bool dayMarked(CivilDay day) { return inWindow(day) && markOf(day) == 1; }
 
-std::string noteFileOf(CivilDay day) {
+namespace {
+
+NoteFileName noteNameOf(CivilDay day) {
     return noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
-                           static_cast<unsigned>(day.year))
-        .str();
+                           static_cast<unsigned>(day.year));
 }
 
+}  // namespace
+
+std::string noteFileOf(CivilDay day) { return noteNameOf(day).str(); }
+
 std::optional<CivilDay> sharedNamePartner(CivilDay day) {
-    // The days of a year by their file name, made once a year.
-    static std::map<int, std::multimap<std::string, CivilDay>> byName;
-    auto& names = byName[day.year];
-    if (names.empty())
-        for (int m = 1; m <= 12; ++m)
-            for (int d = 1; d <= daysInMonth(day.year, m); ++d)
-                names.emplace(noteFileOf({day.year, m, d}), CivilDay{day.year, m, d});
-    const auto [first, last] = names.equal_range(noteFileOf(day));
-    for (auto it = first; it != last; ++it)
-        if (it->second != day) return it->second;
-    return std::nullopt;
+    const std::optional<DayOfYear> partner =
+        sharedNamePartner({static_cast<unsigned>(day.day), static_cast<unsigned>(day.month)},
+                          static_cast<unsigned>(day.year));
+    if (!partner) return std::nullopt;
+    return CivilDay{day.year, static_cast<int>(partner->month), static_cast<int>(partner->day)};
 }
 
 bool noteFileExists(CivilDay day) { return fileExists(noteFileOf(day)); }
@@ -106,11 +104,6 @@ std::optional<NoteText> readNote(CivilDay day) {
 }
 
 namespace {
-
-NoteFileName noteNameOf(CivilDay day) {
-    return noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
-                           static_cast<unsigned>(day.year));
-}
 
 NoteLines noteOf(const std::vector<std::string>& lines) {
     NoteLines note;

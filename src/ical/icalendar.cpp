@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "exchange/contentlines.h"
+
 namespace ical {
 
 namespace {
@@ -21,31 +23,13 @@ struct ComponentDeleter {
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
-struct ContentLine {
-    std::string text;  // unfolded
-    int line = 0;      // its first physical line
-};
-
-// The logical lines of the text: line ends CR LF or LF, a line starting with a
-// space or tab continues the one before. Empty lines are dropped.
+// The content lines of the text, empty lines dropped.
 std::vector<ContentLine> contentLines(std::string_view text) {
     std::vector<ContentLine> lines;
-    int number = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos = end + 1;
-        ++number;
-        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
-            lines.back().text.append(line.substr(1));
-            continue;
-        }
-        if (line.empty()) continue;
-        lines.push_back({std::string(line), number});
-    }
+    ContentLineReader reader(text);
+    ContentLine line;
+    while (reader.next(line))
+        if (!line.text.empty()) lines.push_back(line);
     return lines;
 }
 
