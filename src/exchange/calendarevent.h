@@ -152,3 +152,7 @@ CivilDay nextDay(CivilDay d);
 // 0 = Sunday … 6 = Saturday.
 int weekdayOf(CivilDay d);
 int daysInMonth(int year, int month);
+// "2026-12-24".
+std::string isoDate(CivilDay d);
+// "Thursday".
+const char* englishWeekday(CivilDay d);

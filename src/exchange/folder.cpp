@@ -85,6 +85,10 @@ bool noteFileExists(CivilDay day) { return fileExists(noteFileOf(day)); }
 
 std::optional<NoteText> readNote(CivilDay day) {
     const std::string name = noteFileOf(day);
+    return readNoteFile(name);
+}
+
+std::optional<NoteText> readNoteFile(const std::string& name) {
     doing(false, name);
     DosFile file;
     if (!file.openRead(name)) return std::nullopt;

@@ -68,6 +68,8 @@ struct NoteText {
 };
 // Reads the day's note file; none when it is not there or cannot be read.
 std::optional<NoteText> readNote(CivilDay day);
+// Reads a note file by its name, as readNote does.
+std::optional<NoteText> readNoteFile(const std::string& name);
 // Replaces the day's note file with the lines, filled up to 25 with lines of one
 // space, as a new note of the organiser is.
 void writeNote(CivilDay day, const std::vector<std::string>& lines);

@@ -1,4 +1,4 @@
-// agenda, export, import and marks rebuild. Every command works inside the data
+// export, import and marks rebuild. Every command works inside the data
 // folder (the organiser's files are named relative to it) with a FolderHost;
 // the writing ones hold the folder's lock.
 
@@ -25,16 +25,20 @@
 #include "exchange/folder.h"
 #include "exchange/noteexchange.h"
 #include "ical/icalendar.h"
-#include "notifier.h"
+#include "jsonout.h"
 #include "status.h"
 
 const char* const UsageText =
     "usage: dayvane-data [--dir DIR] [--date YYYY-MM-DD] COMMAND [ARGS]\n"
-    "  agenda [--days N] [--notify]\n"
+    "  agenda [--days N] [--notify] [--on-this-day] [--contacts VDIR] [--json]\n"
     "  export ics|vcf|csv [--vcard 3.0|4.0] [-o FILE]\n"
-    "  import ics|vcf|csv FILE|- [--dry-run]\n"
+    "  import ics|vcf|csv FILE|- [--dry-run] [--json]\n"
     "  marks rebuild\n"
-    "  sync [--calendar VDIR] [--contacts VDIR]\n";
+    "  sync [--calendar VDIR] [--contacts VDIR] [--json]\n"
+    "  search TEXT [--notes] [--cards] [--json]\n"
+    "  remind [--time HH:MM] [--before MIN] [--contacts VDIR] [--watch]\n"
+    "  backup [--keep N] | backups | restore ARCHIVE\n"
+    "See dayvane-data(1).\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "dayvane-data: %s\n%s", message.c_str(), UsageText);
@@ -122,12 +126,6 @@ std::string dayText(CivilDay d) {
     return text;
 }
 
-const char* weekdayName(CivilDay d) {
-    static const char* const names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                        "Thursday", "Friday", "Saturday"};
-    return names[weekdayOf(d)];
-}
-
 }  // namespace
 
 std::string callerPath(const Options& options, const std::string& path) {
@@ -183,38 +181,6 @@ std::optional<std::string> readInput(const Options& options, const std::string& 
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool parseCount(const std::string& text, int& n) {
-    if (text.empty() || text.size() > 4 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    n = std::stoi(text);
-    return true;
-}
-
-// --- agenda ---
-
-void printDay(const NotedDay& noted, bool first) {
-    if (!first) std::printf("\n");
-    std::printf("%s %s\n", dayText(noted.day).c_str(), weekdayName(noted.day));
-    for (const std::string& line : shownLines(noted.note)) std::printf("  %s\n", line.c_str());
-}
-
-int notify(const std::vector<NotedDay>& days) {
-    for (const NotedDay& noted : days) {
-        std::string body;
-        for (const std::string& line : shownLines(noted.note)) {
-            if (!body.empty()) body += '\n';
-            body += line;
-        }
-        std::string why;
-        if (!sendNotification("Dayvane " + dayText(noted.day), body, why)) {
-            complain("no notification service: " + why);
-            return ExitNoService;
-        }
-    }
-    return ExitDone;
 }
 
 // --- export ---
@@ -306,31 +272,6 @@ int rebuildMarks() {
 
 }  // namespace
 
-int runAgenda(const Options& options) {
-    int days = 1;
-    bool wantNotify = false;
-    for (size_t i = 1; i < options.args.size(); ++i) {
-        const std::string& a = options.args[i];
-        if (a == "--notify") {
-            wantNotify = true;
-        } else if (a == "--days" && i + 1 < options.args.size()) {
-            if (!parseCount(options.args[++i], days) || days < 1 || days > 366)
-                return usageError("--days wants a number from 1 to 366");
-        } else {
-            return usageError("agenda: unexpected " + a);
-        }
-    }
-    return inFolder(options, false, [&] {
-        loadMarks();
-        CivilDay last = options.today;
-        for (int n = 1; n < days; ++n) last = nextDay(last);
-        const std::vector<NotedDay> noted = notedDays(options.today, last);
-        for (size_t i = 0; i < noted.size(); ++i) printDay(noted[i], i == 0);
-        std::fflush(stdout);
-        return wantNotify ? notify(noted) : ExitDone;
-    });
-}
-
 int runExport(const Options& options) {
     ExportRequest request;
     if (options.args.size() < 2) return usageError("export: which format: ics, vcf or csv?");
@@ -363,11 +304,11 @@ int runImport(const Options& options) {
     if (format != "ics" && format != "vcf" && format != "csv")
         return usageError("import: unknown format " + format);
     const std::string file = options.args[2];
-    bool dryRun = false;
+    bool dryRun = false, json = false;
     for (size_t i = 3; i < options.args.size(); ++i) {
-        if (options.args[i] != "--dry-run")
+        if (options.args[i] != "--dry-run" && options.args[i] != "--json")
             return usageError("import: unexpected " + options.args[i]);
-        dryRun = true;
+        (options.args[i] == "--json" ? json : dryRun) = true;
     }
     const std::optional<std::string> text = readInput(options, file);
     if (!text) {
@@ -388,6 +329,7 @@ int runImport(const Options& options) {
             report = importContacts(contacts, dryRun);
         }
         addSkipped(report, skipped);
+        if (json) return printJson(importReportJson(report, dryRun));
         std::printf("%s\n", report.line().c_str());
         return ExitDone;
     });
