@@ -210,8 +210,11 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
             marksChanged = true;
         }
     }
-    // The notes first: a mark never points at a note not written yet.
-    writeNotes(changed);
+    // The marks first, as the organiser's N saves them: cut short between the
+    // two, a mark without its file shows "File not found!" and the next import
+    // writes the note, while a file without its mark is a note no day shows, and
+    // the next import would take it for the other day's of a shared-name pair.
     if (marksChanged) saveMarks();
+    writeNotes(changed);
     return report;
 }
