@@ -1,6 +1,9 @@
 // dayvane-data agenda: the noted days from today on, the same days of earlier
 // years (--on-this-day), as text, as JSON or as desktop notifications.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -200,15 +203,20 @@ int runAgenda(const Options& options) {
         std::fprintf(stderr, "dayvane-data: no contacts vdir %s\n", request.contacts.c_str());
         return ExitNoInput;
     }
-    return inFolder(options, false, [&] {
-        loadMarks();
-        const std::vector<AgendaDay> days =
-            request.onThisDay ? earlierYears(options, request.days) : comingDays(options, request);
+    auto show = [&](const std::vector<AgendaDay>& days) {
         if (request.json) {
             if (const int status = printJson(agendaJson(days)); status != ExitDone) return status;
         } else {
             printAgenda(days);
         }
         return request.notify ? notifyDays(days) : ExitDone;
+    };
+    // Before the organiser's first run there is no folder, and no noted day.
+    struct stat st {};
+    if (stat(options.dir.c_str(), &st) != 0 && errno == ENOENT) return show({});
+    return inFolder(options, false, [&] {
+        loadMarks();
+        return show(request.onThisDay ? earlierYears(options, request.days)
+                                      : comingDays(options, request));
     });
 }

@@ -2,7 +2,9 @@
 
 #include "jsonout.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "status.h"
 
@@ -11,7 +13,8 @@ int printJson(const Json& document) {
     const std::string text = document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0) {
-        std::fputs("dayvane-data: cannot write the standard output\n", stderr);
+        std::fprintf(stderr, "dayvane-data: cannot write the standard output: %s\n",
+                     std::strerror(errno));
         return ExitCantWrite;
     }
     return ExitDone;

@@ -2,7 +2,9 @@
 // folder (older years too) and every card, one line a hit; no hit is status 1,
 // as grep has it, so scripts can test for one.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "commands.h"
 #include "exchange/folder.h"
@@ -35,7 +37,8 @@ int printHits(const std::vector<NoteHit>& notes, const std::vector<CardHit>& car
         std::printf("%s  %s\n", isoDate(hit.day).c_str(), hit.text.c_str());
     for (const CardHit& hit : cards) std::printf("card  %s\n", hit.line().c_str());
     if (std::fflush(stdout) != 0) {
-        std::fputs("dayvane-data: cannot write the standard output\n", stderr);
+        std::fprintf(stderr, "dayvane-data: cannot write the standard output: %s\n",
+                     std::strerror(errno));
         return ExitCantWrite;
     }
     return ExitDone;
