@@ -270,6 +270,9 @@ bool readEvents(const std::string& file, const std::string& text,
                  ": not valid iCalendar: " + read.error);
         return false;
     }
+    for (const ReadNotice& notice : read.notices)
+        complain(file + (notice.line > 0 ? ":" + std::to_string(notice.line) : "") + ": " +
+                 notice.text);
     events = read.events;
     skipped = read.skipped;
     return true;
