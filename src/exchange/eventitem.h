@@ -16,8 +16,8 @@
 struct ItemOccurrence {
     std::string key;  // "" for an event that does not recur; else the occurrence's
                       // RECURRENCE-ID as iCalendar text ("20261224T140000")
-    CivilDay firstDay;  // the local day it starts on
-    CivilDay lastDay;   // the local day it ends on (the same day for most)
+    CivilDay firstDay;             // the local day it starts on
+    std::vector<CivilDay> days;    // the local days it covers within the window, in order
     std::optional<int> startMinute;  // a timed one's local start; none: all day
     std::string summary;             // UTF-8, one line
     std::string location;

@@ -25,12 +25,6 @@ struct ComponentDeleter {
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
-// More occurrences than a rule over the window can need is a rule that would
-// keep the reader busy for no use: the rest is not looked at.
-constexpr int MaxOccurrences = 20000;
-// An event longer than a year shows on at most the year's days.
-constexpr int MaxSpanSeconds = 366 * 24 * 3600;
-
 std::string textOf(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
 std::string timeText(icaltimetype t) {
@@ -38,30 +32,6 @@ std::string timeText(icaltimetype t) {
     std::string out = textOf(s);
     free(s);
     return out;
-}
-
-struct LocalTime {
-    CivilDay day;
-    int minute = 0;
-};
-
-LocalTime localOf(icaltimetype t) {
-    if (t.is_date) return {{t.year, t.month, t.day}, 0};
-    if (t.zone == nullptr) return {{t.year, t.month, t.day}, t.hour * 60 + t.minute};  // floating
-    const time_t utc = icaltime_as_timet_with_zone(t, t.zone);
-    std::tm local{};
-    localtime_r(&utc, &local);
-    return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
-            local.tm_hour * 60 + local.tm_min};
-}
-
-icaltimetype dateOf(CivilDay d) {
-    icaltimetype t = icaltime_null_date();
-    t.year = d.year;
-    t.month = d.month;
-    t.day = d.day;
-    t.is_date = 1;
-    return t;
 }
 
 // The start converted to the zone of the series, so that an override written in
@@ -72,104 +42,25 @@ std::string keyOf(icaltimetype t, const icaltimezone* seriesZone) {
     return timeText(t);
 }
 
+// The same text for a start as the reader states it: "20261224", "20261224T140000",
+// "20261224T120000Z".
+std::string keyOf(const EventTime& t) {
+    char text[32];
+    if (t.isDate()) {
+        std::snprintf(text, sizeof text, "%04d%02d%02d", t.day.year, t.day.month, t.day.day);
+    } else {
+        const int s = *t.seconds;
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", t.day.year, t.day.month,
+                      t.day.day, s / 3600, s / 60 % 60, s % 60, t.zone == "UTC" ? "Z" : "");
+    }
+    return text;
+}
+
 bool hasProperty(icalcomponent* c, icalproperty_kind kind) {
     return icalcomponent_get_first_property(c, kind) != nullptr;
 }
 
-bool recurs(icalcomponent* event) {
-    return hasProperty(event, ICAL_RRULE_PROPERTY) || hasProperty(event, ICAL_RDATE_PROPERTY);
-}
-
 bool isOverride(icalcomponent* event) { return hasProperty(event, ICAL_RECURRENCEID_PROPERTY); }
-
-int spanSeconds(icalcomponent* event, icaltimetype start) {
-    if (hasProperty(event, ICAL_DURATION_PROPERTY))
-        return icaldurationtype_as_int(icalcomponent_get_duration(event));
-    if (!hasProperty(event, ICAL_DTEND_PROPERTY)) return start.is_date ? 24 * 3600 : 0;
-    const icaltimetype end = icalcomponent_get_dtend(event);
-    return icaldurationtype_as_int(icaltime_subtract(end, start));
-}
-
-// The occurrence starting at start, with the event's fields and its days.
-ItemOccurrence occurrenceAt(icalcomponent* event, icaltimetype start, int span, std::string key) {
-    ItemOccurrence o;
-    o.key = std::move(key);
-    const LocalTime from = localOf(start);
-    o.firstDay = from.day;
-    if (!start.is_date) o.startMinute = from.minute;
-    span = std::min(std::max(span, 0), MaxSpanSeconds);
-    o.lastDay = o.firstDay;
-    if (start.is_date) {
-        for (int days = span / (24 * 3600); days > 1; --days) o.lastDay = nextDay(o.lastDay);
-    } else if (span > 0) {
-        icaltimetype end = icaltime_add(start, icaldurationtype_from_int(span - 1));
-        o.lastDay = localOf(end).day;
-    }
-    o.summary = textOf(icalcomponent_get_summary(event));
-    o.location = textOf(icalcomponent_get_location(event));
-    o.description = textOf(icalcomponent_get_description(event));
-    return o;
-}
-
-bool excluded(icalcomponent* event, icaltimetype t, const icaltimezone* zone) {
-    const std::string key = keyOf(t, zone);
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-        icaltimetype x = icalproperty_get_exdate(p);
-        if (!icaltime_is_utc(x) && x.zone == nullptr) x.zone = zone;
-        if (x.is_date && !t.is_date ? (x.year == t.year && x.month == t.month && x.day == t.day)
-                                    : keyOf(x, zone) == key)
-            return true;
-    }
-    return false;
-}
-
-struct Window {
-    CivilDay first, last;
-    bool meets(const ItemOccurrence& o) const { return o.lastDay >= first && o.firstDay <= last; }
-};
-
-// The starts of a series up to the window's end. A rule without COUNT starts
-// at the window (less the event's length), so that a long-running series is
-// not cut off by the cap before it reaches the window.
-std::vector<icaltimetype> seriesStarts(icalcomponent* event, icaltimetype start, int span,
-                                       const Window& window) {
-    std::vector<icaltimetype> starts;
-    if (icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype recur = icalproperty_get_rrule(rule);
-        icalrecur_iterator* it = icalrecur_iterator_new(recur, start);
-        if (it != nullptr) {
-            if (recur.count == 0) {
-                icaltimetype from = dateOf(window.first);
-                from.is_date = start.is_date;
-                from.hour = 0;
-                from.zone = start.zone;
-                from = icaltime_add(from, icaldurationtype_from_int(-std::min(span, MaxSpanSeconds) -
-                                                                    24 * 3600));
-                if (icaltime_compare(from, start) > 0) icalrecur_iterator_set_start(it, from);
-            }
-            for (int n = 0; n < MaxOccurrences; ++n) {
-                icaltimetype t = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(t)) break;
-                t.zone = start.zone;
-                t.is_date = start.is_date;
-                if (localOf(t).day > window.last) break;
-                starts.push_back(t);
-            }
-            icalrecur_iterator_free(it);
-        }
-    } else {
-        starts.push_back(start);
-    }
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
-        icaltimetype t = icalproperty_get_rdate(p).time;
-        if (icaltime_is_null_time(t)) continue;
-        if (!icaltime_is_utc(t)) t.zone = start.zone;
-        starts.push_back(t);
-    }
-    return starts;
-}
 
 std::vector<icalcomponent*> eventsOf(icalcomponent* root) {
     std::vector<icalcomponent*> calendars;
@@ -221,45 +112,8 @@ std::string overrideKey(icalcomponent* o, const icaltimezone* zone) {
     return keyOf(id, zone);
 }
 
-bool cancelled(icalcomponent* e) { return icalcomponent_get_status(e) == ICAL_STATUS_CANCELLED; }
-
-void readSeries(const ItemParts& parts, const Window& window, EventItem& item) {
-    const icaltimezone* zone = seriesZone(parts);
-    std::vector<std::string> overridden;
-    for (icalcomponent* o : parts.overrides) {
-        overridden.push_back(overrideKey(o, zone));
-        const icaltimetype start = icalcomponent_get_dtstart(o);
-        if (icaltime_is_null_time(start) || cancelled(o)) continue;
-        ItemOccurrence occ = occurrenceAt(o, start, spanSeconds(o, start), overridden.back());
-        if (window.meets(occ)) item.occurrences.push_back(std::move(occ));
-    }
-    icalcomponent* m = parts.master;
-    if (m == nullptr || cancelled(m)) return;
-    const icaltimetype start = icalcomponent_get_dtstart(m);
-    if (icaltime_is_null_time(start)) return;
-    const int span = spanSeconds(m, start);
-    if (!recurs(m)) {
-        ItemOccurrence occ = occurrenceAt(m, start, span, "");
-        if (window.meets(occ)) item.occurrences.push_back(std::move(occ));
-        return;
-    }
-    for (const icaltimetype& t : seriesStarts(m, start, span, window)) {
-        if (excluded(m, t, zone)) continue;
-        std::string key = keyOf(t, zone);
-        if (std::find(overridden.begin(), overridden.end(), key) != overridden.end()) continue;
-        ItemOccurrence occ = occurrenceAt(m, t, span, std::move(key));
-        if (window.meets(occ)) item.occurrences.push_back(std::move(occ));
-    }
-}
-
 Component parse(std::string_view text, std::string& error) {
     icalerror_set_errors_are_fatal(0);
-    ReadResult check = ical::read(text, CivilDay{1, 1, 1}, CivilDay{1, 1, 1});
-    if (!check.ok()) {
-        error = "not valid iCalendar (line " + std::to_string(check.errorLine) + ": " +
-                check.error + ")";
-        return nullptr;
-    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     const std::string copy(text);
     Component root(icalparser_parse_string(copy.c_str()));
@@ -414,18 +268,38 @@ bool hasLibicalErrors(icalcomponent* root) {
 
 }  // namespace
 
+// The reading rules are the import's (ical::parse, occurrencesInWindow): an
+// item shows in the notes exactly as an import would show it.
 EventItem ItemCodec::read(std::string_view text, CivilDay first, CivilDay last) const {
     EventItem item;
-    Component root = parse(text, item.error);
-    if (!root) return item;
-    const ItemParts parts = partsOf(root.get());
-    if (parts.uid.empty()) {
-        item.error = eventsOf(root.get()).empty() ? "no event" : "no UID";
+    const ParseResult parsed = ical::parse(text, first, last);
+    if (!parsed.ok()) {
+        item.error = "not valid iCalendar (line " + std::to_string(parsed.errorLine) + ": " +
+                     parsed.error + ")";
+        return item;
+    }
+    std::vector<CalendarItem> mine;
+    for (const CalendarItem& c : parsed.items)
+        if (!c.uid.empty() && (mine.empty() || c.uid == mine.front().uid)) mine.push_back(c);
+    if (mine.empty()) {
+        item.error = parsed.items.empty() ? "no event" : "no UID";
         return item;
     }
     item.valid = true;
-    item.uid = parts.uid;
-    readSeries(parts, {first, last}, item);
+    item.uid = mine.front().uid;
+    const WindowSelection selection = occurrencesInWindow(mine, first, last);
+    for (const Occurrence& o : selection.occurrences) {
+        const CalendarItem& from = mine[o.item];
+        ItemOccurrence occ;
+        occ.key = o.recurrenceId ? keyOf(*o.recurrenceId) : "";
+        occ.firstDay = o.localStart.day;
+        occ.days = o.days;
+        occ.startMinute = o.localStart.minute;
+        occ.summary = from.summary;
+        occ.location = from.location;
+        occ.description = from.description;
+        item.occurrences.push_back(std::move(occ));
+    }
     std::sort(item.occurrences.begin(), item.occurrences.end(),
               [](const ItemOccurrence& a, const ItemOccurrence& b) {
                   return std::tie(a.firstDay, a.startMinute, a.key) <
@@ -458,6 +332,8 @@ ItemEditResult ItemCodec::edit(std::string_view text, const std::vector<Occurren
     return result;
 }
 
+// The events of an own item in the window; one outside it gives its start, so
+// that the caller sees that it is outside.
 std::vector<CalendarEvent> ItemCodec::ownEvents(std::string_view text, CivilDay first,
                                                 CivilDay last, std::string& error) const {
     ReadResult r = ical::read(text, first, last);
@@ -466,7 +342,14 @@ std::vector<CalendarEvent> ItemCodec::ownEvents(std::string_view text, CivilDay 
         return {};
     }
     error.clear();
-    return r.events;
+    if (!r.events.empty() || r.items.empty() || !r.items.front().start) return r.events;
+    const CalendarItem& item = r.items.front();
+    CalendarEvent event;
+    event.day = item.start->day;
+    event.uid = item.uid;
+    event.summary = item.summary;
+    event.description = item.description;
+    return {event};
 }
 
 std::string ItemCodec::ownItem(const CalendarEvent& event) const { return ical::write({event}); }

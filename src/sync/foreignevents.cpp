@@ -608,9 +608,8 @@ private:
             before[{state_.days.at(day).blocks[b].key, day}] = b;
         KnownFile known{file.item->uid, file.hash, 0, ""};
         for (const ItemOccurrence& o : file.item->occurrences) {
-            const CivilDay from = std::max(o.firstDay, windowFirst());
-            const CivilDay to = std::min(o.lastDay, windowLast());
-            for (CivilDay day = from; day <= to; day = nextDay(day)) {
+            for (const CivilDay day : o.days) {
+                if (!inWindow(day)) continue;
                 Placed placed{name, o.key, fieldsOf(o, day)};
                 const auto was = before.find({o.key, day});
                 if (was != before.end()) {

@@ -8,14 +8,20 @@
 
 #include "commands.h"
 #include "ical/eventitem.h"
+#include "jsonout.h"
 #include "status.h"
 #include "sync/syncdata.h"
 
 int runSync(const Options& options) {
     std::string calendar = options.dir + "/calendar";
     std::string contacts = options.dir + "/contacts";
+    bool json = false;
     for (size_t i = 1; i < options.args.size(); ++i) {
         const std::string& arg = options.args[i];
+        if (arg == "--json") {
+            json = true;
+            continue;
+        }
         if (arg != "--calendar" && arg != "--contacts") return usageError("unknown option " + arg);
         if (i + 1 >= options.args.size() || options.args[i + 1].empty())
             return usageError(arg + " needs a folder");
@@ -29,7 +35,8 @@ int runSync(const Options& options) {
         const ical::ItemCodec codec;
         SyncReport report;
         const SyncFailure failure = syncDataFolder(codec, {options.dir, calendar, contacts}, report);
-        const std::string text = syncReportText(report);
+        const std::string text =
+            json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         if (failure) {
