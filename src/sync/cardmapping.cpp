@@ -339,6 +339,11 @@ VCardView viewOfVCard(std::string_view text) {
             "not valid vCard (line " + std::to_string(read.errorLine) + ": " + read.error + ")";
         return view;
     }
+    if (read.cards.empty() && !read.skipped.empty()) {
+        view.error = "skipped (line " + std::to_string(read.skipped.front().line) +
+                     "): " + read.skipped.front().why;
+        return view;
+    }
     if (read.cards.empty()) {
         view.error = "no vCard";
         return view;

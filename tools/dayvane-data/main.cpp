@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "data/datafolder.h"
+#include "platform/filefaults.h"
 #include "status.h"
 
 #ifndef DAYVANE_VERSION
@@ -48,6 +49,7 @@ std::string currentDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::string why; !installFileFaultsFromEnvironment(why)) return usageError(why);
     Options options;
     options.callerDir = currentDirectory();
     options.today = systemToday();
