@@ -95,5 +95,6 @@ int main(int argc, char** argv) {
     if (command == "marks") return runMarks(options);
     if (command == "sync") return runSync(options);
     if (command == "search") return runSearch(options);
+    if (command == "remind") return runRemind(options);
     return usageError("unknown command " + command);
 }
