@@ -12,9 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const vcard::ReadResult read = vcard::read(text);
     if (read.ok() != (read.errorLine == 0)) __builtin_trap();
-    for (const vcard::Card& card : read.cards)
+    for (const vcard::Card& card : read.cards) {
+        if (card.properties.size() > vcard::MaxCardProperties) __builtin_trap();
         for (const vcard::Property& p : card.properties) (void)vcard::components(p.value);
+    }
     const ContactsResult contacts = contactsFromVCard(text);
     if (contacts.ok() != read.ok()) __builtin_trap();
+    if (contacts.ok() && contacts.overLimit.size() != read.skipped.size()) __builtin_trap();
     return 0;
 }

@@ -286,6 +286,9 @@ bool readContacts(const std::string& format, const std::string& file, const std:
                  (format == "vcf" ? "vCard" : "CSV") + ": " + read.error);
         return false;
     }
+    // Each entry left out for its size is named, so that it can be looked at.
+    for (const SkippedEntry& entry : read.overLimit)
+        complain(file + ":" + std::to_string(entry.line) + ": skipped: " + entry.why);
     contacts = read.contacts;
     skipped = read.skipped;
     return true;

@@ -325,6 +325,10 @@ ParsedItem CardsCollection::parse(std::string_view text) const {
         return {
             false, "",
             "not valid vCard (line " + std::to_string(read.errorLine) + ": " + read.error + ")"};
+    if (read.cards.empty() && !read.skipped.empty())
+        return {false, "",
+                "skipped (line " + std::to_string(read.skipped.front().line) +
+                    "): " + read.skipped.front().why};
     if (read.cards.empty()) return {false, "", "no vCard"};
     const vcard::Property* uid = read.cards.front().find("UID");
     return {true, uid != nullptr ? vcard::unescape(uid->value) : "", ""};
