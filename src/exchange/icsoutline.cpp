@@ -28,13 +28,13 @@ std::string_view valueOf(std::string_view line) {
 
 // Invalid UTF-8 as U+FFFD, as a browser reads the file.
 void makeValidUtf8(std::string& text) {
-    if (utf8::valid(text)) return;
+    if (utf8::valid(text) && text.find('\0') == std::string::npos) return;
     std::string out;
     out.reserve(text.size() + 16);
     size_t pos = 0;
     while (pos < text.size()) {
         const char32_t c = utf8::next(text, pos);
-        utf8::append(out, c == 0xFFFFFFFF ? 0xFFFD : c);
+        utf8::append(out, c == 0xFFFFFFFF || c == 0 ? 0xFFFD : c);
     }
     text = std::move(out);
 }
@@ -92,13 +92,15 @@ public:
     explicit Outliner(IcsOutline& out) : out_(out) {}
 
     bool take(ContentLine& line) {
+        if (line.text.find(':') == std::string::npos)
+            return fail(line.line, "not an iCalendar property: " + line.text.substr(0, 40));
         const std::string fault = lineFault(line);
         std::string keyword, name;
         if (fault.empty() && boundary(line.text, keyword, name))
             return keyword == "BEGIN" ? begin(line, name) : end(line, name);
         if (open_.empty()) return fail(line.line, "text outside a VCALENDAR");
         if (open_.size() == 1) {
-            if (!fault.empty()) return fail(line.line, fault);
+            if (!fault.empty()) return fail(line.line, fault.substr(fault.find(' ') + 1));
             out_.lines.push_back(std::move(line));
             return true;
         }
@@ -114,10 +116,11 @@ public:
     }
 
 private:
+    // Why the line cannot be kept; a NUL and invalid UTF-8 become U+FFFD (a
+    // "?" in a note, counted), as a browser reads them.
     static std::string lineFault(ContentLine& line) {
         if (line.text.size() > MaxIcsLineBytes)
-            return "a line longer than " + std::to_string(MaxIcsLineBytes >> 20) + " MB";
-        if (line.text.find('\0') != std::string::npos) return "a NUL character";
+            return "with a line longer than " + std::to_string(MaxIcsLineBytes >> 20) + " MiB";
         makeValidUtf8(line.text);
         return "";
     }
@@ -148,8 +151,9 @@ private:
             property(line, "");
         } else {
             if (static_cast<int>(open_.size()) > MaxIcsNesting)
-                pending_.leaveOut("components nested deeper than " + std::to_string(MaxIcsNesting),
-                                  line.line);
+                pending_.leaveOut(
+                    "with components nested more than " + std::to_string(MaxIcsNesting) + " deep",
+                    line.line);
             property(line, "");
         }
         return true;
@@ -172,11 +176,11 @@ private:
         PendingComponent& c = pending_;
         if (!fault.empty()) c.leaveOut(fault, line.line);
         if (++c.properties > MaxIcsItemProperties)
-            c.leaveOut("more than " + std::to_string(MaxIcsItemProperties) + " properties",
+            c.leaveOut("of more than " + std::to_string(MaxIcsItemProperties) + " properties",
                        line.line);
         c.bytes += line.text.size();
         if (c.bytes > MaxIcsItemBytes)
-            c.leaveOut("larger than " + std::to_string(MaxIcsItemBytes >> 20) + " MB", line.line);
+            c.leaveOut("larger than " + std::to_string(MaxIcsItemBytes >> 20) + " MiB", line.line);
         if (c.fault.empty()) c.lines.push_back(std::move(line));
     }
 
@@ -187,8 +191,8 @@ private:
         if (!c.fault.empty()) {
             const std::string where =
                 c.faultLine != c.line ? " (line " + std::to_string(c.faultLine) + ")" : "";
-            out_.notices.push_back({c.line, c.name + " left out: " + c.fault + where});
-            if (c.name == "VEVENT") ++out_.skipped[c.fault];
+            out_.notices.push_back({c.line, "skipped: " + c.name + " " + c.fault + where});
+            if (c.name == "VEVENT") ++out_.skipped["past a size limit"];
             return;
         }
         if (c.name == "VEVENT") out_.eventLines.push_back(c.line);
@@ -207,7 +211,7 @@ private:
         }
         if (yearly) return;
         out_.replacedZones.push_back(tzid);
-        c.leaveOut("its rules are not yearly", c.line);
+        c.leaveOut("whose rules are not yearly", c.line);
     }
 
     IcsOutline& out_;
@@ -221,7 +225,7 @@ IcsOutline outlineIcs(std::string_view text) {
     IcsOutline out;
     if (text.size() > MaxIcsBytes) {
         out.errorLine = 1;
-        out.error = "larger than " + std::to_string(MaxIcsBytes >> 20) + " MB";
+        out.error = "larger than " + std::to_string(MaxIcsBytes >> 20) + " MiB";
         return out;
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);

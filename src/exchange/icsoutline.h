@@ -16,14 +16,14 @@
 // inline attachment a few MB on one line), and low enough that a hostile file
 // is refused or skipped in well under a second of work per MB.
 inline constexpr size_t MaxIcsBytes = 64u << 20;      // a larger file is refused
-inline constexpr size_t MaxIcsLineBytes = 4u << 20;   // an unfolded content line
+inline constexpr size_t MaxIcsLineBytes = 8u << 20;   // an unfolded content line
 inline constexpr size_t MaxIcsItemBytes = 16u << 20;  // a component with its lines
 inline constexpr int MaxIcsItemProperties = 20000;    // a component's properties
 inline constexpr int MaxIcsNesting = 8;               // components within components
 
 struct IcsOutline {
     // The content lines kept, in order: every line of the VCALENDARs less the
-    // components left out, invalid UTF-8 replaced by U+FFFD.
+    // components left out, NULs and invalid UTF-8 replaced by U+FFFD.
     std::vector<ContentLine> lines;
     std::vector<int> eventLines;  // the BEGIN line of each VEVENT kept directly in a VCALENDAR
     // The TZIDs of VTIMEZONEs left out because their rules are not yearly: the
@@ -38,9 +38,9 @@ struct IcsOutline {
 
 // The outline of the text (a byte order mark at its start is dropped). The
 // file is refused when it is larger than MaxIcsBytes, holds no VCALENDAR, has
-// text outside one, components that do not nest, or a line past the limits or
-// with a NUL at the calendar's own level; a component with such a line, or
-// larger than the limits, is left out and told.
+// text outside one, a line without a colon, components that do not nest, or a
+// line past the limit at the calendar's own level; a component with such a
+// line, or larger than the limits, is left out and told.
 IcsOutline outlineIcs(std::string_view text);
 
 // The kept lines as text again, each folded at 75 octets (never inside a UTF-8

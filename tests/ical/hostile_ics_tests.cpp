@@ -55,8 +55,8 @@ const HostileCase hostileCases[] = {
          return calendar(event("a", "DESCRIPTION:" + std::string(10 << 20, 'x') + "\r\n") +
                          event("b"));
      },
-     0, "imported 1, skipped 1: 1 a line longer than 4 MB\n",
-     ":4: VEVENT left out: a line longer than 4 MB (line 8)"},
+     0, "imported 1, skipped 1: 1 past a size limit\n",
+     ":4: skipped: VEVENT with a line longer than 8 MiB (line 8)"},
     {"deep_folding",
      [] {
          return calendar(event("a", "X-NOTE:" + repeated("y\r\n ", 1 << 20) + "\r\n") + event("b"));
@@ -64,21 +64,25 @@ const HostileCase hostileCases[] = {
      0, "imported 2, skipped 0\n", ""},
     {"huge_property_count",
      [] { return calendar(event("a", repeated("X-A:1\r\n", 30000)) + event("b")); }, 0,
-     "imported 1, skipped 1: 1 more than 20000 properties\n",
-     ":4: VEVENT left out: more than 20000 properties"},
+     "imported 1, skipped 1: 1 past a size limit\n",
+     ":4: skipped: VEVENT of more than 20000 properties"},
     {"deep_nesting",
      [] {
          return calendar(
              event("a", repeated("BEGIN:X-A\r\n", 5000) + repeated("END:X-A\r\n", 5000)) +
              event("b"));
      },
-     0, "imported 1, skipped 1: 1 components nested deeper than 8\n", ":4: VEVENT left out"},
+     0, "imported 1, skipped 1: 1 past a size limit\n",
+     ":4: skipped: VEVENT with components nested more than 8 deep (line 14)"},
     {"nul_in_an_item",
      [] { return calendar(event("a", std::string("DESCRIPTION:a\0b\r\n", 17)) + event("b")); }, 0,
-     "imported 1, skipped 1: 1 a NUL character\n", ":4: VEVENT left out: a NUL character (line 8)"},
+     "imported 2, skipped 0; 1 character without a code became ?\n", ""},
     {"nul_in_the_calendar",
-     [] { return calendar(std::string("X-WR-CALNAME:a\0b\r\n", 18) + event("b")); }, 65, "",
-     ":4: not valid iCalendar: a NUL character"},
+     [] { return calendar(std::string("X-WR-CALNAME:a\0b\r\n", 18) + event("b")); }, 0,
+     "imported 1, skipped 0\n", ""},
+    {"ten_megabyte_line_in_the_calendar",
+     [] { return calendar("X-WR-CALDESC:" + std::string(10 << 20, 'x') + "\r\n" + event("b")); },
+     65, "", ":4: not valid iCalendar: a line longer than 8 MiB"},
     {"invalid_utf8", [] { return calendar(event("a", "LOCATION:\xff\xfe\xc3(\r\n") + event("b")); },
      0, "imported 2, skipped 0; 3 characters without a code became ?\n", ""},
     {"minutely_series_from_1970",
@@ -117,7 +121,7 @@ const HostileCase hostileCases[] = {
          return calendar(
              repeated(event("a", "DESCRIPTION:" + std::string(1 << 20, 'z') + "\r\n"), 65));
      },
-     65, "", ":1: not valid iCalendar: larger than 64 MB"},
+     65, "", ":1: not valid iCalendar: larger than 64 MiB"},
 };
 
 class HostileCalendar : public ::testing::TestWithParam<HostileCase> {};
