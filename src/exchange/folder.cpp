@@ -123,7 +123,7 @@ bool syncThisFolder() {
 std::string keepDamagedFile(const std::string& name) {
     const std::optional<std::string> damaged = bytesOf(name);
     for (int n = 1;; ++n) {
-        const std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
         doing(true, kept);
         if (fileExists(kept)) {
             if (damaged && bytesOf(kept) == damaged) return kept;

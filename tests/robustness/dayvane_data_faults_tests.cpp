@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -134,7 +135,10 @@ ProcessRun runCase(TempDir& dir, const DataCase& c, std::vector<std::string> env
     for (const std::string& arg : c.args)
         command.push_back(arg == "IN" ? (dir.outputs() / "in").string() : arg);
     // The fault library comes before the sanitizers' runtime in a sanitized build.
-    environment.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    environment.push_back(
+        "ASAN_OPTIONS=" + (sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : "") +
+        "verify_asan_link_order=0");
     return runProcess(command, environment, {}, std::nullopt, mayBeKilled);
 }
 
