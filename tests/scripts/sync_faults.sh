@@ -8,15 +8,14 @@ set -euo pipefail
 replay=$1
 build=$2
 data_tool="$build/dayvane-data"
-shim=$(find "$build/tests" -name 'libdayvane_faultshim.so' | head -n 1)
 [ -x "$data_tool" ] || { echo "SKIPPED: dayvane-data is not built (it needs libical and libnotify)"; exit 77; }
-[ -n "$shim" ] || { echo "SKIPPED: the fault library is not built"; exit 77; }
-# The fault library comes before the sanitizers' runtime in a sanitized build.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 root=$(mktemp -d /tmp/dayvane-syncfaults.XXXXXX)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# The numbers of the operations that change a file (writes, renames, removals)
+# in the DAYVANE_FILE_FAULT=list output of a run.
+changes() { awk '$1 == "file-op" && $3 ~ /^(write|rename|erase)$/ { print $2 }' "$1"; }
 
 sync_in() {  # sync_in FOLDER [env...]: the organiser's folder and its vdirs inside FOLDER
     local at=$1; shift
@@ -62,25 +61,27 @@ fingerprint() {
 quiet_sync() {
     local report
     rm -f "$root/quiet"
-    report=$(sync_in "$root/run" DAYVANE_FAULT_COUNT="$root/quiet" LD_PRELOAD="$shim") ||
+    report=$(sync_in "$root/run" DAYVANE_FILE_FAULT=list 2>"$root/quiet") ||
         fail "$1: the sync ended with $?"
     grep -qx 'organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" &&
         grep -qx 'vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" ||
         fail "$1: a sync after the finished one still did something: $report"
-    [ "$(cat "$root/quiet")" = 0 ] || fail "$1: a sync with nothing to do wrote $(cat "$root/quiet") times"
+    [ -z "$(changes "$root/quiet")" ] ||
+        fail "$1: a sync with nothing to do wrote $(changes "$root/quiet" | wc -l) times"
     ! ls -A "$root/run/calendar" "$root/run/contacts" | grep -q '^\.dayvane-' ||
         fail "$1: a temporary file was left in a vdir"
 }
 
 # The outcome of one sync that is not stopped.
 fresh
-report=$(sync_in "$root/run" DAYVANE_FAULT_COUNT="$root/count" LD_PRELOAD="$shim") ||
+report=$(sync_in "$root/run" DAYVANE_FILE_FAULT=list 2>"$root/ops") ||
     fail "the whole sync ended with $?"
 grep -qx 'organiser -> vdir: added 0, changed 2, deleted 0, conflicts 0' <<<"$report" &&
     grep -qx 'vdir -> organiser: added 1, changed 3, deleted 1, conflicts 1' <<<"$report" ||
     fail "the whole sync: $report"
 expected=$(fingerprint "$root/run")
-steps=$(cat "$root/count")
+kill_points=$(changes "$root/ops")
+steps=$(wc -w <<<"$kill_points")
 [ "$steps" -gt 10 ] || fail "only $steps writes were counted"
 grep -q 'Christmas dinner' "$root/run/org/24122026.dat" || fail "the other client's event was not taken"
 [ -e "$root/run/org/8122026.dat" ] && [ ! -e "$root/run/org/5122026.dat" ] || fail "the note was not moved"
@@ -90,29 +91,31 @@ grep -q 'FN:Acme Group' "$root"/run/contacts/*.vcf && ! grep -q 'Acme Oy' "$root
 quiet_sync "the whole sync"
 
 # 1. Killed before each write in turn, then synced again: the same outcome.
-for ((n = 1; n <= steps; n++)); do
+for n in $kill_points; do
     fresh
     status=0
-    sync_in "$root/run" DAYVANE_FAULT_KILL_AT=$n LD_PRELOAD="$shim" >/dev/null 2>&1 || status=$?
+    sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
     [ $status -eq 137 ] || fail "the sync to be killed at write $n ended with $status"
     sync_in "$root/run" >/dev/null || fail "the sync after a kill at write $n ended with $?"
     [ "$(fingerprint "$root/run")" = "$expected" ] || { [ -n "${DAYVANE_KEEP_FAILED:-}" ] && cp -a "$root/run" "$DAYVANE_KEEP_FAILED"; false; } ||
-        fail "killed at write $n of $steps, then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
+        fail "killed at operation $n ($steps writes), then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
     quiet_sync "killed at write $n"
 done
 echo "killed at each of $steps writes: finished by the next sync"
 
 # The same for the first sync, into empty vdirs.
 first_expected=$(fingerprint "$root/synced")
+rm -rf "$root/run"
+cp -a "$root/unsynced" "$root/run"
+sync_in "$root/run" DAYVANE_FILE_FAULT=list >/dev/null 2>"$root/ops" || fail "the first sync ended with $?"
 first_steps=0
-for ((n = 1; ; n++)); do
+for n in $(changes "$root/ops"); do
     rm -rf "$root/run"
     cp -a "$root/unsynced" "$root/run"
     status=0
-    sync_in "$root/run" DAYVANE_FAULT_KILL_AT=$n LD_PRELOAD="$shim" >/dev/null 2>&1 || status=$?
-    [ $status -eq 0 ] && break
+    sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
     [ $status -eq 137 ] || fail "the first sync to be killed at write $n ended with $status"
-    first_steps=$n
+    first_steps=$((first_steps + 1))
     sync_in "$root/run" >/dev/null || fail "the first sync after a kill at write $n ended with $?"
     [ "$(fingerprint "$root/run")" = "$first_expected" ] ||
         fail "first sync killed at write $n, then synced: $(diff <(echo "$first_expected") <(fingerprint "$root/run"))"
@@ -127,8 +130,8 @@ for place in calendar org; do
     fresh
     before=$(fingerprint "$root/run")
     status=0
-    sync_in "$root/run" DAYVANE_FAULT_FULL="$root/run/$place" LD_PRELOAD="$shim" \
-        >/dev/null 2>"$root/err" || status=$?
+    sync_in "$root/run" DAYVANE_FILE_FAULT="full:$root/run/$place" >/dev/null 2>"$root/err" ||
+        status=$?
     [ $status -eq 73 ] || fail "full disk at $place: status $status"
     grep -q "$root/run/$place" "$root/err" || fail "full disk at $place: $(cat "$root/err")"
     if [ $place = calendar ]; then
