@@ -72,6 +72,10 @@ bool SentList::add(const std::string& key, const std::string& oldestDay) {
     bool ok = fd >= 0 && writeWhole(fd, text) && ::fsync(fd) == 0;
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), ListFile) == 0;
-    if (!ok) ::unlink(temporary.c_str());
+    if (!ok) {
+        const int reason = errno;  // for the caller's message
+        ::unlink(temporary.c_str());
+        errno = reason;
+    }
     return ok;
 }
