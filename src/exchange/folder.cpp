@@ -75,28 +75,14 @@ std::optional<std::string> bytesOf(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Copies the file to a new name that must not exist yet, for a file system
-// without links: the copy is made under that name alone (O_EXCL), so that an
-// existing file is never written; one cut short is another file than the
-// damaged one, and the next run keeps that under the next name.
+// Copies the file to a new name that must not exist yet: an atomic write that
+// never replaces a file.
 bool copyToNewName(const std::string& from, const std::string& to) {
     const std::optional<std::string> bytes = bytesOf(from);
     if (!bytes) return false;
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = injectedFileFault(FileOp::Write, to) == 0;
-    while (ok && done < bytes->size()) {
-        const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && injectedFileFault(FileOp::Sync, to) == 0 && ::fsync(fd) == 0;
-    const int reason = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) errno = reason;
-    return ok;
+    const WriteResult r = replaceAtomically(to, *bytes, {.onlyNew = true});
+    errno = r.error;
+    return r.ok();
 }
 
 // Gives the file a second name that must not exist yet (a link, which fails
