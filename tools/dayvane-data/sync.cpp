@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "backup.h"
 #include "commands.h"
 #include "jsonout.h"
 #include "status.h"
@@ -31,6 +32,7 @@ int runSync(const Options& options) {
         return usageError("the calendar and the contacts need a vdir each");
 
     return inFolder(options, true, [&] {
+        if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         NotesCollection notes;
         CardsCollection cards;
         SyncReport report;
