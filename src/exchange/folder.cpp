@@ -14,7 +14,9 @@
 
 #include "data/daymarks.h"
 #include "data/notefile.h"
+#include "platform/atomicfile.h"
 #include "platform/dos.h"
+#include "platform/fileops.h"
 #include "platform/files.h"
 
 FolderHost::FolderHost(CivilDay today) {
@@ -73,49 +75,23 @@ std::optional<std::string> bytesOf(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Copies the file to a new name that must not exist yet: written beside it,
-// flushed, then linked under the name, which fails rather than replace a file.
+// Copies the file to a new name that must not exist yet: an atomic write that
+// never replaces a file.
 bool copyToNewName(const std::string& from, const std::string& to) {
     const std::optional<std::string> bytes = bytesOf(from);
     if (!bytes) return false;
-    std::string temporary = "." + to + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes->size()) {
-        const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::link(temporary.c_str(), to.c_str()) == 0;
-    const int err = errno;
-    (void)::unlink(temporary.c_str());
-    errno = err;
-    return ok;
+    const WriteResult r = replaceAtomically(to, *bytes, {.onlyNew = true});
+    errno = r.error;
+    return r.ok();
 }
 
-// Gives the file a second name that must not exist yet; where the file system
-// has no links, a copy.
+// Gives the file a second name that must not exist yet (a link, which fails
+// rather than replace a file); where the file system has no links, a copy.
 bool keepUnder(const std::string& name, const std::string& kept) {
+    if (injectedFileFault(FileOp::Create, kept) != 0) return false;
     if (::link(name.c_str(), kept.c_str()) == 0) return true;
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV) return false;
     return copyToNewName(name, kept);
-}
-
-// Makes the new name durable; a file system that cannot sync a folder (EINVAL)
-// has nothing more to do.
-bool syncThisFolder() {
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
 }
 
 }  // namespace
@@ -123,7 +99,7 @@ bool syncThisFolder() {
 std::string keepDamagedFile(const std::string& name) {
     const std::optional<std::string> damaged = bytesOf(name);
     for (int n = 1;; ++n) {
-        const std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
         doing(true, kept);
         if (fileExists(kept)) {
             if (damaged && bytesOf(kept) == damaged) return kept;
@@ -133,7 +109,10 @@ std::string keepDamagedFile(const std::string& name) {
             if (errno == EEXIST) continue;
             runtimeError(rteDiskWrite, kept);
         }
-        if (!syncThisFolder()) runtimeError(rteDiskWrite, kept);
+        if (const WriteResult synced = syncFolderOf(kept); !synced.ok()) {
+            errno = synced.error;
+            runtimeError(rteDiskWrite, kept);
+        }
         return kept;
     }
 }

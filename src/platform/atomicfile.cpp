@@ -110,9 +110,12 @@ WriteResult stage(std::string_view name, std::span<const uint8_t> bytes, bool fl
     return {};
 }
 
-bool renameStaged(const FileBatch::Staged& staged) {
-    return injectedFileFault(FileOp::Rename, staged.name) == 0 &&
-           rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
+bool renameStaged(const FileBatch::Staged& staged, const ReplaceOptions& options) {
+    if (injectedFileFault(FileOp::Rename, staged.name) != 0) return false;
+    if (!options.onlyNew) return rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
+    if (link(staged.temporary.c_str(), staged.target.c_str()) != 0) return false;
+    unlink(staged.temporary.c_str());
+    return true;
 }
 
 // Makes the renames in the folder durable. Some file systems cannot sync a
@@ -194,7 +197,7 @@ WriteResult replaceAtomically(std::string_view path, std::span<const uint8_t> by
                               const ReplaceOptions& options) {
     FileBatch::Staged staged;
     if (WriteResult r = stage(path, bytes, true, options, staged); !r.ok()) return r;
-    if (!renameStaged(staged)) {
+    if (!renameStaged(staged, options)) {
         const int error = errno;
         unlink(staged.temporary.c_str());
         return {error, staged.name};
@@ -244,7 +247,7 @@ WriteResult FileBatch::commit() {
     }
     const std::string first = staged_.front().name;
     for (size_t i = 0; i < staged_.size(); ++i) {
-        if (!renameStaged(staged_[i])) {
+        if (!renameStaged(staged_[i], options_)) {
             const WriteResult failed{errno, staged_[i].name};
             staged_.erase(staged_.begin(), staged_.begin() + static_cast<ptrdiff_t>(i));
             discard();

@@ -32,6 +32,9 @@ struct ReplaceOptions {
     // The new file is dated by the host's clock (host.h), as the organiser's
     // own files are; otherwise by the file system.
     bool datedByHostClock = false;
+    // The new file takes the name only when no file has it yet (linked, not
+    // renamed): an existing file is never replaced, and the write fails with EEXIST.
+    bool onlyNew = false;
 };
 
 // Replaces (or makes) the file with the bytes. On any failure the old file

@@ -165,9 +165,19 @@ void DosFile::close() {
     }
 }
 
+namespace {
+
+// A failed write is run-time error 101, with the system's reason left in errno.
+[[noreturn]] void failWrite(const WriteResult& r) {
+    errno = r.error;
+    runtimeError(rteDiskWrite, r.path);
+}
+
+}  // namespace
+
 void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
     if (const int refused = refusedReplacement(name); refused != 0) runtimeError(refused, name);
-    if (!replaceAtomically(name, bytes, OrganiserFile).ok()) runtimeError(rteDiskWrite, name);
+    if (const WriteResult r = replaceAtomically(name, bytes, OrganiserFile); !r.ok()) failWrite(r);
 }
 
 void replaceFiles(std::span<const FileReplacement> files) {
@@ -178,11 +188,9 @@ void replaceFiles(std::span<const FileReplacement> files) {
     }
     FileBatch batch(OrganiserFile);
     for (const FileReplacement& file : files) {
-        if (const WriteResult r = batch.add(file.name, file.bytes); !r.ok()) {
-            runtimeError(rteDiskWrite, r.path);
-        }
+        if (const WriteResult r = batch.add(file.name, file.bytes); !r.ok()) failWrite(r);
     }
-    if (const WriteResult r = batch.commit(); !r.ok()) runtimeError(rteDiskWrite, r.path);
+    if (const WriteResult r = batch.commit(); !r.ok()) failWrite(r);
 }
 
 void requireReplaceable(std::string_view name) {

@@ -11,22 +11,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/atomicfile.h"
+
 namespace {
 
 constexpr const char* Folder = ".dayvane-remind";
 constexpr const char* ListFile = ".dayvane-remind/sent";
 constexpr const char* Header = "dayvane-remind sent 1";
-
-bool writeWhole(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -67,11 +58,5 @@ bool SentList::add(const std::string& key, const std::string& oldestDay) {
         text += *it + "\n";
         ++it;
     }
-    const std::string temporary = std::string(ListFile) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && writeWhole(fd, text) && ::fsync(fd) == 0;
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), ListFile) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    return replaceAtomically(ListFile, text, {.mode = 0600}).ok();
 }

@@ -1,5 +1,6 @@
 // dayvane-data sync: the notes and cards both ways with their vdirs, which
-// vdirsyncer carries to a CalDAV and CardDAV server.
+// vdirsyncer carries to a CalDAV and CardDAV server. A thin front: the sync
+// itself is src/sync's, with libical's codec.
 
 #include <cstdio>
 #include <filesystem>
@@ -7,10 +8,10 @@
 
 #include "backup.h"
 #include "commands.h"
+#include "ical/eventitem.h"
 #include "jsonout.h"
 #include "status.h"
-#include "sync/syncengine.h"
-#include "synccollections.h"
+#include "sync/syncdata.h"
 
 int runSync(const Options& options) {
     std::string calendar = options.dir + "/calendar";
@@ -33,11 +34,9 @@ int runSync(const Options& options) {
 
     return inFolder(options, true, [&] {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
-        NotesCollection notes;
-        CardsCollection cards;
+        const ical::ItemCodec codec;
         SyncReport report;
-        SyncFailure failure = syncCollection(notes, {options.dir, calendar}, report);
-        if (!failure) failure = syncCollection(cards, {options.dir, contacts}, report);
+        const SyncFailure failure = syncDataFolder(codec, {options.dir, calendar, contacts}, report);
         const std::string text =
             json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);
