@@ -8,9 +8,13 @@ const zlib = require('zlib');
 
 process.env.DAYVANE_WEB_PAGE = path.resolve(process.argv[2] || 'build-web/page');
 const web = require('../tests/web/support.js');
+const {serveFolder} = require('../tools/webserve.js');
 
 const MAX_COMPRESSED_KB = 1024;
-const MAX_FIRST_FRAME_MS = 500;
+// The page's first complete frame against the floor: a page that draws one
+// canvas, loaded in turns with it from the same server, so that the machine's
+// load weighs on both alike.
+const MAX_FIRST_FRAME_RATIO = 1.5;
 const LOADS = process.env.BENCH_QUICK === '1' ? 3 : 9;
 
 function line(figure, measured, target, pass) {
@@ -42,6 +46,29 @@ async function firstCompleteFrame(browser, server, shots) {
   return times[times.length - 1];
 }
 
+// The floor: a page that fills one 640 x 350 canvas from an inline script.
+const FLOOR_PAGE = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>floor</title></head>
+<body><canvas id="canvas" width="640" height="350"></canvas>
+<script>
+const context = document.getElementById('canvas').getContext('2d', {alpha: false});
+const image = context.createImageData(640, 350);
+image.data.fill(170);
+context.putImageData(image, 0, 0);
+window.firstFrameMs = performance.now();
+</script></body></html>
+`;
+
+async function floorFrame(browser, server) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 960, height: 760});
+  await page.goto(server.url + 'floor.html');
+  const ms = await page.evaluate(() => window.firstFrameMs);
+  await context.close();
+  return ms;
+}
+
 (async () => {
   const folder = process.env.DAYVANE_WEB_PAGE;
   const kb = compressedSize(folder) / 1024;
@@ -54,22 +81,34 @@ async function firstCompleteFrame(browser, server, shots) {
 
   const work = web.tempFolder('dayvane-web-bench-');
   const shots = web.runReplay(path.join(work, 'data'), '{shot calendar}', path.join(work, 'shots'));
+  const floorFolder = path.join(work, 'floor');
+  fs.mkdirSync(floorFolder);
+  fs.writeFileSync(path.join(floorFolder, 'floor.html'), FLOOR_PAGE);
   const server = await web.startServer();
+  const floorServer = await serveFolder(floorFolder);
   const browser = await web.launchBrowser();
   try {
-    await firstCompleteFrame(browser, server, shots); // the browser's own start, not counted
+    // The browser's own start, not counted.
+    await floorFrame(browser, floorServer);
+    await firstCompleteFrame(browser, server, shots);
+    const floor = [];
     const times = [];
-    for (let i = 0; i < LOADS; ++i) times.push(await firstCompleteFrame(browser, server, shots));
-    const ms = median(times);
+    for (let i = 0; i < LOADS; ++i) {
+      floor.push(await floorFrame(browser, floorServer));
+      times.push(await firstCompleteFrame(browser, server, shots));
+    }
+    const ratio = median(times) / median(floor);
     line(
-      `web first complete calendar frame after load, headless chromium (median of ${LOADS})`,
-      `${ms.toFixed(0)} ms`,
-      `< ${MAX_FIRST_FRAME_MS} ms`,
-      ms < MAX_FIRST_FRAME_MS,
+      `web first complete calendar frame after load, against a page of one canvas, in turns ` +
+        `(median of ${LOADS}: ${median(times).toFixed(0)} ms and ${median(floor).toFixed(0)} ms)`,
+      `${ratio.toFixed(2)} x`,
+      `<= ${MAX_FIRST_FRAME_RATIO} x`,
+      ratio <= MAX_FIRST_FRAME_RATIO,
     );
   } finally {
     await browser.close();
     server.server.close();
+    floorServer.server.close();
     fs.rmSync(work, {recursive: true, force: true});
   }
 })().catch((error) => {

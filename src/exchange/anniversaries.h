@@ -17,7 +17,7 @@ struct AnnualDate {
     int month = 0;  // 1 … 12
     int day = 0;    // 1 … 31
     bool operator==(const AnnualDate&) const =
-        default;  // the web build's library has no <=> of optional
+        default;  // (Emscripten's library has no <=> for optional)
 };
 
 // A date value of a vCard: "1985-04-12", "19850412" (a time after a T

@@ -325,12 +325,14 @@ class PageHost {
 
   // ---- data folder ----
   async openFolder(path) {
+    this.state.startedMs = performance.now();
     this.folder = new DataFolder(Module.FS, this.dbName);
     try {
       await this.folder.open(path);
     } catch (error) {
       this.say('Your notes cannot be kept in this browser: ' + error.message);
     }
+    this.state.folderMs = performance.now();
     this.enableButtons(true);
     this.keepStorage();
   }
@@ -556,6 +558,15 @@ function startDayvane() {
     page.view.alert('Dayvane stopped: ' + what);
   };
   page.focusKeys();
+  // The page's files kept for when there is no network; registered once the
+  // page has loaded, so that the first start does not wait for it.
+  if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((error) => {
+        page.state.offlineError = String(error); // the page works on, online only
+      });
+    });
+  }
 }
 
 // Runs the program once this tab holds the browser's lock for the folder: a
@@ -581,5 +592,20 @@ function runAlone(page, run) {
 }
 
 var Module = {noInitialRun: true};
+// The program's code, compiled while the scripts loaded (index.html); the
+// program's runtime gets it instantiated with its imports.
+Module.instantiateWasm = (imports, receive) => {
+  const compiled =
+    window.dayvaneWasm ??
+    fetch('dayvane.wasm', {credentials: 'same-origin'})
+      .then((response) => response.arrayBuffer())
+      .then((bytes) => WebAssembly.compile(bytes));
+  compiled
+    .then((module) =>
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)),
+    )
+    .catch((error) => Module.onAbort('the program cannot be loaded (' + error + ')'));
+  return {}; // its exports come through receive
+};
 startDayvane();
 Module.onRuntimeInitialized = () => runAlone(window.dayvane, () => Module.callMain([]));
