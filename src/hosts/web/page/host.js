@@ -5,25 +5,22 @@
 // promise that a key or a timer resolves; no animation loop runs.
 
 // The keys that give no text, by their KeyboardEvent.key names: the program
-// gets them by name and the web host maps them as the desktop host does. Every
-// other key that gives one character gives it as typed text. The keys go to the
+// gets them by name and the web host maps them as the desktop host does; the
+// names are the program's own table's (keynames.h), asked for once it runs.
+// Every other key that gives one character gives it as typed text. The keys go to the
 // program while the screen (the canvas) or nothing has the focus; a focused
 // button of the page takes them itself, and Esc there returns to the screen.
 // Shift+Tab leaves the screen for the buttons (Tab is the organiser's).
-const PROGRAM_KEYS = new Set([
-  'Enter',
-  'Escape',
-  'Backspace',
-  'Tab',
-  'F2',
-  'ArrowUp',
-  'ArrowDown',
-  'ArrowLeft',
-  'ArrowRight',
-  'PageUp',
-  'PageDown',
-  'Delete',
-]);
+const PROGRAM_KEYS = {
+  names: null,
+  has(name) {
+    if (this.names === null) {
+      if (typeof Module._dayvaneProgramKeyNames !== 'function') return false;
+      this.names = new Set(Module.UTF8ToString(Module._dayvaneProgramKeyNames()).split(' '));
+    }
+    return this.names.has(name);
+  },
+};
 
 const TONE_VOLUME = 0.05; // a modest square wave, not the full scale
 
