@@ -201,6 +201,7 @@ class PageHost {
 
   async waitForKey(ms) {
     await this.persist();
+    if (this.state.waits === 0) this.keepForOffline();
     if (this.queue.length > 0 || this.closing) return;
     this.state.idle = true;
     this.state.waits++;
@@ -209,6 +210,15 @@ class PageHost {
       if (ms >= 0) this.timer = setTimeout(() => this.resume(), ms);
     });
     this.state.idle = false;
+  }
+
+  // The page's files kept for when there is no network (sw.js); registered
+  // once the first screen is up, so that the start does not share its time.
+  keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      this.state.offlineError = String(error); // the page works on, online only
+    });
   }
 
   async sleep(ms) {
@@ -555,15 +565,6 @@ function startDayvane() {
     page.view.alert('Dayvane stopped: ' + what);
   };
   page.focusKeys();
-  // The page's files kept for when there is no network; registered once the
-  // page has loaded, so that the first start does not wait for it.
-  if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').catch((error) => {
-        page.state.offlineError = String(error); // the page works on, online only
-      });
-    });
-  }
 }
 
 // Runs the program once this tab holds the browser's lock for the folder: a
