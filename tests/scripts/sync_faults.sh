@@ -4,7 +4,9 @@
 # held by a running organiser, with an item that is not iCalendar. Each side
 # stays whole per item, and the next sync finishes the work without losing or
 # doubling anything. Arguments: the dayvane-replay executable, the build folder.
+# ctest-shards: 6
 set -euo pipefail
+source "$(dirname "$0")/shard.inc"
 replay=$1
 build=$2
 data_tool="$build/dayvane-data"
@@ -88,9 +90,18 @@ grep -q 'FN:Acme Group' "$root"/run/contacts/*.vcf && ! grep -q 'Acme Oy' "$root
     fail "the card was not renamed"
 [ "$(ls "$root/run/org/sync-conflicts" | wc -l)" -eq 1 ] || fail "not one conflict copy"
 quiet_sync "the whole sync"
+# The writes of the first sync, into empty vdirs, counted the same way.
+rm -rf "$root/run"
+cp -a "$root/unsynced" "$root/run"
+rm -f "$root/count"
+sync_in "$root/run" DAYVANE_FAULT_COUNT="$root/count" LD_PRELOAD="$shim" >/dev/null ||
+    fail "the whole first sync ended with $?"
+first_steps=$(cat "$root/count")
+[ "$first_steps" -gt 5 ] || fail "the first sync made only $first_steps writes"
 
 # 1. Killed before each write in turn, then synced again: the same outcome.
 for ((n = 1; n <= steps; n++)); do
+    shard_take || continue
     fresh
     status=0
     sync_in "$root/run" DAYVANE_FAULT_KILL_AT=$n LD_PRELOAD="$shim" >/dev/null 2>&1 || status=$?
@@ -102,28 +113,31 @@ for ((n = 1; n <= steps; n++)); do
 done
 echo "killed at each of $steps writes: finished by the next sync"
 
-# The same for the first sync, into empty vdirs.
+# The same for the first sync, into empty vdirs; a kill after its last write
+# comes too late and the sync finishes.
 first_expected=$(fingerprint "$root/synced")
-first_steps=0
-for ((n = 1; ; n++)); do
+for ((n = 1; n <= first_steps + 1; n++)); do
+    shard_take || continue
     rm -rf "$root/run"
     cp -a "$root/unsynced" "$root/run"
     status=0
     sync_in "$root/run" DAYVANE_FAULT_KILL_AT=$n LD_PRELOAD="$shim" >/dev/null 2>&1 || status=$?
-    [ $status -eq 0 ] && break
+    if [ $n -gt "$first_steps" ]; then
+        [ $status -eq 0 ] || fail "the first sync to be killed after its last write ended with $status"
+        continue
+    fi
     [ $status -eq 137 ] || fail "the first sync to be killed at write $n ended with $status"
-    first_steps=$n
     sync_in "$root/run" >/dev/null || fail "the first sync after a kill at write $n ended with $?"
     [ "$(fingerprint "$root/run")" = "$first_expected" ] ||
         fail "first sync killed at write $n, then synced: $(diff <(echo "$first_expected") <(fingerprint "$root/run"))"
     quiet_sync "the first sync killed at write $n"
 done
-[ $first_steps -gt 5 ] || fail "the first sync made only $first_steps writes"
 echo "first sync killed at each of $first_steps writes: finished by the next sync"
 
 # 2. A full disk, where the vdirs are and where the data folder is: status 73,
 #    a message, every file whole; then the disk has room and the sync finishes.
 for place in calendar org; do
+    shard_take || continue
     fresh
     before=$(fingerprint "$root/run")
     status=0
@@ -145,44 +159,51 @@ done
 echo "full disk: 73, nothing lost, finished by the next sync"
 
 # 3. A vdir that may not be written: 73, then finished once it may.
-fresh
-chmod 0755 "$root" "$root/run"
-if [ "$(id -u)" -eq 0 ]; then
-    chown -R nobody "$root/run/org" "$root/run/contacts" "$root/run/calendar"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-else
-    as_user=()
+if shard_take; then
+    fresh
+    chmod 0755 "$root" "$root/run"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown -R nobody "$root/run/org" "$root/run/contacts" "$root/run/calendar"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    else
+        as_user=()
+    fi
+    chmod 0555 "$root/run/calendar"
+    status=0
+    "${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+    [ $status -eq 73 ] || fail "unwritable vdir: status $status ($(cat "$root/err"))"
+    grep -q "$root/run/calendar" "$root/err" || fail "unwritable vdir: $(cat "$root/err")"
+    chmod 0755 "$root/run/calendar"
+    "${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null ||
+        fail "writable again: the sync ended with $?"
+    [ "$(fingerprint "$root/run")" = "$expected" ] || fail "unwritable vdir: another outcome"
+    echo "unwritable vdir: 73, finished once it may be written"
 fi
-chmod 0555 "$root/run/calendar"
-status=0
-"${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-[ $status -eq 73 ] || fail "unwritable vdir: status $status ($(cat "$root/err"))"
-grep -q "$root/run/calendar" "$root/err" || fail "unwritable vdir: $(cat "$root/err")"
-chmod 0755 "$root/run/calendar"
-"${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null ||
-    fail "writable again: the sync ended with $?"
-[ "$(fingerprint "$root/run")" = "$expected" ] || fail "unwritable vdir: another outcome"
-echo "unwritable vdir: 73, finished once it may be written"
 
 # 4. A running organiser holds the folder: 75 and nothing written.
-fresh
-before=$(fingerprint "$root/run")
-status=0
-flock "$root/run/org" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-[ $status -eq 75 ] || fail "locked folder: status $status"
-grep -q "Dayvane is already running on $root/run/org" "$root/err" || fail "locked: $(cat "$root/err")"
-[ "$(fingerprint "$root/run")" = "$before" ] || fail "locked folder: something was written"
+if shard_take; then
+    fresh
+    before=$(fingerprint "$root/run")
+    status=0
+    flock "$root/run/org" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+    [ $status -eq 75 ] || fail "locked folder: status $status"
+    grep -q "Dayvane is already running on $root/run/org" "$root/err" || fail "locked: $(cat "$root/err")"
+    [ "$(fingerprint "$root/run")" = "$before" ] || fail "locked folder: something was written"
+fi
 
 # 5. An item that is not iCalendar is reported and left as it is.
-fresh
-printf 'BEGIN:VCALENDAR\r\nthis is not a property\r\n' >"$root/run/calendar/broken.ics"
-report=$(sync_in "$root/run") || fail "a broken item: the sync ended with $?"
-grep -q '^calendar: skipped broken.ics: not valid iCalendar (line 2' <<<"$report" ||
-    fail "a broken item is not reported: $report"
-[ "$(cat "$root/run/calendar/broken.ics")" = "$(printf 'BEGIN:VCALENDAR\r\nthis is not a property\r')" ] ||
-    fail "the broken item was changed"
+if shard_take; then
+    fresh
+    printf 'BEGIN:VCALENDAR\r\nthis is not a property\r\n' >"$root/run/calendar/broken.ics"
+    report=$(sync_in "$root/run") || fail "a broken item: the sync ended with $?"
+    grep -q '^calendar: skipped broken.ics: not valid iCalendar (line 2' <<<"$report" ||
+        fail "a broken item is not reported: $report"
+    [ "$(cat "$root/run/calendar/broken.ics")" = "$(printf 'BEGIN:VCALENDAR\r\nthis is not a property\r')" ] ||
+        fail "the broken item was changed"
+fi
 
+shard_done
 echo "PASS: sync killed at every write, full disk, unwritable vdir, locked folder, broken item"
