@@ -45,14 +45,15 @@ all: $(addprefix $(DONE)/,$(suites))
 $(DONE):
 	@mkdir -p $@
 
-# The normal build: RelWithDebInfo with the benchmark's programs. Its picture
-# (build/KUVA.frc) comes first, as the web page is built with it.
+# The normal build: RelWithDebInfo with the benchmark's programs. What the web
+# page's build and tests need of it comes first: the picture (build/KUVA.frc),
+# the replay host and dayvane-data.
 $(DONE)/normal-configure: | $(DONE)
 	@$(call step,normal-configure,cmake -S . -B build -DDAYVANE_WERROR=ON \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_BENCH=ON)
-$(DONE)/picture: $(DONE)/normal-configure
-	+@$(call step,picture,cmake --build build --target picture)
-$(DONE)/normal-build: $(DONE)/picture
+$(DONE)/web-needs: $(DONE)/normal-configure
+	+@$(call step,web-needs,cmake --build build --target picture dayvane-replay dayvane-data)
+$(DONE)/normal-build: $(DONE)/web-needs
 	+@$(call step,normal-build,cmake --build build)
 $(DONE)/normal-tests: $(DONE)/normal-build
 	@$(call step,normal-tests,cd build && $(CTEST) $(CTEST_ARGS))
@@ -81,14 +82,22 @@ $(DONE)/fuzz-tests: $(DONE)/fuzz-build
 # build's replay host. Its npm packages install while the rest builds.
 $(DONE)/web-npm: | $(DONE)
 	@$(call step,web-npm,source tools/web.sh && web_environment && web_npm_install)
-$(DONE)/web-build: $(DONE)/web-npm $(DONE)/picture
+$(DONE)/web-build: $(DONE)/web-npm $(DONE)/web-needs
 	+@$(call step,web-build,source tools/web.sh && build_web)
-$(DONE)/web-tests: $(DONE)/web-build $(DONE)/normal-build
+$(DONE)/web-tests: $(DONE)/web-build $(DONE)/web-needs
 	@$(call step,web-tests,source tools/web.sh && web_environment && \
 	    DAYVANE_REPLAY="$$PWD/build/dayvane-replay" node --test tests/web/*.test.js)
 
-# clang-format, clang-tidy over the normal build's compile database, the font tables.
+# clang-format, clang-tidy over the normal build's compile database, the font
+# tables. clang-tidy needs nothing built (no source is generated), so in a fresh
+# build folder, where every file is checked anyway, it starts once the build is
+# configured; where it has checked before, it waits for the build, whose
+# dependency files tell it which files changed since (tools/check-tidy.py).
+ifeq ($(wildcard build/tidy-stamps/*),)
+$(DONE)/habits: $(DONE)/normal-configure
+else
 $(DONE)/habits: $(DONE)/normal-build
+endif
 	@$(call step,habits,tools/check-habits build)
 
 .PHONY: all
