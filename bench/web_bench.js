@@ -45,20 +45,28 @@ async function firstCompleteFrame(browser, server, shots) {
 (async () => {
   const folder = process.env.DAYVANE_WEB_PAGE;
   const kb = compressedSize(folder) / 1024;
-  line('web page files, gzip-compressed', `${kb.toFixed(0)} KB`, `<= ${MAX_COMPRESSED_KB} KB`,
-       kb <= MAX_COMPRESSED_KB);
+  line(
+    'web page files, gzip-compressed',
+    `${kb.toFixed(0)} KB`,
+    `<= ${MAX_COMPRESSED_KB} KB`,
+    kb <= MAX_COMPRESSED_KB,
+  );
 
   const work = web.tempFolder('dayvane-web-bench-');
   const shots = web.runReplay(path.join(work, 'data'), '{shot calendar}', path.join(work, 'shots'));
   const server = await web.startServer();
   const browser = await web.launchBrowser();
   try {
-    await firstCompleteFrame(browser, server, shots);  // the browser's own start, not counted
+    await firstCompleteFrame(browser, server, shots); // the browser's own start, not counted
     const times = [];
     for (let i = 0; i < LOADS; ++i) times.push(await firstCompleteFrame(browser, server, shots));
     const ms = median(times);
-    line(`web first complete calendar frame after load, headless chromium (median of ${LOADS})`,
-         `${ms.toFixed(0)} ms`, `< ${MAX_FIRST_FRAME_MS} ms`, ms < MAX_FIRST_FRAME_MS);
+    line(
+      `web first complete calendar frame after load, headless chromium (median of ${LOADS})`,
+      `${ms.toFixed(0)} ms`,
+      `< ${MAX_FIRST_FRAME_MS} ms`,
+      ms < MAX_FIRST_FRAME_MS,
+    );
   } finally {
     await browser.close();
     server.server.close();

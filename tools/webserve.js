@@ -62,10 +62,13 @@ if (require.main === module) {
     console.error('usage: webserve.js FOLDER [PORT]  (FOLDER holds the built page, index.html)');
     process.exit(64);
   }
-  serveFolder(folder, Number(port || 0)).then(({url}) => {
-    console.log(`Dayvane is served at ${url} (Ctrl+C stops it)`);
-  }, (error) => {
-    console.error(`webserve.js: cannot serve on 127.0.0.1:${port}: ${error.message}`);
-    process.exit(69);
-  });
+  serveFolder(folder, Number(port || 0)).then(
+    ({url}) => {
+      console.log(`Dayvane is served at ${url} (Ctrl+C stops it)`);
+    },
+    (error) => {
+      console.error(`webserve.js: cannot serve on 127.0.0.1:${port}: ${error.message}`);
+      process.exit(69);
+    },
+  );
 }

@@ -48,18 +48,10 @@ void readAndDrawNote(DosFile& file, NoteLines& note) {
 // (11 January and 1 November share "1112026.dat") is marked too; any mark counts,
 // since a file that another day may still point to is not to be erased.
 bool partnerDayMarked() {
-    const NoteFileName own = noteFileName();
+    const std::optional<DayOfYear> partner =
+        sharedNamePartner({calendar.cursorDay, calendar.shownMonth}, calendar.shownYear);
     const int slot = yearSlot(calendar.shownYear);
-    for (unsigned month = 1; month <= 12; ++month) {
-        for (unsigned day = 1; day <= 31; ++day) {
-            if (month == calendar.shownMonth && day == calendar.cursorDay) continue;
-            if (dayMarks.mark[slot - 1][month - 1][day - 1] != 0 &&
-                noteFileNameFor(day, month, calendar.shownYear).view() == own.view()) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return partner && dayMarks.mark[slot - 1][partner->month - 1][partner->day - 1] != 0;
 }
 
 }  // namespace

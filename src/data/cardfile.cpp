@@ -5,6 +5,7 @@
 #include "data/cardfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -93,7 +94,10 @@ void loadCards(CardList& list) {
     // A count needing the high byte is a header this program never writes: refuse it
     // rather than guess, so that no card lands outside slots 1 to 199.
     const unsigned promised = h[1] | (h[2] << 8);
-    if (promised > MaxCards) runtimeError(rteDiskRead, CardFileName);
+    if (promised > MaxCards) {
+        errno = 0;  // not a failing call: a header of a damaged file
+        runtimeError(rteDiskRead, CardFileName);
+    }
     list.slots[0] = header;
     list.count = static_cast<uint8_t>(promised);
     for (int i = 1; i <= list.count; ++i) file.readExact(&list.slots[i], CardSize);

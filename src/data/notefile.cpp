@@ -1,5 +1,6 @@
 #include "data/notefile.h"
 
+#include <chrono>
 #include <string>
 
 #include "platform/files.h"
@@ -26,6 +27,23 @@ NoteFileName noteFileNameFor(unsigned day, unsigned month, unsigned year) {
     NoteFileName name;
     name.assign(std::to_string(day) + std::to_string(month) + std::to_string(year) + ".dat");
     return name;
+}
+
+std::optional<DayOfYear> sharedNamePartner(DayOfYear day, unsigned year) {
+    // The name is the day's digits, then the month's: another split of the same
+    // digits, neither part with a leading zero, names the partner.
+    const std::string digits = std::to_string(day.day) + std::to_string(day.month);
+    for (size_t split = 1; split < digits.size(); ++split) {
+        if (digits[split] == '0') continue;
+        const DayOfYear other{static_cast<unsigned>(std::stoul(digits.substr(0, split))),
+                              static_cast<unsigned>(std::stoul(digits.substr(split)))};
+        if (other == day || other.month < 1 || other.month > 12 || other.day < 1) continue;
+        const std::chrono::year_month_day_last last{std::chrono::year{static_cast<int>(year)} /
+                                                    std::chrono::month{other.month} /
+                                                    std::chrono::last};
+        if (other.day <= static_cast<unsigned>(last.day())) return other;
+    }
+    return std::nullopt;
 }
 
 std::vector<uint8_t> noteFileBytes(const NoteLines& note) {

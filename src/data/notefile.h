@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -24,6 +25,17 @@ using NoteFileName = ShortString<12>;
 // "531994.dat" for 5 March 1994: day, month, year, no separators, no leading
 // zeros (cut to 12 characters). Five pairs of days share a name.
 NoteFileName noteFileNameFor(unsigned day, unsigned month, unsigned year);
+
+// A day of the month: 1 … 31 and 1 … 12.
+struct DayOfYear {
+    unsigned day = 0;
+    unsigned month = 0;
+    bool operator==(const DayOfYear&) const = default;
+};
+// The other day of the year whose note file has the same name (11 January and
+// 1 November share "1112026.dat"), counting only days the month has; none for
+// most days.
+std::optional<DayOfYear> sharedNamePartner(DayOfYear day, unsigned year);
 
 // The 25 lines as the note file holds them, each followed by CR LF.
 std::vector<uint8_t> noteFileBytes(const NoteLines& note);

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+// UTF8-CPP's checks by the standard (its core only: no exceptions).
+#include <utf8/core.h>
+
 namespace utf8 {
 
 // Appends the code point in UTF-8.
@@ -27,37 +30,22 @@ inline void append(std::string& out, char32_t c) {
     }
 }
 
-// The code point at pos, moving pos past it; a byte that starts no valid
-// sequence gives 0xFFFFFFFF and moves one byte.
+// The code point at pos, moving pos past it. A byte that starts no well-formed
+// sequence by the standard (a stray continuation byte, a cut sequence, an
+// overlong form, a surrogate, a code point above U+10FFFF) gives 0xFFFFFFFF
+// and moves one byte.
 inline char32_t next(std::string_view s, size_t& pos) {
-    const auto lead = static_cast<uint8_t>(s[pos]);
-    const int length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    if (length == 0 || pos + static_cast<size_t>(length) > s.size()) {
+    const char* it = s.data() + pos;
+    uint32_t c = 0;
+    if (internal::validate_next(it, s.data() + s.size(), c) != internal::UTF8_OK) {
         ++pos;
         return 0xFFFFFFFF;
     }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-        const auto b = static_cast<uint8_t>(s[pos + static_cast<size_t>(k)]);
-        if ((b >> 6) != 2) {
-            ++pos;
-            return 0xFFFFFFFF;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    pos += static_cast<size_t>(length);
+    pos = static_cast<size_t>(it - s.data());
     return c;
 }
 
-inline bool valid(std::string_view s) {
-    size_t pos = 0;
-    while (pos < s.size())
-        if (next(s, pos) == 0xFFFFFFFF) return false;
-    return true;
-}
+// Well-formed UTF-8 by the standard, as next() reads it.
+inline bool valid(std::string_view s) { return is_valid(s.begin(), s.end()); }
 
 }  // namespace utf8

@@ -11,6 +11,7 @@
 #include "exchange/folder.h"
 #include "exchange/text.h"
 #include "exchange/vcard.h"
+#include "platform/fnv1a.h"
 
 namespace {
 
@@ -85,15 +86,6 @@ std::string lower(std::string_view s) {
 // --- cards ---
 
 std::string fieldText(std::string_view cp437) { return fromCp437(trimEnd(cp437)); }
-
-uint64_t fnv1a(std::string_view bytes) {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : bytes) {
-        h ^= static_cast<uint8_t>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 // The identity of a card for its UID: kind and names.
 std::string identityOf(const Contact& c) {

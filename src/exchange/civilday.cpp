@@ -1,6 +1,7 @@
 // Day arithmetic of the civil calendar, by the standard library's calendar.
 
 #include <chrono>
+#include <cstdio>
 
 #include "exchange/calendarevent.h"
 
@@ -30,4 +31,16 @@ int daysInMonth(int year, int month) {
                                                std::chrono::month{static_cast<unsigned>(month)} /
                                                std::chrono::last};
     return static_cast<int>(static_cast<unsigned>(end.day()));
+}
+
+std::string isoDate(CivilDay d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+const char* englishWeekday(CivilDay d) {
+    static const char* const names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                        "Thursday", "Friday", "Saturday"};
+    return names[weekdayOf(d)];
 }

@@ -2,13 +2,19 @@
 
 #include "exchange/folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
-#include <map>
+#include <fstream>
+#include <iterator>
 
 #include "data/daymarks.h"
 #include "data/notefile.h"
+#include "platform/dos.h"
 #include "platform/files.h"
 
 FolderHost::FolderHost(CivilDay today) {
@@ -34,7 +40,7 @@ void doing(bool writing, std::string file) { activity = {writing, std::move(file
 
 const FolderActivity& folderActivity() { return activity; }
 
-void FolderHost::halt(int status) { throw FolderHalt{status}; }
+void FolderHost::halt(int status) { throw FolderHalt{status, errno}; }
 
 void setFolderToday(CivilDay day) { today = day; }
 
@@ -57,36 +63,114 @@ void saveMarks() {
     saveDayMarksFile(marks, today.year);
 }
 
+void clearMarks() { marks = DayMarks{}; }
+
+namespace {
+
+std::optional<std::string> bytesOf(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Copies the file to a new name that must not exist yet: written beside it,
+// flushed, then linked under the name, which fails rather than replace a file.
+bool copyToNewName(const std::string& from, const std::string& to) {
+    const std::optional<std::string> bytes = bytesOf(from);
+    if (!bytes) return false;
+    std::string temporary = "." + to + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes->size()) {
+        const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::link(temporary.c_str(), to.c_str()) == 0;
+    const int err = errno;
+    (void)::unlink(temporary.c_str());
+    errno = err;
+    return ok;
+}
+
+// Gives the file a second name that must not exist yet; where the file system
+// has no links, a copy.
+bool keepUnder(const std::string& name, const std::string& kept) {
+    if (::link(name.c_str(), kept.c_str()) == 0) return true;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV) return false;
+    return copyToNewName(name, kept);
+}
+
+// Makes the new name durable; a file system that cannot sync a folder (EINVAL)
+// has nothing more to do.
+bool syncThisFolder() {
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+}  // namespace
+
+std::string keepDamagedFile(const std::string& name) {
+    const std::optional<std::string> damaged = bytesOf(name);
+    for (int n = 1;; ++n) {
+        const std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        doing(true, kept);
+        if (fileExists(kept)) {
+            if (damaged && bytesOf(kept) == damaged) return kept;
+            continue;
+        }
+        if (!keepUnder(name, kept)) {
+            if (errno == EEXIST) continue;
+            runtimeError(rteDiskWrite, kept);
+        }
+        if (!syncThisFolder()) runtimeError(rteDiskWrite, kept);
+        return kept;
+    }
+}
+
 uint16_t& markOf(CivilDay day) {
     return marks.mark[dayMarksSlot(day.year, today.year) - 1][day.month - 1][day.day - 1];
 }
 
 bool dayMarked(CivilDay day) { return inWindow(day) && markOf(day) == 1; }
 
-std::string noteFileOf(CivilDay day) {
+namespace {
+
+NoteFileName noteNameOf(CivilDay day) {
     return noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
-                           static_cast<unsigned>(day.year))
-        .str();
+                           static_cast<unsigned>(day.year));
 }
 
+}  // namespace
+
+std::string noteFileOf(CivilDay day) { return noteNameOf(day).str(); }
+
 std::optional<CivilDay> sharedNamePartner(CivilDay day) {
-    // The days of a year by their file name, made once a year.
-    static std::map<int, std::multimap<std::string, CivilDay>> byName;
-    auto& names = byName[day.year];
-    if (names.empty())
-        for (int m = 1; m <= 12; ++m)
-            for (int d = 1; d <= daysInMonth(day.year, m); ++d)
-                names.emplace(noteFileOf({day.year, m, d}), CivilDay{day.year, m, d});
-    const auto [first, last] = names.equal_range(noteFileOf(day));
-    for (auto it = first; it != last; ++it)
-        if (it->second != day) return it->second;
-    return std::nullopt;
+    const std::optional<DayOfYear> partner =
+        sharedNamePartner({static_cast<unsigned>(day.day), static_cast<unsigned>(day.month)},
+                          static_cast<unsigned>(day.year));
+    if (!partner) return std::nullopt;
+    return CivilDay{day.year, static_cast<int>(partner->month), static_cast<int>(partner->day)};
 }
 
 bool noteFileExists(CivilDay day) { return fileExists(noteFileOf(day)); }
 
 std::optional<NoteText> readNote(CivilDay day) {
     const std::string name = noteFileOf(day);
+    return readNoteFile(name);
+}
+
+std::optional<NoteText> readNoteFile(const std::string& name) {
     doing(false, name);
     DosFile file;
     if (!file.openRead(name)) return std::nullopt;
@@ -106,11 +190,6 @@ std::optional<NoteText> readNote(CivilDay day) {
 }
 
 namespace {
-
-NoteFileName noteNameOf(CivilDay day) {
-    return noteFileNameFor(static_cast<unsigned>(day.day), static_cast<unsigned>(day.month),
-                           static_cast<unsigned>(day.year));
-}
 
 NoteLines noteOf(const std::vector<std::string>& lines) {
     NoteLines note;

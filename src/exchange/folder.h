@@ -23,11 +23,14 @@ class FolderHost : public QuietHost {
 public:
     explicit FolderHost(CivilDay today);
     [[noreturn]] void halt(int status) override;
+    // The command says what failed in its own words.
+    bool reportsRuntimeErrorsOnStandardError() override { return false; }
 };
 
 // A run-time error: the number (2 … 203) the organiser would have stopped with.
 struct FolderHalt {
     int status;
+    int reason = 0;  // the errno of the failing call, 0 when none is known
 };
 
 // What the folder code was doing last: a halt happened there.
@@ -49,6 +52,13 @@ bool inWindow(CivilDay day);
 void loadMarks();
 // The marks into box.dat, dated today.
 void saveMarks();
+// Every mark cleared (the folder's box.dat is not read).
+void clearMarks();
+// Keeps the damaged file's bytes under NAME.damaged, or NAME.damaged.2 and on
+// when that is another file already: a kept file is never overwritten, and one
+// kept by a run that was cut short is found again rather than kept twice.
+// Returns the name it is kept under; a failure is run-time error 101 of that name.
+std::string keepDamagedFile(const std::string& name);
 // The mark of a day of the window (0 no note, 1 a note; a foreign file may hold others).
 uint16_t& markOf(CivilDay day);
 // The day is marked with exactly 1, as the note commands require.
@@ -68,6 +78,8 @@ struct NoteText {
 };
 // Reads the day's note file; none when it is not there or cannot be read.
 std::optional<NoteText> readNote(CivilDay day);
+// Reads a note file by its name, as readNote does.
+std::optional<NoteText> readNoteFile(const std::string& name);
 // Replaces the day's note file with the lines, filled up to 25 with lines of one
 // space, as a new note of the organiser is.
 void writeNote(CivilDay day, const std::vector<std::string>& lines);

@@ -108,14 +108,15 @@ CalendarEvent eventForNote(const NotedDay& noted) {
     event.uid = noteUid(noted.day);
     event.stamp = noted.note.lastWrite;
     const std::vector<std::string> lines = shownLines(noted.note);
-    for (const std::string& line : lines) {
-        if (isBlank(line)) continue;
-        event.summary = std::string(trim(line));
-        break;
-    }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) event.description += '\n';
-        event.description += lines[i];
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return !isBlank(line); });
+    if (first == lines.end()) return event;
+    event.summary = std::string(trim(*first));
+    // The lines after the summary's: a client shows SUMMARY and DESCRIPTION
+    // together, so the title is not given twice.
+    for (auto line = first + 1; line != lines.end(); ++line) {
+        if (line != first + 1) event.description += '\n';
+        event.description += *line;
     }
     return event;
 }
@@ -135,6 +136,13 @@ std::vector<std::string> linesForEvent(const CalendarEvent& event, int& unmapped
     if (!trim(event.location).empty()) wrapInto(toCp437(trim(event.location), unmapped), lines);
     for (const std::string& line : description) wrapInto(toCp437(line, unmapped), lines);
     return lines;
+}
+
+std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence& occurrence,
+                                     CivilDay day, int& unmapped) {
+    for (const CalendarEvent& entry : dayEntries(item, occurrence))
+        if (entry.day == day) return linesForEvent(entry, unmapped);
+    return {};
 }
 
 ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun) {
@@ -202,8 +210,11 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
             marksChanged = true;
         }
     }
-    // The notes first: a mark never points at a note not written yet.
-    writeNotes(changed);
+    // The marks first, as the organiser's N saves them: cut short between the
+    // two, a mark without its file shows "File not found!" and the next import
+    // writes the note, while a file without its mark is a note no day shows, and
+    // the next import would take it for the other day's of a shared-name pair.
     if (marksChanged) saveMarks();
+    writeNotes(changed);
     return report;
 }

@@ -29,17 +29,24 @@ std::vector<std::string> shownLines(const NoteText& note);
 std::string noteUid(CivilDay day);
 
 // The all-day event of a noted day: SUMMARY the first non-blank line, trimmed;
-// DESCRIPTION the lines up to the last non-blank one, trailing blanks trimmed,
-// joined by newlines; DTSTAMP the file's last write.
+// DESCRIPTION the lines after that one up to the last non-blank one, trailing
+// blanks trimmed, joined by newlines (empty when there are none); DTSTAMP the
+// file's last write.
 CalendarEvent eventForNote(const NotedDay& noted);
 
 // The note lines an event gives, in code page 437: the summary (a timed event's
 // with "HH:MM " in front), the location, the description's lines, each wrapped
 // at NoteLineWidth characters at a space. A description whose first line is the
-// summary (the event of a note) gives the summary once.
+// summary (a note's event as older versions wrote it) gives the summary once.
 std::vector<std::string> linesForEvent(const CalendarEvent& event, int& unmapped);
 
-// Adds each event's lines to its day's note: after the note's last non-blank
+// The note lines an occurrence makes on one of its days (none for a day it
+// does not cover): linesForEvent of its day entry, with "HH:MM " on the day it
+// starts when it is timed.
+std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence& occurrence,
+                                     CivilDay day, int& unmapped);
+
+// Adds each day entry's lines to its day's note: after the note's last non-blank
 // line, or in a new note file with its mark. Skipped, and counted: an event
 // outside the window, one whose lines would pass line 25, one whose day shares
 // its file name with the other day of a pair that has its note, and one whose

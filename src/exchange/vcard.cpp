@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "data/utf8.h"
+#include "exchange/contentlines.h"
 
 namespace vcard {
 
@@ -23,30 +24,6 @@ std::string upper(std::string_view s) {
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
-
-// The physical lines of the text without their CR LF or LF, numbered from 1.
-struct PhysicalLines {
-    std::string_view text;
-    size_t pos = 0;
-    int number = 0;  // the number of the line last taken
-
-    bool next(std::string_view& line) {
-        if (pos >= text.size()) return false;
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos = end + 1;
-        ++number;
-        return true;
-    }
-    bool peekFolded() const { return pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'); }
-};
-
-struct RawLine {
-    std::string text;  // the logical line, unfolded
-    int line = 0;      // its first physical line
-};
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
 
@@ -98,7 +75,7 @@ Parameter parseParameter(std::string_view part) {
     return p;
 }
 
-bool parseProperty(const RawLine& raw, Property& property, std::string& error) {
+bool parseProperty(const ContentLine& raw, Property& property, std::string& error) {
     const std::string_view line = raw.text;
     const size_t colon = findValueColon(line);
     if (colon == std::string_view::npos) {
@@ -191,25 +168,18 @@ std::string toUtf8(const Property& p, std::string value) {
 }
 
 // Joins folded lines, and quoted-printable values broken with a final "=".
-bool nextLogicalLine(PhysicalLines& lines, RawLine& raw) {
-    std::string_view physical;
-    if (!lines.next(physical)) return false;
-    raw.line = lines.number;
-    raw.text = std::string(physical);
+bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
+    if (!lines.next(raw)) return false;
     for (;;) {
-        while (lines.peekFolded()) {
-            lines.next(physical);
-            raw.text.append(physical.substr(1));
-        }
         // A quoted-printable soft break: the value goes on in the next line.
         const size_t colon = findValueColon(raw.text);
         const bool softBreak =
             colon != std::string::npos && !raw.text.empty() && raw.text.back() == '=' &&
             upper(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") !=
                 std::string::npos;
-        if (!softBreak || !lines.next(physical)) return true;
+        if (!softBreak || lines.atEnd()) return true;
         raw.text.pop_back();
-        raw.text.append(physical);
+        lines.appendNext(raw.text);
     }
 }
 
@@ -224,8 +194,8 @@ const Property* Card::find(std::string_view name) const {
 ReadResult read(std::string_view text) {
     ReadResult result;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    PhysicalLines lines{text};
-    RawLine raw;
+    ContentLineReader lines{text};
+    ContentLine raw;
     bool inCard = false;
     Card card;
     auto fail = [&](int line, std::string why) {

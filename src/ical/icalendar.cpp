@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "exchange/contentlines.h"
+
 namespace ical {
 
 namespace {
@@ -21,31 +23,13 @@ struct ComponentDeleter {
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
-struct ContentLine {
-    std::string text;  // unfolded
-    int line = 0;      // its first physical line
-};
-
-// The logical lines of the text: line ends CR LF or LF, a line starting with a
-// space or tab continues the one before. Empty lines are dropped.
+// The content lines of the text, empty lines dropped.
 std::vector<ContentLine> contentLines(std::string_view text) {
     std::vector<ContentLine> lines;
-    int number = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos = end + 1;
-        ++number;
-        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
-            lines.back().text.append(line.substr(1));
-            continue;
-        }
-        if (line.empty()) continue;
-        lines.push_back({std::string(line), number});
-    }
+    ContentLineReader reader(text);
+    ContentLine line;
+    while (reader.next(line))
+        if (!line.text.empty()) lines.push_back(line);
     return lines;
 }
 
@@ -74,8 +58,9 @@ bool propertyReadable(const std::string& line) {
 }
 
 // The line-by-line check: components nest, every other line is a property
-// libical can read, and the text is one or more VCALENDARs.
-bool checkLines(std::string_view text, ReadResult& result) {
+// libical can read, and the text is one or more VCALENDARs. The lines of the
+// VEVENTs directly in a VCALENDAR are kept, in order, for their items.
+bool checkLines(std::string_view text, ParseResult& result, std::vector<int>& eventLines) {
     const std::vector<ContentLine> lines = contentLines(text);
     std::vector<std::pair<std::string, int>> open;  // component names and their BEGIN lines
     auto fail = [&](int line, std::string why) {
@@ -90,6 +75,7 @@ bool checkLines(std::string_view text, ReadResult& result) {
             if (keyword == "BEGIN") {
                 if (open.empty() && name != "VCALENDAR")
                     return fail(line.line, "BEGIN:" + name + " outside a VCALENDAR");
+                if (open.size() == 1 && name == "VEVENT") eventLines.push_back(line.line);
                 open.emplace_back(name, line.line);
             } else {
                 if (open.empty() || open.back().first != name)
@@ -107,138 +93,182 @@ bool checkLines(std::string_view text, ReadResult& result) {
     return true;
 }
 
-// A start as a local day and, for a timed one, local minutes.
-struct LocalStart {
-    CivilDay day;
-    std::optional<int> minute;
-};
-
-LocalStart localStart(icaltimetype t) {
-    if (t.is_date) return {{t.year, t.month, t.day}, std::nullopt};
-    if (t.zone == nullptr) return {{t.year, t.month, t.day}, t.hour * 60 + t.minute};  // floating
-    const time_t utc = icaltime_as_timet_with_zone(t, t.zone);
-    std::tm local{};
-    localtime_r(&utc, &local);
-    return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
-            local.tm_hour * 60 + local.tm_min};
-}
-
-// Two starts name the same occurrence.
-bool sameStart(icaltimetype a, icaltimetype b) {
-    if (a.is_date || b.is_date) return a.year == b.year && a.month == b.month && a.day == b.day;
-    if (a.zone != b.zone && a.zone != nullptr && b.zone != nullptr)
-        return icaltime_as_timet_with_zone(a, a.zone) == icaltime_as_timet_with_zone(b, b.zone);
-    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) ==
-           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
-}
-
 std::string textOf(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
-// More occurrences than any rule over three years needs is a rule that would
-// keep the reader busy for no use (FREQ=SECONDLY): the rest is not looked at.
-constexpr int MaxOccurrences = 100000;
-
-struct Window {
-    CivilDay first;
-    CivilDay last;
-};
-
-// The starts of the event: DTSTART, or every occurrence of its RRULE and
-// RDATEs up to the window's end, without its EXDATEs.
-std::vector<icaltimetype> occurrences(icalcomponent* event, icaltimetype start,
-                                      const Window& window) {
-    std::vector<icaltimetype> starts;
-    icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
-    icalrecur_iterator* it =
-        rule != nullptr ? icalrecur_iterator_new(icalproperty_get_rrule(rule), start) : nullptr;
-    if (it != nullptr) {
-        for (int n = 0; n < MaxOccurrences; ++n) {
-            icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t)) break;
-            t.zone = start.zone;
-            t.is_date = start.is_date;
-            if (localStart(t).day > window.last) break;
-            starts.push_back(t);
-        }
-        icalrecur_iterator_free(it);
-    } else {
-        starts.push_back(start);
-    }
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
-        icaltimetype t = icalproperty_get_rdate(p).time;
-        if (icaltime_is_null_time(t)) continue;
-        if (!icaltime_is_utc(t)) t.zone = start.zone;
-        starts.push_back(t);
-    }
-    std::vector<icaltimetype> kept;
-    for (const icaltimetype& t : starts) {
-        bool excluded = false;
-        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-            icaltimetype x = icalproperty_get_exdate(p);
-            if (!icaltime_is_utc(x)) x.zone = start.zone;
-            excluded = excluded || sameStart(t, x);
-        }
-        if (!excluded) kept.push_back(t);
-    }
-    return kept;
+std::string tzidOf(icalproperty* p) {
+    icalparameter* tzid =
+        p != nullptr ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;
+    return tzid != nullptr ? textOf(icalparameter_get_tzid(tzid)) : std::string();
 }
 
-bool isRecurring(icalcomponent* event) {
-    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) != nullptr ||
-           icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr;
+// The zone a property's TZID names: the calendar's VTIMEZONE, else the
+// system's zone of that name; none when neither is there.
+icaltimezone* zoneOf(icalproperty* p, icalcomponent* event) {
+    const std::string tzid = tzidOf(p);
+    if (tzid.empty()) return nullptr;
+    icalcomponent* calendar = icalcomponent_get_parent(event);
+    icaltimezone* zone =
+        calendar != nullptr ? icalcomponent_get_timezone(calendar, tzid.c_str()) : nullptr;
+    return zone != nullptr ? zone : icaltimezone_get_builtin_timezone(tzid.c_str());
 }
 
-// The occurrences other VEVENTs of the same UID replace (RECURRENCE-ID).
-using Overrides = std::vector<std::pair<std::string, icaltimetype>>;
+// A libical time as the rules' plain time; zone is where a time without one
+// of its own (an EXDATE or RDATE read without its TZID) lies.
+EventTime eventTimeOf(icaltimetype t, icalproperty* p, const icaltimezone* zone = nullptr) {
+    EventTime e;
+    e.day = {t.year, t.month, t.day};
+    if (t.is_date) return e;
+    e.seconds = t.hour * 3600 + t.minute * 60 + t.second;
+    if (icaltime_is_utc(t)) {
+        e.zone = "UTC";
+        e.instant = icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone());
+        return e;
+    }
+    e.zone = tzidOf(p);
+    if (t.zone == nullptr) t.zone = zone;
+    if (t.zone != nullptr) e.instant = icaltime_as_timet_with_zone(t, t.zone);
+    return e;
+}
 
-bool overridden(const Overrides& overrides, const std::string& uid, icaltimetype t) {
-    for (const auto& [id, when] : overrides)
-        if (id == uid && sameStart(when, t)) return true;
+// The time of a DTSTART, DTEND, RECURRENCE-ID or EXDATE property, in its zone.
+EventTime propertyTime(icalproperty* p, icalcomponent* event) {
+    icaltimetype t = icalproperty_get_datetime_with_component(p, event);
+    if (!icaltime_is_utc(t) && t.zone == nullptr) t.zone = zoneOf(p, event);
+    return eventTimeOf(t, p);
+}
+
+std::string frequencyName(icalrecurrencetype_frequency f) {
+    switch (f) {
+        case ICAL_SECONDLY_RECURRENCE:
+            return "SECONDLY";
+        case ICAL_MINUTELY_RECURRENCE:
+            return "MINUTELY";
+        case ICAL_HOURLY_RECURRENCE:
+            return "HOURLY";
+        case ICAL_DAILY_RECURRENCE:
+            return "DAILY";
+        case ICAL_WEEKLY_RECURRENCE:
+            return "WEEKLY";
+        case ICAL_MONTHLY_RECURRENCE:
+            return "MONTHLY";
+        case ICAL_YEARLY_RECURRENCE:
+            return "YEARLY";
+        default:
+            return "";
+    }
+}
+
+bool hasByParts(const icalrecurrencetype& r) {
+    const short* lists[] = {r.by_second,   r.by_minute,  r.by_hour,  r.by_day,    r.by_month_day,
+                            r.by_year_day, r.by_week_no, r.by_month, r.by_set_pos};
+    for (const short* list : lists)
+        if (list[0] != ICAL_RECURRENCE_ARRAY_MAX) return true;
     return false;
 }
 
-void readEvent(icalcomponent* event, const Window& window, const Overrides& overrides,
-               ReadResult& result) {
-    const icaltimetype start = icalcomponent_get_dtstart(event);
-    if (icaltime_is_null_time(start)) {
-        ++result.skipped["no start"];
+// The rule's starts from expansionStart to the window's last day (a day more:
+// the local clock may be a day ahead of the item's), at most MaxExpansionSteps.
+void expandRule(icalproperty* rule, icaltimetype dtstart, CalendarItem& item, CivilDay first,
+                CivilDay last) {
+    icalrecurrencetype r = icalproperty_get_rrule(rule);
+    const ExpansionStart from =
+        expansionStart({frequencyName(r.freq), r.interval,
+                        r.count > 0 ? std::optional<int>(r.count) : std::nullopt, hasByParts(r)},
+                       *item.start, item.end, first);
+    if (from.ended) return;
+    icaltimetype anchor = dtstart;
+    if (from.start != *item.start) {
+        anchor.year = from.start.day.year;
+        anchor.month = from.start.day.month;
+        anchor.day = from.start.day.day;
+        const int seconds = from.start.seconds.value_or(0);
+        anchor.hour = seconds / 3600;
+        anchor.minute = seconds / 60 % 60;
+        anchor.second = seconds % 60;
+        r.count = from.count.value_or(0);
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(r, anchor);
+    if (it == nullptr) {  // a rule libical cannot follow: the start alone
+        item.occurrenceStarts.push_back(*item.start);
         return;
     }
-    if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
-        ++result.skipped["cancelled"];
-        return;
+    const CivilDay end = nextDay(last);
+    int steps = 0;
+    for (; steps < MaxExpansionSteps; ++steps) {
+        icaltimetype t = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(t)) break;
+        t.zone = anchor.zone;
+        t.is_date = anchor.is_date;
+        const EventTime start = eventTimeOf(t, nullptr, anchor.zone);
+        if (start.day > end) break;
+        item.occurrenceStarts.push_back(start);
+        item.occurrenceStarts.back().zone = item.start->zone;
     }
-    CalendarEvent e;
-    e.uid = textOf(icalcomponent_get_uid(event));
-    e.summary = textOf(icalcomponent_get_summary(event));
-    e.location = textOf(icalcomponent_get_location(event));
-    e.description = textOf(icalcomponent_get_description(event));
+    item.expansionCut = steps == MaxExpansionSteps;
+    icalrecur_iterator_free(it);
+}
+
+// An RDATE or EXDATE list's times; one without a zone of its own is in the
+// start's zone.
+std::vector<EventTime> timesOf(icalcomponent* event, icalproperty_kind kind, icaltimetype dtstart,
+                               const CalendarItem& item) {
+    std::vector<EventTime> times;
+    for (icalproperty* p = icalcomponent_get_first_property(event, kind); p;
+         p = icalcomponent_get_next_property(event, kind)) {
+        icaltimetype t;
+        if (kind == ICAL_RDATE_PROPERTY) {
+            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+            t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+        } else {
+            t = icalproperty_get_exdate(p);
+        }
+        if (icaltime_is_null_time(t)) continue;
+        const icaltimezone* zone = zoneOf(p, event);
+        EventTime e = eventTimeOf(t, p, zone != nullptr ? zone : dtstart.zone);
+        if (e.zone.empty() && !e.isDate() && !icaltime_is_utc(t)) e.zone = item.start->zone;
+        times.push_back(std::move(e));
+    }
+    return times;
+}
+
+CalendarItem itemOf(icalcomponent* event, int line, CivilDay first, CivilDay last) {
+    CalendarItem item;
+    item.line = line;
+    item.uid = textOf(icalcomponent_get_uid(event));
+    item.summary = textOf(icalcomponent_get_summary(event));
+    item.location = textOf(icalcomponent_get_location(event));
+    item.description = textOf(icalcomponent_get_description(event));
     const icaltimetype stamp = icalcomponent_get_dtstamp(event);
     if (!icaltime_is_null_time(stamp))
-        e.stamp = icaltime_as_timet_with_zone(stamp, icaltimezone_get_utc_timezone());
-
-    const bool recurring = isRecurring(event) && icalcomponent_get_first_property(
-                                                     event, ICAL_RECURRENCEID_PROPERTY) == nullptr;
-    const std::vector<icaltimetype> starts =
-        recurring ? occurrences(event, start, window) : std::vector<icaltimetype>{start};
-    bool any = false;
-    for (const icaltimetype& t : starts) {
-        const LocalStart local = localStart(t);
-        if (recurring && (local.day < window.first || local.day > window.last)) continue;
-        if (recurring && overridden(overrides, e.uid, t)) continue;
-        e.day = local.day;
-        e.startMinute = local.minute;
-        result.events.push_back(e);
-        any = true;
+        item.stamp = icaltime_as_timet_with_zone(stamp, icaltimezone_get_utc_timezone());
+    item.cancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
+    icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    const icaltimetype start = icalcomponent_get_dtstart(event);
+    if (dtstart == nullptr || icaltime_is_null_time(start)) return item;
+    item.start = propertyTime(dtstart, event);
+    if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY) != nullptr ||
+        icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY) != nullptr) {
+        const icaltimetype end = icalcomponent_get_dtend(event);
+        if (!icaltime_is_null_time(end)) {
+            icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY);
+            item.end = eventTimeOf(end, dtend != nullptr ? dtend : dtstart, start.zone);
+        }
     }
-    if (!any) {  // a recurring event with nothing in the window is one event outside it
-        const LocalStart local = localStart(start);
-        e.day = local.day;
-        e.startMinute = local.minute;
-        result.events.push_back(e);
+    if (icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+        item.recurrenceId = propertyTime(id, event);
+        return item;
     }
+    icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+    const std::vector<EventTime> rdates = timesOf(event, ICAL_RDATE_PROPERTY, start, item);
+    item.recurring = rule != nullptr || !rdates.empty();
+    if (!item.recurring) return item;
+    if (rule != nullptr)
+        expandRule(rule, start, item, first, last);
+    else
+        item.occurrenceStarts.push_back(*item.start);
+    item.occurrenceStarts.insert(item.occurrenceStarts.end(), rdates.begin(), rdates.end());
+    item.exceptions = timesOf(event, ICAL_EXDATE_PROPERTY, start, item);
+    return item;
 }
 
 // The VCALENDARs of a parse: the root itself, or the children of the XROOT
@@ -259,17 +289,6 @@ std::vector<icalcomponent*> eventsOf(const std::vector<icalcomponent*>& calendar
              e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
             events.push_back(e);
     return events;
-}
-
-Overrides overridesOf(const std::vector<icalcomponent*>& events) {
-    Overrides overrides;
-    for (icalcomponent* e : events) {
-        if (icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) == nullptr) continue;
-        icaltimetype id = icalcomponent_get_recurrenceid(e);
-        if (!icaltime_is_utc(id)) id.zone = icalcomponent_get_dtstart(e).zone;
-        overrides.emplace_back(textOf(icalcomponent_get_uid(e)), id);
-    }
-    return overrides;
 }
 
 icaltimetype dateValue(CivilDay d) {
@@ -315,11 +334,12 @@ icalcomponent* eventComponent(const CalendarEvent& e) {
 
 }  // namespace
 
-ReadResult read(std::string_view text, CivilDay first, CivilDay last) {
+ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     icalerror_set_errors_are_fatal(0);
-    ReadResult result;
+    ParseResult result;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    if (!checkLines(text, result)) return result;
+    std::vector<int> eventLines;
+    if (!checkLines(text, result, eventLines)) return result;
     const std::string copy(text);
     Component root(icalparser_parse_string(copy.c_str()));
     if (!root) {
@@ -328,8 +348,26 @@ ReadResult read(std::string_view text, CivilDay first, CivilDay last) {
         return result;
     }
     const std::vector<icalcomponent*> events = eventsOf(calendarsOf(root.get()));
-    const Overrides overrides = overridesOf(events);
-    for (icalcomponent* event : events) readEvent(event, {first, last}, overrides, result);
+    for (size_t i = 0; i < events.size(); ++i)
+        result.items.push_back(
+            itemOf(events[i], i < eventLines.size() ? eventLines[i] : 0, first, last));
+    return result;
+}
+
+ReadResult read(std::string_view text, CivilDay first, CivilDay last) {
+    ParseResult parsed = parse(text, first, last);
+    ReadResult result;
+    result.errorLine = parsed.errorLine;
+    result.error = std::move(parsed.error);
+    if (!result.ok()) return result;
+    result.items = std::move(parsed.items);
+    result.selection = occurrencesInWindow(result.items, first, last);
+    result.events = dayEntries(result.items, result.selection);
+    result.skipped = std::move(parsed.skipped);
+    for (const auto& [reason, count] : result.selection.skipped) result.skipped[reason] += count;
+    result.notices = std::move(parsed.notices);
+    result.notices.insert(result.notices.end(), result.selection.notices.begin(),
+                          result.selection.notices.end());
     return result;
 }
 

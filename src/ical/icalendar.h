@@ -1,7 +1,8 @@
 #pragma once
-// iCalendar (RFC 5545) text and the plain events of the exchange rules, through
-// libical: reading (recurring events expanded) and writing. The only folder
-// that includes libical.
+// iCalendar (RFC 5545) text through libical: parsing a file into the exchange
+// rules' plain items (recurring ones expanded over the window), and writing the
+// notes' events. The only folder that includes libical; what lands in the
+// window is decided by the rules (occurrencesInWindow), not here.
 
 #include <string>
 #include <string_view>
@@ -11,21 +12,33 @@
 
 namespace ical {
 
-struct ReadResult {
-    std::vector<CalendarEvent>
-        events;          // in file order, occurrences of a recurring one in time order
-    SkipCounts skipped;  // events left out by the reader, by reason
-    int errorLine = 0;   // the line of the first fault; 0 when the text is valid
-    std::string error;   // what is wrong there
+struct ParseResult {
+    std::vector<CalendarItem> items;  // every VEVENT the reader kept, in file order
+    SkipCounts skipped;               // VEVENTs left out by the reader, by reason
+    std::vector<ReadNotice> notices;  // what the reader left out or replaced, with lines
+    int errorLine = 0;                // the line of the first fault; 0 when the text is valid
+    std::string error;                // what is wrong there
     bool ok() const { return errorLine == 0; }
 };
 
-// Every VEVENT of the text. A recurring event gives one event for each
-// occurrence starting on a day from first to last (local days, inclusive); one
-// with none there gives its first start, so that the caller sees it is out of
-// range. Times are local (the process's time zone). A text that is not
-// iCalendar (no VCALENDAR, a line that is no property, an unbalanced BEGIN or
-// END, a value libical cannot read) is an error with its line.
+// Every VEVENT of the text, a recurring one's occurrences expanded from shortly
+// before first to last (local days). A text that is not iCalendar (no
+// VCALENDAR, a line that is no property, an unbalanced BEGIN or END, a value
+// libical cannot read) is an error with its line.
+ParseResult parse(std::string_view text, CivilDay first, CivilDay last);
+
+struct ReadResult {
+    std::vector<CalendarItem> items;    // as parse gives them
+    WindowSelection selection;          // what of them lands in the window
+    std::vector<CalendarEvent> events;  // the selection's day entries, in order
+    SkipCounts skipped;                 // the reader's and the selection's reasons
+    std::vector<ReadNotice> notices;    // the reader's and the selection's
+    int errorLine = 0;
+    std::string error;
+    bool ok() const { return errorLine == 0; }
+};
+
+// parse, then occurrencesInWindow and dayEntries over first to last.
 ReadResult read(std::string_view text, CivilDay first, CivilDay last);
 
 // A VCALENDAR holding the events: all-day ones with DTSTART and DTEND as dates

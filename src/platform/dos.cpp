@@ -1,5 +1,6 @@
 #include "platform/dos.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -83,15 +84,21 @@ std::string_view runtimeErrorText(int code) {
 }  // namespace
 
 void runtimeError(int code, std::string_view fileName) {
+    // The system's reason for the failure, kept for the host through the report.
+    const int reason = errno;
     std::string report = "Runtime error " + std::to_string(code) + ": ";
     report += runtimeErrorText(code);
     report += " (";
     report += fileName;
     report += ")";
-    std::fwrite(report.data(), 1, report.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    if (host().reportsRuntimeErrorsOnStandardError()) {
+        std::fwrite(report.data(), 1, report.size(), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+    errno = reason;
     host().onRuntimeError(code, report);
+    errno = reason;
     Halt(code);
 }
 

@@ -216,6 +216,7 @@ bool DosFile::refused() const {
 }
 
 void DosFile::failOpen() const {
+    errno = openError_;
     if (refused()) runtimeError(rteAccessDenied, name_);
     runtimeError(missing() ? rteFileNotFound : rteDiskRead, name_);
 }
@@ -226,6 +227,7 @@ bool DosFile::openReadWrite(std::string_view name) { return open(name, O_RDWR); 
 
 void DosFile::readExact(void* buffer, size_t n) {
     if (readSome(buffer, n) != n) {
+        errno = 0;  // no failing call: the file is shorter than its records
         runtimeError(rteDiskRead, name_);
     }
 }

@@ -69,6 +69,9 @@ public:
     // A run-time error about to halt the program, with its one-line report
     // (already on standard error); the desktop host shows it in a message box.
     virtual void onRuntimeError(int code, std::string_view report) { (void)code, (void)report; }
+    // Whether that report goes to standard error: a host that tells of the
+    // failure in its own words (a command-line tool's message) says no.
+    virtual bool reportsRuntimeErrorsOnStandardError() { return true; }
 
     // A field of a form is open for editing (open), or no longer (what was
     // typed into the form is kept when the form is finished). A host whose

@@ -17,7 +17,8 @@ void quietWarning(png_structp, png_const_charp) {}
 // a bound on what a hostile file can make it allocate.
 constexpr png_uint_32 MaxSide = 4096;
 
-bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int width, int height) {
+bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int width, int height,
+            const std::array<uint32_t, 16>& colours) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -26,9 +27,9 @@ bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int wi
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
-        palette[i].red = png_byte(StandardColours[i] >> 16);
-        palette[i].green = png_byte(StandardColours[i] >> 8);
-        palette[i].blue = png_byte(StandardColours[i]);
+        palette[i].red = png_byte(colours[i] >> 16);
+        palette[i].green = png_byte(colours[i] >> 8);
+        palette[i].blue = png_byte(colours[i]);
     }
     png_set_PLTE(png, info, palette, 16);
     // Snapshots are written often in tests: fast compression is worth more than size.
@@ -99,7 +100,8 @@ bool decode(png_structp png, png_infop info, FILE* file, PngPixels* image,
 
 }  // namespace
 
-bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height) {
+bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height,
+                     const std::array<uint32_t, 16>& palette) {
     if (width <= 0 || height <= 0) {
         return false;
     }
@@ -120,7 +122,7 @@ bool writePalettePng(const std::string& path, const uint8_t* colours, int width,
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = info != nullptr && encode(png, info, file, rows.data(), width, height);
+    bool ok = info != nullptr && encode(png, info, file, rows.data(), width, height, palette);
     png_destroy_write_struct(&png, &info);
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/graph.h"  // StandardColours
-
-// Writes width x height colour numbers (row by row) as a palette PNG. Returns
+// Writes width x height colour numbers (row by row) as a palette PNG whose 16
+// entries are the palette (0xRRGGBB, the screen's StandardColours). Returns
 // false on failure (the folder is missing, the disk is full), and then leaves no
 // partial file behind.
-bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height);
+bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height,
+                     const std::array<uint32_t, 16>& palette);
 
 // Any PNG as read: a palette PNG as its indexes, every other kind as 8-bit RGB.
 struct PngPixels {

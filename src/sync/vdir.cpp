@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/fnv1a.h"
+
 namespace {
 
 constexpr std::string_view TemporaryPrefix = ".dayvane-";  // then six characters of mkostemp
@@ -211,11 +213,4 @@ bool usableItemName(std::string_view name) {
     return true;
 }
 
-uint64_t contentHash(std::string_view text) {
-    uint64_t hash = 14695981039346656037ull;  // the FNV offset basis
-    for (const char c : text) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 1099511628211ull;  // the FNV prime
-    }
-    return hash;
-}
+uint64_t contentHash(std::string_view text) { return fnv1a(text); }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,36 @@ TEST(NoteFileName, IsDayMonthYearWithoutSeparatorsAndTheDateReadsMonthFirst) {
 
 TEST(NoteFileName, IsCutAfterTwelveCharacters) {
     EXPECT_EQ(noteFileNameFor(25, 12, 12345).str(), "251212345.da");
+}
+
+// Every pair of days whose note files share a name, found by comparing the names
+// of all days of a year with each other, against the partner function; 31
+// February, a day no month has, shares no name with 3 December.
+TEST(SharedNamePartner, IsTheOtherRealDayWithTheSameFileName) {
+    for (unsigned year : {2026u, 2024u, 2100u}) {
+        const auto length = [year](unsigned month) {
+            return month == 2 ? (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 29u : 28u)
+                   : month == 4 || month == 6 || month == 9 || month == 11 ? 30u
+                                                                           : 31u;
+        };
+        int pairs = 0;
+        for (unsigned m = 1; m <= 12; ++m) {
+            for (unsigned d = 1; d <= length(m); ++d) {
+                std::optional<DayOfYear> expected;
+                for (unsigned m2 = 1; m2 <= 12; ++m2)
+                    for (unsigned d2 = 1; d2 <= length(m2); ++d2)
+                        if ((d2 != d || m2 != m) && noteFileNameFor(d2, m2, year).str() ==
+                                                        noteFileNameFor(d, m, year).str())
+                            expected = DayOfYear{d2, m2};
+                EXPECT_EQ(sharedNamePartner({d, m}, year), expected)
+                    << d << "." << m << "." << year;
+                pairs += expected.has_value();
+            }
+        }
+        EXPECT_EQ(pairs, 10);  // five pairs, each counted from both days
+    }
+    EXPECT_EQ(sharedNamePartner({3, 12}, 2026), std::nullopt);
+    EXPECT_EQ(sharedNamePartner({11, 1}, 2026), (DayOfYear{1, 11}));
 }
 
 TEST(PrintHeaderLine, Is18SpacesThenMonthDayAndYearWithASpaceBeforeTheYear) {

@@ -206,13 +206,14 @@ ProcessRun runDesktopIn(const TempDir& dir, const std::function<void(pid_t)>& wh
                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, whileRunning);
 }
 
-// A closed terminal, an interrupt, a termination request and the two user
-// signals each end the program as its close button does: the open note is saved.
+// A closed terminal, an interrupt, a quit (Ctrl-\), a termination request and
+// the two user signals each end the program as its close button does: the open
+// note is saved.
 TEST(DesktopHost, EveryStopSignalSavesTheOpenNoteAndEnds) {
     if (access(desktopPath().c_str(), X_OK) != 0) {
         GTEST_SKIP() << "the desktop host is not built";
     }
-    for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) {
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2}) {
         TempDir dir;
         const std::string note = markTodaysNote(dir);
         ProcessRun run = runDesktopIn(dir, [signal](pid_t pid) {

@@ -84,7 +84,8 @@ TEST(DesktopFirstFrame, IsTheFinishedCalendar) {
     if (differing != 0 || std::getenv("DAYVANE_KEEP_FIRST_FRAME") != nullptr) {
         const std::filesystem::path seen = goldenOutputFolder() / "desktop-first-frame.png";
         std::filesystem::create_directories(seen.parent_path());
-        writePalettePng(seen.string(), frame.page->index.data(), ScreenWidth, ScreenHeight);
+        writePalettePng(seen.string(), frame.page->index.data(), ScreenWidth, ScreenHeight,
+                        StandardColours);
         std::fprintf(stderr, "the desktop's first frame, read back: %s\n", seen.c_str());
     }
     EXPECT_EQ(differing, 0) << "the first picture in the window is not the finished calendar";

@@ -46,7 +46,7 @@ TEST(ReplayRun, TextScreenLinesGoToStandardOutputAndTheTrace) {
     EXPECT_TRUE(run.traceHas("textscreen Works only in Ega or Vga"));
 }
 
-TEST(ReplayRun, BadCommandLinesGiveUsageAndStatus2) {
+TEST(ReplayRun, BadCommandLinesGiveUsageAndStatus64) {
     const std::vector<std::string> bad[] = {
         {"--adapter", "tandy"},
         {"--keys-file", "/dev/null"},  // besides the --keys every run has
@@ -55,20 +55,20 @@ TEST(ReplayRun, BadCommandLinesGiveUsageAndStatus2) {
     for (const std::vector<std::string>& args : bad) {
         TempDir dir;
         ReplayResult run = runReplay(dir, {.extraArgs = args});
-        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.status, 64) << args[0];
         EXPECT_NE(run.err.find("usage: dayvane-replay"), std::string::npos) << run.err;
         EXPECT_EQ(run.trace, "");
     }
     TempDir dir;
     ReplayResult run = runReplay(dir, {.keys = "{Bad}"});
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 64);
     EXPECT_NE(run.err.find("{Bad}"), std::string::npos) << run.err;
 }
 
 TEST(ReplayRun, MissingProgramFolderIsAUsageError) {
     TempDir dir;
     ReplayResult run = runReplay(dir, {.extraArgs = {"--dir", "/nonexistent-dayvane-folder"}});
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 64);
     EXPECT_NE(run.err.find("/nonexistent-dayvane-folder"), std::string::npos) << run.err;
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "ical/icalendar.h"
 #include "support/casename.h"
@@ -92,6 +94,90 @@ TEST(ICalendarRead, EventsWithoutAStartOrCancelledAreCounted) {
     EXPECT_TRUE(read.events.empty());
     EXPECT_EQ(read.skipped.at("no start"), 1);
     EXPECT_EQ(read.skipped.at("cancelled"), 1);
+}
+
+// The days and local start minutes of each occurrence's entries.
+std::vector<std::pair<CivilDay, int>> entriesOf(const ical::ReadResult& read) {
+    std::vector<std::pair<CivilDay, int>> out;
+    for (const CalendarEvent& e : read.events) out.emplace_back(e.day, e.startMinute.value_or(-1));
+    return out;
+}
+
+TEST(ICalendarWindow, AnEventOverSeveralDaysLandsOnEachWithItsTimeOnTheFirst) {
+    LocalZone zone("Europe/Helsinki");
+    const ical::ReadResult read = ical::read(
+        calendar("BEGIN:VEVENT\r\nUID:trip\r\nDTSTART;VALUE=DATE:20261222\r\n"
+                 "DTEND;VALUE=DATE:20261225\r\nSUMMARY:Trip\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:night\r\nDTSTART:20261227T180000Z\r\n"
+                 "DTEND:20261229T080000Z\r\nSUMMARY:Night train\r\nEND:VEVENT\r\n"
+                 "BEGIN:VEVENT\r\nUID:late\r\nDTSTART;TZID=Europe/Helsinki:20261230T220000\r\n"
+                 "DURATION:PT2H\r\nSUMMARY:Ends at midnight\r\nEND:VEVENT\r\n"),
+        First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    const std::vector<std::pair<CivilDay, int>> want = {
+        {{2026, 12, 22}, -1},      {{2026, 12, 23}, -1}, {{2026, 12, 24}, -1},
+        {{2026, 12, 27}, 20 * 60}, {{2026, 12, 28}, -1}, {{2026, 12, 29}, -1},
+        {{2026, 12, 30}, 22 * 60}};
+    EXPECT_EQ(entriesOf(read), want);
+    ASSERT_EQ(read.selection.occurrences.size(), 3u);
+    const Occurrence& night = read.selection.occurrences[1];
+    EXPECT_EQ(night.start.zone, "UTC");
+    EXPECT_EQ(night.start.seconds, 18 * 3600);
+    EXPECT_EQ(night.localEnd, (LocalTime{{2026, 12, 29}, 10 * 60}));
+    EXPECT_FALSE(night.recurrenceId);
+    EXPECT_EQ(read.selection.occurrences[2].start.zone, "Europe/Helsinki");
+}
+
+TEST(ICalendarWindow, ASeriesStartedLongAgoIsExpandedFromTheWindowInBoundedTime) {
+    LocalZone zone("UTC");
+    const ical::ReadResult read =
+        ical::read(calendar("BEGIN:VEVENT\r\nUID:weekly-in-minutes\r\nDTSTART:19700105T090000Z\r\n"
+                            "RRULE:FREQ=MINUTELY;INTERVAL=10080\r\nSUMMARY:Monday\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:counted\r\nDTSTART;VALUE=DATE:19900101\r\n"
+                            "RRULE:FREQ=DAILY;COUNT=13150\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:ended\r\nDTSTART;VALUE=DATE:19900101\r\n"
+                            "RRULE:FREQ=DAILY;COUNT=100\r\nSUMMARY:Over\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:every-second\r\nDTSTART:16010101T000000Z\r\n"
+                            "RRULE:FREQ=SECONDLY\r\nSUMMARY:Tick\r\nEND:VEVENT\r\n"),
+                   First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    std::map<std::string, std::vector<CivilDay>> days;
+    for (const CalendarEvent& e : read.events) days[e.uid].push_back(e.day);
+    // Every Monday of the three years, 9:00.
+    ASSERT_EQ(days["weekly-in-minutes"].size(), 156u);
+    EXPECT_EQ(days["weekly-in-minutes"].front(), (CivilDay{2025, 1, 6}));
+    // 13150 days from 1990 reach 2026-01-01.
+    ASSERT_FALSE(days["counted"].empty());
+    EXPECT_EQ(days["counted"].front(), (CivilDay{2025, 1, 1}));
+    EXPECT_EQ(days["counted"].back(), (CivilDay{2026, 1, 1}));
+    EXPECT_TRUE(days["ended"].empty());
+    EXPECT_EQ(read.skipped.at("outside the window"), 1);
+    // Every second: the window's first 2000 occurrences, and the item's line told.
+    EXPECT_EQ(days["every-second"].size(), static_cast<size_t>(MaxWindowOccurrences));
+    EXPECT_EQ(read.skipped.at("too many occurrences"), 1);
+    ASSERT_FALSE(read.notices.empty());
+    EXPECT_EQ(read.notices.back().line, 22);
+}
+
+TEST(ICalendarWindow, EachOccurrenceOfASeriesCarriesItsRecurrenceIdAndAnOverrideReplacesOne) {
+    LocalZone zone("UTC");
+    const ical::ReadResult read =
+        ical::read(calendar("BEGIN:VEVENT\r\nUID:s\r\nDTSTART:20261201T100000Z\r\n"
+                            "RRULE:FREQ=WEEKLY;COUNT=3\r\nSUMMARY:Choir\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20261208T100000Z\r\n"
+                            "DTSTART:20261208T120000Z\r\nSUMMARY:Choir later\r\nEND:VEVENT\r\n"),
+                   First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    std::vector<std::tuple<std::string, CivilDay, int>> got;
+    for (const Occurrence& o : read.selection.occurrences) {
+        ASSERT_TRUE(o.recurrenceId);
+        got.emplace_back(read.items[o.item].summary, o.recurrenceId->day, *o.localStart.minute);
+    }
+    const std::vector<std::tuple<std::string, CivilDay, int>> want = {
+        {"Choir", {2026, 12, 1}, 600},
+        {"Choir", {2026, 12, 15}, 600},
+        {"Choir later", {2026, 12, 8}, 720}};
+    EXPECT_EQ(got, want);
 }
 
 struct FaultCase {

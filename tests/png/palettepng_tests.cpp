@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/graph.h"
 #include "png/palettepng.h"
 #include "support/replay.h"
 
@@ -19,7 +20,7 @@ TEST(PalettePng, KeepsEveryColourNumberAndTheStandardPalette) {
         pixels[i] = uint8_t((i * 7 + i / width) % 16);
     }
     std::string path = (dir.outputs() / "p.png").string();
-    ASSERT_TRUE(writePalettePng(path, pixels.data(), width, height));
+    ASSERT_TRUE(writePalettePng(path, pixels.data(), width, height, StandardColours));
 
     std::optional<PaletteImage> read = readPalettePng(path);
     ASSERT_TRUE(read);
@@ -41,11 +42,12 @@ TEST(PalettePng, KeepsEveryColourNumberAndTheStandardPalette) {
 TEST(PalettePng, WriteFailsWithoutLeavingAFile) {
     TempDir dir;
     std::vector<uint8_t> pixels(640 * 350, 3);
-    EXPECT_FALSE(writePalettePng("/nonexistent-folder/x.png", pixels.data(), 640, 350));
+    EXPECT_FALSE(
+        writePalettePng("/nonexistent-folder/x.png", pixels.data(), 640, 350, StandardColours));
     std::string path = (dir.outputs() / "full.png").string();
     {
         FileSizeLimit limit(50);
-        EXPECT_FALSE(writePalettePng(path, pixels.data(), 640, 350));
+        EXPECT_FALSE(writePalettePng(path, pixels.data(), 640, 350, StandardColours));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -68,7 +70,7 @@ TEST(PalettePng, ReaderRefusesOtherImagesAndDamagedFiles) {
 
     uint8_t pixels[4] = {1, 2, 3, 4};
     std::string good = (dir.outputs() / "good.png").string();
-    ASSERT_TRUE(writePalettePng(good, pixels, 2, 2));
+    ASSERT_TRUE(writePalettePng(good, pixels, 2, 2, StandardColours));
     std::optional<std::string> bytes;
     {
         std::ifstream in(good, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/graph.h"
 #include "png/palettepng.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +41,8 @@ Difference differenceOf(const Image& expected, const Image& actual) {
 bool writeImage(const fs::path& path, const Image& page) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    return writePalettePng(path.string(), page.index.data(), page.width, page.height);
+    return writePalettePng(path.string(), page.index.data(), page.width, page.height,
+                           StandardColours);
 }
 
 // The page as the new reference, when asked for with DAYVANE_UPDATE_GOLDEN.

@@ -24,6 +24,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/graph.h"
 #include "png/palettepng.h"
 
 extern char** environ;

@@ -107,9 +107,8 @@ TEST_F(DataSync, ASummaryChangedElsewhereIsTheNotesFirstLine) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(dir.read("19122026.dat"), noteFile({"Meeting at ten", "at the office"}));
-    EXPECT_NE(
-        read(calendar / "dayvane-20261219.ics").find("DESCRIPTION:Meeting at ten\\nat the office"),
-        std::string::npos);
+    EXPECT_NE(read(calendar / "dayvane-20261219.ics").find("DESCRIPTION:at the office"),
+              std::string::npos);
 }
 
 TEST_F(DataSync, ANoteSavedAgainWithTheSameLinesIsNoChange) {

@@ -117,7 +117,7 @@ TEST(DataExport, NotesAreAllDayEventsWithSummaryDescriptionAndTheFilesDate) {
     const std::string& ics = run.out;
     for (const char* line : {"BEGIN:VCALENDAR\r\n", "VERSION:2.0\r\n", "UID:dayvane-20250101\r\n",
                              "DTSTART;VALUE=DATE:20250101\r\n", "DTEND;VALUE=DATE:20250102\r\n",
-                             "SUMMARY:New Year\r\n", "DESCRIPTION:\\n  New Year\\nsecond line\r\n",
+                             "SUMMARY:New Year\r\n", "DESCRIPTION:second line\r\n",
                              "TRANSP:TRANSPARENT\r\n", "UID:dayvane-20271231\r\n",
                              "DTEND;VALUE=DATE:20280101\r\n", "SUMMARY:Last day\\, really\r\n"})
         EXPECT_NE(ics.find(line), std::string::npos) << line << " not in\n" << ics;
@@ -376,8 +376,12 @@ TEST(DataRoundTrip, ExportThenImportIntoAnEmptyFolderGivesTheSameNotesAndCards) 
         EXPECT_EQ(withoutStamps(runData(copy, {"export", format}).out), withoutStamps(out.out))
             << format;
         if (std::string(format) == "ics") {
-            EXPECT_EQ(runData(copy, {"agenda", "--days", "366"}).out,
-                      runData(dir, {"agenda", "--days", "366"}).out);
+            // A note's event starts at its first non-blank line, so the empty
+            // lines above it do not come back.
+            std::string want = runData(dir, {"agenda", "--days", "366"}).out;
+            const std::string eve = "2026-12-24 Thursday\n";
+            want.erase(want.find(eve) + eve.size(), 6);
+            EXPECT_EQ(runData(copy, {"agenda", "--days", "366"}).out, want);
         }
     }
 }
@@ -429,8 +433,7 @@ TEST(DataImport, ADamagedDataFileIs65NamingItAndNothingIsWritten) {
              {{"import", "ics", ics}, "box.dat"},
              {{"import", "vcf", vcf}, "puhnum.dat"},
              {{"agenda"}, "box.dat"},
-             {{"export", "csv"}, "puhnum.dat"},
-             {{"marks", "rebuild"}, "box.dat"}}) {
+             {{"export", "csv"}, "puhnum.dat"}}) {
         const ProcessRun run = runData(dir, args);
         EXPECT_EQ(run.status, 65) << args[0];
         EXPECT_NE(run.err.find((dir.path() / file).string() + " is damaged"), std::string::npos)
@@ -451,7 +454,8 @@ TEST(DataLock, WritingCommandsAre75WhileTheFolderIsHeldAndReadingOnesStillWork) 
          std::vector<std::vector<std::string>>{{"import", "ics", ics}, {"marks", "rebuild"}}) {
         const ProcessRun run = runData(dir, args);
         EXPECT_EQ(run.status, 75) << args[0];
-        EXPECT_EQ(run.err, "Dayvane is already running on " + dir.path().string() + "\n");
+        EXPECT_EQ(run.err,
+                  "dayvane-data: Dayvane is already running on " + dir.path().string() + "\n");
     }
     EXPECT_EQ(folderBytes(dir), before);
     EXPECT_EQ(runData(dir, {"agenda"}).status, 0);
@@ -487,6 +491,37 @@ TEST(DataMarks, RebuildMarksTheDaysWithFilesClearsTheOthersAndDatesTheFileToday)
     EXPECT_EQ(local.tm_mday, 20);
 }
 
+TEST(DataMarks, RebuildKeepsADamagedFileAsDamagedNeverOverwrittenAndMarksFromTheFiles) {
+    TempDir dir;
+    dir.put("box.dat", std::string(100, '\x01'));  // cut short
+    dir.put("24122026.dat", noteFile({"Eve"}));
+    // The organiser's message for it says what to run.
+    const ProcessRun agenda = runData(dir, {"agenda"});
+    EXPECT_EQ(agenda.status, 65);
+    EXPECT_NE(agenda.err.find("dayvane-data: \"dayvane-data marks rebuild\" keeps it as "
+                              "box.dat.damaged"),
+              std::string::npos)
+        << agenda.err;
+    ProcessRun run = runData(dir, {"marks", "rebuild"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "box.dat was damaged: kept as box.dat.damaged\nmarked 1, cleared 0\n");
+    EXPECT_EQ(dir.read("box.dat.damaged"), std::string(100, '\x01'));
+    EXPECT_TRUE(marked(dir, {2026, 12, 24}));
+    EXPECT_EQ(runData(dir, {"agenda", "--days", "5"}).out, "2026-12-24 Thursday\n  Eve\n");
+    // A second damaged file is kept beside the first, which stays as it was; a
+    // missing one is no damage.
+    dir.put("box.dat", std::string(7, '\x02'));
+    run = runData(dir, {"marks", "rebuild"});
+    EXPECT_EQ(run.out, "box.dat was damaged: kept as box.dat.damaged.2\nmarked 1, cleared 0\n");
+    EXPECT_EQ(dir.read("box.dat.damaged"), std::string(100, '\x01'));
+    EXPECT_EQ(dir.read("box.dat.damaged.2"), std::string(7, '\x02'));
+    std::filesystem::remove(dir.path() / "box.dat");
+    run = runData(dir, {"marks", "rebuild"});
+    EXPECT_EQ(run.out, "marked 1, cleared 0\n");
+    EXPECT_TRUE(marked(dir, {2026, 12, 24}));
+    EXPECT_FALSE(dir.exists("box.dat.damaged.3"));
+}
+
 TEST(DataFiles, StandardInAndOutTheDefaultFolderAndOutputsThatCannotBeWritten) {
     TempDir dir;
     const std::string ics = writeInput(dir, "in.ics", calendar(allDay("a", "20261224", "Eve")));
@@ -513,9 +548,13 @@ TEST(DataFiles, StandardInAndOutTheDefaultFolderAndOutputsThatCannotBeWritten) {
         runData(dir, {"export", "ics", "-o", (dir.outputs() / "no/such/folder/x.ics").string()});
     EXPECT_EQ(nowhere.status, 73);
     EXPECT_NE(nowhere.err.find("cannot write"), std::string::npos);
-    // A folder named by --dir that is not there is 66, for every command.
+    // A folder named by --dir that is not there is 66 for every command but the
+    // agenda, which has nothing to show before the organiser's first run.
     const std::string missing = (dir.outputs() / "missing").string();
-    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "agenda"}).status, 66);
+    const ProcessRun noFolder = runProcess({DAYVANE_DATA_PATH, "--dir", missing, "agenda"});
+    EXPECT_EQ(noFolder.status, 0) << noFolder.err;
+    EXPECT_EQ(noFolder.out + noFolder.err, "");
+    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "export", "csv"}).status, 66);
     EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "import", "ics", ics}).status, 66);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }

@@ -10,28 +10,70 @@ const fs = require('fs');
 const path = require('path');
 const web = require('./support.js');
 
-const dataTool = process.env.DAYVANE_DATA || path.join(path.dirname(web.replayPath), 'dayvane-data');
+const dataTool =
+  process.env.DAYVANE_DATA || path.join(path.dirname(web.replayPath), 'dayvane-data');
 
 const WRITE = 'nHello web{Enter}line two{F2}cnpSmith{Enter}John{Down}Main St 1{F2}{Esc}';
 
 const EVENTS = [
-  'BEGIN:VCALENDAR', 'VERSION:2.0', 'PRODID:-//test//test//EN',
-  'BEGIN:VEVENT', 'UID:a', 'DTSTAMP:20261201T120000Z', 'DTSTART;VALUE=DATE:20261222',
-  'SUMMARY:Dentist', 'LOCATION:Main St 2', 'DESCRIPTION:Bring the card\\nand the bill', 'END:VEVENT',
-  'BEGIN:VEVENT', 'UID:b', 'DTSTAMP:20261201T120000Z', 'DTSTART:20261223T143000Z',
-  'SUMMARY:Café with Åsa', 'END:VEVENT',
-  'BEGIN:VEVENT', 'UID:c', 'DTSTAMP:20261201T120000Z', 'DTSTART;VALUE=DATE:20261201',
-  'RRULE:FREQ=WEEKLY;COUNT=6', 'EXDATE;VALUE=DATE:20261215', 'SUMMARY:Choir', 'END:VEVENT',
-  'BEGIN:VEVENT', 'UID:d', 'DTSTAMP:20261201T120000Z', 'DTSTART;VALUE=DATE:20261224',
-  'STATUS:CANCELLED', 'SUMMARY:Gone', 'END:VEVENT',
-  'BEGIN:VEVENT', 'UID:e', 'DTSTAMP:20261201T120000Z', 'DTSTART;VALUE=DATE:20300101',
-  'SUMMARY:Far away', 'END:VEVENT',
-  'END:VCALENDAR', ''].join('\r\n');
+  'BEGIN:VCALENDAR',
+  'VERSION:2.0',
+  'PRODID:-//test//test//EN',
+  'BEGIN:VEVENT',
+  'UID:a',
+  'DTSTAMP:20261201T120000Z',
+  'DTSTART;VALUE=DATE:20261222',
+  'SUMMARY:Dentist',
+  'LOCATION:Main St 2',
+  'DESCRIPTION:Bring the card\\nand the bill',
+  'END:VEVENT',
+  'BEGIN:VEVENT',
+  'UID:b',
+  'DTSTAMP:20261201T120000Z',
+  'DTSTART:20261223T143000Z',
+  'SUMMARY:Café with Åsa',
+  'END:VEVENT',
+  'BEGIN:VEVENT',
+  'UID:c',
+  'DTSTAMP:20261201T120000Z',
+  'DTSTART;VALUE=DATE:20261201',
+  'RRULE:FREQ=WEEKLY;COUNT=6',
+  'EXDATE;VALUE=DATE:20261215',
+  'SUMMARY:Choir',
+  'END:VEVENT',
+  'BEGIN:VEVENT',
+  'UID:d',
+  'DTSTAMP:20261201T120000Z',
+  'DTSTART;VALUE=DATE:20261224',
+  'STATUS:CANCELLED',
+  'SUMMARY:Gone',
+  'END:VEVENT',
+  'BEGIN:VEVENT',
+  'UID:e',
+  'DTSTAMP:20261201T120000Z',
+  'DTSTART;VALUE=DATE:20300101',
+  'SUMMARY:Far away',
+  'END:VEVENT',
+  'END:VCALENDAR',
+  '',
+].join('\r\n');
 
 const CARDS = [
-  'BEGIN:VCARD', 'VERSION:3.0', 'N:Virtanen;Liisa;;;', 'FN:Liisa Virtanen',
-  'ADR:;;Kauppakatu 3;Tampere;;33100;', 'TEL:+358 3 123', 'END:VCARD',
-  'BEGIN:VCARD', 'VERSION:4.0', 'KIND:org', 'FN:Acme Oy', 'ORG:Acme Oy', 'END:VCARD', ''].join('\r\n');
+  'BEGIN:VCARD',
+  'VERSION:3.0',
+  'N:Virtanen;Liisa;;;',
+  'FN:Liisa Virtanen',
+  'ADR:;;Kauppakatu 3;Tampere;;33100;',
+  'TEL:+358 3 123',
+  'END:VCARD',
+  'BEGIN:VCARD',
+  'VERSION:4.0',
+  'KIND:org',
+  'FN:Acme Oy',
+  'ORG:Acme Oy',
+  'END:VCARD',
+  '',
+].join('\r\n');
 
 const shared = web.useBrowser();
 let ICAL;
@@ -40,8 +82,10 @@ before(async () => {
 });
 
 function dayvaneData(dir, ...args) {
-  const run = spawnSync(dataTool, ['--dir', dir, '--date', web.TEST_DATE, ...args],
-                        {encoding: 'utf8', timeout: 60000});
+  const run = spawnSync(dataTool, ['--dir', dir, '--date', web.TEST_DATE, ...args], {
+    encoding: 'utf8',
+    timeout: 60000,
+  });
   assert.strictEqual(run.status, 0, `dayvane-data ${args.join(' ')}: ${run.stderr}`);
   return run.stdout;
 }
@@ -67,7 +111,10 @@ test('the page exports the notes and cards as dayvane-data does', async () => {
   const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, WRITE);
   const exported = await page.evaluate(() => ({
-    vcf: exportCards('vcf'), csv: exportCards('csv'), ics: exportNotes()}));
+    vcf: exportCards('vcf'),
+    csv: exportCards('csv'),
+    ics: exportNotes(),
+  }));
   assert.strictEqual(exported.vcf, dayvaneData(data, 'export', 'vcf'));
   assert.strictEqual(exported.csv, dayvaneData(data, 'export', 'csv'));
   const events = eventsOf(exported.ics);
@@ -98,10 +145,11 @@ test('the page imports events and cards as dayvane-data does', async () => {
   fs.writeFileSync(ics, EVENTS);
   fs.writeFileSync(vcf, CARDS);
   const data = path.join(work, 'data');
-  web.runReplay(data, '', path.join(work, 'unused'));  // the folder as the organiser leaves it
+  web.runReplay(data, '', path.join(work, 'unused')); // the folder as the organiser leaves it
   const icsReport = dayvaneData(data, 'import', 'ics', ics).trim();
   const vcfReport = dayvaneData(data, 'import', 'vcf', vcf).trim();
-  const script = '{shot calendar}{Down}{Left}{Left}{Left}{Left}{Left}s{shot note}{F2}{Right}s{shot cafe}{F2}c{shot cards}{Down}{shot next}{Esc}';
+  const script =
+    '{shot calendar}{Down}{Left}{Left}{Left}{Left}{Left}s{shot note}{F2}{Right}s{shot cafe}{F2}c{shot cards}{Down}{shot next}{Esc}';
   const shots = web.runReplay(data, script, path.join(work, 'shots'));
 
   const page = await web.openPage(shared.browser, shared.server);

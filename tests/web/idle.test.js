@@ -12,7 +12,7 @@ const IDLE_SECONDS = Number(process.env.DAYVANE_IDLE_SECONDS || 60);
 // compiling the program in the background meanwhile. Idle starts after that.
 const SETTLE_SECONDS = 5;
 const MAX_SHARE_OF_A_CORE = 0.01;
-const TICKS_A_SECOND = 100;  // USER_HZ of /proc/PID/stat on Linux
+const TICKS_A_SECOND = 100; // USER_HZ of /proc/PID/stat on Linux
 
 // The CPU time (in ticks) of every renderer process under the browser process.
 function rendererTicks(browserPid) {
@@ -24,11 +24,11 @@ function rendererTicks(browserPid) {
       stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
       command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
     } catch (error) {
-      continue;  // gone meanwhile
+      continue; // gone meanwhile
     }
     const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
     if (!command.includes('--type=renderer') || !descendsFrom(Number(pid), browserPid)) continue;
-    ticks += Number(fields[11]) + Number(fields[12]);  // utime + stime
+    ticks += Number(fields[11]) + Number(fields[12]); // utime + stime
   }
   return ticks;
 }
@@ -46,26 +46,35 @@ function descendsFrom(pid, ancestor) {
   return false;
 }
 
-test(`the idle page uses under 1 % of a core over ${IDLE_SECONDS} s`, {timeout: 120000}, async () => {
-  const server = await web.startServer();
-  const browser = await web.launchBrowser();
-  try {
-    const page = await web.openPage(browser, server);
-    const browserPid = browser.process().pid;
-    await new Promise((resolve) => setTimeout(resolve, SETTLE_SECONDS * 1000));
-    const framesBefore = await page.evaluate(() => window.dayvane.state.frames);
-    const ticksBefore = rendererTicks(browserPid);
-    const started = Date.now();
-    await new Promise((resolve) => setTimeout(resolve, IDLE_SECONDS * 1000));
-    const seconds = (Date.now() - started) / 1000;
-    const share = (rendererTicks(browserPid) - ticksBefore) / TICKS_A_SECOND / seconds;
-    const frames = await page.evaluate(() => window.dayvane.state.frames) - framesBefore;
-    console.log(`idle: ${(share * 100).toFixed(2)} % of a core, ${frames} frames in ${seconds} s`);
-    assert.ok(share < MAX_SHARE_OF_A_CORE, `the idle page used ${(share * 100).toFixed(2)} % of a core`);
-    // At most the clock's minute changes, once or twice.
-    assert.ok(frames <= 2, `${frames} frames were drawn while idle`);
-  } finally {
-    await browser.close();
-    server.server.close();
-  }
-});
+test(
+  `the idle page uses under 1 % of a core over ${IDLE_SECONDS} s`,
+  {timeout: 120000},
+  async () => {
+    const server = await web.startServer();
+    const browser = await web.launchBrowser();
+    try {
+      const page = await web.openPage(browser, server);
+      const browserPid = browser.process().pid;
+      await new Promise((resolve) => setTimeout(resolve, SETTLE_SECONDS * 1000));
+      const framesBefore = await page.evaluate(() => window.dayvane.state.frames);
+      const ticksBefore = rendererTicks(browserPid);
+      const started = Date.now();
+      await new Promise((resolve) => setTimeout(resolve, IDLE_SECONDS * 1000));
+      const seconds = (Date.now() - started) / 1000;
+      const share = (rendererTicks(browserPid) - ticksBefore) / TICKS_A_SECOND / seconds;
+      const frames = (await page.evaluate(() => window.dayvane.state.frames)) - framesBefore;
+      console.log(
+        `idle: ${(share * 100).toFixed(2)} % of a core, ${frames} frames in ${seconds} s`,
+      );
+      assert.ok(
+        share < MAX_SHARE_OF_A_CORE,
+        `the idle page used ${(share * 100).toFixed(2)} % of a core`,
+      );
+      // At most the clock's minute changes, once or twice.
+      assert.ok(frames <= 2, `${frames} frames were drawn while idle`);
+    } finally {
+      await browser.close();
+      server.server.close();
+    }
+  },
+);

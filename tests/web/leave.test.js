@@ -13,8 +13,12 @@ const web = require('./support.js');
 const CASES = [
   {name: 'a note being typed', keys: 'nHello', asks: true, finish: '{F2}'},
   {name: 'a card form being typed', keys: 'cnpSmith', asks: true, finish: '{F2}'},
-  {name: 'a card form typed into an earlier field', keys: 'cnpSmith{Enter}', asks: true,
-   finish: '{F2}'},
+  {
+    name: 'a card form typed into an earlier field',
+    keys: 'cnpSmith{Enter}',
+    asks: true,
+    finish: '{F2}',
+  },
   {name: 'a birth date being typed', keys: 'b01 02 19', asks: true, finish: '80{F2}'},
   {name: 'a note opened, nothing typed', keys: 'n', asks: false},
   {name: 'a note saved with F2', keys: 'nHello{F2}', asks: false},
@@ -37,10 +41,13 @@ function reloadAnswer(page) {
       resolve('asked');
     };
     page.once('dialog', onDialog);
-    page.reload().then(() => {
-      page.off('dialog', onDialog);
-      resolve('reloaded');
-    }, () => {});  // a reload the person stayed from times out later, unheeded
+    page.reload().then(
+      () => {
+        page.off('dialog', onDialog);
+        resolve('reloaded');
+      },
+      () => {},
+    ); // a reload the person stayed from times out later, unheeded
   });
 }
 
@@ -64,8 +71,12 @@ for (const c of CASES) {
 
 // The files of the page's folder, name -> bytes.
 async function pageFolder(page) {
-  const files = await page.evaluate(() => Array.from(window.dayvane.folder.current().values(),
-                                                     (file) => [file.name, Array.from(file.data)]));
+  const files = await page.evaluate(() =>
+    Array.from(window.dayvane.folder.current().values(), (file) => [
+      file.name,
+      Array.from(file.data),
+    ]),
+  );
   return new Map(files.map(([name, data]) => [name, Buffer.from(data)]));
 }
 
@@ -125,8 +136,10 @@ test('a page put away in the page cache, or a hidden tab, goes on with its form'
     document.dispatchEvent(new Event('visibilitychange'));
   });
   await web.settled(page);
-  assert.deepStrictEqual(await page.evaluate(() => [window.dayvane.state.halted, window.dayvane.form]),
-                         [null, {open: true, typed: true}]);
+  assert.deepStrictEqual(
+    await page.evaluate(() => [window.dayvane.state.halted, window.dayvane.form]),
+    [null, {open: true, typed: true}],
+  );
   assert.strictEqual(await reloadAnswer(page), 'asked');
   await page.browserContext().close();
 });

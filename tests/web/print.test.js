@@ -20,8 +20,10 @@ test('print jobs become pages with the printer bytes of the replay host', async 
     for (const job of JOBS) {
       const work = web.tempFolder('dayvane-web-print-');
       const printed = path.join(work, 'printer.out');
-      web.runReplay(path.join(work, 'data'), job.keys, path.join(work, 'shots'),
-                    ['--printer-out', printed]);
+      web.runReplay(path.join(work, 'data'), job.keys, path.join(work, 'shots'), [
+        '--printer-out',
+        printed,
+      ]);
       const want = web.cp437Text(fs.readFileSync(printed)).replace(/\r\n?/g, '\n');
       const page = await web.openPage(browser, server);
       await web.playScript(page, job.keys);

@@ -11,10 +11,18 @@ const web = require('./support.js');
 const SCRIPTS = [
   {name: 'calendar', keys: '{shot start}{Right}{Down}{PgDn}{shot moved}{PgUp}{PgUp}{shot back}'},
   {name: 'info', keys: 'I{shot info}{Enter}{shot closed}'},
-  {name: 'note', keys: 'n{shot editing}Hello {#132}{#148}x{Left}{Bksp}{Enter}two{shot typed}' +
-                       '{F2}{shot saved}{Left}s{shot missing}{Esc}'},
-  {name: 'cards', keys: 'c{shot cards}np{shot person}Smith{Enter}John{Down}Main St 1{F2}' +
-                        '{shot stored}{Up}{Esc}{shot calendar}'},
+  {
+    name: 'note',
+    keys:
+      'n{shot editing}Hello {#132}{#148}x{Left}{Bksp}{Enter}two{shot typed}' +
+      '{F2}{shot saved}{Left}s{shot missing}{Esc}',
+  },
+  {
+    name: 'cards',
+    keys:
+      'c{shot cards}np{shot person}Smith{Enter}John{Down}Main St 1{F2}' +
+      '{shot stored}{Up}{Esc}{shot calendar}',
+  },
   {name: 'biorhythm', keys: 'b{shot dates}01 02 1980{shot typed}{F2}{shot chart}{Esc}{shot back}'},
   {name: 'quit', keys: '{Esc}'},
 ];
@@ -45,23 +53,32 @@ async function pressAltEnter(page) {
   await page.keyboard.up('Alt');
 }
 
-test('the screen keeps the 4:3 shape, sharp and letterboxed, and Alt+Enter goes full screen',
-     async () => {
+test('the screen keeps the 4:3 shape, sharp and letterboxed, and Alt+Enter goes full screen', async () => {
   const page = await web.openPage(shared.browser, shared.server);
-  for (const [width, height] of [[1280, 600], [500, 700]]) {
+  for (const [width, height] of [
+    [1280, 600],
+    [500, 700],
+  ]) {
     await page.setViewport({width, height});
     // Within the window, 4:3 to a pixel (the old monitor's shape, not 640:350).
-    await page.waitForFunction((w) => {
-      const box = document.getElementById('canvas').getBoundingClientRect();
-      return box.width <= w && Math.abs(box.width * 3 - box.height * 4) <= 4;
-    }, {}, width);
+    await page.waitForFunction(
+      (w) => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        return box.width <= w && Math.abs(box.width * 3 - box.height * 4) <= 4;
+      },
+      {},
+      width,
+    );
   }
   const rendering = await page.evaluate(
-      () => getComputedStyle(document.getElementById('canvas')).imageRendering);
+    () => getComputedStyle(document.getElementById('canvas')).imageRendering,
+  );
   assert.strictEqual(rendering, 'pixelated');
   const frames = await page.evaluate(() => window.dayvane.state.frames);
   await pressAltEnter(page);
-  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('screen'));
+  await page.waitForFunction(
+    () => document.fullscreenElement === document.getElementById('screen'),
+  );
   await pressAltEnter(page);
   await page.waitForFunction(() => document.fullscreenElement === null);
   await web.settled(page);
@@ -72,8 +89,11 @@ test('the screen keeps the 4:3 shape, sharp and letterboxed, and Alt+Enter goes 
 
 test('a held key repeats as on the desktop', async () => {
   const work = web.tempFolder('dayvane-web-repeat-');
-  const shots = web.runReplay(path.join(work, 'data'), '{Left}{Left}{Left}{shot held}',
-                              path.join(work, 'shots'));
+  const shots = web.runReplay(
+    path.join(work, 'data'),
+    '{Left}{Left}{Left}{shot held}',
+    path.join(work, 'shots'),
+  );
   const page = await web.openPage(shared.browser, shared.server);
   const cdp = await page.createCDPSession();
   const key = {key: 'ArrowLeft', code: 'ArrowLeft', windowsVirtualKeyCode: 37};

@@ -38,13 +38,14 @@ test('a note written in the page is still there after a reload', async () => {
   fs.rmSync(work, {recursive: true, force: true});
 });
 
-test('the folder leaves as a zip of the desktop files and comes back in another browser',
-     async () => {
+test('the folder leaves as a zip of the desktop files and comes back in another browser', async () => {
   const work = web.tempFolder('dayvane-web-zip-');
   const {data, shots} = replayComeBack(work);
   const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, WRITE_NOTE);
-  const zip = Buffer.from(await page.evaluate(async () => Array.from(await window.dayvane.folderZip())));
+  const zip = Buffer.from(
+    await page.evaluate(async () => Array.from(await window.dayvane.folderZip())),
+  );
   await page.browserContext().close();
 
   // The same files, byte for byte, as the replay host's folder.
@@ -101,15 +102,18 @@ test('a tab that dies right after a save holds the old or the new note, whole', 
   await page.keyboard.press('F2');
   const cdp = await page.createCDPSession();
   const crashed = new Promise((resolve) => page.once('error', resolve));
-  cdp.send('Page.crash').catch(() => {});  // the tab dies at once, mid-write or not
+  cdp.send('Page.crash').catch(() => {}); // the tab dies at once, mid-write or not
   await crashed;
   const again = await page.browserContext().newPage();
   await again.goto(web.pageUrl(shared.server));
   await web.settled(again);
-  const kept = Buffer.from(await again.evaluate(
-      (name) => Array.from(window.Module.FS.readFile('/dayvane/' + name)), note));
-  assert.ok(kept.equals(versions[0]) || kept.equals(versions[1]),
-            'the note kept is neither the old nor the new one');
+  const kept = Buffer.from(
+    await again.evaluate((name) => Array.from(window.Module.FS.readFile('/dayvane/' + name)), note),
+  );
+  assert.ok(
+    kept.equals(versions[0]) || kept.equals(versions[1]),
+    'the note kept is neither the old nor the new one',
+  );
   await again.browserContext().close();
   fs.rmSync(work, {recursive: true, force: true});
 });

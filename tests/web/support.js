@@ -18,7 +18,7 @@ const repo = path.resolve(__dirname, '..', '..');
 const pageFolder = process.env.DAYVANE_WEB_PAGE || path.join(repo, 'build-web', 'page');
 const replayPath = process.env.DAYVANE_REPLAY || path.join(repo, 'build', 'dayvane-replay');
 const nodeModules =
-    process.env.DAYVANE_NODE_MODULES || path.join(repo, 'build-web', 'npm', 'node_modules');
+  process.env.DAYVANE_NODE_MODULES || path.join(repo, 'build-web', 'npm', 'node_modules');
 const chromiumPath = process.env.DAYVANE_CHROMIUM || '/usr/bin/chromium';
 const picturePath = path.join(path.dirname(replayPath), 'KUVA.frc');
 
@@ -33,9 +33,18 @@ const TEST_TIME = '10:00';
 // ---- key scripts, as the replay host reads them ----
 
 const NAMED_KEYS = {
-  enter: [13], esc: [27], bksp: [8], tab: [9],
-  f2: [0, 60], up: [0, 72], pgup: [0, 73], left: [0, 75], right: [0, 77], down: [0, 80],
-  pgdn: [0, 81], del: [0, 83],
+  enter: [13],
+  esc: [27],
+  bksp: [8],
+  tab: [9],
+  f2: [0, 60],
+  up: [0, 72],
+  pgup: [0, 73],
+  left: [0, 75],
+  right: [0, 77],
+  down: [0, 80],
+  pgdn: [0, 81],
+  del: [0, 83],
 };
 
 // Steps: {kind: 'key', bytes}, {kind: 'shot', name}, {kind: 'wait', seconds}, {kind: 'close'}.
@@ -83,8 +92,16 @@ const CP437_UPPER = (() => {
 })();
 
 const BROWSER_KEYS = {13: 'Enter', 27: 'Escape', 8: 'Backspace', 9: 'Tab'};
-const BROWSER_EXTENDED = {60: 'F2', 72: 'ArrowUp', 73: 'PageUp', 75: 'ArrowLeft', 77: 'ArrowRight',
-  80: 'ArrowDown', 81: 'PageDown', 83: 'Delete'};
+const BROWSER_EXTENDED = {
+  60: 'F2',
+  72: 'ArrowUp',
+  73: 'PageUp',
+  75: 'ArrowLeft',
+  77: 'ArrowRight',
+  80: 'ArrowDown',
+  81: 'PageDown',
+  83: 'Delete',
+};
 
 // Presses the key a person would press to give these bytes.
 async function typeKey(page, bytes) {
@@ -98,8 +115,12 @@ async function typeKey(page, bytes) {
     // A key of a keyboard that has the letter (a Finnish one has ä and ö).
     const character = CP437_UPPER[bytes[0] - 128];
     const cdp = await page.createCDPSession();
-    await cdp.send('Input.dispatchKeyEvent',
-                   {type: 'keyDown', key: character, text: character, unmodifiedText: character});
+    await cdp.send('Input.dispatchKeyEvent', {
+      type: 'keyDown',
+      key: character,
+      text: character,
+      unmodifiedText: character,
+    });
     await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character});
     await cdp.detach();
   } else {
@@ -109,7 +130,9 @@ async function typeKey(page, bytes) {
 
 // Code page 437 bytes as text.
 function cp437Text(bytes) {
-  return Array.from(bytes, (b) => (b < 128 ? String.fromCharCode(b) : CP437_UPPER[b - 128])).join('');
+  return Array.from(bytes, (b) => (b < 128 ? String.fromCharCode(b) : CP437_UPPER[b - 128])).join(
+    '',
+  );
 }
 
 // ---- the replay host ----
@@ -125,8 +148,23 @@ function runReplay(dir, script, shots = tempFolder('dayvane-shots-'), extra = []
   if (!fs.existsSync(path.join(dir, 'KUVA.frc'))) {
     fs.copyFileSync(picturePath, path.join(dir, 'KUVA.frc'));
   }
-  const run = spawnSync(replayPath, ['--dir', dir, '--date', TEST_DATE, '--time', TEST_TIME,
-    '--keys', script, '--shots', shots, ...extra], {encoding: 'utf8', timeout: 60000});
+  const run = spawnSync(
+    replayPath,
+    [
+      '--dir',
+      dir,
+      '--date',
+      TEST_DATE,
+      '--time',
+      TEST_TIME,
+      '--keys',
+      script,
+      '--shots',
+      shots,
+      ...extra,
+    ],
+    {encoding: 'utf8', timeout: 60000},
+  );
   if (run.status !== 0 && run.status !== 124) {
     throw new Error(`dayvane-replay ended with ${run.status}: ${run.stderr}`);
   }
@@ -144,7 +182,7 @@ async function startServer() {
 
 async function launchBrowser() {
   const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--mute-audio'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root has no sandbox
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // root has no sandbox
   return puppeteer.launch({executablePath: chromiumPath, headless: true, args});
 }
 
@@ -170,10 +208,16 @@ function pageUrl(server, extra = '') {
 
 // Waits until the program waits for a key with nothing queued (or has ended).
 async function settled(page) {
-  await page.waitForFunction(() => window.dayvane && window.dayvane.state.error === null &&
-      ((window.dayvane.state.idle && window.dayvane.queue.length === 0 &&
-        window.dayvane.wake !== null) || window.dayvane.state.halted !== null),
-  {timeout: 20000, polling: 20});
+  await page.waitForFunction(
+    () =>
+      window.dayvane &&
+      window.dayvane.state.error === null &&
+      ((window.dayvane.state.idle &&
+        window.dayvane.queue.length === 0 &&
+        window.dayvane.wake !== null) ||
+        window.dayvane.state.halted !== null),
+    {timeout: 20000, polling: 20},
+  );
   const error = await page.evaluate(() => window.dayvane.state.error);
   if (error !== null) throw new Error('the page stopped: ' + error);
 }
@@ -223,7 +267,10 @@ async function canvasDiffersFrom(page, shots, name) {
     const context = scratch.getContext('2d');
     context.drawImage(image, 0, 0);
     const want = context.getImageData(0, 0, 640, 350).data;
-    const shown = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 350).data;
+    const shown = document
+      .getElementById('canvas')
+      .getContext('2d')
+      .getImageData(0, 0, 640, 350).data;
     let count = 0;
     for (let i = 0; i < want.length; i += 4) {
       if (want[i] !== shown[i] || want[i + 1] !== shown[i + 1] || want[i + 2] !== shown[i + 2]) {
@@ -242,6 +289,23 @@ async function saveCanvas(page, file) {
 }
 
 module.exports = {
-  TEST_DATE, TEST_TIME, fflate, replayPath, nodeModules, cp437Text, parseKeyScript, runReplay, tempFolder, startServer,
-  launchBrowser, useBrowser, openPage, pageUrl, settled, playScript, typeKey, canvasDiffersFrom, saveCanvas,
+  TEST_DATE,
+  TEST_TIME,
+  fflate,
+  replayPath,
+  nodeModules,
+  cp437Text,
+  parseKeyScript,
+  runReplay,
+  tempFolder,
+  startServer,
+  launchBrowser,
+  useBrowser,
+  openPage,
+  pageUrl,
+  settled,
+  playScript,
+  typeKey,
+  canvasDiffersFrom,
+  saveCanvas,
 };

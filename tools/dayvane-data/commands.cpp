@@ -1,4 +1,4 @@
-// agenda, export, import and marks rebuild. Every command works inside the data
+// export, import and marks rebuild. Every command works inside the data
 // folder (the organiser's files are named relative to it) with a FolderHost;
 // the writing ones hold the folder's lock.
 
@@ -12,56 +12,85 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 
+#include "data/daymarks.h"
 #include "data/folderlock.h"
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "exchange/noteexchange.h"
 #include "ical/icalendar.h"
-#include "notifier.h"
+#include "jsonout.h"
 #include "status.h"
 
 const char* const UsageText =
     "usage: dayvane-data [--dir DIR] [--date YYYY-MM-DD] COMMAND [ARGS]\n"
-    "  agenda [--days N] [--notify]\n"
+    "  agenda [--days N] [--notify] [--on-this-day] [--contacts VDIR] [--json]\n"
     "  export ics|vcf|csv [--vcard 3.0|4.0] [-o FILE]\n"
-    "  import ics|vcf|csv FILE|- [--dry-run]\n"
+    "  import ics|vcf|csv FILE|- [--dry-run] [--json]\n"
     "  marks rebuild\n"
-    "  sync [--calendar VDIR] [--contacts VDIR]\n";
+    "  sync [--calendar VDIR] [--contacts VDIR] [--json]\n"
+    "  search TEXT [--notes] [--cards] [--json]\n"
+    "  remind [--time HH:MM] [--before MIN] [--contacts VDIR] [--watch]\n"
+    "  backup [--keep N] | backups | restore ARCHIVE\n"
+    "See dayvane-data(1).\n";
+
+namespace {
+
+// Every line on standard error starts with the program's name, so that a line
+// in a log or a mail from cron tells where it came from.
+void complain(const std::string& message) {
+    std::string text;
+    size_t start = 0;
+    while (start <= message.size()) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        if (end == message.size() && start == end && start > 0) break;
+        text += "dayvane-data: " + message.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    std::fputs(text.c_str(), stderr);
+}
+
+}  // namespace
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "dayvane-data: %s\n%s", message.c_str(), UsageText);
+    complain(message + "\n" + UsageText);
     return ExitUsage;
 }
 
 namespace {
 
-void complain(const std::string& message) {
-    std::fprintf(stderr, "dayvane-data: %s\n", message.c_str());
-}
-
 // The status for a run-time error of the organiser's file code: a file it could
 // not read whole is damaged (65), one it could not open is unreadable (66), and
 // any failure while saving is an output that cannot be written (73).
-int statusForHalt(const Options& options, int code) {
+// The system's reason for a run-time error: refused access and a missing file
+// or folder are what their numbers say, whatever errno was left.
+int reasonFor(const FolderHalt& halt) {
+    if (halt.status == 5) return EACCES;
+    if (halt.status == 2 || halt.status == 3) return ENOENT;
+    return halt.reason != 0 ? halt.reason : EIO;
+}
+
+int statusForHalt(const Options& options, const FolderHalt& halt) {
     const FolderActivity& a = folderActivity();
     const std::string path = options.dir + "/" + a.file;
+    const std::string why = std::strerror(reasonFor(halt));
     if (a.writing) {
-        complain("cannot write " + path);
+        complain("cannot write " + path + ": " + why);
         return ExitCantWrite;
     }
-    if (code == 100) {
+    if (halt.status == 100 && halt.reason == 0) {
         complain(path + " is damaged (shorter than its records); nothing was written");
+        if (a.file == DayMarksFileName)
+            complain(
+                "\"dayvane-data marks rebuild\" keeps it as box.dat.damaged and makes the "
+                "marks anew from the note files");
         return ExitInvalid;
     }
-    complain("cannot read " + path + "; nothing was written");
+    complain("cannot read " + path + ": " + why + "; nothing was written");
     return ExitNoInput;
 }
 
@@ -80,7 +109,8 @@ int inFolder(const Options& options, bool writing, const std::function<int()>& w
             if (!error) ::chmod(options.dir.c_str(), 0700);
         }
         if (!isFolder(options.dir)) {
-            complain("no data folder " + options.dir);
+            complain("no data folder " + options.dir +
+                     (error ? ": " + error.message() : std::string()));
             return ExitNoInput;
         }
     }
@@ -88,16 +118,16 @@ int inFolder(const Options& options, bool writing, const std::function<int()>& w
     if (writing) {
         const LockResult held = lock.acquire(options.dir);
         if (held == LockResult::Busy) {
-            std::fprintf(stderr, "%s\n", alreadyRunningMessage(options.dir).c_str());
+            complain(alreadyRunningMessage(options.dir));
             return ExitFolderLocked;
         }
         if (held == LockResult::Failed) {
-            complain("cannot open the data folder " + options.dir);
+            complain("cannot open the data folder " + options.dir + ": " + std::strerror(errno));
             return ExitNoInput;
         }
     }
     if (::chdir(options.dir.c_str()) != 0) {
-        complain("cannot enter the data folder " + options.dir);
+        complain("cannot enter the data folder " + options.dir + ": " + std::strerror(errno));
         return ExitNoInput;
     }
     FolderHost host(options.today);
@@ -107,7 +137,7 @@ int inFolder(const Options& options, bool writing, const std::function<int()>& w
     try {
         status = work();
     } catch (const FolderHalt& halt) {
-        status = statusForHalt(options, halt.status);
+        status = statusForHalt(options, halt);
     }
     setHost(nullptr);
     (void)::chdir(options.callerDir.c_str());
@@ -120,12 +150,6 @@ std::string dayText(CivilDay d) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
     return text;
-}
-
-const char* weekdayName(CivilDay d) {
-    static const char* const names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                        "Thursday", "Friday", "Saturday"};
-    return names[weekdayOf(d)];
 }
 
 }  // namespace
@@ -143,7 +167,7 @@ int writeOutput(const Options& options, const std::optional<std::string>& file,
     if (!file) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (std::fflush(stdout) != 0) {
-            complain("cannot write the standard output");
+            complain(std::string("cannot write the standard output: ") + std::strerror(errno));
             return ExitCantWrite;
         }
         return ExitDone;
@@ -171,50 +195,47 @@ int writeOutput(const Options& options, const std::optional<std::string>& file,
     return ExitDone;
 }
 
+// More than any calendar or address book holds: an input past it is refused
+// before it is read into memory.
+constexpr size_t MaxInputBytes = size_t{256} << 20;
+
+struct Input {
+    std::string text;
+    int error = 0;         // the system's reason it could not be read, 0 when it was
+    bool tooLong = false;  // longer than MaxInputBytes
+};
+
 // Reads a whole input file, or standard input for "-".
-std::optional<std::string> readInput(const Options& options, const std::string& file) {
-    if (file == "-") {
-        std::ostringstream in;
-        in << std::cin.rdbuf();
-        return in.str();
-    }
-    const std::string path = callerPath(options, file);
-    if (isFolder(path)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool parseCount(const std::string& text, int& n) {
-    if (text.empty() || text.size() > 4 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    n = std::stoi(text);
-    return true;
-}
-
-// --- agenda ---
-
-void printDay(const NotedDay& noted, bool first) {
-    if (!first) std::printf("\n");
-    std::printf("%s %s\n", dayText(noted.day).c_str(), weekdayName(noted.day));
-    for (const std::string& line : shownLines(noted.note)) std::printf("  %s\n", line.c_str());
-}
-
-int notify(const std::vector<NotedDay>& days) {
-    for (const NotedDay& noted : days) {
-        std::string body;
-        for (const std::string& line : shownLines(noted.note)) {
-            if (!body.empty()) body += '\n';
-            body += line;
+Input readInput(const Options& options, const std::string& file) {
+    Input input;
+    int fd = 0;
+    if (file != "-") {
+        const std::string path = callerPath(options, file);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            input.error = errno;
+            return input;
         }
-        std::string why;
-        if (!sendNotification("Dayvane " + dayText(noted.day), body, why)) {
-            complain("no notification service: " + why);
-            return ExitNoService;
+        if (isFolder(path)) {
+            ::close(fd);
+            input.error = EISDIR;
+            return input;
         }
     }
-    return ExitDone;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) input.error = errno;
+        if (n <= 0) break;
+        if (input.text.size() + static_cast<size_t>(n) > MaxInputBytes) {
+            input.tooLong = true;
+            break;
+        }
+        input.text.append(buffer, static_cast<size_t>(n));
+    }
+    if (fd != 0) ::close(fd);
+    return input;
 }
 
 // --- export ---
@@ -249,6 +270,9 @@ bool readEvents(const std::string& file, const std::string& text,
                  ": not valid iCalendar: " + read.error);
         return false;
     }
+    for (const ReadNotice& notice : read.notices)
+        complain(file + (notice.line > 0 ? ":" + std::to_string(notice.line) : "") + ": " +
+                 notice.text);
     events = read.events;
     skipped = read.skipped;
     return true;
@@ -273,8 +297,22 @@ void addSkipped(ImportReport& report, const SkipCounts& skipped) {
 
 // --- marks rebuild ---
 
+// Loads the marks, or none from a box.dat that is damaged (shorter than its
+// table), which is first kept aside.
+void loadMarksKeepingDamaged() {
+    try {
+        loadMarks();
+        return;
+    } catch (const FolderHalt& halt) {
+        if (halt.status != 100 || halt.reason != 0) throw;
+    }
+    clearMarks();
+    const std::string kept = keepDamagedFile(DayMarksFileName);
+    std::printf("%s was damaged: kept as %s\n", DayMarksFileName, kept.c_str());
+}
+
 int rebuildMarks() {
-    loadMarks();
+    loadMarksKeepingDamaged();
     std::map<CivilDay, bool> wasMarked;  // the marks before, for the shared-name pairs
     for (CivilDay d = windowFirst(); d <= windowLast(); d = nextDay(d))
         wasMarked[d] = markOf(d) == 1;
@@ -302,31 +340,6 @@ int rebuildMarks() {
 }
 
 }  // namespace
-
-int runAgenda(const Options& options) {
-    int days = 1;
-    bool wantNotify = false;
-    for (size_t i = 1; i < options.args.size(); ++i) {
-        const std::string& a = options.args[i];
-        if (a == "--notify") {
-            wantNotify = true;
-        } else if (a == "--days" && i + 1 < options.args.size()) {
-            if (!parseCount(options.args[++i], days) || days < 1 || days > 366)
-                return usageError("--days wants a number from 1 to 366");
-        } else {
-            return usageError("agenda: unexpected " + a);
-        }
-    }
-    return inFolder(options, false, [&] {
-        loadMarks();
-        CivilDay last = options.today;
-        for (int n = 1; n < days; ++n) last = nextDay(last);
-        const std::vector<NotedDay> noted = notedDays(options.today, last);
-        for (size_t i = 0; i < noted.size(); ++i) printDay(noted[i], i == 0);
-        std::fflush(stdout);
-        return wantNotify ? notify(noted) : ExitDone;
-    });
-}
 
 int runExport(const Options& options) {
     ExportRequest request;
@@ -360,18 +373,24 @@ int runImport(const Options& options) {
     if (format != "ics" && format != "vcf" && format != "csv")
         return usageError("import: unknown format " + format);
     const std::string file = options.args[2];
-    bool dryRun = false;
+    bool dryRun = false, json = false;
     for (size_t i = 3; i < options.args.size(); ++i) {
-        if (options.args[i] != "--dry-run")
+        if (options.args[i] != "--dry-run" && options.args[i] != "--json")
             return usageError("import: unexpected " + options.args[i]);
-        dryRun = true;
-    }
-    const std::optional<std::string> text = readInput(options, file);
-    if (!text) {
-        complain("cannot read " + file);
-        return ExitNoInput;
+        (options.args[i] == "--json" ? json : dryRun) = true;
     }
     const std::string shownName = file == "-" ? "standard input" : file;
+    const Input input = readInput(options, file);
+    if (input.error != 0) {
+        complain("cannot read " + shownName + ": " + std::strerror(input.error));
+        return ExitNoInput;
+    }
+    if (input.tooLong) {
+        complain(shownName + ": longer than " + std::to_string(MaxInputBytes >> 20) +
+                 " MiB; nothing was written");
+        return ExitInvalid;
+    }
+    const std::string* text = &input.text;
     return inFolder(options, !dryRun, [&] {
         ImportReport report;
         SkipCounts skipped;
@@ -385,6 +404,7 @@ int runImport(const Options& options) {
             report = importContacts(contacts, dryRun);
         }
         addSkipped(report, skipped);
+        if (json) return printJson(importReportJson(report, dryRun));
         std::printf("%s\n", report.line().c_str());
         return ExitDone;
     });

@@ -92,5 +92,6 @@ int main(int argc, char** argv) {
     if (command == "import") return runImport(options);
     if (command == "marks") return runMarks(options);
     if (command == "sync") return runSync(options);
+    if (command == "search") return runSearch(options);
     return usageError("unknown command " + command);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "jsonout.h"
 #include "status.h"
 #include "sync/syncengine.h"
 #include "synccollections.h"
@@ -13,8 +14,13 @@
 int runSync(const Options& options) {
     std::string calendar = options.dir + "/calendar";
     std::string contacts = options.dir + "/contacts";
+    bool json = false;
     for (size_t i = 1; i < options.args.size(); ++i) {
         const std::string& arg = options.args[i];
+        if (arg == "--json") {
+            json = true;
+            continue;
+        }
         if (arg != "--calendar" && arg != "--contacts") return usageError("unknown option " + arg);
         if (i + 1 >= options.args.size() || options.args[i + 1].empty())
             return usageError(arg + " needs a folder");
@@ -30,7 +36,8 @@ int runSync(const Options& options) {
         SyncReport report;
         SyncFailure failure = syncCollection(notes, {options.dir, calendar}, report);
         if (!failure) failure = syncCollection(cards, {options.dir, contacts}, report);
-        const std::string text = syncReportText(report);
+        const std::string text =
+            json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         if (failure) {

@@ -83,9 +83,10 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-// The note lines (UTF-8) that one of the organiser's own events stands for. Its
-// DESCRIPTION holds the whole note and its SUMMARY the first line, so a summary
-// changed elsewhere replaces that line; a timed event's line begins "HH:MM ".
+// The note lines (UTF-8) that one of the organiser's own events stands for:
+// its SUMMARY (a timed event's with "HH:MM " in front), then the DESCRIPTION's
+// lines. An older item's DESCRIPTION holds the whole note, its first line the
+// summary: a summary changed elsewhere then replaces that line.
 std::vector<std::string> ownNoteLines(const CalendarEvent& event) {
     std::string summary(trim(event.summary));
     if (event.startMinute) {
@@ -94,23 +95,49 @@ std::vector<std::string> ownNoteLines(const CalendarEvent& event) {
                       *event.startMinute % 60);
         summary = time + summary;
     }
-    std::vector<std::string> lines = splitLines(event.description);
+    std::vector<std::string> lines =
+        event.description.empty() ? std::vector<std::string>{} : splitLines(event.description);
     const auto first = std::find_if(lines.begin(), lines.end(),
                                     [](const std::string& l) { return !trim(l).empty(); });
     if (first == lines.end()) {
         lines = {summary};
         if (!trim(event.location).empty()) lines.emplace_back(trim(event.location));
-    } else if (trim(*first) != trim(event.summary) || event.startMinute) {
+    } else if (trim(*first) == trim(event.summary)) {
         *first = summary;
+    } else {
+        lines.insert(lines.begin(), summary);
     }
     for (std::string& line : lines) line = std::string(trimEnd(line));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
 
+// The first event of an item: its first day entry in the window, else its
+// start (outside the window, so that the caller sees that it is).
+std::optional<CalendarEvent> firstEvent(const ical::ReadResult& read) {
+    if (!read.events.empty()) return read.events.front();
+    if (read.items.empty() || !read.items.front().start) return std::nullopt;
+    const CalendarItem& item = read.items.front();
+    CalendarEvent event;
+    event.day = item.start->day;
+    event.uid = item.uid;
+    event.summary = item.summary;
+    event.description = item.description;
+    return event;
+}
+
+// What importing another client's item does, the reader's own skips counted
+// as the import's (an item outside the window is a refusal).
+ImportReport importItem(const ical::ReadResult& read, bool dryRun) {
+    ImportReport report = importEvents(read.events, dryRun);
+    for (const auto& [reason, count] : read.skipped) report.skipped[reason] += count;
+    return report;
+}
+
+// The lines the day's note stands for in its own item.
 std::vector<std::string> shownNoteLines(CivilDay day) {
     std::optional<NoteText> note = readNote(day);
-    return note ? shownLines(*note) : std::vector<std::string>{};
+    return note ? ownNoteLines(eventForNote({day, std::move(*note)})) : std::vector<std::string>{};
 }
 
 // Erases the day's note: its file (kept while the other day of a shared name
@@ -139,8 +166,8 @@ ParsedItem NotesCollection::parse(std::string_view text) const {
         return {false, "",
                 "not valid iCalendar (line " + std::to_string(read.errorLine) + ": " + read.error +
                     ")"};
-    if (read.events.empty()) return {false, "", "no event"};
-    return {true, read.events.front().uid, ""};
+    if (read.items.empty()) return {false, "", "no event"};
+    return {true, read.items.front().uid, ""};
 }
 
 bool NotesCollection::isOwnUid(std::string_view uid) const { return dayOfUid(uid).has_value(); }
@@ -168,10 +195,11 @@ std::string NotesCollection::significantText(std::string_view text) const {
 
 bool NotesCollection::holds(std::string_view text) {
     const ical::ReadResult read = readEvents(text);
-    if (!read.ok() || read.events.empty()) return false;
-    const CalendarEvent& event = read.events.front();
+    const std::optional<CalendarEvent> first = read.ok() ? firstEvent(read) : std::nullopt;
+    if (!first) return false;
+    const CalendarEvent& event = *first;
     const std::optional<CivilDay> uidDay = dayOfUid(event.uid);
-    if (!uidDay) return holdsAlready(importEvents(read.events, true));
+    if (!uidDay) return holdsAlready(importItem(read, true));
     loadMarks();
     if (!inWindow(event.day) || !noted(event.day)) return false;
     if (*uidDay != event.day && inWindow(*uidDay) && noted(*uidDay)) return false;
@@ -180,11 +208,12 @@ bool NotesCollection::holds(std::string_view text) {
 
 TakeResult NotesCollection::take(const std::string& uid, std::string_view text) {
     const ical::ReadResult read = readEvents(text);
-    if (!read.ok() || read.events.empty()) return refused("not valid iCalendar");
+    const std::optional<CalendarEvent> first = read.ok() ? firstEvent(read) : std::nullopt;
+    if (!first) return refused("not valid iCalendar");
     const std::optional<CivilDay> uidDay = dayOfUid(uid);
-    if (!uidDay) return outcomeOf(importEvents(read.events, false));
+    if (!uidDay) return outcomeOf(importItem(read, false));
 
-    const CalendarEvent& event = read.events.front();
+    const CalendarEvent& event = *first;
     const CivilDay day = event.day;
     if (!inWindow(day)) return refused(dayText(day) + " is outside the window");
     const std::vector<std::string> lines = ownNoteLines(event);

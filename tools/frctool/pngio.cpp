@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "frctool.h"
+#include "platform/graph.h"
 #include "png/palettepng.h"
 
 namespace {
@@ -62,7 +63,7 @@ bool readPng(const std::string& path, ColourImage& image, std::string& error) {
 }
 
 bool writePng(const std::string& path, const ColourImage& image, std::string& error) {
-    if (!writePalettePng(path, image.pixels.data(), image.width, image.height)) {
+    if (!writePalettePng(path, image.pixels.data(), image.width, image.height, StandardColours)) {
         error = path + ": cannot be written";
         return false;
     }

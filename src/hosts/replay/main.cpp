@@ -22,8 +22,9 @@
 
 namespace {
 
-// Bad options are a usage error (status 2), told apart from the program's own statuses.
-constexpr int UsageStatus = 2;
+// Bad options are a usage error (status 64, as for every command), told apart
+// from the program's own statuses (0, 1 and the run-time errors 2 to 203).
+constexpr int UsageStatus = 64;
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "dayvane-replay: %s\n%s", why.c_str(), replayUsage());

@@ -283,7 +283,7 @@ void ReplayHost::writeSnapshots(const std::string& name) {
     }
     for (int page = 0; page < PageCount; ++page) {
         std::string path = config_.shots + '/' + name + "-page" + std::to_string(page) + ".png";
-        if (!writePalettePng(path, pagePixels(page), ScreenWidth, ScreenHeight)) {
+        if (!writePalettePng(path, pagePixels(page), ScreenWidth, ScreenHeight, StandardColours)) {
             std::fprintf(stderr, "dayvane-replay: cannot write the snapshot %s\n", path.c_str());
         }
     }

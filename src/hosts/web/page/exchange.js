@@ -75,8 +75,10 @@ function civilDay(year, month, day) {
 function localStart(time) {
   if (time.isDate) return {day: civilDay(time.year, time.month, time.day), minute: null};
   const local = time.toJSDate();
-  return {day: civilDay(local.getFullYear(), local.getMonth() + 1, local.getDate()),
-          minute: local.getHours() * 60 + local.getMinutes()};
+  return {
+    day: civilDay(local.getFullYear(), local.getMonth() + 1, local.getDate()),
+    minute: local.getHours() * 60 + local.getMinutes(),
+  };
 }
 
 // Every VEVENT of the text as plain events: a recurring one once for each
@@ -89,7 +91,7 @@ function eventsOfIcs(text, first, last) {
   try {
     parsed = ICAL.parse(text);
   } catch (error) {
-    throw new Error('not valid iCalendar: ' + error.message);
+    throw new Error('not valid iCalendar: ' + error.message, {cause: error});
   }
   const roots = (Array.isArray(parsed[0]) ? parsed : [parsed]).map((j) => new ICAL.Component(j));
   const calendars = roots.filter((c) => c.name === 'vcalendar');
@@ -100,7 +102,7 @@ function eventsOfIcs(text, first, last) {
     }
   }
   const vevents = calendars.flatMap((c) => c.getAllSubcomponents('vevent'));
-  const replaced = new Map();  // uid -> the start times other VEVENTs replace
+  const replaced = new Map(); // uid -> the start times other VEVENTs replace
   for (const v of vevents) {
     const id = v.getFirstPropertyValue('recurrence-id');
     if (id === null) continue;
@@ -110,7 +112,9 @@ function eventsOfIcs(text, first, last) {
   }
   const events = [];
   const skipped = {};
-  const skip = (reason) => { skipped[reason] = (skipped[reason] || 0) + 1; };
+  const skip = (reason) => {
+    skipped[reason] = (skipped[reason] || 0) + 1;
+  };
   for (const v of vevents) {
     const start = v.getFirstPropertyValue('dtstart');
     if (start === null) {
@@ -158,9 +162,18 @@ function importNotes(text, dryRun) {
   callProgram('dayvaneImportEventsBegin');
   for (const e of events) {
     const day = e.start.day;
-    callProgram('dayvaneImportEvent', Math.floor(day / 10000), Math.floor(day / 100) % 100, day % 100,
-                e.start.minute === null ? -1 : e.start.minute, e.uid, e.summary, e.location,
-                e.description, e.stamp);
+    callProgram(
+      'dayvaneImportEvent',
+      Math.floor(day / 10000),
+      Math.floor(day / 100) % 100,
+      day % 100,
+      e.start.minute === null ? -1 : e.start.minute,
+      e.uid,
+      e.summary,
+      e.location,
+      e.description,
+      e.stamp,
+    );
   }
   for (const [reason, count] of Object.entries(skipped)) {
     callProgram('dayvaneImportSkipped', reason, count);
@@ -176,17 +189,29 @@ function importCards(format, text, dryRun) {
 // The program then starts again on the folder, so that it shows the new notes
 // and cards; the report stays in the bar.
 async function importFile(page, file) {
-  const format = file.name.toLowerCase().endsWith('.csv') ? 'csv'
-               : file.name.toLowerCase().endsWith('.ics') ? 'ics' : 'vcf';
+  const format = file.name.toLowerCase().endsWith('.csv')
+    ? 'csv'
+    : file.name.toLowerCase().endsWith('.ics')
+      ? 'ics'
+      : 'vcf';
   const text = await file.text();
-  const run = (dryRun) => format === 'ics' ? importNotes(text, dryRun) : importCards(format, text, dryRun);
+  const run = (dryRun) =>
+    format === 'ics' ? importNotes(text, dryRun) : importCards(format, text, dryRun);
   const preview = run(true);
   if (!/^imported [1-9]/.test(preview)) {
     page.say(file.name + ': ' + preview);
     return;
   }
-  if (!confirm(file.name + ': ' + preview + '.\nImport? The organiser starts again to show them; ' +
-               'a note being edited is not saved.')) return;
+  if (
+    !confirm(
+      file.name +
+        ': ' +
+        preview +
+        '.\nImport? The organiser starts again to show them; ' +
+        'a note being edited is not saved.',
+    )
+  )
+    return;
   const report = run(false);
   await page.restartAfterChange(file.name + ': ' + report);
 }

@@ -21,7 +21,8 @@ function idbTransactionDone(transaction) {
   return new Promise((resolve, reject) => {
     transaction.oncomplete = () => resolve();
     transaction.onerror = () => reject(transaction.error);
-    transaction.onabort = () => reject(transaction.error || new Error('storage transaction aborted'));
+    transaction.onabort = () =>
+      reject(transaction.error || new Error('storage transaction aborted'));
   });
 }
 
@@ -43,8 +44,12 @@ class StoredFile {
     this.mtime = mtime;
   }
   equals(other) {
-    return other !== undefined && this.mode === other.mode && this.mtime === other.mtime &&
-           sameBytes(this.data, other.data);
+    return (
+      other !== undefined &&
+      this.mode === other.mode &&
+      this.mtime === other.mtime &&
+      sameBytes(this.data, other.data)
+    );
   }
 }
 
@@ -52,11 +57,11 @@ class DataFolder {
   constructor(FS, dbName) {
     this.FS = FS;
     this.dbName = dbName;
-    this.path = null;     // the folder in the program's file system
-    this.db = null;       // the IndexedDB database holding the copy
-    this.stored = new Map();  // name -> StoredFile: what the database holds
-    this.dirty = false;   // the program's files changed since the last write-back
-    this.frozen = false;  // the page is about to reload: write nothing more
+    this.path = null; // the folder in the program's file system
+    this.db = null; // the IndexedDB database holding the copy
+    this.stored = new Map(); // name -> StoredFile: what the database holds
+    this.dirty = false; // the program's files changed since the last write-back
+    this.frozen = false; // the page is about to reload: write nothing more
   }
 
   async openDatabase() {
@@ -80,7 +85,7 @@ class DataFolder {
       }
     } catch (error) {
       this.db = null;
-      throw new Error('the browser\'s storage cannot be opened (' + error + ')');
+      throw new Error("the browser's storage cannot be opened (" + error + ')', {cause: error});
     }
     this.watch();
   }
@@ -95,8 +100,18 @@ class DataFolder {
   // Marks the folder changed on every operation that can change a file.
   watch() {
     const FS = this.FS;
-    for (const name of ['write', 'rename', 'unlink', 'chmod', 'fchmod', 'utime', 'truncate',
-                        'ftruncate', 'rmdir', 'symlink']) {
+    for (const name of [
+      'write',
+      'rename',
+      'unlink',
+      'chmod',
+      'fchmod',
+      'utime',
+      'truncate',
+      'ftruncate',
+      'rmdir',
+      'symlink',
+    ]) {
       const original = FS[name];
       if (typeof original !== 'function') continue;
       FS[name] = (...args) => {
@@ -113,8 +128,10 @@ class DataFolder {
       const fullPath = this.path + '/' + name;
       const stat = this.FS.stat(fullPath);
       if (!this.FS.isFile(stat.mode)) continue;
-      files.set(name, new StoredFile(name, this.FS.readFile(fullPath), stat.mode,
-                                     stat.mtime.getTime()));
+      files.set(
+        name,
+        new StoredFile(name, this.FS.readFile(fullPath), stat.mode, stat.mtime.getTime()),
+      );
     }
     return files;
   }
@@ -145,7 +162,7 @@ class DataFolder {
     try {
       await idbTransactionDone(transaction);
     } catch (error) {
-      this.dirty = true;  // tried again at the next wait
+      this.dirty = true; // tried again at the next wait
       throw error;
     }
     if (changes > 0) this.stored = now;
@@ -175,7 +192,7 @@ function isFolderFileName(name) {
 function folderToZip(files) {
   const entries = {};
   for (const file of files.values()) {
-    if (!isFolderFileName(file.name)) continue;  // a temporary file of a save
+    if (!isFolderFileName(file.name)) continue; // a temporary file of a save
     entries[file.name] = [file.data, {mtime: new Date(file.mtime)}];
   }
   return fflate.zipSync(entries, {level: 6});
@@ -204,8 +221,14 @@ function zipEntryTimes(zip) {
     const extraLength = view.getUint16(at + 30, true);
     const commentLength = view.getUint16(at + 32, true);
     const name = new TextDecoder().decode(zip.subarray(at + 46, at + 46 + nameLength));
-    const when = new Date((date >> 9) + 1980, ((date >> 5) & 15) - 1, date & 31, time >> 11,
-                          (time >> 5) & 63, (time & 31) * 2);
+    const when = new Date(
+      (date >> 9) + 1980,
+      ((date >> 5) & 15) - 1,
+      date & 31,
+      time >> 11,
+      (time >> 5) & 63,
+      (time & 31) * 2,
+    );
     times.set(name, when.getTime());
     at += 46 + nameLength + extraLength + commentLength;
   }
@@ -220,7 +243,7 @@ function zipToFolder(zip) {
   try {
     contents = fflate.unzipSync(zip);
   } catch (error) {
-    throw new Error('this is not a zip file (' + error.message + ')');
+    throw new Error('this is not a zip file (' + error.message + ')', {cause: error});
   }
   const times = zipEntryTimes(zip);
   const files = new Map();

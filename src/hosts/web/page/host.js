@@ -8,10 +8,22 @@
 // gets them by name and the web host maps them as the desktop host does. Every
 // other key that gives one character gives it as typed text. No text field
 // takes the keys: a focused one would blink its caret, and cost CPU, for ever.
-const PROGRAM_KEYS = new Set(['Enter', 'Escape', 'Backspace', 'Tab', 'F2', 'ArrowUp',
-  'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Delete']);
+const PROGRAM_KEYS = new Set([
+  'Enter',
+  'Escape',
+  'Backspace',
+  'Tab',
+  'F2',
+  'ArrowUp',
+  'ArrowDown',
+  'ArrowLeft',
+  'ArrowRight',
+  'PageUp',
+  'PageDown',
+  'Delete',
+]);
 
-const TONE_VOLUME = 0.05;  // a modest square wave, not the full scale
+const TONE_VOLUME = 0.05; // a modest square wave, not the full scale
 
 class PageHost {
   constructor(params) {
@@ -19,26 +31,35 @@ class PageHost {
     this.context = this.canvas.getContext('2d', {alpha: false});
     this.image = this.context.createImageData(640, 350);
     this.status = document.getElementById('status');
-    this.queue = [];          // keyboard input not yet taken: 'k:' + key name, or 't:' + a character
-    this.wake = null;         // resolves the wait in progress
-    this.timer = null;        // its timeout
-    this.audio = null;        // the AudioContext, made at the first key (browsers allow no sooner)
-    this.tone = null;         // the oscillator while a tone sounds
-    this.folder = null;       // the DataFolder
-    this.lastLine = '';       // the program's last line of text
-    this.form = {open: false, typed: false};  // the program's form at its last wait for a key
-    this.leaving = false;     // the page reloads itself: no question first
-    this.closing = false;     // the page is going away: the program's close request
+    this.queue = []; // keyboard input not yet taken: 'k:' + key name, or 't:' + a character
+    this.wake = null; // resolves the wait in progress
+    this.timer = null; // its timeout
+    this.audio = null; // the AudioContext, made at the first key (browsers allow no sooner)
+    this.tone = null; // the oscillator while a tone sounds
+    this.folder = null; // the DataFolder
+    this.lastLine = ''; // the program's last line of text
+    this.form = {open: false, typed: false}; // the program's form at its last wait for a key
+    this.leaving = false; // the page reloads itself: no question first
+    this.closing = false; // the page is going away: the program's close request
     this.dbName = params.get('db') || 'dayvane';
-    this.testing = params.has('test');  // a test drives the page: no print dialog
-    this.clockStart = null;   // a clock fixed by a test: its start, and when it started
+    this.testing = params.has('test'); // a test drives the page: no print dialog
+    this.clockStart = null; // a clock fixed by a test: its start, and when it started
     if (params.has('clock')) {
       const start = new Date(params.get('clock'));
       if (!isNaN(start)) this.clockStart = {at: start.getTime(), since: performance.now()};
     }
     // What a test or a curious person can read.
-    this.state = {frames: 0, visualPage: null, firstFrameMs: null, presentTimes: [], idle: false, halted: null, printJobs: [],
-                  waits: 0, error: null};
+    this.state = {
+      frames: 0,
+      visualPage: null,
+      firstFrameMs: null,
+      presentTimes: [],
+      idle: false,
+      halted: null,
+      printJobs: [],
+      waits: 0,
+      error: null,
+    };
     this.listen();
   }
 
@@ -66,7 +87,7 @@ class PageHost {
       return;
     }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
-    if ((event.ctrlKey || event.metaKey) && !altGraph) return;  // the browser's own shortcuts
+    if ((event.ctrlKey || event.metaKey) && !altGraph) return; // the browser's own shortcuts
     if (PROGRAM_KEYS.has(event.key)) {
       event.preventDefault();
       this.push('k:' + event.key);
@@ -89,13 +110,15 @@ class PageHost {
   }
 
   hasUnsavedTyping() {
-    return this.state.halted === null && this.form.open && (this.form.typed || this.queue.length > 0);
+    return (
+      this.state.halted === null && this.form.open && (this.form.typed || this.queue.length > 0)
+    );
   }
 
   onBeforeUnload(event) {
     if (this.leaving || !this.hasUnsavedTyping()) return;
     event.preventDefault();
-    event.returnValue = '';  // what older browsers need to ask
+    event.returnValue = ''; // what older browsers need to ask
   }
 
   // A page kept in the browser's page cache (persisted) may come back as it
@@ -173,9 +196,9 @@ class PageHost {
   // its 640 x 350 pixels, each about 1.37 times as tall as wide.
   fitCanvas() {
     const area = document.getElementById('screen');
-    const width = Math.min(area.clientWidth, area.clientHeight * 4 / 3);
+    const width = Math.min(area.clientWidth, (area.clientHeight * 4) / 3);
     this.canvas.style.width = Math.floor(width) + 'px';
-    this.canvas.style.height = Math.floor(width * 3 / 4) + 'px';
+    this.canvas.style.height = Math.floor((width * 3) / 4) + 'px';
   }
 
   toggleFullscreen() {
@@ -258,7 +281,9 @@ class PageHost {
     try {
       await this.folder.persist();
     } catch (error) {
-      this.say('Saving to the browser\'s storage failed: ' + error + ' (tried again at the next key)');
+      this.say(
+        "Saving to the browser's storage failed: " + error + ' (tried again at the next key)',
+      );
     }
   }
 
@@ -276,8 +301,12 @@ class PageHost {
   // so that the program starts on them.
   async uploadZip(file) {
     const files = zipToFolder(new Uint8Array(await file.arrayBuffer()));
-    const question = 'Replace the notes and cards kept in this browser with the ' + files.size +
-                     ' files of ' + file.name + '? A note being edited is not saved.';
+    const question =
+      'Replace the notes and cards kept in this browser with the ' +
+      files.size +
+      ' files of ' +
+      file.name +
+      '? A note being edited is not saved.';
     if (!confirm(question)) return;
     await this.folder.replaceStored(files);
     this.reloadNow();
@@ -305,7 +334,7 @@ class PageHost {
 
   wireButtons() {
     const picker = document.getElementById('file');
-    let picked = null;  // what to do with the chosen file
+    let picked = null; // what to do with the chosen file
     const choose = (accept, then) => {
       picked = then;
       picker.accept = accept;
@@ -316,13 +345,16 @@ class PageHost {
       const file = picker.files[0];
       if (file && picked) this.act(() => picked(file));
     });
-    const on = (id, action) => document.getElementById(id).addEventListener('click', () => this.act(action));
+    const on = (id, action) =>
+      document.getElementById(id).addEventListener('click', () => this.act(action));
     on('download-zip', () => this.downloadZip());
     on('export-ics', async () => download('dayvane-notes.ics', exportNotes(), 'text/calendar'));
     on('export-vcf', async () => download('dayvane-cards.vcf', exportCards('vcf'), 'text/vcard'));
     on('export-csv', async () => download('dayvane-cards.csv', exportCards('csv'), 'text/csv'));
     on('import-ics', () => choose('.ics,text/calendar', (file) => importFile(this, file)));
-    on('import-cards', () => choose('.vcf,.csv,text/vcard,text/csv', (file) => importFile(this, file)));
+    on('import-cards', () =>
+      choose('.vcf,.csv,text/vcard,text/csv', (file) => importFile(this, file)),
+    );
     on('upload-zip', () => choose('.zip,application/zip', (file) => this.uploadZip(file)));
   }
 
@@ -334,8 +366,11 @@ class PageHost {
     this.state.halted = status;
     this.state.idle = true;
     const why = this.lastLine ? ' (' + this.lastLine + ')' : '';
-    this.say(status === 0 ? 'Dayvane has ended. Reload the page to start it again.'
-                          : `Dayvane stopped with status ${status}${why}. Reload the page to start it again.`);
+    this.say(
+      status === 0
+        ? 'Dayvane has ended. Reload the page to start it again.'
+        : `Dayvane stopped with status ${status}${why}. Reload the page to start it again.`,
+    );
   }
 }
 
@@ -389,7 +424,7 @@ Module.onRuntimeInitialized = () => {
         return undefined;
       }
       run();
-      return new Promise(() => {});  // held for as long as the page lives
+      return new Promise(() => {}); // held for as long as the page lives
     });
   } else {
     run();

@@ -1,0 +1,33 @@
+#pragma once
+// The content lines of vCard and iCalendar text: physical lines end in CR LF or
+// LF, and a line that starts with a space or a tab continues the one before
+// (folding, RFC 6350 3.2 and RFC 5545 3.1).
+
+#include <string>
+#include <string_view>
+
+struct ContentLine {
+    std::string text;  // unfolded, without its line end
+    int line = 0;      // its first physical line, from 1
+};
+
+class ContentLineReader {
+public:
+    explicit ContentLineReader(std::string_view text) : text_(text) {}
+
+    // The next content line, its folds joined; an empty line is one too. False
+    // at the end of the text.
+    bool next(ContentLine& line);
+    // Appends the next content line to the text (a quoted-printable value broken
+    // with a final "=" goes on there); false at the end.
+    bool appendNext(std::string& text);
+    bool atEnd() const { return pos_ >= text_.size(); }
+
+private:
+    bool nextPhysical(std::string_view& line);
+    bool folded() const;
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    int number_ = 0;  // the number of the physical line last taken
+};

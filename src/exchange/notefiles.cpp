@@ -1,0 +1,91 @@
+// Note files found by their names.
+
+#include "exchange/notefiles.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "data/notefile.h"
+
+namespace {
+
+// A number from digits alone; -1 for anything else.
+int digitsValue(std::string_view text) {
+    if (text.empty()) return -1;
+    int n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+bool isRealDay(CivilDay d) {
+    return d.year >= 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+           d.day <= daysInMonth(d.year, d.month);
+}
+
+// The day the name would belong to with the day and month split after `dayDigits`.
+std::optional<CivilDay> dayOfSplit(std::string_view dayMonth, size_t dayDigits, int year) {
+    if (dayDigits == 0 || dayDigits >= dayMonth.size()) return std::nullopt;
+    const CivilDay d{year, digitsValue(dayMonth.substr(dayDigits)),
+                     digitsValue(dayMonth.substr(0, dayDigits))};
+    if (!isRealDay(d)) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+std::vector<CivilDay> daysOfNoteFileName(std::string_view name) {
+    constexpr std::string_view Suffix = ".dat";
+    if (name.size() < 6 + Suffix.size() || !name.ends_with(Suffix)) return {};
+    const std::string_view digits = name.substr(0, name.size() - Suffix.size());
+    if (digits.size() > 8 || digitsValue(digits) < 0) return {};
+    // The organiser writes the year with four digits once it is past 999.
+    const int year = digitsValue(digits.substr(digits.size() - 4));
+    const std::string_view dayMonth = digits.substr(0, digits.size() - 4);
+    std::vector<CivilDay> days;
+    for (size_t dayDigits = 1; dayDigits <= 2; ++dayDigits) {
+        const std::optional<CivilDay> d = dayOfSplit(dayMonth, dayDigits, year);
+        // Leading zeros are never written, so a split must give the name back.
+        if (d && noteFileNameFor(static_cast<unsigned>(d->day), static_cast<unsigned>(d->month),
+                                 static_cast<unsigned>(d->year))
+                         .str() == name)
+            days.push_back(*d);
+    }
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+namespace {
+
+CivilDay ownerOf(const std::vector<CivilDay>& days) {
+    if (days.size() == 2 && inWindow(days[0]) && inWindow(days[1]) &&
+        dayMarked(days[0]) != dayMarked(days[1]))
+        return dayMarked(days[0]) ? days[0] : days[1];
+    return days[0];
+}
+
+bool isRegularFile(const char* name) {
+    struct stat st {};
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<NoteFileEntry> noteFilesOfFolder() {
+    std::vector<NoteFileEntry> files;
+    DIR* folder = opendir(".");
+    if (folder == nullptr) return files;
+    while (const dirent* entry = readdir(folder)) {
+        const std::vector<CivilDay> days = daysOfNoteFileName(entry->d_name);
+        if (days.empty() || !isRegularFile(entry->d_name)) continue;
+        files.push_back({ownerOf(days), entry->d_name});
+    }
+    closedir(folder);
+    std::sort(files.begin(), files.end(),
+              [](const NoteFileEntry& a, const NoteFileEntry& b) { return a.day < b.day; });
+    return files;
+}

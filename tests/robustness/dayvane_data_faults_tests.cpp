@@ -1,0 +1,289 @@
+// dayvane-data's writing commands cut short: each killed (SIGKILL) just before
+// every call that takes part in changing a file (open for writing, write, fsync,
+// close, rename, unlink), and each such call made to fail with EIO and ENOSPC.
+// After each: every data file is wholly old or wholly new, no note file is left
+// that no day's mark shows, a failure is 73 with the file and the system's reason
+// on standard error; and running the command again ends exactly as the run that
+// was not stopped did. The fault library (LD_PRELOAD) numbers the calls.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cards/cardbuilders.h"
+#include "support/casename.h"
+#include "support/replay.h"
+
+namespace {
+
+constexpr const char* Today = "2026-12-20";  // the window is 2025 … 2027
+
+using Files = std::map<std::string, std::string>;
+
+// The index of a day's word in a box.dat dated 2026.
+int markIndex(int year, int month, int day) {
+    return (year - 2025) * 372 + (month - 1) * 31 + (day - 1);
+}
+
+std::string marksOf(const std::vector<std::array<int, 3>>& days) {
+    std::string bytes(2232, '\0');
+    for (const auto& [y, m, d] : days) bytes[2 * markIndex(y, m, d)] = 1;
+    return bytes;
+}
+
+std::string noteOf(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (size_t n = 0; n < 25; ++n) bytes += (n < lines.size() ? lines[n] : " ") + "\r\n";
+    return bytes;
+}
+
+std::string event(const std::string& uid, const std::string& date, const std::string& summary) {
+    return "BEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:" + date + "\r\nSUMMARY:" + summary +
+           "\r\nEND:VEVENT\r\n";
+}
+
+// An import of new notes, of lines added to a note, of two events on one day,
+// of lines already there, and of two shared-name pairs (11 January and
+// 1 November 2026 share 1112026.dat, 1 December and 11 February 2027 share
+// 1122027.dat), each pair's days in both orders.
+void setUpCalendarImport(TempDir& dir) {
+    dir.put("box.dat", marksOf({{2026, 12, 19}, {2026, 12, 18}}));
+    dir.setYear("box.dat", 2026);
+    dir.put("19122026.dat", noteOf({"old note"}));
+    dir.put("18122026.dat", noteOf({"Sauna"}));
+    std::ofstream(dir.outputs() / "in")
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" +
+               event("a", "20261219", "Added to the old note") +
+               event("b", "20261224", "Christmas Eve") + event("c", "20261224", "Church at six") +
+               event("d", "20260111", "Eleventh of January") +
+               event("e", "20261101", "First of November") +
+               event("f", "20271201", "First of December") +
+               event("g", "20270211", "Eleventh of February") + event("h", "20261218", "Sauna") +
+               event("i", "20270605", "Fifth of June") + "END:VCALENDAR\r\n";
+}
+
+void setUpCardImport(TempDir& dir) {
+    const std::vector<uint8_t> cards =
+        cardFile({personCard("Anna", "Berg", "Katu 1", "90100", "Oulu", "040 1")});
+    dir.put("puhnum.dat", std::string(cards.begin(), cards.end()));
+    std::ofstream(dir.outputs() / "in")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Aalto;Matti;;;\r\nTEL:040 2\r\nEND:VCARD\r\n"
+           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme Oy\r\nORG:Acme Oy\r\nEND:VCARD\r\n"
+           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nTEL:040 1\r\nEND:VCARD\r\n";
+}
+
+// Marks that are wrong both ways: one on a day without a file, none on two
+// days with one.
+void setUpMarksRebuild(TempDir& dir) {
+    dir.put("box.dat", marksOf({{2026, 12, 1}, {2026, 12, 19}}));
+    dir.setYear("box.dat", 2026);
+    dir.put("19122026.dat", noteOf({"kept"}));
+    dir.put("24122026.dat", noteOf({"a note whose mark was lost"}));
+    dir.put("532027.dat", noteOf({"another"}));
+}
+
+// A box.dat cut short: kept as box.dat.damaged, the marks made from the files.
+void setUpDamagedMarks(TempDir& dir) {
+    dir.put("box.dat", std::string(100, '\x01'));
+    dir.put("19122026.dat", noteOf({"kept"}));
+    dir.put("1112026.dat", noteOf({"11 January or 1 November"}));
+}
+
+struct DataCase {
+    const char* name;
+    std::vector<std::string> args;  // after --dir and --date; "IN" is the input file
+    void (*setUp)(TempDir&);
+};
+
+const DataCase dataCases[] = {
+    {"import_ics", {"import", "ics", "IN"}, setUpCalendarImport},
+    {"import_vcf", {"import", "vcf", "IN"}, setUpCardImport},
+    {"marks_rebuild", {"marks", "rebuild"}, setUpMarksRebuild},
+    {"marks_rebuild_damaged", {"marks", "rebuild"}, setUpDamagedMarks},
+};
+
+std::string shimPath() { return DAYVANE_FAULTSHIM_PATH; }
+
+ProcessRun runCase(TempDir& dir, const DataCase& c, std::vector<std::string> environment,
+                   bool mayBeKilled = false) {
+    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
+                                        Today};
+    for (const std::string& arg : c.args)
+        command.push_back(arg == "IN" ? (dir.outputs() / "in").string() : arg);
+    // The fault library comes before the sanitizers' runtime in a sanitized build.
+    environment.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    return runProcess(command, environment, {}, std::nullopt, mayBeKilled);
+}
+
+std::vector<std::string> withShim(std::vector<std::string> environment) {
+    environment.push_back("LD_PRELOAD=" + shimPath());
+    environment.emplace_back("DAYVANE_FAULT_CALLS=all");
+    return environment;
+}
+
+bool isTemporary(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+Files dataFiles(const TempDir& dir) {
+    Files files;
+    for (const std::string& name : dir.list())
+        if (!isTemporary(name)) files[name] = dir.read(name).value_or("<unreadable>");
+    return files;
+}
+
+// The days of the window whose note file has this name.
+std::vector<std::array<int, 3>> daysOfNoteFile(const std::string& name) {
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::vector<std::array<int, 3>> days;
+    for (int y = 2025; y <= 2027; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= lengths[m - 1]; ++d)
+                if (std::to_string(d) + std::to_string(m) + std::to_string(y) + ".dat" == name)
+                    days.push_back({y, m, d});
+    return days;
+}
+
+// The note files of the folder that no mark of their days shows.
+std::vector<std::string> hiddenNotes(const Files& files) {
+    const auto box = files.find("box.dat");
+    const std::string marks = box == files.end() ? std::string() : box->second;
+    std::vector<std::string> hidden;
+    for (const auto& [name, bytes] : files) {
+        const std::vector<std::array<int, 3>> days = daysOfNoteFile(name);
+        bool shown = days.empty();
+        for (const auto& [y, m, d] : days)
+            shown = shown || (marks.size() == 2232 && marks[2 * markIndex(y, m, d)] == 1);
+        if (!shown) hidden.push_back(name);
+    }
+    return hidden;
+}
+
+// Every file wholly its old or its new self, and no note file hidden that was
+// shown before.
+void expectWholeFilesAndNoHiddenNote(const TempDir& dir, const Files& before, const Files& after,
+                                     const std::string& where) {
+    const Files now = dataFiles(dir);
+    auto stateOf = [](const Files& files, const std::string& name) {
+        const auto it = files.find(name);
+        return it == files.end() ? std::optional<std::string>() : it->second;
+    };
+    std::map<std::string, bool> names;
+    for (const Files* files : {&before, &after, &now})
+        for (const auto& [name, bytes] : *files) names[name] = true;
+    for (const auto& [name, unused] : names) {
+        const std::optional<std::string> state = stateOf(now, name);
+        EXPECT_TRUE(state == stateOf(before, name) || state == stateOf(after, name))
+            << where << ": " << name << " is neither its old nor its new content";
+    }
+    const std::vector<std::string> hiddenBefore = hiddenNotes(before);
+    for (const std::string& name : hiddenNotes(now)) {
+        const bool wasHidden =
+            std::find(hiddenBefore.begin(), hiddenBefore.end(), name) != hiddenBefore.end();
+        EXPECT_TRUE(wasHidden && stateOf(now, name) == stateOf(before, name))
+            << where << ": " << name << " is a note that no day shows";
+    }
+}
+
+struct LoggedCall {
+    long number = 0;
+    std::string call;
+    std::string path;
+};
+
+std::vector<LoggedCall> readCallLog(const std::filesystem::path& log) {
+    std::vector<LoggedCall> calls;
+    std::ifstream in(log);
+    LoggedCall next;
+    while (in >> next.number >> next.call && std::getline(in, next.path)) calls.push_back(next);
+    return calls;
+}
+
+struct Reference {
+    Files before;
+    Files after;
+    std::vector<LoggedCall> calls;
+};
+
+Reference referenceRun(const DataCase& c) {
+    TempDir dir;
+    c.setUp(dir);
+    Reference reference;
+    reference.before = dataFiles(dir);
+    const std::filesystem::path log = dir.outputs() / "calls";
+    const ProcessRun run = runCase(dir, c, withShim({"DAYVANE_FAULT_LOG=" + log.string()}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    reference.after = dataFiles(dir);
+    reference.calls = readCallLog(log);
+    EXPECT_NE(reference.before, reference.after) << "the run changed nothing";
+    return reference;
+}
+
+// The command run again, with no fault: the outcome of the run never stopped.
+void expectTheRerunFinishesTheWork(TempDir& dir, const DataCase& c, const Reference& reference,
+                                   const std::string& where) {
+    const ProcessRun again = runCase(dir, c, {});
+    EXPECT_EQ(again.status, 0) << where << ": " << again.err;
+    EXPECT_EQ(dataFiles(dir), reference.after) << where << ", then run again";
+}
+
+std::string whereOf(const std::string& what, const LoggedCall& call) {
+    return what + " " + std::to_string(call.number) + " " + call.call + call.path;
+}
+
+class DataFaults : public testing::TestWithParam<DataCase> {};
+
+TEST_P(DataFaults, AKillBeforeAnyFileCallLeavesWholeFilesAndTheRerunFinishes) {
+    const DataCase& c = GetParam();
+    const Reference reference = referenceRun(c);
+    ASSERT_GE(reference.calls.size(), 4u);
+    for (const LoggedCall& call : reference.calls) {
+        const std::string where = whereOf("killed before", call);
+        TempDir dir;
+        c.setUp(dir);
+        const ProcessRun run = runCase(
+            dir, c, withShim({"DAYVANE_FAULT_KILL_AT=" + std::to_string(call.number)}), true);
+        EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
+        expectWholeFilesAndNoHiddenNote(dir, reference.before, reference.after, where);
+        expectTheRerunFinishesTheWork(dir, c, reference, where);
+    }
+}
+
+TEST_P(DataFaults, AFailingFileCallIs73WithItsReasonAndTheRerunFinishes) {
+    const DataCase& c = GetParam();
+    const Reference reference = referenceRun(c);
+    for (const LoggedCall& call : reference.calls) {
+        for (const char* error : {"EIO", "ENOSPC"}) {
+            const std::string where = whereOf(std::string(error) + " at", call);
+            TempDir dir;
+            c.setUp(dir);
+            const ProcessRun run = runCase(
+                dir, c,
+                withShim({"DAYVANE_FAULT_FAIL_AT=" + std::to_string(call.number) + ":" + error}));
+            EXPECT_EQ(run.status, 73) << where << ": " << run.err;
+            const std::string reason =
+                std::string(error) == "EIO" ? "Input/output error" : "No space left on device";
+            EXPECT_NE(run.err.find(": " + reason), std::string::npos) << where << ": " << run.err;
+            EXPECT_NE(run.err.find("dayvane-data: cannot write " + dir.path().string() + "/"),
+                      std::string::npos)
+                << where << ": " << run.err;
+            std::istringstream lines(run.err);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_EQ(line.rfind("dayvane-data: ", 0), 0u) << where << ": " << line;
+            expectWholeFilesAndNoHiddenNote(dir, reference.before, reference.after, where);
+            expectTheRerunFinishesTheWork(dir, c, reference, where);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataFaults, testing::ValuesIn(dataCases), caseName);
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// Helpers of the dayvane-data tests of search, agenda --json, remind and the
+// backups: a test folder's marks and note files as the organiser writes them,
+// and a run of the tool on it with its own XDG folders.
+
+#include <string>
+#include <vector>
+
+#include "exchange/calendarevent.h"
+#include "support/replay.h"
+
+namespace datatool {
+
+inline constexpr const char* Today = "2026-12-20";  // a Sunday; the window is 2025 … 2027
+
+// The run's environment: XDG_DATA_HOME (the backups) in the test's outputs.
+inline std::vector<std::string> environment(const TempDir& dir) {
+    return {"XDG_DATA_HOME=" + (dir.outputs() / "xdg").string(), "TZ=UTC", "LC_ALL=C.UTF-8",
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+}
+
+inline ProcessRun run(const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& today = Today) {
+    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
+                                        today};
+    command.insert(command.end(), args.begin(), args.end());
+    return runProcess(command, environment(dir));
+}
+
+// A box.dat dated 2026 with the days marked (slot 1 is 2025 … 3 is 2027).
+inline void putMarks(TempDir& dir, const std::vector<CivilDay>& days) {
+    std::string bytes(2232, '\0');
+    for (const CivilDay& d : days)
+        bytes[2 * ((d.year - 2025) * 372 + (d.month - 1) * 31 + (d.day - 1))] = 1;
+    dir.put("box.dat", bytes);
+    dir.setYear("box.dat", 2026);
+}
+
+// Note lines (code page 437) as the organiser writes them: 25 lines ended by CR LF.
+inline std::string noteFile(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (size_t n = 0; n < 25; ++n) bytes += (n < lines.size() ? lines[n] : " ") + "\r\n";
+    return bytes;
+}
+
+}  // namespace datatool

@@ -1,0 +1,156 @@
+// dayvane-data agenda: the noted days from today on, the same days of earlier
+// years (--on-this-day), as text, as JSON or as desktop notifications.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "exchange/noteexchange.h"
+#include "exchange/notefiles.h"
+#include "flags.h"
+#include "jsonout.h"
+#include "notifier.h"
+#include "status.h"
+
+namespace {
+
+// One day the agenda lists.
+struct AgendaDay {
+    CivilDay day;
+    std::vector<std::string> lines;  // the note's shown lines, UTF-8
+    int yearsAgo = 0;                // --on-this-day: how far back; 0 otherwise
+};
+
+struct AgendaRequest {
+    int days = 1;  // 1 … 366
+    bool notify = false;
+    bool json = false;
+    bool onThisDay = false;
+};
+
+CivilDay lastDayOf(const Options& options, int days) {
+    CivilDay last = options.today;
+    for (int n = 1; n < days; ++n) last = nextDay(last);
+    return last;
+}
+
+std::vector<AgendaDay> notedAgenda(const Options& options, int days) {
+    std::vector<AgendaDay> out;
+    for (const NotedDay& noted : notedDays(options.today, lastDayOf(options, days)))
+        out.push_back({noted.day, shownLines(noted.note), 0});
+    return out;
+}
+
+// The notes of the same month and day in earlier years, for each day asked for.
+// A day of the marks' window must be marked, as in the organiser; older files
+// count when they are there.
+std::vector<AgendaDay> earlierYears(const Options& options, int days) {
+    const std::vector<NoteFileEntry> files = noteFilesOfFolder();
+    std::vector<AgendaDay> out;
+    CivilDay asked = options.today;
+    for (int n = 0; n < days; ++n, asked = nextDay(asked)) {
+        for (const NoteFileEntry& file : files) {
+            const CivilDay d = file.day;
+            if (d.month != asked.month || d.day != asked.day || d.year >= asked.year) continue;
+            if (inWindow(d) && !dayMarked(d)) continue;
+            if (const std::optional<NoteText> note = readNoteFile(file.name))
+                out.push_back({d, shownLines(*note), asked.year - d.year});
+        }
+    }
+    return out;
+}
+
+// " (3 years ago)" for a day of an earlier year; empty for the days ahead.
+std::string yearsAgoText(const AgendaDay& day) {
+    if (day.yearsAgo == 0) return "";
+    return " (" + std::to_string(day.yearsAgo) + (day.yearsAgo == 1 ? " year ago)" : " years ago)");
+}
+
+std::string headline(const AgendaDay& day) {
+    return isoDate(day.day) + " " + englishWeekday(day.day) + yearsAgoText(day);
+}
+
+void printAgenda(const std::vector<AgendaDay>& days) {
+    for (size_t i = 0; i < days.size(); ++i) {
+        if (i > 0) std::printf("\n");
+        std::printf("%s\n", headline(days[i]).c_str());
+        for (const std::string& line : days[i].lines) std::printf("  %s\n", line.c_str());
+    }
+    std::fflush(stdout);
+}
+
+Json agendaJson(const std::vector<AgendaDay>& days) {
+    Json list = Json::array();
+    for (const AgendaDay& day : days) {
+        Json entry{{"date", isoDate(day.day)}, {"weekday", englishWeekday(day.day)}};
+        if (day.yearsAgo > 0) entry["years_ago"] = day.yearsAgo;
+        entry["lines"] = day.lines;
+        list.push_back(entry);
+    }
+    return Json{{"days", list}};
+}
+
+int notifyDays(const std::vector<AgendaDay>& days) {
+    for (const AgendaDay& day : days) {
+        std::string body;
+        for (const std::string& line : day.lines) {
+            if (!body.empty()) body += '\n';
+            body += line;
+        }
+        const std::string summary = "Dayvane " + isoDate(day.day) + yearsAgoText(day);
+        std::string why;
+        if (!sendNotification(summary, body, why)) {
+            std::fprintf(stderr, "dayvane-data: no notification service: %s\n", why.c_str());
+            return ExitNoService;
+        }
+    }
+    return ExitDone;
+}
+
+bool parseAgenda(const Options& options, AgendaRequest& request, std::string& error) {
+    ParsedFlags flags;
+    if (!parseFlags(options.args,
+                    {{"days", true}, {"notify", false}, {"json", false}, {"on-this-day", false}},
+                    flags, error))
+        return false;
+    if (!flags.positional.empty()) {
+        error = "agenda: unexpected " + flags.positional[0];
+        return false;
+    }
+    if (flags.has("days") && !parseNumber(*flags.value("days"), 1, 366, request.days)) {
+        error = "--days wants a number from 1 to 366";
+        return false;
+    }
+    request.notify = flags.has("notify");
+    request.json = flags.has("json");
+    request.onThisDay = flags.has("on-this-day");
+    return true;
+}
+
+}  // namespace
+
+int runAgenda(const Options& options) {
+    AgendaRequest request;
+    std::string error;
+    if (!parseAgenda(options, request, error)) return usageError(error);
+    auto show = [&](const std::vector<AgendaDay>& days) {
+        if (request.json) {
+            if (const int status = printJson(agendaJson(days)); status != ExitDone) return status;
+        } else {
+            printAgenda(days);
+        }
+        return request.notify ? notifyDays(days) : ExitDone;
+    };
+    // Before the organiser's first run there is no folder, and no noted day.
+    struct stat st {};
+    if (stat(options.dir.c_str(), &st) != 0 && errno == ENOENT) return show({});
+    return inFolder(options, false, [&] {
+        loadMarks();
+        return show(request.onThisDay ? earlierYears(options, request.days)
+                                      : notedAgenda(options, request.days));
+    });
+}

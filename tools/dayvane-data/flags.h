@@ -1,0 +1,28 @@
+#pragma once
+// The flags of the newer commands (search, remind, backup, ...): "--name",
+// "--name VALUE" or "--name=VALUE" anywhere among the arguments, "--" ending
+// them; whatever else is positional.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct FlagSpec {
+    const char* name;  // without the dashes
+    bool takesValue;
+};
+
+struct ParsedFlags {
+    std::map<std::string, std::string> given;  // flag name to its value ("" for a switch)
+    std::vector<std::string> positional;
+    bool has(const std::string& name) const { return given.contains(name); }
+    std::optional<std::string> value(const std::string& name) const;
+};
+
+// Parses args[1 …] (args[0] is the command); a usage error's message in `error`.
+bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec>& specs,
+                ParsedFlags& parsed, std::string& error);
+
+// A whole number from min to max, written in digits alone.
+bool parseNumber(const std::string& text, int min, int max, int& n);

@@ -1,0 +1,47 @@
+// The JSON documents of the reports.
+
+#include "jsonout.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "status.h"
+
+int printJson(const Json& document) {
+    // Every text is UTF-8 already; a stray byte is replaced rather than ending the run.
+    const std::string text = document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "dayvane-data: cannot write the standard output: %s\n",
+                     std::strerror(errno));
+        return ExitCantWrite;
+    }
+    return ExitDone;
+}
+
+Json importReportJson(const ImportReport& report, bool dryRun) {
+    Json reasons = Json::object();
+    for (const auto& [reason, count] : report.skipped)
+        if (count > 0) reasons[reason] = count;
+    return Json{{"imported", report.imported}, {"skipped", report.skippedCount()},
+                {"reasons", reasons},          {"cut_fields", report.cutFields},
+                {"unmapped", report.unmapped}, {"dry_run", dryRun}};
+}
+
+namespace {
+
+Json countsJson(const SyncCounts& counts) {
+    return Json{{"added", counts.added},
+                {"changed", counts.changed},
+                {"deleted", counts.deleted},
+                {"conflicts", counts.conflicts}};
+}
+
+}  // namespace
+
+Json syncReportJson(const SyncReport& report) {
+    return Json{{"to_vdir", countsJson(report.toVdir)},
+                {"to_organiser", countsJson(report.toOrganiser)},
+                {"notes", report.notes}};
+}
