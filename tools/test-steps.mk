@@ -89,14 +89,19 @@ $(DONE)/web-tests: $(DONE)/web-build $(DONE)/web-needs
 	    DAYVANE_REPLAY="$$PWD/build/dayvane-replay" node --test tests/web/*.test.js)
 
 # clang-format, clang-tidy over the normal build's compile database, the font
-# tables. clang-tidy needs nothing built (no source is generated), so in a fresh
+# tables, prettier and eslint. clang-tidy needs nothing built (no source is generated), so in a fresh
 # build folder, where every file is checked anyway, it starts once the build is
 # configured; where it has checked before, it waits for the build, whose
 # dependency files tell it which files changed since (tools/check-tidy.py).
+# The JavaScript checks take prettier and eslint from the web page's npm
+# packages, so they wait for those to be installed.
 ifeq ($(wildcard build/tidy-stamps/*),)
 $(DONE)/habits: $(DONE)/normal-configure
 else
 $(DONE)/habits: $(DONE)/normal-build
+endif
+ifeq ($(WEB),1)
+$(DONE)/habits: $(DONE)/web-npm
 endif
 	@$(call step,habits,tools/check-habits build)
 
