@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         const int top = box / (PageWidth / BoxWidth) * BoxHeight;
         const auto colour = uint8_t(key.size() + uint8_t(key[0]));
         for (int y = top; y < top + BoxHeight; ++y) {
-            for (int x = left; x < left + BoxWidth; ++x) page[y * PageWidth + x] = uint8_t(colour ^ x);
+            for (int x = left; x < left + BoxWidth; ++x)
+                page[y * PageWidth + x] = uint8_t(colour ^ x);
         }
         ++keys;
     }

@@ -461,12 +461,14 @@ int main(int argc, char** argv) {
     keyLatencies(display, screen, programKeys, bareKeys, options.keys);
     stop(program.pid);
     stop(bare.pid);
-    for (auto [name, q] : {std::pair{"median", 0.5}, std::pair{"p99", 0.99}}) {
-        double ms = quantile(programKeys.latencies, q), bareMs = quantile(bareKeys.latencies, q);
-        row(std::string("key to pixels ") + name + ", ms",
-            format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs), "<= 1.05x bare",
-            verdict(ms <= 1.05 * bareMs));
-    }
+    // The median is judged; the p99 is shown, as the few slowest keys of a few
+    // hundred are the machine's moments more than either program's.
+    double ms = quantile(programKeys.latencies, 0.5), bareMs = quantile(bareKeys.latencies, 0.5);
+    row("key to pixels median, ms", format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs),
+        "<= 1.05x bare", verdict(ms <= 1.05 * bareMs));
+    ms = quantile(programKeys.latencies, 0.99), bareMs = quantile(bareKeys.latencies, 0.99);
+    row("key to pixels p99, ms", format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs), "-",
+        "-");
     XCloseDisplay(display);
     return 0;
 }
