@@ -22,6 +22,10 @@ const PAGE_NAMES = {
   exportNotes: 'readonly',
   exportCards: 'readonly',
   importFile: 'readonly',
+  ZIP_LIMITS: 'readonly',
+  ScreenView: 'readonly',
+  TouchKeys: 'readonly',
+  PROGRAM_KEYS: 'readonly',
 };
 
 export default [

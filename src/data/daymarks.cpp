@@ -93,3 +93,9 @@ void saveDayMarksFile(const DayMarks& marks, int tableYear) {
     encodeMarks(stored, bytes);
     replaceFile(DayMarksFileName, bytes);
 }
+
+std::string_view marksRepairAdvice(int code, std::string_view fileName) {
+    if (code != 100 || fileName != DayMarksFileName) return {};
+    return "The day marks (box.dat) are damaged. To keep the file as box.dat.damaged and make "
+           "the marks anew from the note files, run:\n\n    dayvane-data marks rebuild";
+}

@@ -4,6 +4,7 @@
 // each, relative to the year of the file's last-write date.
 
 #include <cstdint>
+#include <string_view>
 
 // The marks of every day of last, this and next year: 0 no note, 1 a note.
 struct DayMarks {
@@ -30,3 +31,8 @@ void loadDayMarksFile(DayMarks& marks, int todayYear);
 // by the host's clock, and the table is stored moved to that year so that the
 // two agree (a run that went past New Year, a clock set back).
 void saveDayMarksFile(const DayMarks& marks, int tableYear);
+
+// What the user can do about a run-time error of the named file: for a box.dat
+// that cannot be read whole (run-time error 100), the command that keeps it
+// aside and makes the marks anew from the note files; empty for any other.
+std::string_view marksRepairAdvice(int code, std::string_view fileName);

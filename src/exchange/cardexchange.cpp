@@ -152,6 +152,13 @@ bool listHolds(const CardList& list, const Card& card) {
 
 }  // namespace
 
+namespace {
+
+// The reason of the report for an entry a reader left out.
+constexpr const char* OverLimitReason = "past a size limit";
+
+}  // namespace
+
 ContactsResult contactsFromVCard(std::string_view text) {
     ContactsResult result;
     const vcard::ReadResult read = vcard::read(text);
@@ -159,6 +166,10 @@ ContactsResult contactsFromVCard(std::string_view text) {
         result.errorLine = read.errorLine;
         result.error = read.error;
         return result;
+    }
+    for (const SkippedEntry& entry : read.skipped) {
+        result.overLimit.push_back(entry);
+        ++result.skipped[OverLimitReason];
     }
     for (const vcard::Card& card : read.cards) {
         Contact c;
@@ -184,6 +195,8 @@ ContactsResult contactsFromCsv(std::string_view text) {
     // Which field of a record each column is in; -1 when the header lacks it.
     std::map<std::string, int> column;
     const csv::Record& header = read.records[0];
+    if (!header.overLimit.empty())
+        return fail(header.line, "the header is past a limit: " + header.overLimit);
     for (size_t i = 0; i < header.fields.size(); ++i)
         column[lower(header.fields[i])] = static_cast<int>(i);
     if (!column.contains("kind") || !(column.contains("last") || column.contains("company")))
@@ -196,6 +209,11 @@ ContactsResult contactsFromCsv(std::string_view text) {
     };
     for (size_t k = 1; k < read.records.size(); ++k) {
         const csv::Record& r = read.records[k];
+        if (!r.overLimit.empty()) {
+            result.overLimit.push_back({r.line, r.overLimit});
+            ++result.skipped[OverLimitReason];
+            continue;
+        }
         if (r.fields.size() != header.fields.size())
             return fail(r.line, "a record of " + std::to_string(r.fields.size()) +
                                     " fields where the header has " +

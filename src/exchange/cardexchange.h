@@ -9,6 +9,7 @@
 #include "data/cardfile.h"
 #include "exchange/calendarevent.h"
 #include "exchange/report.h"
+#include "exchange/skipped.h"
 
 // An entry of an address book, in UTF-8, blanks trimmed.
 struct Contact {
@@ -24,8 +25,9 @@ struct Contact {
 
 struct ContactsResult {
     std::vector<Contact> contacts;
-    SkipCounts skipped;  // entries that are neither a person nor a company
-    int errorLine = 0;   // the line of the first fault; 0 when the text is valid
+    SkipCounts skipped;  // entries that are neither a person nor a company, or past a limit
+    std::vector<SkippedEntry> overLimit;  // the entries past a reader's limit, with their lines
+    int errorLine = 0;                    // the line of the first fault; 0 when the text is valid
     std::string error;
     bool ok() const { return errorLine == 0; }
 };

@@ -16,6 +16,31 @@ size_t skipLineEnd(std::string_view text, size_t pos) { return pos + (text[pos] 
 
 }  // namespace
 
+namespace {
+
+// The record being read, and whether it has passed one of a record's limits.
+struct RecordInReading {
+    Record record;
+    size_t start = 0;  // where it starts in the text
+
+    void endField(std::string&& field, size_t pos) {
+        if (record.overLimit.empty() && pos - start > MaxRecordBytes)
+            record.overLimit =
+                "a record longer than " + std::to_string(MaxRecordBytes >> 20) + " MiB";
+        if (record.overLimit.empty() && record.fields.size() >= MaxRecordFields)
+            record.overLimit = "more than " + std::to_string(MaxRecordFields) + " fields";
+        if (!record.overLimit.empty()) {
+            record.fields.clear();
+            return;
+        }
+        record.fields.push_back(std::move(field));
+    }
+    // Whether a field may grow: past the limit its characters are only passed over.
+    bool full(size_t pos) const { return pos - start > MaxRecordBytes; }
+};
+
+}  // namespace
+
 ReadResult read(std::string_view text) {
     ReadResult result;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -27,14 +52,18 @@ ReadResult read(std::string_view text) {
     };
     int line = 1;
     size_t pos = 0;
+    size_t fields = 0;  // of the whole text
     while (pos < text.size()) {
         if (isLineEnd(text, pos)) {  // an empty line holds no record
             pos = skipLineEnd(text, pos);
             ++line;
             continue;
         }
-        Record record;
-        record.line = line;
+        if (result.records.size() >= MaxTextRecords)
+            return fail(line, "more than " + std::to_string(MaxTextRecords) + " records");
+        RecordInReading reading;
+        reading.record.line = line;
+        reading.start = pos;
         for (;;) {  // one field a round
             std::string field;
             if (pos < text.size() && text[pos] == '"') {
@@ -44,7 +73,7 @@ ReadResult read(std::string_view text) {
                     if (pos >= text.size()) return fail(opened, "a quoted field is not closed");
                     if (text[pos] == '"') {
                         if (pos + 1 < text.size() && text[pos + 1] == '"') {
-                            field += '"';
+                            if (!reading.full(pos)) field += '"';
                             pos += 2;
                             continue;
                         }
@@ -52,7 +81,8 @@ ReadResult read(std::string_view text) {
                         break;
                     }
                     if (text[pos] == '\n') ++line;
-                    field += text[pos++];
+                    if (!reading.full(pos)) field += text[pos];
+                    ++pos;
                 }
                 if (pos < text.size() && text[pos] != ',' && !isLineEnd(text, pos))
                     return fail(line, "text after a quoted field");
@@ -60,17 +90,20 @@ ReadResult read(std::string_view text) {
                 while (pos < text.size() && text[pos] != ',' && !isLineEnd(text, pos)) {
                     if (text[pos] == '"') return fail(line, "a quote inside an unquoted field");
                     if (text[pos] == '\r') return fail(line, "a lone carriage return");
-                    field += text[pos++];
+                    if (!reading.full(pos)) field += text[pos];
+                    ++pos;
                 }
             }
-            record.fields.push_back(std::move(field));
+            reading.endField(std::move(field), pos);
+            if (++fields > MaxTextFields)
+                return fail(line, "more than " + std::to_string(MaxTextFields) + " fields");
             if (pos < text.size() && text[pos] == ',') {
                 ++pos;
                 continue;
             }
             break;
         }
-        result.records.push_back(std::move(record));
+        result.records.push_back(std::move(reading.record));
         if (pos < text.size()) {
             pos = skipLineEnd(text, pos);
             ++line;

@@ -3,15 +3,26 @@
 // by line ends, a field in double quotes may hold commas, line ends and doubled
 // quotes. Nothing but the standard library.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace csv {
 
+// The reader's limits, far above what an address book's record holds: past a
+// record's, the record is kept without its fields and marked; past a text's,
+// the text is refused. They keep the time and memory of a hostile text in
+// proportion to its size.
+inline constexpr size_t MaxRecordBytes = size_t{1} << 20;
+inline constexpr size_t MaxRecordFields = 256;
+inline constexpr size_t MaxTextRecords = 100000;
+inline constexpr size_t MaxTextFields = 2000000;
+
 struct Record {
     std::vector<std::string> fields;
-    int line = 0;  // the line the record starts on
+    int line = 0;           // the line the record starts on
+    std::string overLimit;  // why it is past a limit (its fields then dropped); empty if not
 };
 
 struct ReadResult {

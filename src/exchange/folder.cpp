@@ -14,6 +14,7 @@
 
 #include "data/daymarks.h"
 #include "data/notefile.h"
+#include "platform/atomicfile.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 
@@ -73,29 +74,14 @@ std::optional<std::string> bytesOf(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Copies the file to a new name that must not exist yet: written beside it,
-// flushed, then linked under the name, which fails rather than replace a file.
+// Copies the file to a new name that must not exist yet: an atomic write that
+// never replaces a file.
 bool copyToNewName(const std::string& from, const std::string& to) {
     const std::optional<std::string> bytes = bytesOf(from);
     if (!bytes) return false;
-    std::string temporary = "." + to + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes->size()) {
-        const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::link(temporary.c_str(), to.c_str()) == 0;
-    const int err = errno;
-    (void)::unlink(temporary.c_str());
-    errno = err;
-    return ok;
+    const WriteResult r = replaceAtomically(to, *bytes, {.onlyNew = true});
+    errno = r.error;
+    return r.ok();
 }
 
 // Gives the file a second name that must not exist yet; where the file system

@@ -168,20 +168,50 @@ std::string toUtf8(const Property& p, std::string value) {
 }
 
 // Joins folded lines, and quoted-printable values broken with a final "=".
+// Whether the value is quoted-printable is told by the part before the value,
+// looked at once, so that a value broken a million times is read in one pass.
 bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
     if (!lines.next(raw)) return false;
-    for (;;) {
-        // A quoted-printable soft break: the value goes on in the next line.
-        const size_t colon = findValueColon(raw.text);
-        const bool softBreak =
-            colon != std::string::npos && !raw.text.empty() && raw.text.back() == '=' &&
-            upper(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") !=
-                std::string::npos;
-        if (!softBreak || lines.atEnd()) return true;
+    const size_t colon = findValueColon(raw.text);
+    if (colon == std::string::npos ||
+        upper(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") ==
+            std::string::npos)
+        return true;
+    while (!raw.text.empty() && raw.text.back() == '=' && !lines.atEnd()) {
         raw.text.pop_back();
         lines.appendNext(raw.text);
     }
+    return true;
 }
+
+// A value as a message shows it: a hostile one is cut, not copied whole.
+std::string shown(std::string_view value) {
+    constexpr size_t Shown = 40;
+    return value.size() <= Shown ? std::string(value) : std::string(value.substr(0, Shown)) + "...";
+}
+
+std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The card being read, and whether it has passed one of a card's limits.
+struct CardInReading {
+    Card card;
+    size_t bytes = 0;
+    std::string overLimit;  // why it is skipped; empty while it is within them
+
+    // Counts a content line; false once the card is past a limit.
+    bool take(const ContentLine& raw) {
+        bytes += raw.text.size();
+        if (overLimit.empty() && raw.text.size() > MaxLineBytes)
+            overLimit = "a line longer than " + mebibytes(MaxLineBytes) + " (line " +
+                        std::to_string(raw.line) + ")";
+        if (overLimit.empty() && bytes > MaxCardBytes)
+            overLimit = "a vCard longer than " + mebibytes(MaxCardBytes);
+        if (overLimit.empty() && card.properties.size() >= MaxCardProperties)
+            overLimit = "more than " + std::to_string(MaxCardProperties) + " properties";
+        if (!overLimit.empty()) card.properties.clear();
+        return overLimit.empty();
+    }
+};
 
 }  // namespace
 
@@ -197,41 +227,54 @@ ReadResult read(std::string_view text) {
     ContentLineReader lines{text};
     ContentLine raw;
     bool inCard = false;
-    Card card;
+    CardInReading reading;
+    size_t properties = 0;  // of the whole text
     auto fail = [&](int line, std::string why) {
         result.cards.clear();
+        result.skipped.clear();
         result.errorLine = line;
         result.error = std::move(why);
         return result;
     };
     while (nextLogicalLine(lines, raw)) {
         if (raw.text.find_first_not_of(" \t") == std::string::npos) continue;
+        if (inCard && !reading.take(raw) && !equalsNoCase(raw.text, "END:VCARD")) continue;
+        if (!inCard && raw.text.size() > MaxLineBytes)
+            return fail(raw.line,
+                        "a line longer than " + mebibytes(MaxLineBytes) + " outside a vCard");
         Property p;
         std::string error;
-        if (!parseProperty(raw, p, error)) return fail(raw.line, error);
+        if (!parseProperty(raw, p, error)) return fail(raw.line, shown(error));
         if (p.name == "BEGIN") {
             if (!equalsNoCase(p.value, "VCARD"))
-                return fail(raw.line, "BEGIN:" + p.value + " where a vCard should begin");
+                return fail(raw.line, "BEGIN:" + shown(p.value) + " where a vCard should begin");
             if (inCard) return fail(raw.line, "a vCard begins inside another one");
+            if (result.cards.size() + result.skipped.size() >= MaxTextCards)
+                return fail(raw.line, "more than " + std::to_string(MaxTextCards) + " vCards");
             inCard = true;
-            card = Card{};
-            card.line = raw.line;
+            reading = CardInReading{};
+            reading.card.line = raw.line;
             continue;
         }
         if (!inCard) return fail(raw.line, "text outside a vCard");
         if (p.name == "END") {
             if (!equalsNoCase(p.value, "VCARD"))
-                return fail(raw.line, "END:" + p.value + " inside a vCard");
+                return fail(raw.line, "END:" + shown(p.value) + " inside a vCard");
             inCard = false;
-            result.cards.push_back(std::exchange(card, Card{}));
+            if (reading.overLimit.empty())
+                result.cards.push_back(std::move(reading.card));
+            else
+                result.skipped.push_back({reading.card.line, reading.overLimit});
             continue;
         }
+        if (++properties > MaxTextProperties)
+            return fail(raw.line, "more than " + std::to_string(MaxTextProperties) + " properties");
         if (isQuotedPrintable(p)) p.value = decodeQuotedPrintable(p.value);
         p.value = toUtf8(p, std::move(p.value));
-        if (p.name == "VERSION") card.version = p.value;
-        card.properties.push_back(std::move(p));
+        if (p.name == "VERSION") reading.card.version = p.value;
+        reading.card.properties.push_back(std::move(p));
     }
-    if (inCard) return fail(card.line, "the vCard that begins here has no END:VCARD");
+    if (inCard) return fail(reading.card.line, "the vCard that begins here has no END:VCARD");
     return result;
 }
 

@@ -4,11 +4,24 @@
 // writer that folds and ends lines as the RFCs ask. Nothing but the standard
 // library: the same code runs in the browser.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "exchange/skipped.h"
+
 namespace vcard {
+
+// The reader's limits, far above what real address books hold (a photo written
+// into a card is some hundred kilobytes, a card some dozen properties): past a
+// card's, the card is skipped and reported; past a text's, the text is refused.
+// They keep the time and memory of a hostile text in proportion to its size.
+inline constexpr size_t MaxLineBytes = size_t{8} << 20;   // one content line, unfolded
+inline constexpr size_t MaxCardBytes = size_t{16} << 20;  // the content lines of one card
+inline constexpr size_t MaxCardProperties = 10000;
+inline constexpr size_t MaxTextCards = 100000;
+inline constexpr size_t MaxTextProperties = 1000000;
 
 struct Parameter {
     std::string name;   // upper case; a 2.1 bare value (TEL;WORK:) has the name TYPE
@@ -36,15 +49,16 @@ struct Card {
 
 struct ReadResult {
     std::vector<Card> cards;
-    int errorLine = 0;  // the line of the first fault; 0 when the text is valid
-    std::string error;  // what is wrong there
+    std::vector<SkippedEntry> skipped;  // cards past a card's limit, left out
+    int errorLine = 0;                  // the line of the first fault; 0 when the text is valid
+    std::string error;                  // what is wrong there
     bool ok() const { return errorLine == 0; }
 };
 
 // Reads every card of the text. Lines may end in CR LF or LF; folded lines
 // (a space or tab in front) and 2.1 quoted-printable soft breaks are joined. A
 // line that is no property, a card left open, or text outside a card makes the
-// whole text invalid.
+// whole text invalid, as is a text past a text's limit.
 ReadResult read(std::string_view text);
 
 // A value's components split at unescaped semicolons (N, ADR, ORG), each unescaped.

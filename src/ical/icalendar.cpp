@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "exchange/contentlines.h"
+#include "exchange/icsoutline.h"
 
 namespace ical {
 
@@ -22,16 +22,6 @@ struct ComponentDeleter {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
-
-// The content lines of the text, empty lines dropped.
-std::vector<ContentLine> contentLines(std::string_view text) {
-    std::vector<ContentLine> lines;
-    ContentLineReader reader(text);
-    ContentLine line;
-    while (reader.next(line))
-        if (!line.text.empty()) lines.push_back(line);
-    return lines;
-}
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -50,46 +40,29 @@ bool componentBoundary(const std::string& line, std::string& keyword, std::strin
     return true;
 }
 
-bool propertyReadable(const std::string& line) {
-    icalproperty* p = icalproperty_new_from_string(line.c_str());
-    if (p == nullptr) return false;
-    icalproperty_free(p);
-    return true;
+// The line is a property libical reads without an error. Given to libical
+// folded, as its reader takes time in the square of an unfolded line's length.
+bool propertyReadable(const std::string& line, std::string& buffer) {
+    buffer = "BEGIN:VCALENDAR\r\n";
+    appendFolded(buffer, line);
+    buffer += "END:VCALENDAR\r\n";
+    Component calendar(icalparser_parse_string(buffer.c_str()));
+    if (!calendar) return false;
+    return icalcomponent_count_errors(calendar.get()) == 0 &&
+           icalcomponent_get_first_property(calendar.get(), ICAL_ANY_PROPERTY) != nullptr;
 }
 
-// The line-by-line check: components nest, every other line is a property
-// libical can read, and the text is one or more VCALENDARs. The lines of the
-// VEVENTs directly in a VCALENDAR are kept, in order, for their items.
-bool checkLines(std::string_view text, ParseResult& result, std::vector<int>& eventLines) {
-    const std::vector<ContentLine> lines = contentLines(text);
-    std::vector<std::pair<std::string, int>> open;  // component names and their BEGIN lines
-    auto fail = [&](int line, std::string why) {
-        result.errorLine = line;
-        result.error = std::move(why);
-        return false;
-    };
-    if (lines.empty()) return fail(1, "no VCALENDAR in the text");
+// Every line that is not a BEGIN or END is a property libical can read.
+bool checkProperties(const std::vector<ContentLine>& lines, ParseResult& result) {
+    std::string buffer;
     for (const ContentLine& line : lines) {
         std::string keyword, name;
-        if (componentBoundary(line.text, keyword, name)) {
-            if (keyword == "BEGIN") {
-                if (open.empty() && name != "VCALENDAR")
-                    return fail(line.line, "BEGIN:" + name + " outside a VCALENDAR");
-                if (open.size() == 1 && name == "VEVENT") eventLines.push_back(line.line);
-                open.emplace_back(name, line.line);
-            } else {
-                if (open.empty() || open.back().first != name)
-                    return fail(line.line, "END:" + name + " without its BEGIN");
-                open.pop_back();
-            }
-            continue;
-        }
-        if (open.empty()) return fail(line.line, "text outside a VCALENDAR");
-        if (!propertyReadable(line.text))
-            return fail(line.line, "not an iCalendar property: " + line.text.substr(0, 40));
+        if (componentBoundary(line.text, keyword, name)) continue;
+        if (propertyReadable(line.text, buffer)) continue;
+        result.errorLine = line.line;
+        result.error = "not an iCalendar property: " + line.text.substr(0, 40);
+        return false;
     }
-    if (!open.empty())
-        return fail(open.back().second, "BEGIN:" + open.back().first + " is never ended");
     return true;
 }
 
@@ -101,11 +74,32 @@ std::string tzidOf(icalproperty* p) {
     return tzid != nullptr ? textOf(icalparameter_get_tzid(tzid)) : std::string();
 }
 
+// The TZIDs whose VTIMEZONE was left out and that the system does not know:
+// their times are taken as UTC.
+struct Zones {
+    std::set<std::string> utc;
+};
+
+Zones zonesReplaced(const std::vector<std::string>& tzids, std::vector<ReadNotice>& notices) {
+    Zones zones;
+    for (const std::string& tzid : tzids) {
+        if (icaltimezone_get_builtin_timezone(tzid.c_str()) != nullptr) {
+            notices.push_back(
+                {0, "time zone " + tzid + ": the system's zone of that name is used"});
+        } else {
+            zones.utc.insert(tzid);
+            notices.push_back({0, "time zone " + tzid + ": not known here, taken as UTC"});
+        }
+    }
+    return zones;
+}
+
 // The zone a property's TZID names: the calendar's VTIMEZONE, else the
 // system's zone of that name; none when neither is there.
-icaltimezone* zoneOf(icalproperty* p, icalcomponent* event) {
+icaltimezone* zoneOf(icalproperty* p, icalcomponent* event, const Zones& zones) {
     const std::string tzid = tzidOf(p);
     if (tzid.empty()) return nullptr;
+    if (zones.utc.contains(tzid)) return icaltimezone_get_utc_timezone();
     icalcomponent* calendar = icalcomponent_get_parent(event);
     icaltimezone* zone =
         calendar != nullptr ? icalcomponent_get_timezone(calendar, tzid.c_str()) : nullptr;
@@ -131,9 +125,9 @@ EventTime eventTimeOf(icaltimetype t, icalproperty* p, const icaltimezone* zone 
 }
 
 // The time of a DTSTART, DTEND, RECURRENCE-ID or EXDATE property, in its zone.
-EventTime propertyTime(icalproperty* p, icalcomponent* event) {
+EventTime propertyTime(icalproperty* p, icalcomponent* event, const Zones& zones) {
     icaltimetype t = icalproperty_get_datetime_with_component(p, event);
-    if (!icaltime_is_utc(t) && t.zone == nullptr) t.zone = zoneOf(p, event);
+    if (!icaltime_is_utc(t) && t.zone == nullptr && !t.is_date) t.zone = zoneOf(p, event, zones);
     return eventTimeOf(t, p);
 }
 
@@ -211,7 +205,7 @@ void expandRule(icalproperty* rule, icaltimetype dtstart, CalendarItem& item, Ci
 // An RDATE or EXDATE list's times; one without a zone of its own is in the
 // start's zone.
 std::vector<EventTime> timesOf(icalcomponent* event, icalproperty_kind kind, icaltimetype dtstart,
-                               const CalendarItem& item) {
+                               const CalendarItem& item, const Zones& zones) {
     std::vector<EventTime> times;
     for (icalproperty* p = icalcomponent_get_first_property(event, kind); p;
          p = icalcomponent_get_next_property(event, kind)) {
@@ -223,7 +217,7 @@ std::vector<EventTime> timesOf(icalcomponent* event, icalproperty_kind kind, ica
             t = icalproperty_get_exdate(p);
         }
         if (icaltime_is_null_time(t)) continue;
-        const icaltimezone* zone = zoneOf(p, event);
+        const icaltimezone* zone = zoneOf(p, event, zones);
         EventTime e = eventTimeOf(t, p, zone != nullptr ? zone : dtstart.zone);
         if (e.zone.empty() && !e.isDate() && !icaltime_is_utc(t)) e.zone = item.start->zone;
         times.push_back(std::move(e));
@@ -231,7 +225,8 @@ std::vector<EventTime> timesOf(icalcomponent* event, icalproperty_kind kind, ica
     return times;
 }
 
-CalendarItem itemOf(icalcomponent* event, int line, CivilDay first, CivilDay last) {
+CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay first,
+                    CivilDay last) {
     CalendarItem item;
     item.line = line;
     item.uid = textOf(icalcomponent_get_uid(event));
@@ -243,9 +238,11 @@ CalendarItem itemOf(icalcomponent* event, int line, CivilDay first, CivilDay las
         item.stamp = icaltime_as_timet_with_zone(stamp, icaltimezone_get_utc_timezone());
     item.cancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
-    const icaltimetype start = icalcomponent_get_dtstart(event);
+    icaltimetype start = icalcomponent_get_dtstart(event);
     if (dtstart == nullptr || icaltime_is_null_time(start)) return item;
-    item.start = propertyTime(dtstart, event);
+    if (!icaltime_is_utc(start) && start.zone == nullptr && !start.is_date)
+        start.zone = zoneOf(dtstart, event, zones);
+    item.start = propertyTime(dtstart, event, zones);
     if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY) != nullptr ||
         icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY) != nullptr) {
         const icaltimetype end = icalcomponent_get_dtend(event);
@@ -255,11 +252,11 @@ CalendarItem itemOf(icalcomponent* event, int line, CivilDay first, CivilDay las
         }
     }
     if (icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
-        item.recurrenceId = propertyTime(id, event);
+        item.recurrenceId = propertyTime(id, event, zones);
         return item;
     }
     icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
-    const std::vector<EventTime> rdates = timesOf(event, ICAL_RDATE_PROPERTY, start, item);
+    const std::vector<EventTime> rdates = timesOf(event, ICAL_RDATE_PROPERTY, start, item, zones);
     item.recurring = rule != nullptr || !rdates.empty();
     if (!item.recurring) return item;
     if (rule != nullptr)
@@ -267,7 +264,7 @@ CalendarItem itemOf(icalcomponent* event, int line, CivilDay first, CivilDay las
     else
         item.occurrenceStarts.push_back(*item.start);
     item.occurrenceStarts.insert(item.occurrenceStarts.end(), rdates.begin(), rdates.end());
-    item.exceptions = timesOf(event, ICAL_EXDATE_PROPERTY, start, item);
+    item.exceptions = timesOf(event, ICAL_EXDATE_PROPERTY, start, item, zones);
     return item;
 }
 
@@ -337,20 +334,25 @@ icalcomponent* eventComponent(const CalendarEvent& e) {
 ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     icalerror_set_errors_are_fatal(0);
     ParseResult result;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<int> eventLines;
-    if (!checkLines(text, result, eventLines)) return result;
-    const std::string copy(text);
-    Component root(icalparser_parse_string(copy.c_str()));
+    IcsOutline outline = outlineIcs(text);
+    result.errorLine = outline.errorLine;
+    result.error = std::move(outline.error);
+    if (!result.ok() || !checkProperties(outline.lines, result)) return result;
+    result.skipped = std::move(outline.skipped);
+    result.notices = std::move(outline.notices);
+    const Zones zones = zonesReplaced(outline.replacedZones, result.notices);
+    Component root(icalparser_parse_string(foldedText(outline.lines).c_str()));
+    outline.lines.clear();
     if (!root) {
         result.errorLine = 1;
         result.error = "libical cannot read the text";
         return result;
     }
     const std::vector<icalcomponent*> events = eventsOf(calendarsOf(root.get()));
+    const std::vector<int>& lines = outline.eventLines;
     for (size_t i = 0; i < events.size(); ++i)
         result.items.push_back(
-            itemOf(events[i], i < eventLines.size() ? eventLines[i] : 0, first, last));
+            itemOf(events[i], i < lines.size() ? lines[i] : 0, zones, first, last));
     return result;
 }
 

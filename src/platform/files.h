@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fileops.h"
+
 // One open file of the current directory.
 class DosFile {
 public:
@@ -53,11 +55,11 @@ private:
     std::string name_;
 };
 
-// Replaces the named file with these bytes atomically: a temporary file in the
-// same folder, flushed to the disk, renamed over the old one. An existing file
-// that may not be written is left alone and is run-time error 5; any other
-// failure is run-time error 101 (3 when the folder is missing), and the old file
-// stays whole. The new file is dated by the host's clock, the program's system date.
+// Replaces the named file with these bytes atomically (atomicfile.h): a
+// temporary file in the same folder, flushed to the disk, renamed over the old one. An existing
+// file that may not be written is left alone and is run-time error 5; any other failure is run-time
+// error 101 (3 when the folder is missing), and the old file stays whole. The new file is dated by
+// the host's clock, the program's system date.
 void replaceFile(std::string_view name, std::span<const uint8_t> bytes);
 
 struct FileReplacement {
@@ -74,24 +76,11 @@ void replaceFiles(std::span<const FileReplacement> files);
 // removing a temporary file beside it; stops with the run-time error replaceFile
 // would stop with. A command calls it before the user types what it will save.
 void requireReplaceable(std::string_view name);
-// Removes from the current folder the temporary files of saves that were cut
-// short (".box.dat.XXXXXX" and the like: a dot, one of the organiser's own file
-// names, a dot and six letters or digits); nothing else is touched. Run at start,
-// while the program holds its folder.
-void removeInterruptedSaves();
-
 bool fileExists(std::string_view name);
 // Erases the file; false when it cannot (no such file, not a file, read-only, no
 // permission). Any other failure (an I/O error) is run-time error 101.
 bool eraseFile(std::string_view name);
 
-// Every file operation, as a test watches it. A hook, when set, is asked before
-// each; it returns 0 to let the operation run, or an errno value it then fails
-// with. Only the replay host sets one, for its fault tests.
-enum class FileOp { Open, Read, Close, Create, Write, Sync, Rename, SyncFolder, Erase };
-std::string_view fileOpName(FileOp op);
-using FileOpHook = int (*)(FileOp op, std::string_view name);
-void setFileOpHook(FileOpHook hook);
 // True for the device names "con" and "prn" (any case, with or without an extension).
 bool isDeviceName(std::string_view name);
 

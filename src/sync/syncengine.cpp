@@ -1,16 +1,15 @@
 // The sync of one collection runs in three steps:
 //   1. read: the state of the last sync, every vdir item, the organiser's items;
-//   2. bring in: each vdir change goes into the organiser's files (or, on a
-//      conflict, is kept under sync-conflicts/), and other clients' items are
-//      added to the notes or cards;
+//   2. bring in: each vdir change of the organiser's own items goes into its
+//      files (or, on a conflict, is kept under sync-conflicts/);
 //   3. mirror: the vdir is made to hold the organiser's items as they now are,
-//      the other clients' items that were taken are removed, and the state is
-//      saved.
+//      and the state is saved.
+// Other clients' items are not this part's: they are left as they are (see
+// foreignevents.h and foreigncards.h).
 // Every write is one atomic replace, and each step looks at what is there, not
 // at what the last run meant to do, so a run stopped anywhere is finished by the
 // next: an item written to the vdir but not yet to the state is found equal to
-// the organiser's and merely recorded; another client's item taken but not yet
-// removed is taken again as "already there".
+// the organiser's and merely recorded.
 
 #include "sync/syncengine.h"
 
@@ -19,6 +18,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "sync/conflicts.h"
 #include "sync/syncplan.h"
 #include "sync/syncstate.h"
 #include "sync/vdir.h"
@@ -41,12 +41,6 @@ std::string absolutePath(const std::string& path) {
     return path;
 }
 
-std::string hex(uint64_t value) {
-    char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
-    return buffer;
-}
-
 SyncFailure cannotWrite(const FileResult& result) { return {StatusCannotWrite, result.error}; }
 
 class CollectionSync {
@@ -61,11 +55,9 @@ public:
         if (SyncFailure f = c_.items(organiser_)) return f;
         distrustAnEmptiedSide();
         if (SyncFailure f = bringInOwnItems()) return f;
-        if (SyncFailure f = bringInOtherItems()) return f;
         if (organiserWritten_)
             if (SyncFailure f = reloadOrganiser()) return f;
         if (SyncFailure f = mirrorToVdir()) return f;
-        if (SyncFailure f = removeTakenItems()) return f;
         return saveState();
     }
 
@@ -109,6 +101,11 @@ private:
         vdirItemCount_ = names.size();
         for (const std::string& name : names) {
             if (!usableItemName(name)) continue;
+            if (places_.othersFiles != nullptr && places_.othersFiles->count(name) != 0) {
+                untouchable_.insert(name);  // another client's: the other part of the sync
+                --vdirItemCount_;
+                continue;
+            }
             VdirFile file{name, {}, 0};
             if (FileResult r = readWholeFile(vdir_ + "/" + name, file.text); !r.ok)
                 return {StatusMissing, r.error};
@@ -156,7 +153,7 @@ private:
         else if (state_.items.count(item.uid) != 0 || c_.isOwnUid(item.uid))
             ownFiles_[item.uid] = std::move(file);
         else
-            otherFiles_.emplace_back(item.uid, std::move(file));
+            untouchable_.insert(file.name);  // another client's item
     }
 
     // A side that had items at the last sync and has none now was far more
@@ -299,50 +296,14 @@ private:
     // run stopped here and done again keeps one copy, not two.
     SyncFailure keepAside(const std::string& uid) {
         const VdirFile& file = ownFiles_.at(uid);
-        const std::string folder = places_.dataFolder + "/" + SyncConflictsFolder;
-        const std::string ext = c_.extension();
-        const std::string stem = file.name.substr(0, file.name.size() - ext.size());
-        const std::string name = stem + "-" + hex(file.hash) + ext;
-        std::string existing;
-        if (!readWholeFile(folder + "/" + name, existing).ok || existing != file.text) {
-            if (FileResult r = makeFolder(folder); !r.ok) return cannotWrite(r);
-            if (FileResult r = replaceFileAtomically(folder, name, file.text); !r.ok)
-                return cannotWrite(r);
-        }
+        std::string kept;
+        if (FileResult r =
+                keepConflictCopy(places_.dataFolder, file.name, c_.extension(), file.text, kept);
+            !r.ok)
+            return cannotWrite(r);
         ++report_.toOrganiser.conflicts;
         note("conflict " + uid +
-             ": changed on both sides; the organiser's version is kept, the "
-             "other is " +
-             std::string(SyncConflictsFolder) + "/" + name);
-        return {};
-    }
-
-    SyncFailure bringInOtherItems() {
-        for (auto& [uid, file] : otherFiles_) {
-            TakeResult r = c_.take(uid, file.text);
-            if (r.failure) return r.failure;
-            switch (r.outcome) {
-                case TakeOutcome::Taken:
-                    organiserWritten_ = true;
-                    ++report_.toOrganiser.added;
-                    taken_.push_back(file.name);
-                    break;
-                case TakeOutcome::Unchanged:   // taken by a run that stopped before removing it
-                    organiserWritten_ = true;  // (which may have had no item for it yet)
-                    taken_.push_back(file.name);
-                    break;
-                case TakeOutcome::Partly:
-                    organiserWritten_ = true;
-                    ++report_.toOrganiser.added;
-                    newKept_[file.name] = file.hash;
-                    note("kept " + file.name + ": taken in part; " + r.reason);
-                    break;
-                case TakeOutcome::Refused:
-                    newKept_[file.name] = file.hash;
-                    note("kept " + file.name + ": " + r.reason);
-                    break;
-            }
-        }
+             ": changed on both sides; the organiser's version is kept, the other is " + kept);
         return {};
     }
 
@@ -426,11 +387,6 @@ private:
         return organiserChanged || !c_.holds(file.text);
     }
 
-    SyncFailure removeTakenItems() {
-        if (FileResult r = removeFiles(vdir_, taken_); !r.ok) return cannotWrite(r);
-        return {};
-    }
-
     SyncFailure saveState() {
         SyncState next{vdir_, newItems_, newKept_};
         if (next == state_) return {};
@@ -452,11 +408,9 @@ private:
     std::map<std::string, std::string> organiser_;  // UID to the organiser's item text
     std::map<std::string, VdirFile> ownFiles_;      // UID to its vdir file, for the
                                                     // organiser's UIDs and those of the state
-    std::vector<std::pair<std::string, VdirFile>> otherFiles_;  // other clients' new items
     std::set<std::string> untouchable_;  // files this run must not write over (bad items)
     std::set<std::string> leaveAlone_;   // UIDs this run must not touch (a bad or refused item)
     std::set<std::string> broughtIn_;    // UIDs changed in the organiser by what came in
-    std::vector<std::string> taken_;     // other clients' files to remove once mirrored
     std::map<std::string, SyncedItem> newItems_;  // the state being made
     std::map<std::string, uint64_t> newKept_;
     size_t vdirItemCount_ = 0;  // item files in the vdir, good and bad
@@ -479,6 +433,13 @@ std::string syncReportText(const SyncReport& report) {
     };
     std::string text = line("organiser -> vdir", report.toVdir);
     text += line("vdir -> organiser", report.toOrganiser);
+    int hidden = 0;
+    std::string reasons;
+    for (const auto& [reason, count] : report.notShown) {
+        hidden += count;
+        reasons += (reasons.empty() ? ": " : ", ") + reason + " " + std::to_string(count);
+    }
+    if (hidden > 0) text += "not shown " + std::to_string(hidden) + reasons + "\n";
     for (const std::string& note : report.notes) text += note + "\n";
     return text;
 }

@@ -2,6 +2,8 @@
 // The two-way sync of one collection of the organiser with its vdir, and the
 // report of what it did.
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,15 @@ struct SyncCounts {
 struct SyncReport {
     SyncCounts toVdir;               // the organiser's changes carried to the vdirs
     SyncCounts toOrganiser;          // the vdirs' changes carried to the organiser
+    std::map<std::string, int> notShown;  // other clients' entries that do not fit, by reason:
+                                          // left as they are, never deleted for it
     std::vector<std::string> notes;  // one line a conflict, a skipped or a kept item
 };
 
 struct SyncPlaces {
     std::string dataFolder;  // the organiser's data folder (it holds the state)
-    std::string vdir;        // the collection's vdir
+    std::string vdir;        // the collection's vdir (its absolute path)
+    const std::set<std::string>* othersFiles = nullptr;  // other clients' items: left alone
 };
 
 // The state and the conflicts live in the data folder under these names.
@@ -39,5 +44,6 @@ SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
                            SyncReport& report);
 
 // "organiser -> vdir: added 1, changed 0, deleted 0, conflicts 0" and the line
-// of the other direction, then the notes.
+// of the other direction, "not shown N: REASON M, ..." when some did not fit,
+// then the notes.
 std::string syncReportText(const SyncReport& report);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/atomicfile.h"
+#include "platform/fileops.h"
 #include "platform/fnv1a.h"
 
 namespace {
@@ -22,24 +24,12 @@ bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
+// Items are the user's own: only they may read them.
+constexpr ReplaceOptions ItemFile = {.mode = 0600, .temporaryPrefix = TemporaryPrefix};
 
-// A rename is durable once its folder is synced. Some file systems cannot sync a
-// folder (EINVAL); the rename has happened then and there is nothing more to do.
-bool syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return ok;
+FileResult failure(const WriteResult& r) {
+    errno = r.error;
+    return failure(r.path);
 }
 
 std::string pathIn(const std::string& folder, std::string_view name) {
@@ -47,15 +37,6 @@ std::string pathIn(const std::string& folder, std::string_view name) {
     path += '/';
     path += name;
     return path;
-}
-
-// Flushes one written file to the disk.
-bool syncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace
@@ -101,69 +82,21 @@ FileResult readWholeFile(const std::string& path, std::string& text) {
 
 FileResult replaceFileAtomically(const std::string& folder, const std::string& name,
                                  std::string_view text) {
-    std::string temporary = folder + "/" + std::string(TemporaryPrefix) + "XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return failure(folder + "/" + name);
-    const std::string target = folder + "/" + name;
-    bool ok = writeAll(fd, text) && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-        savedErrno = errno;
-    } else if (savedErrno == 0) {
-        savedErrno = errno;
+    if (WriteResult r = replaceAtomically(pathIn(folder, name), text, ItemFile); !r.ok()) {
+        return failure(r);
     }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        errno = savedErrno;
-        return failure(target);
-    }
-    if (!syncFolder(folder)) return failure(folder);
     return {};
 }
 
-ItemBatch::~ItemBatch() {
-    for (const Staged& s : staged_) ::unlink(s.temporary.c_str());
-}
+ItemBatch::ItemBatch(std::string folder) : folder_(std::move(folder)), batch_(ItemFile) {}
 
 FileResult ItemBatch::add(const std::string& name, std::string_view text) {
-    Staged s{folder_ + "/" + std::string(TemporaryPrefix) + "XXXXXX", folder_ + "/" + name};
-    const int fd = ::mkostemp(s.temporary.data(), O_CLOEXEC);
-    if (fd < 0) return failure(s.target);
-    bool ok = writeAll(fd, text) && ::fchmod(fd, 0600) == 0;
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(s.temporary.c_str());
-        errno = savedErrno != 0 ? savedErrno : errno;
-        return failure(s.target);
-    }
-    staged_.push_back(std::move(s));
+    if (WriteResult r = batch_.add(pathIn(folder_, name), text); !r.ok()) return failure(r);
     return {};
 }
 
 FileResult ItemBatch::commit() {
-    if (staged_.empty()) return {};
-    // A few items are flushed one by one; many at once by syncing the whole file
-    // system, which costs about as much as one of them.
-    constexpr size_t FewItems = 16;
-    if (staged_.size() <= FewItems) {
-        for (const Staged& s : staged_)
-            if (!syncFile(s.temporary)) return failure(s.target);
-    } else {
-        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return failure(folder_);
-        const bool flushed = ::syncfs(fd) == 0;
-        ::close(fd);
-        if (!flushed) return failure(folder_);
-    }
-    while (!staged_.empty()) {
-        const Staged& s = staged_.back();
-        if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) return failure(s.target);
-        staged_.pop_back();
-    }
-    if (!syncFolder(folder_)) return failure(folder_);
+    if (WriteResult r = batch_.commit(); !r.ok()) return failure(r);
     return {};
 }
 
@@ -183,9 +116,11 @@ FileResult removeFiles(const std::string& folder, const std::vector<std::string>
     if (names.empty()) return {};
     for (const std::string& name : names) {
         const std::string path = pathIn(folder, name);
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path);
+        const bool removed =
+            injectedFileFault(FileOp::Erase, path) == 0 && ::unlink(path.c_str()) == 0;
+        if (!removed && errno != ENOENT) return failure(path);
     }
-    if (!syncFolder(folder)) return failure(folder);
+    if (WriteResult r = syncFolderOf(pathIn(folder, names.front())); !r.ok()) return failure(r);
     return {};
 }
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/atomicfile.h"
+
 // The outcome of a file operation: ok, or the reason it failed.
 struct FileResult {
     bool ok = true;
@@ -27,28 +29,22 @@ FileResult readWholeFile(const std::string& path, std::string& text);
 // failure the old file stays whole and the temporary file is removed.
 FileResult replaceFileAtomically(const std::string& folder, const std::string& name,
                                  std::string_view text);
-// Many items of one folder written as one: add() writes each to a hidden
-// temporary file, commit() flushes them all to the disk with one sync of the
-// file system, renames each over its item and syncs the folder once. Each item
+// Many items of one folder written as one (a FileBatch): add() writes each to a
+// hidden temporary file, commit() flushes them all to the disk, renames each
+// over its item and syncs the folder once. Each item
 // is replaced atomically, as with replaceFileAtomically, at the cost of two
 // syncs for the batch instead of two for every item. Temporary files of a batch
 // that is not committed are removed.
 class ItemBatch {
 public:
-    explicit ItemBatch(std::string folder) : folder_(std::move(folder)) {}
-    ItemBatch(const ItemBatch&) = delete;
-    ItemBatch& operator=(const ItemBatch&) = delete;
-    ~ItemBatch();
+    explicit ItemBatch(std::string folder);
 
     FileResult add(const std::string& name, std::string_view text);
     FileResult commit();
 
 private:
-    struct Staged {
-        std::string temporary, target;
-    };
     std::string folder_;
-    std::vector<Staged> staged_;  // written, not yet renamed
+    FileBatch batch_;  // written, not yet renamed
 };
 
 // Removes the temporary files that a run stopped by force left in the folder.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calendar/calendar.h"
+#include "data/daymarks.h"
 #include "platform/quiethost.h"
 #include "shell/calendar_screen.h"
 #include "support/casename.h"
@@ -97,6 +98,17 @@ TEST(DayMarksLoad, AShortOrEmptyFileStopsWithError100BeforeTheCalendar) {
         EXPECT_TRUE(run.texts().empty()) << "the calendar screen was drawn";
         EXPECT_EQ(dir.read("box.dat"), before);
     }
+}
+
+// The error box of a damaged box.dat names the repair; other errors and other
+// files get none.
+TEST(DayMarksLoad, TheRepairOfADamagedFileIsNamedForItsErrorAlone) {
+    EXPECT_NE(marksRepairAdvice(100, "box.dat").find("dayvane-data marks rebuild"),
+              std::string_view::npos);
+    EXPECT_NE(marksRepairAdvice(100, "box.dat").find("box.dat.damaged"), std::string_view::npos);
+    EXPECT_EQ(marksRepairAdvice(5, "box.dat"), "");
+    EXPECT_EQ(marksRepairAdvice(101, "box.dat"), "");
+    EXPECT_EQ(marksRepairAdvice(100, "puhnum.dat"), "");
 }
 
 // A box.dat that is there but cannot be opened for reading and writing stops

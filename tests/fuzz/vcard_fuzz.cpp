@@ -1,6 +1,7 @@
 // Any bytes through the vCard reader and the card entries made of it: no
-// crash, no hang; and the cards the entries make, written as vCard 3.0 and 4.0
-// and read again, are the same cards.
+// crash, no hang, no card past the property limit, each card over a limit
+// counted; and the cards the entries make, written as vCard 3.0 and 4.0 and
+// read again, are the same cards.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +34,13 @@ void checkWrittenCardReadsBack(const Contact& entry) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const vcard::ReadResult read = vcard::read(text);
-    for (const vcard::Card& card : read.cards)
+    for (const vcard::Card& card : read.cards) {
+        if (card.properties.size() > vcard::MaxCardProperties) __builtin_trap();
         for (const vcard::Property& p : card.properties) (void)vcard::components(p.value);
+    }
     const ContactsResult contacts = contactsFromVCard(text);
     if (contacts.ok() != read.ok()) __builtin_trap();
+    if (contacts.ok() && contacts.overLimit.size() != read.skipped.size()) __builtin_trap();
     for (const Contact& entry : contacts.contacts) checkWrittenCardReadsBack(entry);
     return 0;
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/desktop/keybuffer.h"
+#include "hosts/keybuffer.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // dayvane-data's writing commands cut short: each killed (SIGKILL) just before
-// every call that takes part in changing a file (open for writing, write, fsync,
-// close, rename, unlink), and each such call made to fail with EIO and ENOSPC.
+// every operation that takes part in changing a file (creating the temporary
+// file, writing, syncing and closing it, renaming it, syncing the folder,
+// erasing), and each such operation made to fail with EIO and ENOSPC.
 // After each: every data file is wholly old or wholly new, no note file is left
 // that no day's mark shows, a failure is 73 with the file and the system's reason
 // on standard error; and running the command again ends exactly as the run that
-// was not stopped did. The fault library (LD_PRELOAD) numbers the calls.
+// was not stopped did. DAYVANE_FILE_FAULT numbers the operations and acts on one.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -112,23 +113,17 @@ const DataCase dataCases[] = {
     {"marks_rebuild_damaged", {"marks", "rebuild"}, setUpDamagedMarks},
 };
 
-std::string shimPath() { return DAYVANE_FAULTSHIM_PATH; }
-
 ProcessRun runCase(TempDir& dir, const DataCase& c, std::vector<std::string> environment,
                    bool mayBeKilled = false) {
     std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
                                         Today};
     for (const std::string& arg : c.args)
         command.push_back(arg == "IN" ? (dir.outputs() / "in").string() : arg);
-    // The fault library comes before the sanitizers' runtime in a sanitized build.
-    environment.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
     return runProcess(command, environment, {}, std::nullopt, mayBeKilled);
 }
 
-std::vector<std::string> withShim(std::vector<std::string> environment) {
-    environment.push_back("LD_PRELOAD=" + shimPath());
-    environment.emplace_back("DAYVANE_FAULT_CALLS=all");
-    return environment;
+std::vector<std::string> withFault(const std::string& fault) {
+    return {"DAYVANE_FILE_FAULT=" + fault};
 }
 
 bool isTemporary(const std::string& name) { return !name.empty() && name[0] == '.'; }
@@ -199,11 +194,28 @@ struct LoggedCall {
     std::string path;
 };
 
-std::vector<LoggedCall> readCallLog(const std::filesystem::path& log) {
+// The operations that take part in changing a file, of the "file-op N OP NAME"
+// lines that DAYVANE_FILE_FAULT=list writes: a close counts after a write or a
+// sync of the same file, not after reading one.
+std::vector<LoggedCall> changingCalls(const std::string& err) {
+    std::vector<LoggedCall> all;
+    std::istringstream lines(err);
+    for (std::string word; lines >> word;) {
+        if (word != "file-op") continue;
+        LoggedCall next;
+        lines >> next.number >> next.call >> next.path;
+        all.push_back(next);
+    }
     std::vector<LoggedCall> calls;
-    std::ifstream in(log);
-    LoggedCall next;
-    while (in >> next.number >> next.call && std::getline(in, next.path)) calls.push_back(next);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string& op = all[i].call;
+        const bool afterWriting = i > 0 && all[i - 1].path == all[i].path &&
+                                  (all[i - 1].call == "write" || all[i - 1].call == "sync");
+        if (op == "create" || op == "write" || op == "sync" || op == "rename" ||
+            op == "sync-folder" || op == "erase" || (op == "close" && afterWriting)) {
+            calls.push_back(all[i]);
+        }
+    }
     return calls;
 }
 
@@ -218,11 +230,10 @@ Reference referenceRun(const DataCase& c) {
     c.setUp(dir);
     Reference reference;
     reference.before = dataFiles(dir);
-    const std::filesystem::path log = dir.outputs() / "calls";
-    const ProcessRun run = runCase(dir, c, withShim({"DAYVANE_FAULT_LOG=" + log.string()}));
+    const ProcessRun run = runCase(dir, c, withFault("list"));
     EXPECT_EQ(run.status, 0) << run.err;
     reference.after = dataFiles(dir);
-    reference.calls = readCallLog(log);
+    reference.calls = changingCalls(run.err);
     EXPECT_NE(reference.before, reference.after) << "the run changed nothing";
     return reference;
 }
@@ -236,7 +247,7 @@ void expectTheRerunFinishesTheWork(TempDir& dir, const DataCase& c, const Refere
 }
 
 std::string whereOf(const std::string& what, const LoggedCall& call) {
-    return what + " " + std::to_string(call.number) + " " + call.call + call.path;
+    return what + " " + std::to_string(call.number) + " " + call.call + " " + call.path;
 }
 
 class DataFaults : public testing::TestWithParam<DataCase> {};
@@ -249,8 +260,8 @@ TEST_P(DataFaults, AKillBeforeAnyFileCallLeavesWholeFilesAndTheRerunFinishes) {
         const std::string where = whereOf("killed before", call);
         TempDir dir;
         c.setUp(dir);
-        const ProcessRun run = runCase(
-            dir, c, withShim({"DAYVANE_FAULT_KILL_AT=" + std::to_string(call.number)}), true);
+        const ProcessRun run =
+            runCase(dir, c, withFault(std::to_string(call.number) + ":kill"), true);
         EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
         expectWholeFilesAndNoHiddenNote(dir, reference.before, reference.after, where);
         expectTheRerunFinishesTheWork(dir, c, reference, where);
@@ -265,9 +276,8 @@ TEST_P(DataFaults, AFailingFileCallIs73WithItsReasonAndTheRerunFinishes) {
             const std::string where = whereOf(std::string(error) + " at", call);
             TempDir dir;
             c.setUp(dir);
-            const ProcessRun run = runCase(
-                dir, c,
-                withShim({"DAYVANE_FAULT_FAIL_AT=" + std::to_string(call.number) + ":" + error}));
+            const ProcessRun run =
+                runCase(dir, c, withFault(std::to_string(call.number) + ":" + error));
             EXPECT_EQ(run.status, 73) << where << ": " << run.err;
             const std::string reason =
                 std::string(error) == "EIO" ? "Input/output error" : "No space left on device";

@@ -60,12 +60,17 @@ sed -i 's/^TEL:040 123/TEL:040 999/' "$matti"
 rm "$dev2/calendar/dayvane-20261226.ics"
 dav_sync 2
 dav_sync 1
+khal_before=$(cat "$(grep -l 'Christmas dinner' "$dev1"/calendar/*.ics)")
 report=$(data_sync) || fail "the sync back ended with $?"
 grep -qx 'vdir -> organiser: added 1, changed 1, deleted 1, conflicts 0' <<<"$report" ||
     fail "sync back: $report"
 [ ! -e "$org/26122026.dat" ] || fail "the deleted note's file is still there"
 grep -q 'Christmas dinner' "$org/24122026.dat" || fail "no note on 24 December"
-[ -e "$dev1/calendar/dayvane-20261224.ics" ] || fail "the new note is not the organiser's own item"
+# khal's event stays khal's item, as khal wrote it: it is never replaced by one
+# of the organiser's.
+khal_item=$(grep -l 'Christmas dinner' "$dev1"/calendar/*.ics) || fail "khal's event is gone"
+[ "$(basename "$khal_item")" != dayvane-20261224.ics ] || fail "khal's event was replaced"
+[ "$(cat "$khal_item")" = "$khal_before" ] || fail "khal's event was rewritten"
 [ "$(ls "$dev1/calendar" | wc -l)" -eq 3 ] || fail "device 1 calendar: $(ls "$dev1/calendar")"
 
 # 4. The organiser shows it: 24 December framed, 26 December not, the new phone.

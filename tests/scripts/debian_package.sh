@@ -34,7 +34,7 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/dayvane ./usr/share/dayvane/KUVA.frc ./usr/share/applications/dayvane.desktop \
     ./usr/share/metainfo/dayvane.metainfo.xml ./usr/share/man/man1/dayvane.1.gz \
-    ./usr/share/icons/hicolor/256x256/apps/dayvane.png; do
+    ./usr/share/icons/hicolor/256x256/apps/dayvane.png ./usr/lib/systemd/user/dayvane-remind.service; do
     grep -qx "$path" <<<"$contents" || fail "the package has no $path"
 done
 # Nothing the package removes can be the user's data: it holds no maintainer

@@ -39,6 +39,9 @@ expected=(
     share/metainfo/dayvane.metainfo.xml share/man/man1/dayvane.1.gz share/man/man1/frctool.1.gz
     share/doc/dayvane/copyright share/doc/dayvane/changelog.gz
 )
+if [ -x "$programs/dayvane-data" ]; then
+    expected+=(bin/dayvane-data lib/systemd/user/dayvane-remind.service)
+fi
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/dayvane.png")
 done
@@ -55,6 +58,12 @@ for program in "$usr"/bin/*; do
     [ "$name" = dayvane-data ] || fail "no manual page for $name"
     echo "NOTE: no manual page for $name yet (packaging/man/$name.1)"
 done
+
+# The reminders' user service starts the installed tool.
+if [ -x "$programs/dayvane-data" ]; then
+    grep -qx 'ExecStart=/usr/bin/dayvane-data remind --watch' \
+        "$usr/lib/systemd/user/dayvane-remind.service" || fail "the remind service starts no /usr/bin/dayvane-data"
+fi
 
 # 2. The validators.
 out=$(desktop-file-validate "$usr/share/applications/dayvane.desktop" 2>&1) ||

@@ -10,15 +10,14 @@ source "$(dirname "$0")/shard.inc"
 replay=$1
 build=$2
 data_tool="$build/dayvane-data"
-shim=$(find "$build/tests" -name 'libdayvane_faultshim.so' | head -n 1)
 [ -x "$data_tool" ] || { echo "SKIPPED: dayvane-data is not built (it needs libical and libnotify)"; exit 77; }
-[ -n "$shim" ] || { echo "SKIPPED: the fault library is not built"; exit 77; }
-# The fault library comes before the sanitizers' runtime in a sanitized build.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 root=$(mktemp -d /tmp/dayvane-syncfaults.XXXXXX)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# The numbers of the operations that change a file (writes, renames, removals)
+# in the DAYVANE_FILE_FAULT=list output of a run.
+changes() { awk '$1 == "file-op" && $3 ~ /^(write|rename|erase)$/ { print $2 }' "$1"; }
 
 sync_in() {  # sync_in FOLDER [env...]: the organiser's folder and its vdirs inside FOLDER
     local at=$1; shift
@@ -64,25 +63,27 @@ fingerprint() {
 quiet_sync() {
     local report
     rm -f "$root/quiet"
-    report=$(sync_in "$root/run" DAYVANE_FAULT_COUNT="$root/quiet" LD_PRELOAD="$shim") ||
+    report=$(sync_in "$root/run" DAYVANE_FILE_FAULT=list 2>"$root/quiet") ||
         fail "$1: the sync ended with $?"
     grep -qx 'organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" &&
         grep -qx 'vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" ||
         fail "$1: a sync after the finished one still did something: $report"
-    [ "$(cat "$root/quiet")" = 0 ] || fail "$1: a sync with nothing to do wrote $(cat "$root/quiet") times"
+    [ -z "$(changes "$root/quiet")" ] ||
+        fail "$1: a sync with nothing to do wrote $(changes "$root/quiet" | wc -l) times"
     ! ls -A "$root/run/calendar" "$root/run/contacts" | grep -q '^\.dayvane-' ||
         fail "$1: a temporary file was left in a vdir"
 }
 
 # The outcome of one sync that is not stopped.
 fresh
-report=$(sync_in "$root/run" DAYVANE_FAULT_COUNT="$root/count" LD_PRELOAD="$shim") ||
+report=$(sync_in "$root/run" DAYVANE_FILE_FAULT=list 2>"$root/ops") ||
     fail "the whole sync ended with $?"
 grep -qx 'organiser -> vdir: added 0, changed 2, deleted 0, conflicts 0' <<<"$report" &&
     grep -qx 'vdir -> organiser: added 1, changed 3, deleted 1, conflicts 1' <<<"$report" ||
     fail "the whole sync: $report"
 expected=$(fingerprint "$root/run")
-steps=$(cat "$root/count")
+kill_points=$(changes "$root/ops")
+steps=$(wc -w <<<"$kill_points")
 [ "$steps" -gt 10 ] || fail "only $steps writes were counted"
 grep -q 'Christmas dinner' "$root/run/org/24122026.dat" || fail "the other client's event was not taken"
 [ -e "$root/run/org/8122026.dat" ] && [ ! -e "$root/run/org/5122026.dat" ] || fail "the note was not moved"
@@ -90,42 +91,35 @@ grep -q 'FN:Acme Group' "$root"/run/contacts/*.vcf && ! grep -q 'Acme Oy' "$root
     fail "the card was not renamed"
 [ "$(ls "$root/run/org/sync-conflicts" | wc -l)" -eq 1 ] || fail "not one conflict copy"
 quiet_sync "the whole sync"
-# The writes of the first sync, into empty vdirs, counted the same way.
-rm -rf "$root/run"
-cp -a "$root/unsynced" "$root/run"
-rm -f "$root/count"
-sync_in "$root/run" DAYVANE_FAULT_COUNT="$root/count" LD_PRELOAD="$shim" >/dev/null ||
-    fail "the whole first sync ended with $?"
-first_steps=$(cat "$root/count")
-[ "$first_steps" -gt 5 ] || fail "the first sync made only $first_steps writes"
 
 # 1. Killed before each write in turn, then synced again: the same outcome.
-for ((n = 1; n <= steps; n++)); do
+for n in $kill_points; do
     shard_take || continue
     fresh
     status=0
-    sync_in "$root/run" DAYVANE_FAULT_KILL_AT=$n LD_PRELOAD="$shim" >/dev/null 2>&1 || status=$?
+    sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
     [ $status -eq 137 ] || fail "the sync to be killed at write $n ended with $status"
     sync_in "$root/run" >/dev/null || fail "the sync after a kill at write $n ended with $?"
     [ "$(fingerprint "$root/run")" = "$expected" ] || { [ -n "${DAYVANE_KEEP_FAILED:-}" ] && cp -a "$root/run" "$DAYVANE_KEEP_FAILED"; false; } ||
-        fail "killed at write $n of $steps, then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
+        fail "killed at operation $n ($steps writes), then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
     quiet_sync "killed at write $n"
 done
 echo "killed at each of $steps writes: finished by the next sync"
 
-# The same for the first sync, into empty vdirs; a kill after its last write
-# comes too late and the sync finishes.
+# The same for the first sync, into empty vdirs.
 first_expected=$(fingerprint "$root/synced")
-for ((n = 1; n <= first_steps + 1; n++)); do
+rm -rf "$root/run"
+cp -a "$root/unsynced" "$root/run"
+sync_in "$root/run" DAYVANE_FILE_FAULT=list >/dev/null 2>"$root/ops" || fail "the first sync ended with $?"
+first_kill_points=$(changes "$root/ops")
+first_steps=$(wc -w <<<"$first_kill_points")
+[ "$first_steps" -gt 5 ] || fail "the first sync made only $first_steps writes"
+for n in $first_kill_points; do
     shard_take || continue
     rm -rf "$root/run"
     cp -a "$root/unsynced" "$root/run"
     status=0
-    sync_in "$root/run" DAYVANE_FAULT_KILL_AT=$n LD_PRELOAD="$shim" >/dev/null 2>&1 || status=$?
-    if [ $n -gt "$first_steps" ]; then
-        [ $status -eq 0 ] || fail "the first sync to be killed after its last write ended with $status"
-        continue
-    fi
+    sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
     [ $status -eq 137 ] || fail "the first sync to be killed at write $n ended with $status"
     sync_in "$root/run" >/dev/null || fail "the first sync after a kill at write $n ended with $?"
     [ "$(fingerprint "$root/run")" = "$first_expected" ] ||
@@ -141,8 +135,8 @@ for place in calendar org; do
     fresh
     before=$(fingerprint "$root/run")
     status=0
-    sync_in "$root/run" DAYVANE_FAULT_FULL="$root/run/$place" LD_PRELOAD="$shim" \
-        >/dev/null 2>"$root/err" || status=$?
+    sync_in "$root/run" DAYVANE_FILE_FAULT="full:$root/run/$place" >/dev/null 2>"$root/err" ||
+        status=$?
     [ $status -eq 73 ] || fail "full disk at $place: status $status"
     grep -q "$root/run/$place" "$root/err" || fail "full disk at $place: $(cat "$root/err")"
     if [ $place = calendar ]; then

@@ -122,26 +122,23 @@ TEST_F(SyncEngine, ChangedOnBothSidesKeepsTheOrganisersAndTheOtherAside) {
     EXPECT_EQ(counts(sync().toOrganiser), "0 0 0 0");
 }
 
-TEST_F(SyncEngine, AnotherClientsItemIsAddedAndReplacedByTheOrganisersOwn) {
+// Another client's items are the other part of the sync's (foreignevents,
+// foreigncards): this part never takes, writes over or deletes them.
+TEST_F(SyncEngine, AnotherClientsItemIsLeftAsItIs) {
     organiser.bodies = {{"own-a", "a"}};
     sync();
-    putItem("K3X9.ics", FakeCollection::itemText("K3X9", "from the phone", "a"));
-    putItem("L4Y0.ics", FakeCollection::itemText("L4Y0", "new day", "b"));
+    const std::string phone = FakeCollection::itemText("K3X9", "from the phone", "a");
+    putItem("K3X9.ics", phone);
+    putItem("own-q.ics", FakeCollection::itemText("L4Y0", "named like an own item"));
 
-    SyncReport report = sync();
-    EXPECT_EQ(counts(report.toOrganiser), "2 0 0 0");
-    EXPECT_EQ(organiser.bodies["own-a"], "a|from the phone");
-    EXPECT_EQ(organiser.bodies["own-b"], "new day");
-    EXPECT_EQ(vdirNames(), (std::vector<std::string>{"own-a.ics", "own-b.ics"}));
-    EXPECT_EQ(item("own-a.ics"), FakeCollection::itemText("own-a", "a|from the phone"));
-}
-
-TEST_F(SyncEngine, AnItemTakenByARunThatStoppedIsNotTakenTwice) {
-    organiser.bodies = {{"own-a", "a|from the phone"}};  // taken, the file not yet removed
-    putItem("K3X9.ics", FakeCollection::itemText("K3X9", "from the phone", "a"));
-    sync();
-    EXPECT_EQ(organiser.bodies["own-a"], "a|from the phone");
-    EXPECT_EQ(vdirNames(), (std::vector<std::string>{"own-a.ics"}));
+    for (int round = 0; round < 2; ++round) {
+        SyncReport report = sync();
+        EXPECT_EQ(counts(report.toOrganiser), "0 0 0 0");
+        EXPECT_EQ(counts(report.toVdir), "0 0 0 0");
+    }
+    EXPECT_EQ(organiser.bodies, (std::map<std::string, std::string>{{"own-a", "a"}}));
+    EXPECT_EQ(item("K3X9.ics"), phone);
+    EXPECT_EQ(vdirNames(), (std::vector<std::string>{"K3X9.ics", "own-a.ics", "own-q.ics"}));
 }
 
 TEST_F(SyncEngine, AnInvalidOrRefusedItemIsReportedAndLeftAsItIs) {

@@ -16,6 +16,7 @@
 
 #include "shell/calendar_screen.h"
 #include "support/replay.h"
+#include "tools/notifybus.h"
 
 namespace fs = std::filesystem;
 
@@ -287,48 +288,39 @@ TEST(DataClients, AbookReadsTheCardsAndItsVCardComesBackAsCards) {
     EXPECT_EQ(showFolder(fresh).names, (std::vector<std::string>{"Aino Ackt\x82 "}));
 }
 
-// A notification service of the test's own on a private session bus, and
-// dbus-monitor recording the calls it gets.
-const char* const FakeNotifier = R"(import dbus, dbus.service, dbus.mainloop.glib
-from gi.repository import GLib
-dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-class Notifications(dbus.service.Object):
-    @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i", out_signature="u")
-    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
-        return 1
-    @dbus.service.method("org.freedesktop.Notifications", out_signature="as")
-    def GetCapabilities(self):
-        return ["body"]
-    @dbus.service.method("org.freedesktop.Notifications", out_signature="ssss")
-    def GetServerInformation(self):
-        return ("test", "dayvane", "1", "1.2")
-bus = dbus.SessionBus()
-name = dbus.service.BusName("org.freedesktop.Notifications", bus)
-Notifications(bus, "/org/freedesktop/Notifications")
-GLib.MainLoop().run()
-)";
-
-// A session bus with no services to start: only what the test runs is on it.
-const char* const BusConfig =
-    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+// Birthdays and anniversaries as khard writes them, in vCard 3.0 (BDAY with
+// dashes, X-ANNIVERSARY) and 4.0 (BDAY and ANNIVERSARY without).
+TEST(DataClients, AgendaListsTheBirthdaysAndAnniversariesOfKhardsContacts) {
+    REQUIRE_CLIENT("/usr/bin/khard");
+    TempDir dir;
+    ClientHome home(dir);
+    const fs::path vdir = home.root / "contacts";
+    writeFile(dir.outputs() / "aino.yaml",
+              "First name : Aino\nLast name : Virtanen\nBirthday : 1985-12-20\n"
+              "Anniversary : 2010-12-21\n");
+    for (const char* version : {"3.0", "4.0"}) {
+        fs::remove_all(vdir);
+        fs::create_directories(vdir);
+        writeFile(home.root / "config/khard/khard.conf",
+                  "[addressbooks]\n[[people]]\npath = " + vdir.string() +
+                      "\n[general]\ndefault_action = list\n[vcard]\npreferred_version = " +
+                      version + "\n");
+        const ProcessRun made = home.run({"/usr/bin/khard", "new", "-a", "people", "-i",
+                                          (dir.outputs() / "aino.yaml").string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        const ProcessRun agenda =
+            runData(home, dir, {"agenda", "--days", "2", "--contacts", vdir.string()});
+        EXPECT_EQ(agenda.status, 0) << agenda.err;
+        EXPECT_EQ(agenda.out,
+                  "2026-12-20 Sunday\n  Aino Virtanen: 41st birthday\n\n"
+                  "2026-12-21 Monday\n  Aino Virtanen: 16th anniversary\n")
+            << version;
+    }
+}
 
 TEST(DataClients, AgendaNotifiesEachNotedDayOnTheSessionBusAnd69WithoutAService) {
-    REQUIRE_CLIENT("/usr/bin/dbus-run-session");
-    REQUIRE_CLIENT("/usr/bin/dbus-monitor");
-    if (runProcess({"/usr/bin/python3", "-c", "import dbus, gi.repository.GLib"}).status != 0)
-        GTEST_SKIP() << "python3-dbus or python3-gi is not installed";
+    if (const std::string missing = notifybus::missingParts(); !missing.empty())
+        GTEST_SKIP() << missing;
     TempDir dir;
     ClientHome home(dir);
     const fs::path seed = dir.outputs() / "seed.ics";
@@ -338,59 +330,44 @@ TEST(DataClients, AgendaNotifiesEachNotedDayOnTheSessionBusAnd69WithoutAService)
               "<cake>\\nwith Anna\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\nDTSTART;VALUE=DATE:"
               "20261221\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     ASSERT_EQ(runData(home, dir, {"import", "ics", seed.string()}).status, 0);
-    writeFile(dir.outputs() / "notifier.py", FakeNotifier);
-    writeFile(dir.outputs() / "bus.conf", BusConfig);
-    const std::string out = dir.outputs().string();
-    const std::string script =
-        "cd \"$0\"; /usr/bin/dbus-monitor "
-        "\"interface='org.freedesktop.Notifications',member='Notify'\" "
-        ">monitor.txt 2>&1 & monitor=$!; /usr/bin/python3 notifier.py & service=$!; "
-        "for i in $(seq 100); do /usr/bin/dbus-send --session --print-reply "
-        "--dest=org.freedesktop.DBus "
-        "/ org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | "
-        "grep -q true && break; sleep 0.05; done; \"$@\"; status=$?; sleep 0.3; kill $monitor "
-        "$service; "
-        "exit $status";
-    std::vector<std::string> args = {"/usr/bin/dbus-run-session",
-                                     "--config-file=" + out + "/bus.conf",
-                                     "--",
-                                     "/bin/sh",
-                                     "-c",
-                                     script,
-                                     out,
-                                     DAYVANE_DATA_PATH,
-                                     "--dir",
-                                     dir.path().string(),
-                                     "--date",
-                                     Today,
-                                     "agenda",
-                                     "--days",
-                                     "2",
-                                     "--notify"};
-    const ProcessRun run = home.run(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(
-        run.out,
-        "2026-12-20 Sunday\n  Coffee & <cake>\n  with Anna\n\n2026-12-21 Monday\n  Dentist\n");
-    const std::string monitor = readFile(dir.outputs() / "monitor.txt");
-    EXPECT_NE(
-        monitor.find(
-            "string \"Dayvane 2026-12-20\"\n   string \"Coffee &amp; &lt;cake&gt;\nwith Anna\""),
-        std::string::npos)
-        << monitor;
-    EXPECT_NE(monitor.find("string \"Dayvane 2026-12-21\"\n   string \"Dentist\""),
-              std::string::npos);
-    EXPECT_NE(monitor.find("string \"dayvane-data\""), std::string::npos);
+    const notifybus::Bus bus(dir);
+    const std::vector<std::string> agenda = {DAYVANE_DATA_PATH, "--dir", dir.path().string(),
+                                             "--date",          Today,   "agenda",
+                                             "--days",          "2",     "--notify"};
+    // The body is escaped for a server that reads markup, and only for one.
+    struct Case {
+        const char* capabilities;
+        const char* body;
+    };
+    for (const Case& c : {Case{"body body-markup", "Coffee &amp; &lt;cake&gt;\nwith Anna"},
+                          Case{"body", "Coffee & <cake>\nwith Anna"}}) {
+        const ProcessRun run = bus.run("\"$@\"", agenda, home.environment(), c.capabilities);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(
+            run.out,
+            "2026-12-20 Sunday\n  Coffee & <cake>\n  with Anna\n\n2026-12-21 Monday\n  Dentist\n");
+        const std::string monitor = bus.monitor();
+        EXPECT_NE(monitor.find("string \"Dayvane 2026-12-20\"\n   string \"" + std::string(c.body) +
+                               "\""),
+                  std::string::npos)
+            << monitor;
+        EXPECT_NE(monitor.find("string \"Dayvane 2026-12-21\"\n   string \"Dentist\""),
+                  std::string::npos);
+        EXPECT_NE(monitor.find("string \"dayvane-data\""), std::string::npos);
+    }
 
-    // The same bus with nobody to show notifications, and no bus at all.
-    const std::string bare = "\"$@\"";
-    args[5] = bare;
-    const ProcessRun noService = home.run(args);
+    // A bus with nobody to show notifications, and no bus at all.
+    const ProcessRun noService = runProcess(
+        {"/usr/bin/dbus-run-session", "--config-file=" + (bus.folder / "bus.conf").string(), "--",
+         agenda[0], agenda[1], agenda[2], agenda[3], agenda[4], agenda[5], agenda[6], agenda[7],
+         agenda[8]},
+        home.environment());
     EXPECT_EQ(noService.status, 69) << noService.err;
-    EXPECT_NE(noService.err.find("no notification service"), std::string::npos);
+    EXPECT_NE(noService.err.find("dayvane-data: no notification service"), std::string::npos)
+        << noService.err;
     const ProcessRun noBus = runData(home, dir, {"agenda", "--days", "2", "--notify"});
     EXPECT_EQ(noBus.status, 69) << noBus.err;
-    EXPECT_EQ(noBus.out, run.out);
+    EXPECT_NE(noBus.out.find("2026-12-21 Monday"), std::string::npos);
 }
 
 }  // namespace

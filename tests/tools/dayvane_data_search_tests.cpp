@@ -96,7 +96,7 @@ TEST(DataJson, SearchAgendaAndImportGiveTheirDocumentedDocuments) {
 
     EXPECT_EQ(run(dir, {"agenda", "--json", "--days", "2"}).out,
               R"({"days":[{"date":"2026-12-20","weekday":"Sunday",)"
-              R"("lines":["Lunch with ÄITI","","bring cake"]}]})"
+              R"("lines":["Lunch with ÄITI","","bring cake"],"anniversaries":[]}]})"
               "\n");
     EXPECT_EQ(run(dir, {"agenda", "--json", "--days", "1"}, "2026-12-21").out, "{\"days\":[]}\n");
 

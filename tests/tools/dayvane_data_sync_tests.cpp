@@ -107,8 +107,12 @@ TEST_F(DataSync, ASummaryChangedElsewhereIsTheNotesFirstLine) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(dir.read("19122026.dat"), noteFile({"Meeting at ten", "at the office"}));
-    EXPECT_NE(read(calendar / "dayvane-20261219.ics").find("DESCRIPTION:at the office"),
-              std::string::npos);
+    // The own item's DESCRIPTION is the lines after its SUMMARY's, so no client
+    // shows the title twice.
+    const std::string item = read(calendar / "dayvane-20261219.ics");
+    EXPECT_NE(item.find("SUMMARY:Meeting at ten\r\nDESCRIPTION:at the office\r\n"),
+              std::string::npos)
+        << item;
 }
 
 TEST_F(DataSync, ANoteSavedAgainWithTheSameLinesIsNoChange) {
@@ -176,18 +180,22 @@ TEST_F(DataSync, ACardDeletedElsewhereIsDeleted) {
     EXPECT_EQ(cardNames().size(), 1u);
 }
 
-TEST_F(DataSync, AnEventOnTheOtherDayOfASharedFileNameIsKeptAndReportedOnce) {
+TEST_F(DataSync, AnEventOnTheOtherDayOfASharedFileNameIsNotShownAndKept) {
     putNotes({{2026, 1, 11}}, {{"Eleventh of January"}});  // 1112026.dat, also 1 November's name
     sync();
     write(calendar / "other.ics",
           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:other\r\nDTSTAMP:"
           "20261201T000000Z\r\nDTSTART;VALUE=DATE:20261101\r\nSUMMARY:First of November\r\n"
           "END:VEVENT\r\nEND:VCALENDAR\r\n");
-    const ProcessRun first = sync();
-    EXPECT_NE(first.out.find("calendar: kept other.ics"), std::string::npos) << first.out;
-    EXPECT_EQ(dir.read("1112026.dat"), noteFile({"Eleventh of January"}));
-    EXPECT_TRUE(fs::exists(calendar / "other.ics"));
-    EXPECT_EQ(sync().out.find("other.ics"), std::string::npos);
+    const std::string item = read(calendar / "other.ics");
+    for (int round = 0; round < 2; ++round) {
+        const ProcessRun r = sync();
+        EXPECT_NE(r.out.find("not shown 1: file name shared with a noted day 1\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(dir.read("1112026.dat"), noteFile({"Eleventh of January"}));
+        EXPECT_EQ(read(calendar / "other.ics"), item);
+    }
 }
 
 TEST_F(DataSync, AVdirOfTheLastSyncThatIsGoneChangesNothing) {
@@ -235,3 +243,173 @@ TEST_F(DataSync, TheDefaultVdirsAreInTheDataFolder) {
 }
 
 }  // namespace
+
+// --- other clients' items: kept, shown, and changed only where the user changed them ---
+
+namespace {
+
+// A phone's weekly 14:00 appointment in its zone, with an alarm and its own
+// properties, as phones send them.
+constexpr const char* PhoneSeries =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Helsinki\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:19701025T040000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0200\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:19700329T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0300\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+    "BEGIN:VEVENT\r\nUID:3F2504E0-4F89-11D3-9A0C-0305E82C3301\r\nDTSTAMP:20261201T100000Z\r\n"
+    "DTSTART;TZID=Europe/Helsinki:20261203T140000\r\nDTEND;TZID=Europe/Helsinki:20261203T150000\r\n"
+    "RRULE:FREQ=WEEKLY;COUNT=6\r\nSUMMARY:Dentist\r\nLOCATION:Main street 5\r\n"
+    "ATTENDEE;CN=Dr Who;ROLE=REQ-PARTICIPANT:mailto:dr@example.org\r\n"
+    "CATEGORIES:Health\r\nX-PHONE-COLOUR:7\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:Reminder\r\nEND:VALARM\r\n"
+    "END:VEVENT\r\nEND:VCALENDAR\r\n";
+
+constexpr const char* PhoneContact =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:abc-123\r\nN:Virtanen;Matti;;;\r\nFN:Matti Virtanen\r\n"
+    "EMAIL;TYPE=INTERNET:matti@example.org\r\nTEL;TYPE=CELL:040 123 4567\r\n"
+    "TEL;TYPE=WORK,PREF:09 555 1234\r\n"
+    "ADR;TYPE=HOME:;;Mannerheimintie 1;Helsinki;Uusimaa;00100;Finland\r\n"
+    "BDAY:1980-01-01\r\nNOTE:Met at the fair\r\nREV:20260101T000000Z\r\nEND:VCARD\r\n";
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) all.push_back(line);
+    return all;
+}
+
+// Every line of the original item (unfolded lines of this corpus fit one line)
+// but those named is still in the item.
+void expectKeeps(const std::string& original, const std::string& now,
+                 const std::vector<std::string>& changing) {
+    for (const std::string& line : lines(original)) {
+        const bool changes = std::any_of(changing.begin(), changing.end(),
+                                         [&](const std::string& c) { return line.starts_with(c); });
+        if (!changes) {
+            EXPECT_NE(now.find(line), std::string::npos) << "lost: " << line << "\n" << now;
+        }
+    }
+}
+
+}  // namespace
+
+class ForeignSync : public DataSync {
+protected:
+    void SetUp() override { setenv("TZ", "Europe/Helsinki", 1); }
+    void TearDown() override { unsetenv("TZ"); }
+    void putNote(const std::string& name, const std::vector<std::string>& note) {
+        dir.put(name, noteFile(note));
+    }
+};
+
+TEST_F(ForeignSync, AnUnchangedItemIsNeverWrittenAndShowsInEachDaysNote) {
+    fs::create_directories(calendar);
+    fs::create_directories(contacts);
+    write(calendar / "phone.ics", PhoneSeries);
+    write(contacts / "abc.vcf", PhoneContact);
+    const ProcessRun first = sync();
+    EXPECT_NE(first.out.find("vdir -> organiser: added 2, changed 0, deleted 0, conflicts 0"),
+              std::string::npos)
+        << first.out;
+    for (const char* day : {"3122026.dat", "10122026.dat", "712027.dat"})
+        EXPECT_EQ(dir.read(day), noteFile({"14:00 Dentist", "Main street 5"})) << day;
+    EXPECT_EQ(cardNames(), std::vector<std::string>{"person,Virtanen,Matti"});
+    // The preferred TEL; "Uusimaa 00100" does not fit ST & Zip, the postal code does.
+    EXPECT_NE(run({"export", "csv"}).out.find("Mannerheimintie 1,00100,Helsinki,09 555 1234"),
+              std::string::npos);
+    for (int round = 0; round < 2; ++round) {
+        const ProcessRun r = sync();
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(read(calendar / "phone.ics"), PhoneSeries);
+        EXPECT_EQ(read(contacts / "abc.vcf"), PhoneContact);
+        EXPECT_EQ(names(calendar), std::vector<std::string>{"phone.ics"});
+        EXPECT_EQ(names(contacts), std::vector<std::string>{"abc.vcf"});
+    }
+}
+
+TEST_F(ForeignSync, AChangedOccurrenceIsAnOverrideAndARemovedOneAnExdate) {
+    fs::create_directories(calendar);
+    write(calendar / "phone.ics", PhoneSeries);
+    sync();
+    putNote("17122026.dat", {"15:30 Dentist, bring the card", "Main street 5"});
+    putNote("24122026.dat", {});
+    putNote("10122026.dat", {"Buy flowers", "14:00 Dentist", "Main street 5", "and a card"});
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("organiser -> vdir: added 1, changed 1, deleted 0, conflicts 0"),
+              std::string::npos)
+        << r.out;
+    const std::string item = read(calendar / "phone.ics");
+    expectKeeps(PhoneSeries, item, {"DTSTAMP", "RRULE:FREQ=YEARLY"});
+    EXPECT_NE(item.find("EXDATE;TZID=Europe/Helsinki:20261224T140000"), std::string::npos) << item;
+    EXPECT_NE(item.find("RECURRENCE-ID;TZID=Europe/Helsinki:20261217T140000"), std::string::npos);
+    EXPECT_NE(item.find("DTSTART;TZID=Europe/Helsinki:20261217T153000"), std::string::npos);
+    EXPECT_NE(item.find("DTEND;TZID=Europe/Helsinki:20261217T163000"), std::string::npos);
+    EXPECT_NE(item.find("SUMMARY:Dentist\\, bring the card"), std::string::npos);
+    EXPECT_NE(item.find("SEQUENCE:1"), std::string::npos);
+    // The lines of no item are the day's own item, and only those.
+    const std::string own = read(calendar / "dayvane-20261210.ics");
+    EXPECT_NE(own.find("SUMMARY:Buy flowers\r\nDESCRIPTION:and a card\r\n"), std::string::npos)
+        << own;
+    EXPECT_EQ(own.find("Dentist"), std::string::npos);
+    // Nothing more to do.
+    const std::string written = read(calendar / "phone.ics");
+    const ProcessRun again = sync();
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(read(calendar / "phone.ics"), written);
+}
+
+TEST_F(ForeignSync, ASingleEventsLinesRemovedDeleteItAndChangedOnesMoveIt) {
+    fs::create_directories(calendar);
+    const std::string single =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:one\r\n"
+        "DTSTAMP:20261201T000000Z\r\nDTSTART:20261222T080000Z\r\nDURATION:PT2H\r\n"
+        "SUMMARY:Train\r\nX-KEEP:1\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    write(calendar / "one.ics", single);
+    std::string two = single;
+    two.replace(two.find("UID:one"), 7, "UID:two");
+    two.replace(two.find("20261222"), 8, "20261223");
+    write(calendar / "two.ics", two);
+    sync();
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"10:00 Train"}));  // 08:00 UTC is 10:00 here
+    putNote("22122026.dat", {"11:15 Train to Turku"});
+    putNote("23122026.dat", {});
+    sync();
+    EXPECT_FALSE(fs::exists(calendar / "two.ics"));  // the user's deletion
+    const std::string moved = read(calendar / "one.ics");
+    EXPECT_NE(moved.find("DTSTART:20261222T091500Z"), std::string::npos) << moved;
+    EXPECT_NE(moved.find("DURATION:PT2H"), std::string::npos);
+    EXPECT_NE(moved.find("SUMMARY:Train to Turku"), std::string::npos);
+    EXPECT_NE(moved.find("X-KEEP:1"), std::string::npos);
+}
+
+TEST_F(ForeignSync, AChangedCardWritesBackOnlyItsChangedFields) {
+    fs::create_directories(contacts);
+    write(contacts / "abc.vcf", PhoneContact);
+    sync();
+    // The phone and the city changed on the card (through a CSV round trip).
+    std::string csv = run({"export", "csv"}).out;
+    ASSERT_NE(csv.find("09 555 1234"), std::string::npos) << csv;
+    fs::remove(dir.path() / "puhnum.dat");
+    csv.replace(csv.find("09 555 1234"), 11, "09 777");
+    csv.replace(csv.find("Helsinki"), 8, "Espoo");
+    write(dir.outputs() / "cards.csv", csv);
+    ASSERT_EQ(run({"import", "csv", (dir.outputs() / "cards.csv").string()}).status, 0);
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 1, deleted 0, conflicts 0"),
+              std::string::npos)
+        << r.out;
+    const std::string card = read(contacts / "abc.vcf");
+    expectKeeps(PhoneContact, card, {"TEL;TYPE=WORK", "ADR", "REV"});
+    EXPECT_NE(card.find("TEL;TYPE=WORK,PREF:09 777\r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find("ADR;TYPE=HOME:;;Mannerheimintie 1;Espoo;Uusimaa;00100;Finland\r\n"),
+              std::string::npos);
+    EXPECT_EQ(card.find("REV:20260101T000000Z"), std::string::npos);
+    EXPECT_EQ(names(contacts), std::vector<std::string>{"abc.vcf"});
+}

@@ -463,6 +463,46 @@ TEST(DataLock, WritingCommandsAre75WhileTheFolderIsHeldAndReadingOnesStillWork) 
     EXPECT_EQ(runData(dir, {"import", "ics", ics, "--dry-run"}).out, "imported 1, skipped 0\n");
 }
 
+// A save cut short leaves a temporary file; every command that writes the
+// folder removes such files first, as the organiser does at its start, and the
+// reading ones leave them to the copy that may be writing them.
+TEST(DataLeftovers, WritingCommandsRemoveTheTemporaryFilesOfCutShortSaves) {
+    const std::vector<std::string> leftovers = {".box.dat.Ab12Cd", ".20122026.dat.x1Y2z3",
+                                                ".puhnum.dat.000000"};
+    struct Case {
+        std::vector<std::string> args;
+        bool writes;
+    };
+    const Case cases[] = {
+        {{"agenda"}, false},
+        {{"export", "vcf"}, false},
+        {{"import", "ics", "IN", "--dry-run"}, false},
+        {{"import", "ics", "IN"}, true},
+        {{"marks", "rebuild"}, true},
+        {{"sync", "--calendar", "VDIR/calendar", "--contacts", "VDIR/contacts"}, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        putMarks(dir, {{2026, 12, 20}});
+        dir.put("20122026.dat", noteFile({"today"}));
+        for (const std::string& name : leftovers) dir.put(name, "part of a save");
+        dir.put(".notes.txt.Ab12Cd", "not the organiser's");
+        const std::string ics = writeInput(dir, "in.ics", calendar(allDay("a", "20261224", "Eve")));
+        std::vector<std::string> args = c.args;
+        for (std::string& arg : args) {
+            if (arg == "IN") arg = ics;
+            if (arg.starts_with("VDIR/")) arg = (dir.outputs() / arg.substr(5)).string();
+        }
+        const ProcessRun run = runData(dir, args);
+        EXPECT_EQ(run.status, 0) << args[0] << ": " << run.err;
+        for (const std::string& name : leftovers) {
+            EXPECT_EQ(std::filesystem::exists(dir.path() / name), !c.writes)
+                << args[0] << " " << name;
+        }
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / ".notes.txt.Ab12Cd")) << args[0];
+    }
+}
+
 TEST(DataMarks, RebuildMarksTheDaysWithFilesClearsTheOthersAndDatesTheFileToday) {
     TempDir dir;
     putMarks(dir, {{2026, 12, 1}, {2026, 2, 21}});

@@ -7,7 +7,7 @@
 //   DAYVANE_WEB_PAGE     the built page folder      (default build-web/page)
 //   DAYVANE_REPLAY       the replay host            (default build/dayvane-replay)
 //   DAYVANE_NODE_MODULES the npm packages           (default build-web/npm/node_modules)
-//   DAYVANE_CHROMIUM     the browser                (default /usr/bin/chromium)
+//   DAYVANE_CHROMIUM     the browser                (default: chromium on PATH)
 
 const {spawnSync} = require('child_process');
 const fs = require('fs');
@@ -19,7 +19,20 @@ const pageFolder = process.env.DAYVANE_WEB_PAGE || path.join(repo, 'build-web', 
 const replayPath = process.env.DAYVANE_REPLAY || path.join(repo, 'build', 'dayvane-replay');
 const nodeModules =
   process.env.DAYVANE_NODE_MODULES || path.join(repo, 'build-web', 'npm', 'node_modules');
-const chromiumPath = process.env.DAYVANE_CHROMIUM || '/usr/bin/chromium';
+const chromiumPath = process.env.DAYVANE_CHROMIUM || findOnPath('chromium') || '/usr/bin/chromium';
+
+function findOnPath(name) {
+  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
+    const file = path.join(folder || '.', name);
+    try {
+      fs.accessSync(file, fs.constants.X_OK);
+      return file;
+    } catch {
+      // not in this folder
+    }
+  }
+  return null;
+}
 const picturePath = path.join(path.dirname(replayPath), 'KUVA.frc');
 
 const puppeteer = require(path.join(nodeModules, 'puppeteer-core'));
@@ -180,10 +193,32 @@ async function startServer() {
   return serveFolder(pageFolder);
 }
 
+// A browser of its own profile (removed when it closes) that asks nothing of
+// the network by itself.
 async function launchBrowser() {
-  const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--mute-audio'];
+  const profile = tempFolder('dayvane-chromium-');
+  const args = [
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--no-default-browser-check',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--mute-audio',
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // root has no sandbox
-  return puppeteer.launch({executablePath: chromiumPath, headless: true, args});
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  browser.once('disconnected', () => {
+    // The browser's last writes may still be landing as it goes.
+    setTimeout(() => fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10}), 200);
+  });
+  return browser;
 }
 
 // One server and one browser for a test file's tests: started before the

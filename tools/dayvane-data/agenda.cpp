@@ -5,10 +5,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "exchange/anniversaries.h"
 #include "exchange/noteexchange.h"
 #include "exchange/notefiles.h"
 #include "flags.h"
@@ -18,11 +21,20 @@
 
 namespace {
 
+// A birthday or anniversary on a day the agenda lists.
+struct AgendaAnniversary {
+    std::string name;
+    const char* kind;          // "birthday", "anniversary"
+    std::optional<int> years;  // none when the year is not known
+    std::string text;          // "Aino Virtanen: 41st birthday"
+};
+
 // One day the agenda lists.
 struct AgendaDay {
     CivilDay day;
     std::vector<std::string> lines;  // the note's shown lines, UTF-8
-    int yearsAgo = 0;                // --on-this-day: how far back; 0 otherwise
+    std::vector<AgendaAnniversary> anniversaries;
+    int yearsAgo = 0;  // --on-this-day: how far back; 0 otherwise
 };
 
 struct AgendaRequest {
@@ -30,6 +42,7 @@ struct AgendaRequest {
     bool notify = false;
     bool json = false;
     bool onThisDay = false;
+    std::string contacts;  // the vdir of the birthdays and anniversaries
 };
 
 CivilDay lastDayOf(const Options& options, int days) {
@@ -38,10 +51,30 @@ CivilDay lastDayOf(const Options& options, int days) {
     return last;
 }
 
-std::vector<AgendaDay> notedAgenda(const Options& options, int days) {
+std::vector<AgendaAnniversary> anniversariesOfDay(const std::vector<Anniversary>& all,
+                                                  CivilDay day) {
+    std::vector<AgendaAnniversary> out;
+    for (const AnniversaryOnDay& a : anniversariesOn(all, day))
+        out.push_back(
+            {a.anniversary->name,
+             a.anniversary->kind == AnniversaryKind::Birthday ? "birthday" : "anniversary", a.years,
+             a.text()});
+    return out;
+}
+
+// The days from today that have a note, a birthday or an anniversary.
+std::vector<AgendaDay> comingDays(const Options& options, const AgendaRequest& request) {
+    const std::vector<Anniversary> anniversaries = readAnniversaries(request.contacts);
+    const std::vector<NotedDay> noted = notedDays(options.today, lastDayOf(options, request.days));
     std::vector<AgendaDay> out;
-    for (const NotedDay& noted : notedDays(options.today, lastDayOf(options, days)))
-        out.push_back({noted.day, shownLines(noted.note), 0});
+    size_t next = 0;  // the first noted day not listed yet
+    CivilDay day = options.today;
+    for (int n = 0; n < request.days; ++n, day = nextDay(day)) {
+        const bool isNoted = next < noted.size() && noted[next].day == day;
+        AgendaDay entry{day, {}, anniversariesOfDay(anniversaries, day), 0};
+        if (isNoted) entry.lines = shownLines(noted[next++].note);
+        if (isNoted || !entry.anniversaries.empty()) out.push_back(std::move(entry));
+    }
     return out;
 }
 
@@ -58,7 +91,7 @@ std::vector<AgendaDay> earlierYears(const Options& options, int days) {
             if (d.month != asked.month || d.day != asked.day || d.year >= asked.year) continue;
             if (inWindow(d) && !dayMarked(d)) continue;
             if (const std::optional<NoteText> note = readNoteFile(file.name))
-                out.push_back({d, shownLines(*note), asked.year - d.year});
+                out.push_back({d, shownLines(*note), {}, asked.year - d.year});
         }
     }
     return out;
@@ -79,8 +112,21 @@ void printAgenda(const std::vector<AgendaDay>& days) {
         if (i > 0) std::printf("\n");
         std::printf("%s\n", headline(days[i]).c_str());
         for (const std::string& line : days[i].lines) std::printf("  %s\n", line.c_str());
+        for (const AgendaAnniversary& a : days[i].anniversaries)
+            std::printf("  %s\n", a.text.c_str());
     }
     std::fflush(stdout);
+}
+
+Json anniversariesJson(const std::vector<AgendaAnniversary>& anniversaries) {
+    Json list = Json::array();
+    for (const AgendaAnniversary& a : anniversaries) {
+        Json entry{{"name", a.name}, {"kind", a.kind}};
+        entry["years"] = a.years ? Json(*a.years) : Json(nullptr);
+        entry["text"] = a.text;
+        list.push_back(entry);
+    }
+    return list;
 }
 
 Json agendaJson(const std::vector<AgendaDay>& days) {
@@ -89,6 +135,7 @@ Json agendaJson(const std::vector<AgendaDay>& days) {
         Json entry{{"date", isoDate(day.day)}, {"weekday", englishWeekday(day.day)}};
         if (day.yearsAgo > 0) entry["years_ago"] = day.yearsAgo;
         entry["lines"] = day.lines;
+        if (day.yearsAgo == 0) entry["anniversaries"] = anniversariesJson(day.anniversaries);
         list.push_back(entry);
     }
     return Json{{"days", list}};
@@ -97,10 +144,9 @@ Json agendaJson(const std::vector<AgendaDay>& days) {
 int notifyDays(const std::vector<AgendaDay>& days) {
     for (const AgendaDay& day : days) {
         std::string body;
-        for (const std::string& line : day.lines) {
-            if (!body.empty()) body += '\n';
-            body += line;
-        }
+        for (const std::string& line : day.lines) body += (body.empty() ? "" : "\n") + line;
+        for (const AgendaAnniversary& a : day.anniversaries)
+            body += (body.empty() ? "" : "\n") + a.text;
         const std::string summary = "Dayvane " + isoDate(day.day) + yearsAgoText(day);
         std::string why;
         if (!sendNotification(summary, body, why)) {
@@ -111,10 +157,15 @@ int notifyDays(const std::vector<AgendaDay>& days) {
     return ExitDone;
 }
 
-bool parseAgenda(const Options& options, AgendaRequest& request, std::string& error) {
+bool parseAgenda(const Options& options, AgendaRequest& request, bool& contactsGiven,
+                 std::string& error) {
     ParsedFlags flags;
     if (!parseFlags(options.args,
-                    {{"days", true}, {"notify", false}, {"json", false}, {"on-this-day", false}},
+                    {{"days", true},
+                     {"notify", false},
+                     {"json", false},
+                     {"on-this-day", false},
+                     {"contacts", true}},
                     flags, error))
         return false;
     if (!flags.positional.empty()) {
@@ -128,6 +179,15 @@ bool parseAgenda(const Options& options, AgendaRequest& request, std::string& er
     request.notify = flags.has("notify");
     request.json = flags.has("json");
     request.onThisDay = flags.has("on-this-day");
+    request.contacts = options.dir + "/contacts";  // the sync's own, by default
+    if (flags.has("contacts")) {
+        if (flags.value("contacts")->empty()) {
+            error = "--contacts needs a folder";
+            return false;
+        }
+        request.contacts = callerPath(options, *flags.value("contacts"));
+    }
+    contactsGiven = flags.has("contacts");
     return true;
 }
 
@@ -136,7 +196,13 @@ bool parseAgenda(const Options& options, AgendaRequest& request, std::string& er
 int runAgenda(const Options& options) {
     AgendaRequest request;
     std::string error;
-    if (!parseAgenda(options, request, error)) return usageError(error);
+    bool contactsGiven = false;
+    if (!parseAgenda(options, request, contactsGiven, error)) return usageError(error);
+    std::error_code missing;
+    if (contactsGiven && !std::filesystem::is_directory(request.contacts, missing)) {
+        std::fprintf(stderr, "dayvane-data: no contacts vdir %s\n", request.contacts.c_str());
+        return ExitNoInput;
+    }
     auto show = [&](const std::vector<AgendaDay>& days) {
         if (request.json) {
             if (const int status = printJson(agendaJson(days)); status != ExitDone) return status;
@@ -151,6 +217,6 @@ int runAgenda(const Options& options) {
     return inFolder(options, false, [&] {
         loadMarks();
         return show(request.onThisDay ? earlierYears(options, request.days)
-                                      : notedAgenda(options, request.days));
+                                      : comingDays(options, request));
     });
 }

@@ -16,13 +16,14 @@
 #include <map>
 #include <optional>
 
+#include "data/datafolder.h"
 #include "data/daymarks.h"
-#include "data/folderlock.h"
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "exchange/noteexchange.h"
 #include "ical/icalendar.h"
 #include "jsonout.h"
+#include "platform/atomicfile.h"
 #include "status.h"
 
 const char* const UsageText =
@@ -102,33 +103,19 @@ bool isFolder(const std::string& path) {
 }  // namespace
 
 int inFolder(const Options& options, bool writing, const std::function<int()>& work) {
-    if (!isFolder(options.dir)) {
-        std::error_code error;
-        if (writing && !options.dirGiven) {
-            std::filesystem::create_directories(options.dir, error);
-            if (!error) ::chmod(options.dir.c_str(), 0700);
-        }
-        if (!isFolder(options.dir)) {
-            complain("no data folder " + options.dir +
-                     (error ? ": " + error.message() : std::string()));
-            return ExitNoInput;
-        }
-    }
-    FolderLock lock;
-    if (writing) {
-        const LockResult held = lock.acquire(options.dir);
-        if (held == LockResult::Busy) {
-            complain(alreadyRunningMessage(options.dir));
+    // The default folder is made for a command that writes there; one named
+    // with --dir must be there.
+    DataFolder folder;
+    switch (folder.open({options.dir, writing ? FolderUse::Write : FolderUse::Read,
+                         writing && !options.dirGiven, ""})) {
+        case FolderStatus::Open:
+            break;
+        case FolderStatus::Busy:
+            complain(folder.error());
             return ExitFolderLocked;
-        }
-        if (held == LockResult::Failed) {
-            complain("cannot open the data folder " + options.dir + ": " + std::strerror(errno));
+        default:
+            complain(folder.error());
             return ExitNoInput;
-        }
-    }
-    if (::chdir(options.dir.c_str()) != 0) {
-        complain("cannot enter the data folder " + options.dir + ": " + std::strerror(errno));
-        return ExitNoInput;
     }
     FolderHost host(options.today);
     setHost(&host);
@@ -160,8 +147,8 @@ std::string callerPath(const Options& options, const std::string& path) {
 
 namespace {
 
-// Writes the text to the file atomically (a temporary file beside it, then a
-// rename), or to standard output when no file is given.
+// Writes the text to the file atomically (atomicfile.h), or to standard output
+// when no file is given.
 int writeOutput(const Options& options, const std::optional<std::string>& file,
                 const std::string& text) {
     if (!file) {
@@ -173,23 +160,8 @@ int writeOutput(const Options& options, const std::optional<std::string>& file,
         return ExitDone;
     }
     const std::string path = callerPath(options, *file);
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int err = errno;
-        if (fd >= 0) ::unlink(temporary.c_str());
-        complain("cannot write " + path + ": " + std::strerror(err));
+    if (const WriteResult r = replaceAtomically(path, text); !r.ok()) {
+        complain("cannot write " + path + ": " + std::strerror(r.error));
         return ExitCantWrite;
     }
     return ExitDone;
@@ -286,6 +258,9 @@ bool readContacts(const std::string& format, const std::string& file, const std:
                  (format == "vcf" ? "vCard" : "CSV") + ": " + read.error);
         return false;
     }
+    // Each entry left out for its size is named, so that it can be looked at.
+    for (const SkippedEntry& entry : read.overLimit)
+        complain(file + ":" + std::to_string(entry.line) + ": skipped: " + entry.why);
     contacts = read.contacts;
     skipped = read.skipped;
     return true;

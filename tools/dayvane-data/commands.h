@@ -24,6 +24,7 @@ int runMarks(const Options& options);
 int runSync(const Options& options);
 // search, remind, backup, backups and restore: each in its own file.
 int runSearch(const Options& options);
+int runRemind(const Options& options);
 
 // Runs the work in the data folder (the current directory meanwhile) with a
 // FolderHost. A writing command takes the folder's lock first (75 when a

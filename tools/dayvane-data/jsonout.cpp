@@ -41,7 +41,14 @@ Json countsJson(const SyncCounts& counts) {
 }  // namespace
 
 Json syncReportJson(const SyncReport& report) {
+    Json reasons = Json::object();
+    int hidden = 0;
+    for (const auto& [reason, count] : report.notShown) {
+        reasons[reason] = count;
+        hidden += count;
+    }
     return Json{{"to_vdir", countsJson(report.toVdir)},
                 {"to_organiser", countsJson(report.toOrganiser)},
+                {"not_shown", Json{{"count", hidden}, {"reasons", reasons}}},
                 {"notes", report.notes}};
 }

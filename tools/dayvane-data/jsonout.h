@@ -17,6 +17,7 @@ int printJson(const Json& document);
 //  "unmapped": N, "dry_run": BOOL}
 Json importReportJson(const ImportReport& report, bool dryRun);
 
-// {"to_vdir": COUNTS, "to_organiser": COUNTS, "notes": [LINE, ...]}, COUNTS being
+// {"to_vdir": COUNTS, "to_organiser": COUNTS, "not_shown": {"count": N, "reasons":
+// {REASON: COUNT, ...}}, "notes": [LINE, ...]}, COUNTS being
 // {"added": N, "changed": N, "deleted": N, "conflicts": N}
 Json syncReportJson(const SyncReport& report);

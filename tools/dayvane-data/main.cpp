@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "data/datafolder.h"
+#include "platform/filefaults.h"
 #include "status.h"
 
 #ifndef DAYVANE_VERSION
@@ -48,6 +49,7 @@ std::string currentDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::string why; !installFileFaultsFromEnvironment(why)) return usageError(why);
     Options options;
     options.callerDir = currentDirectory();
     options.today = systemToday();
@@ -93,5 +95,6 @@ int main(int argc, char** argv) {
     if (command == "marks") return runMarks(options);
     if (command == "sync") return runSync(options);
     if (command == "search") return runSearch(options);
+    if (command == "remind") return runRemind(options);
     return usageError("unknown command " + command);
 }

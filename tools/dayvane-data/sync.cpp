@@ -1,15 +1,16 @@
 // dayvane-data sync: the notes and cards both ways with their vdirs, which
-// vdirsyncer carries to a CalDAV and CardDAV server.
+// vdirsyncer carries to a CalDAV and CardDAV server. A thin front: the sync
+// itself is src/sync's, with libical's codec.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "commands.h"
+#include "ical/eventitem.h"
 #include "jsonout.h"
 #include "status.h"
-#include "sync/syncengine.h"
-#include "synccollections.h"
+#include "sync/syncdata.h"
 
 int runSync(const Options& options) {
     std::string calendar = options.dir + "/calendar";
@@ -31,11 +32,9 @@ int runSync(const Options& options) {
         return usageError("the calendar and the contacts need a vdir each");
 
     return inFolder(options, true, [&] {
-        NotesCollection notes;
-        CardsCollection cards;
+        const ical::ItemCodec codec;
         SyncReport report;
-        SyncFailure failure = syncCollection(notes, {options.dir, calendar}, report);
-        if (!failure) failure = syncCollection(cards, {options.dir, contacts}, report);
+        const SyncFailure failure = syncDataFolder(codec, {options.dir, calendar, contacts}, report);
         const std::string text =
             json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -1,15 +1,8 @@
 #include "hosts/desktop/commandline.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include "data/datafolder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,32 +10,6 @@ namespace {
 
 DesktopArguments usageError(std::string error) {
     return DesktopArguments{DesktopAction::UsageError, {}, std::move(error)};
-}
-
-// mkdir for each missing folder of the path, mode 0700: nobody else reads one
-// person's notes and cards.
-bool makeFolders(const fs::path& dir, std::string& error) {
-    fs::path built;
-    for (const fs::path& part : dir) {
-        built /= part;
-        if (mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot make the data folder " + built.string() + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    return true;
-}
-
-// Copies the picture beside its final name and renames it there, so that an
-// interrupted copy never leaves a short KUVA.frc behind.
-void putPicture(const std::string& picture) {
-    std::error_code ec;
-    if (picture.empty() || fs::exists("KUVA.frc", ec)) return;
-    const fs::path partial = "KUVA.frc.partial";
-    if (fs::copy_file(picture, partial, fs::copy_options::overwrite_existing, ec)) {
-        fs::rename(partial, "KUVA.frc", ec);
-    }
-    if (ec) fs::remove(partial, ec);
 }
 
 bool isFile(const fs::path& path) {
@@ -90,21 +57,6 @@ const char* desktopUsage() {
            "              ${XDG_DATA_HOME:-$HOME/.local/share}/dayvane)\n"
            "  --help      print this and exit\n"
            "  --version   print the version and exit\n";
-}
-
-bool enterDataFolder(const std::string& dir, const std::string& picture, std::string& error) {
-    fs::path folder = dir.empty() ? fs::path(defaultDataFolder()) : fs::path(dir);
-    if (folder.empty()) {
-        error = "no data folder: HOME is not set; name one with --dir DIR";
-        return false;
-    }
-    if (!makeFolders(folder, error)) return false;
-    if (chdir(folder.c_str()) != 0) {
-        error = "cannot enter the data folder " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    putPicture(picture);
-    return true;
 }
 
 std::string shippedPicture(const std::string& executable) {

@@ -1,7 +1,6 @@
 #pragma once
-// The command line of dayvane, and the data folder it runs in: made and entered
-// before the window opens, so the program finds its files in its current
-// directory wherever it was started from (a menu, a shell anywhere, ./run).
+// The command line of dayvane, and the shipped picture its data folder is given
+// (the folder itself is opened by data/datafolder.h before the window opens).
 // No SDL here: tested on its own.
 
 #include <string>
@@ -27,14 +26,6 @@ DesktopArguments parseDesktopArguments(const std::vector<std::string>& args);
 
 // The usage text, ending in a line end.
 const char* desktopUsage();
-
-// Makes the data folder when it is not there (each missing folder of its path
-// with mode 0700, as the folder of one person's files), enters it, and puts a
-// copy of `picture` there as KUVA.frc when it has none. An empty `dir` is the
-// default data folder. A picture that is missing or cannot be copied is left to
-// the program, which reports the missing file itself. False, with the reason in
-// `error`, when the folder cannot be made or entered.
-bool enterDataFolder(const std::string& dir, const std::string& picture, std::string& error);
 
 // The shipped KUVA.frc: share/dayvane/ beside the folder of the installed
 // program (PREFIX/bin/dayvane finds PREFIX/share/dayvane/KUVA.frc, wherever

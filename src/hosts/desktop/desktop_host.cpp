@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "data/daymarks.h"
 #include "hosts/desktop/keymap.h"
 #include "platform/graph.h"
 #include "platform/stopsignals.h"
@@ -338,7 +339,20 @@ void DesktopHost::halt(int status) {
     std::exit(status);
 }
 
-void DesktopHost::onRuntimeError(int code, std::string_view report) { showErrorBox(report, code); }
+// The report ends with the file's name in brackets; a damaged box.dat gets
+// the command that repairs it below the report.
+void DesktopHost::onRuntimeError(int code, std::string_view report) {
+    std::string_view file;
+    const size_t open = report.rfind('(');
+    if (open != std::string_view::npos && report.ends_with(')'))
+        file = report.substr(open + 1, report.size() - open - 2);
+    const std::string_view advice = marksRepairAdvice(code, file);
+    if (advice.empty()) {
+        showErrorBox(report, code);
+        return;
+    }
+    showErrorBox(std::string(report) + "\n\n" + std::string(advice), code);
+}
 
 void DesktopHost::showErrorBox(std::string_view line, int status) {
     if (!messageBoxCanShow(window_)) return;

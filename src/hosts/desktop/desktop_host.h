@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/desktop/keybuffer.h"
+#include "hosts/keybuffer.h"
 #include "hosts/print/cupsprinter.h"
 #include "platform/host.h"
 

@@ -1,16 +1,13 @@
 // dayvane: the organiser in a window.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "data/folderlock.h"
+#include "data/datafolder.h"
 #include "hosts/desktop/commandline.h"
 #include "hosts/desktop/desktop_host.h"
-#include "platform/files.h"
 #include "shell/shell.h"
 
 namespace {
@@ -42,9 +39,9 @@ int main(int argc, char** argv) {
         case DesktopAction::Run:
             break;
     }
-    std::string error;
-    if (!enterDataFolder(args.dir, shippedPicture(ownPath(argv[0])), error)) {
-        std::fprintf(stderr, "dayvane: %s\n", error.c_str());
+    const std::string dir = args.dir.empty() ? defaultDataFolder() : args.dir;
+    if (dir.empty()) {
+        std::fputs("dayvane: no data folder: HOME is not set; name one with --dir DIR\n", stderr);
         return StatusCannotWrite;
     }
 
@@ -52,24 +49,17 @@ int main(int argc, char** argv) {
     // host ends with _exit() instead, so no teardown touches the dead connection.
     static DesktopHost desktop;
     // One copy per data folder, held until the program ends.
-    static FolderLock folderLock;
-    const std::string folder = std::filesystem::current_path().string();
-    switch (folderLock.acquire(folder)) {
-        case LockResult::Held:
-            break;
-        case LockResult::Busy: {
-            const std::string message = alreadyRunningMessage(folder);
-            std::fprintf(stderr, "dayvane: %s\n", message.c_str());
-            desktop.showErrorBox(message, ExitFolderLocked);
-            return ExitFolderLocked;
-        }
-        case LockResult::Failed:
-            std::fprintf(stderr, "dayvane: cannot lock the data folder %s: %s\n", folder.c_str(),
-                         std::strerror(errno));
-            return StatusCannotWrite;
+    static DataFolder folder;
+    const FolderStatus opened =
+        folder.open({.path = dir, .make = true, .picture = shippedPicture(ownPath(argv[0]))});
+    if (opened != FolderStatus::Open) {
+        std::fprintf(stderr, "dayvane: %s\n", folder.error().c_str());
+        if (opened != FolderStatus::Busy) return StatusCannotWrite;
+        desktop.showErrorBox(folder.error(), ExitFolderLocked);
+        return ExitFolderLocked;
     }
-    removeInterruptedSaves();  // held, the folder's leftovers are no other copy's
 
+    std::string error;
     if (!desktop.open(error)) {
         std::fprintf(stderr, "dayvane: cannot open a window: %s\n", error.c_str());
         return 1;

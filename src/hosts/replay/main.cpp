@@ -1,22 +1,15 @@
 // dayvane-replay: the whole program headless, driven by a key script.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "data/folderlock.h"
+#include "data/datafolder.h"
 #include "hosts/print/cupsprinter.h"
-#include "hosts/replay/filefaults.h"
 #include "hosts/replay/options.h"
 #include "hosts/replay/replay_host.h"
-#include "platform/files.h"
+#include "platform/filefaults.h"
 #include "platform/stopsignals.h"
 #include "shell/shell.h"
 
@@ -43,27 +36,19 @@ int main(int argc, char** argv) {
     if (!arguments.error.empty()) {
         return usageError(arguments.error);
     }
-    const std::string& dir = arguments.config.dir;
-    if (!dir.empty() && chdir(dir.c_str()) != 0) {
-        return usageError("cannot enter the folder " + dir + ": " + std::strerror(errno));
-    }
-    if (const char* faults = std::getenv("DAYVANE_FILE_FAULT")) {
-        std::string why;
-        if (!installFileFaults(faults, why)) return usageError(why);
-    }
+    if (std::string why; !installFileFaultsFromEnvironment(why)) return usageError(why);
     // One copy per data folder: a second one changes nothing of it.
-    static FolderLock folderLock;
-    const std::string folder = std::filesystem::current_path().string();
-    switch (folderLock.acquire(folder)) {
-        case LockResult::Held:
+    static DataFolder folder;
+    const std::string& dir = arguments.config.dir;
+    switch (folder.open({.path = dir.empty() ? "." : dir})) {
+        case FolderStatus::Open:
             break;
-        case LockResult::Busy:
-            std::fprintf(stderr, "dayvane-replay: %s\n", alreadyRunningMessage(folder).c_str());
+        case FolderStatus::Busy:
+            std::fprintf(stderr, "dayvane-replay: %s\n", folder.error().c_str());
             return ExitFolderLocked;
-        case LockResult::Failed:
-            return usageError("cannot lock the folder " + folder + ": " + std::strerror(errno));
+        default:
+            return usageError(folder.error());
     }
-    removeInterruptedSaves();  // held, the folder's leftovers are no other copy's
     std::unique_ptr<PrintSystem> cups;
     if (arguments.config.cupsPrinter) {
         cups = std::make_unique<CupsPrinter>();

@@ -4,10 +4,10 @@
 
 #include <emscripten.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
+#include "data/datafolder.h"
 #include "hosts/web/exchange.h"
 #include "hosts/web/web_host.h"
 #include "shell/shell.h"
@@ -15,32 +15,12 @@
 namespace {
 
 // Where the program's files live in its file system: its current directory.
-constexpr const char* DataFolder = "/dayvane";
+constexpr const char* DataFolderPath = "/dayvane";
 // The shipped background picture, built into the program.
 constexpr const char* ShippedPicture = "/share/KUVA.frc";
 
 EM_ASYNC_JS(void, openDataFolder, (const char* path),
             { await Module.page.openFolder(UTF8ToString(path)); });
-
-// Puts the shipped picture into the folder when none is there, as the desktop host does.
-void providePicture() {
-    if (access("KUVA.frc", F_OK) == 0) {
-        return;
-    }
-    FILE* from = std::fopen(ShippedPicture, "rb");
-    FILE* to = from != nullptr ? std::fopen("KUVA.frc", "wb") : nullptr;
-    if (to != nullptr) {
-        char buffer[8192];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, from)) > 0) {
-            std::fwrite(buffer, 1, n, to);
-        }
-        std::fclose(to);
-    }
-    if (from != nullptr) {
-        std::fclose(from);
-    }
-}
 
 }  // namespace
 
@@ -49,12 +29,14 @@ int main() {
     // Emscripten starts with a umask of 0777, which would make every saved file
     // read-only; a login session's usual mask keeps them the owner's to write.
     umask(022);
-    openDataFolder(DataFolder);
-    if (chdir(DataFolder) != 0) {
-        std::fprintf(stderr, "dayvane: cannot enter the data folder %s\n", DataFolder);
+    openDataFolder(DataFolderPath);
+    // The page's own copy of the folder: no other program sees it, so no lock.
+    static DataFolder folder;
+    if (folder.open({DataFolderPath, FolderUse::OwnCopy, false, ShippedPicture}) !=
+        FolderStatus::Open) {
+        std::fprintf(stderr, "dayvane: %s\n", folder.error().c_str());
         return 1;
     }
-    providePicture();
     setHost(&web);
     setExchangeProgramHost(&web);
     runDayvane();

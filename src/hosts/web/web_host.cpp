@@ -47,8 +47,7 @@ uint8_t WebHost::readKey() {
     for (;;) {
         takeKeys();
         if (!keys_.empty()) {
-            uint8_t key = keys_.front();
-            keys_.pop_front();
+            uint8_t key = keys_.pop();
             idlePassGiven_ = false;
             formTyped_ = formTyped_ || fieldOpen_;
             return key;
@@ -146,11 +145,13 @@ void WebHost::takeKeys() {
     for (int n = pageNextInput(input, sizeof input); n >= 0;
          n = pageNextInput(input, sizeof input)) {
         std::string_view entry(input, size_t(n));
-        std::string bytes = entry.starts_with("k:")   ? namedKeyToBytes(entry.substr(2))
-                            : entry.starts_with("t:") ? textToCp437(entry.substr(2))
-                                                      : std::string();
-        for (char byte : bytes) {
-            keys_.push_back(uint8_t(byte));
+        if (entry.starts_with("k:")) {
+            keys_.push(namedKeyToBytes(entry.substr(2)));
+        } else if (entry.starts_with("t:")) {
+            // Text of an input method may hold several characters: one key each.
+            for (char byte : textToCp437(entry.substr(2))) {
+                keys_.push(std::string(1, byte));
+            }
         }
     }
 }
@@ -168,4 +169,26 @@ void WebHost::presentIfChanged() {
     pagePresent(rgba_.data(), page);
     shownPage_ = page;
     shownGeneration_ = generation;
+    tellScreenText(page);
+}
+
+void WebHost::onText(int page, int x, int y, int colour, int font, int size,
+                     std::string_view text) {
+    screenText_.add(page, x, y, colour, font, size, text);
+}
+
+void WebHost::tellScreenText(int page) {
+    const std::string lines = screenText_.lines(page, pagePixels(page));
+    if (lines == shownText_) {
+        return;
+    }
+    shownText_ = lines;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(lines.data());
+    pageScreenText(cp437ToUtf8({bytes, lines.size()}).c_str());
+}
+
+// The report is on standard error already; the page says it to a screen reader at once.
+void WebHost::onRuntimeError(int /*code*/, std::string_view report) {
+    presentIfChanged();
+    pageRuntimeError(std::string(report).c_str());
 }

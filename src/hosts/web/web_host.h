@@ -8,10 +8,11 @@
 // class reaches it through the few functions of web_page.h.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "hosts/keybuffer.h"
+#include "hosts/screentext.h"
 #include "platform/host.h"
 
 class WebHost final : public Host {
@@ -34,10 +35,13 @@ public:
     void textLine(std::string_view line) override;
     [[noreturn]] void halt(int status) override;
     void onFieldEdit(bool open) override;
+    void onText(int page, int x, int y, int colour, int font, int size,
+                std::string_view text) override;
+    void onRuntimeError(int code, std::string_view report) override;
 
 private:
     // Moves what the page's keyboard queued into the keyboard buffer, as the
-    // desktop host's keys.
+    // desktop host's keys: each press one key, those past the buffer's 15 dropped.
     void takeKeys();
     // Shows the visual page when it changed since it was last shown.
     void presentIfChanged();
@@ -45,10 +49,14 @@ private:
     // closing the tab now would lose.
     void tellFormState();
 
+    // Gives the page the visual page's text when it changed (the screen
+    // reader's copy of the screen).
+    void tellScreenText(int page);
+
     std::vector<uint32_t> rgba_;    // 640 x 350, the visual page as the canvas takes it
     int shownPage_ = -1;            // the page rgba_ holds; -1 none yet
     uint64_t shownGeneration_ = 0;  // that page's generation when it was copied
-    std::deque<uint8_t> keys_;      // the keyboard buffer: bytes not yet read
+    KeyBuffer keys_;                // the keyboard buffer: keys not yet read
     bool idlePassGiven_ = false;    // "no key" answered once since the last key, without waiting
     std::string printTitle_;        // the print job being written
     std::string printBytes_;        // its bytes so far
@@ -56,4 +64,6 @@ private:
     bool fieldOpen_ = false;        // a field of a form is being edited
     bool formTyped_ = false;        // a key was read in the open form's fields
     bool closing_ = false;          // the page is going away; stays set
+    ScreenText screenText_;         // every page's texts, for the screen reader
+    std::string shownText_;         // the text the page was last given
 };

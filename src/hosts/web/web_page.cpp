@@ -45,6 +45,12 @@ EM_JS(int, jsCloseRequested, (), { return Module.page.closing ? 1 : 0; });
 
 EM_JS(void, jsFormState, (bool open, bool typed), { Module.page.formState(open, typed); });
 
+EM_JS(void, jsScreenText, (const char* text), { Module.page.screenText(UTF8ToString(text)); });
+
+EM_JS(void, jsRuntimeError, (const char* report), {
+    Module.page.runtimeError(UTF8ToString(report));
+});
+
 EM_ASYNC_JS(void, jsPersist, (), { await Module.page.persist(); });
 
 EM_ASYNC_JS(void, jsHalted, (int status), {
@@ -74,6 +80,10 @@ void pagePrint(const char* title, const char* text) { jsPrint(title, text); }
 bool pageCloseRequested() { return jsCloseRequested() != 0; }
 
 void pageFormState(bool open, bool typed) { jsFormState(open, typed); }
+
+void pageScreenText(const char* text) { jsScreenText(text); }
+
+void pageRuntimeError(const char* report) { jsRuntimeError(report); }
 
 void pagePersist() { jsPersist(); }
 

@@ -29,6 +29,10 @@ bool pageCloseRequested();
 // Whether a form is open, and whether keys were typed into it: the page asks
 // before the tab is closed or reloaded while an open form has typing.
 void pageFormState(bool open, bool typed);
+// The visual page's text, line by line, as UTF-8 (for a screen reader).
+void pageScreenText(const char* text);
+// A run-time error's report, said at once.
+void pageRuntimeError(const char* report);
 // Writes the data folder through to the browser's storage now.
 void pagePersist();
 // The program has ended with this status: the page says so, and the program

@@ -208,10 +208,13 @@ async function importFile(page, file) {
         ': ' +
         preview +
         '.\nImport? The organiser starts again to show them; ' +
-        'a note being edited is not saved.',
+        'a note being edited is saved first.',
     )
-  )
+  ) {
+    page.say(file.name + ': nothing imported.');
     return;
+  }
+  await page.finishProgram();
   const report = run(false);
   await page.restartAfterChange(file.name + ': ' + report);
 }

@@ -235,14 +235,62 @@ function zipEntryTimes(zip) {
   return times;
 }
 
+// The largest zip an upload takes: a data folder of many years is a few
+// megabytes, so these leave ample room while a zip bomb cannot take the tab's
+// memory. The entries' sizes are the zip's own word, and the unpacking never
+// writes past them, so the unpacked total is bounded before anything unpacks.
+const ZIP_LIMITS = {
+  bytes: 64 * 1024 * 1024,
+  unpacked: 256 * 1024 * 1024,
+  entries: 20000,
+  describe() {
+    return (
+      'a zip of at most ' +
+      this.bytes / 1048576 +
+      ' MB, ' +
+      this.unpacked / 1048576 +
+      ' MB unpacked and ' +
+      this.entries +
+      ' entries can be uploaded'
+    );
+  },
+};
+
+// The number of entries the zip's end record names (the zip64 one where it is
+// there); -1 when there is no end record.
+function zipEntryCount(zip) {
+  const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+  for (let i = zip.length - 22; i >= Math.max(0, zip.length - 22 - 65535); --i) {
+    if (view.getUint32(i, true) !== 0x06054b50) continue;
+    const locator = i - 20;
+    if (locator >= 0 && view.getUint32(locator, true) === 0x07064b50) {
+      const record = Number(view.getBigUint64(locator + 8, true));
+      if (record + 56 <= zip.length && view.getUint32(record, true) === 0x06064b50) {
+        return Number(view.getBigUint64(record + 32, true));
+      }
+    }
+    return view.getUint16(i + 10, true);
+  }
+  return -1;
+}
+
 // The files of a zip made by folderToZip, or by hand from the desktop's data
 // folder (its files at the top, or in one folder). Throws with a reason when it
-// is no zip or holds nothing of a data folder.
+// is no zip, is larger than ZIP_LIMITS, or holds nothing of a data folder.
 function zipToFolder(zip) {
+  const tooLarge = () => new Error(ZIP_LIMITS.describe() + '; this one is larger');
+  if (zip.length > ZIP_LIMITS.bytes || zipEntryCount(zip) > ZIP_LIMITS.entries) throw tooLarge();
   let contents;
+  let unpacked = 0;
+  const withinLimits = (entry) => {
+    unpacked += entry.originalSize;
+    if (unpacked > ZIP_LIMITS.unpacked) throw tooLarge();
+    return true;
+  };
   try {
-    contents = fflate.unzipSync(zip);
+    contents = fflate.unzipSync(zip, {filter: withinLimits});
   } catch (error) {
+    if (unpacked > ZIP_LIMITS.unpacked) throw error;
     throw new Error('this is not a zip file (' + error.message + ')', {cause: error});
   }
   const times = zipEntryTimes(zip);

@@ -6,8 +6,10 @@
 
 // The keys that give no text, by their KeyboardEvent.key names: the program
 // gets them by name and the web host maps them as the desktop host does. Every
-// other key that gives one character gives it as typed text. No text field
-// takes the keys: a focused one would blink its caret, and cost CPU, for ever.
+// other key that gives one character gives it as typed text. The keys go to the
+// program while the screen (the canvas) or nothing has the focus; a focused
+// button of the page takes them itself, and Esc there returns to the screen.
+// Shift+Tab leaves the screen for the buttons (Tab is the organiser's).
 const PROGRAM_KEYS = new Set([
   'Enter',
   'Escape',
@@ -24,6 +26,10 @@ const PROGRAM_KEYS = new Set([
 ]);
 
 const TONE_VOLUME = 0.05; // a modest square wave, not the full scale
+
+// The old machine's keyboard buffer held 15 keys; the program's buffer drops
+// what comes past them, and this queue keeps no more either.
+const KEY_QUEUE_LIMIT = 15;
 
 class PageHost {
   constructor(params) {
@@ -48,6 +54,11 @@ class PageHost {
       const start = new Date(params.get('clock'));
       if (!isNaN(start)) this.clockStart = {at: start.getTime(), since: performance.now()};
     }
+    this.halts = []; // resolved when the program has ended
+    this.finishing = false; // the program is being ended for an import or an upload
+    this.view = new ScreenView(); // the screen's text for a screen reader
+    this.typing = new TouchKeys(this); // the key row and the text field of a phone
+    this.lastKeyWasText = false; // the last key typed text (which a screen reader echoes itself)
     // What a test or a curious person can read.
     this.state = {
       frames: 0,
@@ -72,11 +83,16 @@ class PageHost {
     document.getElementById('fullscreen').addEventListener('click', () => this.toggleFullscreen());
   }
 
-  // Nothing on the page keeps the focus, so that every key reaches the program.
+  // The screen takes the focus, so that the keys reach the program.
   focusKeys() {
-    if (document.activeElement && document.activeElement !== document.body) {
-      document.activeElement.blur();
-    }
+    this.canvas.focus({preventScroll: true});
+  }
+
+  // Whether a key goes to the program: not while one of the page's own
+  // controls (a button, the text field) has the focus.
+  keysForProgram(event) {
+    const target = event.target;
+    return target === this.canvas || target === document.body || target === document;
   }
 
   onKeyDown(event) {
@@ -86,15 +102,34 @@ class PageHost {
       if (!event.repeat) this.toggleFullscreen();
       return;
     }
+    if (!this.keysForProgram(event)) {
+      if (event.key === 'Escape' && event.target !== this.typing?.field) {
+        event.preventDefault();
+        this.focusKeys();
+      }
+      return;
+    }
+    if (event.key === 'Tab' && event.shiftKey) return; // on to the page's buttons
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.metaKey) && !altGraph) return; // the browser's own shortcuts
     if (PROGRAM_KEYS.has(event.key)) {
       event.preventDefault();
-      this.push('k:' + event.key);
+      this.pushKey(event.key);
     } else if ([...event.key].length === 1) {
       event.preventDefault();
-      this.push('t:' + event.key);
+      this.pushText(event.key);
     }
+  }
+
+  // A key that gives no text (by its KeyboardEvent.key name), and typed text.
+  pushKey(name) {
+    this.lastKeyWasText = false;
+    this.push('k:' + name);
+  }
+
+  pushText(text) {
+    this.lastKeyWasText = true;
+    this.push('t:' + text);
   }
 
   // ---- leaving the page ----
@@ -129,6 +164,18 @@ class PageHost {
     this.resume();
   }
 
+  // Ends the program as a closing page does: an open note or form is finished
+  // as F2 finishes it and saved, and the folder is written back. Resolves once
+  // the program has ended; the work that asked for it then reloads the page.
+  async finishProgram() {
+    if (this.state.halted !== null) return;
+    this.finishing = true;
+    const ended = new Promise((resolve) => this.halts.push(resolve));
+    this.closing = true;
+    this.resume();
+    await ended;
+  }
+
   // Reloads the page on purpose, without the question.
   reloadNow() {
     this.leaving = true;
@@ -136,6 +183,7 @@ class PageHost {
   }
 
   push(entry) {
+    if (this.queue.length >= KEY_QUEUE_LIMIT || this.closing) return;
     this.queue.push(entry);
     this.state.idle = false;
     this.resume();
@@ -190,6 +238,15 @@ class PageHost {
     this.state.frames++;
     if (this.state.presentTimes.length < 100) this.state.presentTimes.push(performance.now());
     if (this.state.firstFrameMs === null) this.state.firstFrameMs = performance.now();
+  }
+
+  // The program's text on the visual page changed.
+  screenText(text) {
+    this.view.show(text, !this.lastKeyWasText);
+  }
+
+  runtimeError(report) {
+    this.view.alert(report);
   }
 
   // The largest 4:3 box the screen area holds: the shape the old monitor gave
@@ -274,6 +331,8 @@ class PageHost {
     } catch (error) {
       this.say('Your notes cannot be kept in this browser: ' + error.message);
     }
+    this.enableButtons(true);
+    this.keepStorage();
   }
 
   async persist() {
@@ -287,6 +346,33 @@ class PageHost {
     }
   }
 
+  // Asks the browser to keep the storage for good (it may clear a site's
+  // storage when it runs short of space); where it will not, a quiet line
+  // reminds the person to keep a copy of their own.
+  async keepStorage() {
+    let kept = false;
+    try {
+      kept = (await navigator.storage?.persist?.()) || (await navigator.storage?.persisted?.());
+    } catch (error) {
+      // a browser without the storage manager keeps nothing for good
+    }
+    this.state.storagePersistent = Boolean(kept);
+    this.showStorageLine();
+  }
+
+  showStorageLine() {
+    const line = document.getElementById('storage');
+    if (this.state.storagePersistent) {
+      line.textContent = 'This browser keeps your notes for good.';
+      return;
+    }
+    const last = localStorage.getItem(LAST_DOWNLOAD_KEY + this.dbName);
+    line.textContent =
+      'This browser may clear its storage: download a .zip now and then (last: ' +
+      (last === null ? 'never' : last) +
+      ').';
+  }
+
   // ---- the folder as a zip, to move it to and from the desktop program ----
   async folderZip() {
     await this.persist();
@@ -294,21 +380,40 @@ class PageHost {
   }
 
   async downloadZip() {
-    download('dayvane-folder.zip', await this.folderZip(), 'application/zip');
+    const zip = await this.folderZip();
+    download('dayvane-folder.zip', zip, 'application/zip');
+    const today = this.now();
+    const day = [today.getFullYear(), today.getMonth() + 1, today.getDate()]
+      .map((n) => String(n).padStart(2, '0'))
+      .join('-');
+    localStorage.setItem(LAST_DOWNLOAD_KEY + this.dbName, day);
+    this.showStorageLine();
+    this.say('Saved dayvane-folder.zip (' + this.folder.current().size + ' files).');
   }
 
-  // Replaces the folder with a zip's files, after asking; the page then reloads,
-  // so that the program starts on them.
+  // Replaces the folder with a zip's files, after asking; the program then
+  // ends (an open note saved first) and the page reloads on the new files.
   async uploadZip(file) {
+    if (file.size > ZIP_LIMITS.bytes) {
+      throw new Error(file.name + ': ' + ZIP_LIMITS.describe() + '; this one is larger');
+    }
     const files = zipToFolder(new Uint8Array(await file.arrayBuffer()));
     const question =
       'Replace the notes and cards kept in this browser with the ' +
       files.size +
       ' files of ' +
       file.name +
-      '? A note being edited is not saved.';
-    if (!confirm(question)) return;
+      '? A note being edited is saved first, then replaced too.';
+    if (!confirm(question)) {
+      this.say('Nothing replaced.');
+      return;
+    }
+    await this.finishProgram();
     await this.folder.replaceStored(files);
+    sessionStorage.setItem(
+      'dayvane-message',
+      'The folder now holds the ' + files.size + ' files of ' + file.name + '.',
+    );
     this.reloadNow();
   }
 
@@ -322,14 +427,21 @@ class PageHost {
     this.reloadNow();
   }
 
-  // Runs an action of a button; its failure is said in the bar.
-  async act(action) {
+  // Runs an action of a button; its failure is said in the bar. A click of the
+  // pointer gives the keys back to the screen; one of the keyboard (detail 0)
+  // leaves the focus on the button.
+  async act(action, event) {
     try {
       await action();
     } catch (error) {
       this.say(error.message || String(error));
     }
-    this.focusKeys();
+    if (!event || event.detail > 0) this.focusKeys();
+  }
+
+  // The buttons work only while this tab's program runs.
+  enableButtons(enabled) {
+    for (const button of document.querySelectorAll('#bar button')) button.disabled = !enabled;
   }
 
   wireButtons() {
@@ -346,11 +458,25 @@ class PageHost {
       if (file && picked) this.act(() => picked(file));
     });
     const on = (id, action) =>
-      document.getElementById(id).addEventListener('click', () => this.act(action));
+      document.getElementById(id).addEventListener('click', (event) => this.act(action, event));
+    const saved = (name, text, type, count) => {
+      download(name, text, type);
+      this.say('Saved ' + name + ' (' + count + ').');
+    };
+    const items = (text, what) => (text.match(new RegExp('^BEGIN:' + what, 'gim')) || []).length;
     on('download-zip', () => this.downloadZip());
-    on('export-ics', async () => download('dayvane-notes.ics', exportNotes(), 'text/calendar'));
-    on('export-vcf', async () => download('dayvane-cards.vcf', exportCards('vcf'), 'text/vcard'));
-    on('export-csv', async () => download('dayvane-cards.csv', exportCards('csv'), 'text/csv'));
+    on('export-ics', async () => {
+      const text = exportNotes();
+      saved('dayvane-notes.ics', text, 'text/calendar', items(text, 'VEVENT') + ' notes');
+    });
+    on('export-vcf', async () => {
+      const text = exportCards('vcf');
+      saved('dayvane-cards.vcf', text, 'text/vcard', items(text, 'VCARD') + ' cards');
+    });
+    on('export-csv', async () => {
+      const text = exportCards('csv');
+      saved('dayvane-cards.csv', text, 'text/csv', new Blob([text]).size + ' bytes');
+    });
     on('import-ics', () => choose('.ics,text/calendar', (file) => importFile(this, file)));
     on('import-cards', () =>
       choose('.vcf,.csv,text/vcard,text/csv', (file) => importFile(this, file)),
@@ -365,6 +491,9 @@ class PageHost {
   halted(status) {
     this.state.halted = status;
     this.state.idle = true;
+    this.halts.splice(0).forEach((resolve) => resolve());
+    if (this.finishing) return; // the page reloads next
+    this.enableButtons(false);
     const why = this.lastLine ? ' (' + this.lastLine + ')' : '';
     this.say(
       status === 0
@@ -372,7 +501,21 @@ class PageHost {
         : `Dayvane stopped with status ${status}${why}. Reload the page to start it again.`,
     );
   }
+
+  // While another tab of this browser runs the organiser, this one waits with
+  // its buttons off, and says so over the screen.
+  waitForOtherTab(waiting) {
+    const notice = document.getElementById('notice');
+    notice.hidden = !waiting;
+    notice.textContent = waiting
+      ? 'Dayvane is open in another tab of this browser. Only one tab at a time can keep ' +
+        'your notes; this one starts by itself when that tab is closed.'
+      : '';
+    this.state.waitingForOtherTab = waiting;
+  }
 }
+
+const LAST_DOWNLOAD_KEY = 'dayvane-last-download-';
 
 function download(name, bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], {type}));
@@ -390,6 +533,7 @@ function startDayvane() {
   const page = new PageHost(params);
   window.dayvane = page;
   page.wireButtons();
+  page.enableButtons(false);
   const message = sessionStorage.getItem('dayvane-message');
   if (message !== null) {
     sessionStorage.removeItem('dayvane-message');
@@ -409,24 +553,33 @@ function startDayvane() {
   Module.onAbort = (what) => {
     page.state.error = String(what);
     page.say('Dayvane stopped: ' + what);
+    page.view.alert('Dayvane stopped: ' + what);
   };
+  page.focusKeys();
+}
+
+// Runs the program once this tab holds the browser's lock for the folder: a
+// second tab would write the same folder. A tab that finds it taken waits for
+// it, and starts when the other tab goes.
+function runAlone(page, run) {
+  if (!navigator.locks?.request) {
+    run();
+    return;
+  }
+  const name = 'dayvane-' + page.dbName;
+  const hold = () => {
+    page.waitForOtherTab(false);
+    run();
+    return new Promise(() => {}); // held for as long as the page lives
+  };
+  navigator.locks.request(name, {ifAvailable: true}, (lock) => {
+    if (lock !== null) return hold();
+    page.waitForOtherTab(true);
+    navigator.locks.request(name, hold);
+    return undefined;
+  });
 }
 
 var Module = {noInitialRun: true};
 startDayvane();
-// One copy a browser: a second tab would write the same folder.
-Module.onRuntimeInitialized = () => {
-  const run = () => Module.callMain([]);
-  if (navigator.locks && navigator.locks.request) {
-    navigator.locks.request('dayvane-' + window.dayvane.dbName, {ifAvailable: true}, (lock) => {
-      if (lock === null) {
-        window.dayvane.say('Dayvane is already running in another tab of this browser.');
-        return undefined;
-      }
-      run();
-      return new Promise(() => {}); // held for as long as the page lives
-    });
-  } else {
-    run();
-  }
-};
+Module.onRuntimeInitialized = () => runAlone(window.dayvane, () => Module.callMain([]));

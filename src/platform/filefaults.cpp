@@ -1,25 +1,39 @@
-#include "hosts/replay/filefaults.h"
+#include "platform/filefaults.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/fileops.h"
 
 namespace {
 
-enum class FaultAction { List, Fail, Kill };
+enum class FaultAction { List, Fail, Kill, Full };
 
 struct FileFaults {
     FaultAction action = FaultAction::List;
-    long target = 0;  // the operation's number, from 1
-    int error = 0;    // the errno value it fails with
-    long count = 0;   // operations so far
+    long target = 0;     // the operation's number, from 1
+    int error = 0;       // the errno value it fails with
+    long count = 0;      // operations so far
+    std::string prefix;  // Full: where the disk is full
 };
 FileFaults faults;
+
+bool onFullDisk(std::string_view name) {
+    std::string path(name);
+    if (!path.starts_with("/")) {
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here) == nullptr) return false;
+        path = std::string(here) + "/" + path;
+    }
+    return path.starts_with(faults.prefix);
+}
 
 int onFileOp(FileOp op, std::string_view name) {
     ++faults.count;
@@ -34,6 +48,8 @@ int onFileOp(FileOp op, std::string_view name) {
             return 0;
         case FaultAction::Fail:
             return faults.count == faults.target ? faults.error : 0;
+        case FaultAction::Full:
+            return op == FileOp::Write && onFullDisk(name) ? ENOSPC : 0;
     }
     return 0;
 }
@@ -53,6 +69,11 @@ bool installFileFaults(const std::string& value, std::string& error) {
         setFileOpHook(onFileOp);
         return true;
     }
+    if (value.starts_with("full:") && value.size() > 5) {
+        faults = {FaultAction::Full, 0, ENOSPC, 0, value.substr(5)};
+        setFileOpHook(onFileOp);
+        return true;
+    }
     const size_t colon = value.find(':');
     long target = 0;
     const char* end = value.data() + (colon == std::string::npos ? value.size() : colon);
@@ -61,10 +82,17 @@ bool installFileFaults(const std::string& value, std::string& error) {
         colon == std::string::npos ? std::string_view() : std::string_view(value).substr(colon + 1);
     const int err = errnoNamed(what);
     if (ec != std::errc() || stop != end || target < 1 || (what != "kill" && err == 0)) {
-        error = "DAYVANE_FILE_FAULT is list, N:EIO, N:ENOSPC, N:EACCES or N:kill, not " + value;
+        error =
+            "DAYVANE_FILE_FAULT is list, N:EIO, N:ENOSPC, N:EACCES, N:kill or full:PREFIX, not " +
+            value;
         return false;
     }
-    faults = {what == "kill" ? FaultAction::Kill : FaultAction::Fail, target, err, 0};
+    faults = {what == "kill" ? FaultAction::Kill : FaultAction::Fail, target, err, 0, {}};
     setFileOpHook(onFileOp);
     return true;
+}
+
+bool installFileFaultsFromEnvironment(std::string& error) {
+    const char* value = std::getenv("DAYVANE_FILE_FAULT");
+    return value == nullptr || installFileFaults(value, error);
 }

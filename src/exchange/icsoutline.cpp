@@ -1,0 +1,265 @@
+// The first pass over an iCalendar file: nesting, limits, time zones whose
+// rules a library would expand without end.
+
+#include "exchange/icsoutline.h"
+
+#include <algorithm>
+
+#include "data/utf8.h"
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The property's name: up to its first ";" or ":".
+std::string nameOf(std::string_view line) {
+    return upper(line.substr(0, std::min(line.find(';'), line.find(':'))));
+}
+
+std::string_view valueOf(std::string_view line) {
+    const size_t colon = line.find(':');
+    return colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+}
+
+// Invalid UTF-8 as U+FFFD, as a browser reads the file.
+void makeValidUtf8(std::string& text) {
+    if (utf8::valid(text) && text.find('\0') == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size() + 16);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t c = utf8::next(text, pos);
+        utf8::append(out, c == 0xFFFFFFFF || c == 0 ? 0xFFFD : c);
+    }
+    text = std::move(out);
+}
+
+// A rule of a time zone observance that libraries expand with a bounded
+// number of changes a year: FREQ=YEARLY on one month and one weekday (or a
+// week of days), as every real zone's rules are.
+bool yearlyRule(std::string_view rule) {
+    bool yearly = false;
+    size_t start = 0;
+    while (start <= rule.size()) {
+        size_t end = rule.find(';', start);
+        if (end == std::string_view::npos) end = rule.size();
+        const std::string part = upper(rule.substr(start, end - start));
+        start = end + 1;
+        const std::string key = part.substr(0, part.find('='));
+        const std::string value =
+            part.find('=') == std::string::npos ? "" : part.substr(key.size() + 1);
+        const auto values = std::count(value.begin(), value.end(), ',') + 1;
+        if (key == "FREQ")
+            yearly = value == "YEARLY";
+        else if (key == "BYMONTH" || key == "BYDAY")
+            yearly = yearly && values == 1;
+        else if (key == "BYMONTHDAY")
+            yearly = yearly && values <= 7;
+        else if (key != "UNTIL" && key != "COUNT" && key != "WKST" && key != "INTERVAL" &&
+                 !key.empty())
+            return false;
+    }
+    return yearly;
+}
+
+// A component directly in a VCALENDAR (an event, a time zone, a to-do), held
+// until its END shows whether it is kept.
+struct PendingComponent {
+    std::string name;
+    int line = 0;
+    std::vector<ContentLine> lines;
+    size_t bytes = 0;
+    int properties = 0;
+    std::string fault;  // why it is left out; empty: kept
+    int faultLine = 0;
+
+    void leaveOut(std::string why, int at) {
+        if (!fault.empty()) return;
+        fault = std::move(why);
+        faultLine = at;
+        lines.clear();
+        lines.shrink_to_fit();
+    }
+};
+
+class Outliner {
+public:
+    explicit Outliner(IcsOutline& out) : out_(out) {}
+
+    bool take(ContentLine& line) {
+        if (line.text.find(':') == std::string::npos)
+            return fail(line.line, "not an iCalendar property: " + line.text.substr(0, 40));
+        const std::string fault = lineFault(line);
+        std::string keyword, name;
+        if (fault.empty() && boundary(line.text, keyword, name))
+            return keyword == "BEGIN" ? begin(line, name) : end(line, name);
+        if (open_.empty()) return fail(line.line, "text outside a VCALENDAR");
+        if (open_.size() == 1) {
+            if (!fault.empty()) return fail(line.line, fault.substr(fault.find(' ') + 1));
+            out_.lines.push_back(std::move(line));
+            return true;
+        }
+        property(line, fault);
+        return true;
+    }
+
+    bool finish() {
+        if (!open_.empty())
+            return fail(open_.back().second, "BEGIN:" + open_.back().first + " is never ended");
+        if (out_.lines.empty()) return fail(1, "no VCALENDAR in the text");
+        return true;
+    }
+
+private:
+    // Why the line cannot be kept; a NUL and invalid UTF-8 become U+FFFD (a
+    // "?" in a note, counted), as a browser reads them.
+    static std::string lineFault(ContentLine& line) {
+        if (line.text.size() > MaxIcsLineBytes)
+            return "with a line longer than " + std::to_string(MaxIcsLineBytes >> 20) + " MiB";
+        makeValidUtf8(line.text);
+        return "";
+    }
+
+    static bool boundary(const std::string& line, std::string& keyword, std::string& name) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon > 5) return false;
+        keyword = upper(std::string_view(line).substr(0, colon));
+        if (keyword != "BEGIN" && keyword != "END") return false;
+        name = upper(std::string_view(line).substr(colon + 1));
+        return true;
+    }
+
+    bool fail(int line, std::string why) {
+        out_.errorLine = line;
+        out_.error = std::move(why);
+        return false;
+    }
+
+    bool begin(ContentLine& line, const std::string& name) {
+        if (open_.empty() && name != "VCALENDAR")
+            return fail(line.line, "BEGIN:" + name + " outside a VCALENDAR");
+        open_.emplace_back(name, line.line);
+        if (open_.size() == 1) {
+            out_.lines.push_back(std::move(line));
+        } else if (open_.size() == 2) {
+            pending_ = PendingComponent{name, line.line, {}, 0, 0, "", 0};
+            property(line, "");
+        } else {
+            if (static_cast<int>(open_.size()) > MaxIcsNesting)
+                pending_.leaveOut(
+                    "with components nested more than " + std::to_string(MaxIcsNesting) + " deep",
+                    line.line);
+            property(line, "");
+        }
+        return true;
+    }
+
+    bool end(ContentLine& line, const std::string& name) {
+        if (open_.empty() || open_.back().first != name)
+            return fail(line.line, "END:" + name + " without its BEGIN");
+        open_.pop_back();
+        if (open_.empty()) {
+            out_.lines.push_back(std::move(line));
+        } else {
+            property(line, "");
+            if (open_.size() == 1) settle();
+        }
+        return true;
+    }
+
+    void property(ContentLine& line, const std::string& fault) {
+        PendingComponent& c = pending_;
+        if (!fault.empty()) c.leaveOut(fault, line.line);
+        if (++c.properties > MaxIcsItemProperties)
+            c.leaveOut("of more than " + std::to_string(MaxIcsItemProperties) + " properties",
+                       line.line);
+        c.bytes += line.text.size();
+        if (c.bytes > MaxIcsItemBytes)
+            c.leaveOut("larger than " + std::to_string(MaxIcsItemBytes >> 20) + " MiB", line.line);
+        if (c.fault.empty()) c.lines.push_back(std::move(line));
+    }
+
+    // The component has ended: kept, or left out and told.
+    void settle() {
+        PendingComponent& c = pending_;
+        if (c.fault.empty() && c.name == "VTIMEZONE") checkZone(c);
+        if (!c.fault.empty()) {
+            const std::string where =
+                c.faultLine != c.line ? " (line " + std::to_string(c.faultLine) + ")" : "";
+            out_.notices.push_back({c.line, "skipped: " + c.name + " " + c.fault + where});
+            if (c.name == "VEVENT") ++out_.skipped["past a size limit"];
+            return;
+        }
+        if (c.name == "VEVENT") out_.eventLines.push_back(c.line);
+        out_.lines.insert(out_.lines.end(), std::make_move_iterator(c.lines.begin()),
+                          std::make_move_iterator(c.lines.end()));
+        c.lines.clear();
+    }
+
+    void checkZone(PendingComponent& c) {
+        std::string tzid;
+        bool yearly = true;
+        for (const ContentLine& l : c.lines) {
+            const std::string name = nameOf(l.text);
+            if (name == "TZID" && tzid.empty()) tzid = std::string(valueOf(l.text));
+            if (name == "RRULE" && !yearlyRule(valueOf(l.text))) yearly = false;
+        }
+        if (yearly) return;
+        out_.replacedZones.push_back(tzid);
+        c.leaveOut("whose rules are not yearly", c.line);
+    }
+
+    IcsOutline& out_;
+    std::vector<std::pair<std::string, int>> open_;  // component names and their BEGIN lines
+    PendingComponent pending_;
+};
+
+}  // namespace
+
+IcsOutline outlineIcs(std::string_view text) {
+    IcsOutline out;
+    if (text.size() > MaxIcsBytes) {
+        out.errorLine = 1;
+        out.error = "larger than " + std::to_string(MaxIcsBytes >> 20) + " MiB";
+        return out;
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    Outliner outliner(out);
+    ContentLineReader reader(text);
+    ContentLine line;
+    while (reader.next(line)) {
+        if (line.text.empty()) continue;
+        if (!outliner.take(line)) return out;
+    }
+    outliner.finish();
+    return out;
+}
+
+void appendFolded(std::string& out, std::string_view line) {
+    constexpr size_t Width = 75;
+    size_t width = Width;
+    while (line.size() > width) {
+        size_t cut = width;
+        while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        out.append(line.substr(0, cut));
+        out += "\r\n ";
+        line.remove_prefix(cut);
+        width = Width - 1;  // the space that starts a continuation counts
+    }
+    out.append(line);
+    out += "\r\n";
+}
+
+std::string foldedText(const std::vector<ContentLine>& lines) {
+    size_t size = 0;
+    for (const ContentLine& l : lines) size += l.text.size() + l.text.size() / 70 * 3 + 2;
+    std::string out;
+    out.reserve(size);
+    for (const ContentLine& l : lines) appendFolded(out, l.text);
+    return out;
+}

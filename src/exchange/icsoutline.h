@@ -1,0 +1,50 @@
+#pragma once
+// The first pass over an iCalendar file, before any library parses it: the
+// nesting of its components checked (a fault with its line), and the limits
+// that keep a hostile file from taking unbounded time or memory. Both codecs
+// (libical, ical.js) parse what this pass keeps, so they skip the same items
+// for the same reasons.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/calendarevent.h"
+#include "exchange/contentlines.h"
+
+// Far above what calendars hold (a year of a busy calendar is a few MB; an
+// inline attachment a few MB on one line), and low enough that a hostile file
+// is refused or skipped in well under a second of work per MB.
+inline constexpr size_t MaxIcsBytes = 64u << 20;      // a larger file is refused
+inline constexpr size_t MaxIcsLineBytes = 8u << 20;   // an unfolded content line
+inline constexpr size_t MaxIcsItemBytes = 16u << 20;  // a component with its lines
+inline constexpr int MaxIcsItemProperties = 20000;    // a component's properties
+inline constexpr int MaxIcsNesting = 8;               // components within components
+
+struct IcsOutline {
+    // The content lines kept, in order: every line of the VCALENDARs less the
+    // components left out, NULs and invalid UTF-8 replaced by U+FFFD.
+    std::vector<ContentLine> lines;
+    std::vector<int> eventLines;  // the BEGIN line of each VEVENT kept directly in a VCALENDAR
+    // The TZIDs of VTIMEZONEs left out because their rules are not yearly: the
+    // codec takes the system's zone of that name, or UTC.
+    std::vector<std::string> replacedZones;
+    SkipCounts skipped;               // VEVENTs left out, by reason
+    std::vector<ReadNotice> notices;  // every component left out, with its line
+    int errorLine = 0;                // the file is refused: the line of its fault
+    std::string error;
+    bool ok() const { return errorLine == 0; }
+};
+
+// The outline of the text (a byte order mark at its start is dropped). The
+// file is refused when it is larger than MaxIcsBytes, holds no VCALENDAR, has
+// text outside one, a line without a colon, components that do not nest, or a
+// line past the limit at the calendar's own level; a component with such a
+// line, or larger than the limits, is left out and told.
+IcsOutline outlineIcs(std::string_view text);
+
+// The kept lines as text again, each folded at 75 octets (never inside a UTF-8
+// sequence), CR LF: a library reads folded lines in time linear in their length.
+std::string foldedText(const std::vector<ContentLine>& lines);
+// One content line folded the same way.
+void appendFolded(std::string& out, std::string_view line);

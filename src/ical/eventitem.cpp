@@ -1,0 +1,357 @@
+// Another client's items, read and edited in place. An edit parses the item,
+// changes the few properties asked for and writes the whole tree back, so what
+// the organiser does not show (alarms, attendees, time zones, X- properties)
+// goes back as it came.
+
+#include "ical/eventitem.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "ical/icalendar.h"
+
+namespace ical {
+
+namespace {
+
+struct ComponentDeleter {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+std::string textOf(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
+
+std::string timeText(icaltimetype t) {
+    char* s = icaltime_as_ical_string_r(t);
+    std::string out = textOf(s);
+    free(s);
+    return out;
+}
+
+// The start converted to the zone of the series, so that an override written in
+// another zone (or UTC) names the same occurrence as the series' own start.
+std::string keyOf(icaltimetype t, const icaltimezone* seriesZone) {
+    if (!t.is_date && t.zone != nullptr && seriesZone != nullptr && t.zone != seriesZone)
+        t = icaltime_convert_to_zone(t, const_cast<icaltimezone*>(seriesZone));
+    return timeText(t);
+}
+
+// The same text for a start as the reader states it: "20261224", "20261224T140000",
+// "20261224T120000Z".
+std::string keyOf(const EventTime& t) {
+    char text[32];
+    if (t.isDate()) {
+        std::snprintf(text, sizeof text, "%04d%02d%02d", t.day.year, t.day.month, t.day.day);
+    } else {
+        const int s = *t.seconds;
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", t.day.year, t.day.month,
+                      t.day.day, s / 3600, s / 60 % 60, s % 60, t.zone == "UTC" ? "Z" : "");
+    }
+    return text;
+}
+
+bool hasProperty(icalcomponent* c, icalproperty_kind kind) {
+    return icalcomponent_get_first_property(c, kind) != nullptr;
+}
+
+bool isOverride(icalcomponent* event) { return hasProperty(event, ICAL_RECURRENCEID_PROPERTY); }
+
+std::vector<icalcomponent*> eventsOf(icalcomponent* root) {
+    std::vector<icalcomponent*> calendars;
+    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+        calendars.push_back(root);
+    } else {
+        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+             c; c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+            calendars.push_back(c);
+    }
+    std::vector<icalcomponent*> events;
+    for (icalcomponent* cal : calendars)
+        for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+             e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
+            events.push_back(e);
+    return events;
+}
+
+// The item's events of its (first) UID: the series or single event, and the
+// overrides of its occurrences.
+struct ItemParts {
+    icalcomponent* master = nullptr;
+    std::vector<icalcomponent*> overrides;
+    std::string uid;
+};
+
+ItemParts partsOf(icalcomponent* root) {
+    ItemParts parts;
+    for (icalcomponent* e : eventsOf(root)) {
+        const std::string uid = textOf(icalcomponent_get_uid(e));
+        if (parts.uid.empty() && !uid.empty()) parts.uid = uid;
+        if (uid != parts.uid) continue;
+        if (isOverride(e))
+            parts.overrides.push_back(e);
+        else if (parts.master == nullptr)
+            parts.master = e;
+    }
+    return parts;
+}
+
+const icaltimezone* seriesZone(const ItemParts& parts) {
+    if (parts.master == nullptr) return nullptr;
+    return icalcomponent_get_dtstart(parts.master).zone;
+}
+
+std::string overrideKey(icalcomponent* o, const icaltimezone* zone) {
+    icaltimetype id = icalcomponent_get_recurrenceid(o);
+    if (!icaltime_is_utc(id) && id.zone == nullptr) id.zone = icalcomponent_get_dtstart(o).zone;
+    return keyOf(id, zone);
+}
+
+Component parse(std::string_view text, std::string& error) {
+    icalerror_set_errors_are_fatal(0);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const std::string copy(text);
+    Component root(icalparser_parse_string(copy.c_str()));
+    if (!root) error = "libical cannot read the item";
+    return root;
+}
+
+// --- edits ---
+
+void touch(icalcomponent* e, int64_t now) {
+    icalcomponent_set_sequence(e, icalcomponent_get_sequence(e) + 1);
+    const icaltimetype stamp = icaltime_from_timet_with_zone(static_cast<time_t>(now), 0,
+                                                             icaltimezone_get_utc_timezone());
+    if (icalproperty* p = icalcomponent_get_first_property(e, ICAL_DTSTAMP_PROPERTY))
+        icalproperty_set_dtstamp(p, stamp);
+    if (icalproperty* p = icalcomponent_get_first_property(e, ICAL_LASTMODIFIED_PROPERTY))
+        icalproperty_set_lastmodified(p, stamp);
+}
+
+// Sets a text property's value (its parameters stay), adds it when missing,
+// removes it when the new text is empty.
+void setText(icalcomponent* e, icalproperty_kind kind, const std::string& value) {
+    icalproperty* p = icalcomponent_get_first_property(e, kind);
+    if (value.empty()) {
+        if (p != nullptr) {
+            icalcomponent_remove_property(e, p);
+            icalproperty_free(p);
+        }
+        return;
+    }
+    if (p == nullptr) {
+        p = icalproperty_new(kind);
+        icalcomponent_add_property(e, p);
+    }
+    icalproperty_set_value(p, icalvalue_new_text(value.c_str()));
+}
+
+void shiftTime(icalcomponent* e, icalproperty_kind kind, int minutes) {
+    icalproperty* p = icalcomponent_get_first_property(e, kind);
+    if (p == nullptr) return;
+    icaltimetype t = icalproperty_get_datetime_with_component(p, e);
+    if (t.is_date) return;  // an all-day event has no time to move
+    t = icaltime_add(t, icaldurationtype_from_int(minutes * 60));
+    if (kind == ICAL_DTSTART_PROPERTY)
+        icalproperty_set_dtstart(p, t);
+    else
+        icalproperty_set_dtend(p, t);
+}
+
+void applyFields(icalcomponent* e, const OccurrenceChange& c, int64_t now) {
+    if (c.summary) setText(e, ICAL_SUMMARY_PROPERTY, *c.summary);
+    if (c.location) setText(e, ICAL_LOCATION_PROPERTY, *c.location);
+    if (c.description) setText(e, ICAL_DESCRIPTION_PROPERTY, *c.description);
+    if (c.shiftMinutes != 0) {
+        shiftTime(e, ICAL_DTSTART_PROPERTY, c.shiftMinutes);
+        shiftTime(e, ICAL_DTEND_PROPERTY, c.shiftMinutes);
+    }
+    touch(e, now);
+}
+
+// A time property for the occurrence, with the series' TZID and value type.
+icalproperty* occurrenceProperty(icalproperty* (*make)(icaltimetype), icalcomponent* master,
+                                 icaltimetype t) {
+    icalproperty* p = make(t);
+    icalproperty* start = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+    if (icalparameter* tz = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER))
+        icalproperty_add_parameter(p, icalparameter_new_clone(tz));
+    if (t.is_date) icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+    return p;
+}
+
+icaltimetype occurrenceTime(const std::string& key, icalcomponent* master) {
+    icaltimetype t = icaltime_from_string(key.c_str());
+    if (!icaltime_is_utc(t)) t.zone = icalcomponent_get_dtstart(master).zone;
+    return t;
+}
+
+void addExdate(icalcomponent* master, const std::string& key) {
+    icalcomponent_add_property(
+        master, occurrenceProperty(icalproperty_new_exdate, master, occurrenceTime(key, master)));
+}
+
+// A new override of one occurrence: the series' event without its rules, at
+// the occurrence's start, with its own RECURRENCE-ID.
+icalcomponent* newOverride(icalcomponent* master, const std::string& key) {
+    icalcomponent* o = icalcomponent_new_clone(master);
+    for (icalproperty_kind kind :
+         {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
+        while (icalproperty* p = icalcomponent_get_first_property(o, kind)) {
+            icalcomponent_remove_property(o, p);
+            icalproperty_free(p);
+        }
+    const icaltimetype start = icalcomponent_get_dtstart(master);
+    const icaltimetype at = occurrenceTime(key, master);
+    if (icalproperty* p = icalcomponent_get_first_property(o, ICAL_DTSTART_PROPERTY))
+        icalproperty_set_dtstart(p, at);
+    if (icalproperty* p = icalcomponent_get_first_property(o, ICAL_DTEND_PROPERTY)) {
+        const icaldurationtype length =
+            icaltime_subtract(icalcomponent_get_dtend(master), start);
+        icalproperty_set_dtend(p, icaltime_add(at, length));
+    }
+    icalcomponent_add_property(o, occurrenceProperty(icalproperty_new_recurrenceid, master, at));
+    icalcomponent_add_component(icalcomponent_get_parent(master), o);
+    return o;
+}
+
+void removeComponent(icalcomponent* c) {
+    icalcomponent_remove_component(icalcomponent_get_parent(c), c);
+    icalcomponent_free(c);
+}
+
+icalcomponent* overrideOf(const ItemParts& parts, const std::string& key) {
+    const icaltimezone* zone = seriesZone(parts);
+    for (icalcomponent* o : parts.overrides)
+        if (overrideKey(o, zone) == key) return o;
+    return nullptr;
+}
+
+// Applies one change; false when the whole item is to go.
+bool applyChange(ItemParts& parts, const OccurrenceChange& c, int64_t now) {
+    icalcomponent* m = parts.master;
+    if (c.key.empty()) {
+        if (m == nullptr) return true;
+        if (c.remove) return false;
+        applyFields(m, c, now);
+        return true;
+    }
+    icalcomponent* o = overrideOf(parts, c.key);
+    if (c.remove) {
+        if (o != nullptr) {
+            std::erase(parts.overrides, o);
+            removeComponent(o);
+        }
+        if (m == nullptr) return !parts.overrides.empty();
+        addExdate(m, c.key);
+        touch(m, now);
+        return true;
+    }
+    if (o == nullptr) {
+        if (m == nullptr) return true;
+        o = newOverride(m, c.key);
+        parts.overrides.push_back(o);
+    }
+    applyFields(o, c, now);
+    return true;
+}
+
+bool hasLibicalErrors(icalcomponent* root) {
+    if (icalcomponent_count_errors(root) > 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// The reading rules are the import's (ical::parse, occurrencesInWindow): an
+// item shows in the notes exactly as an import would show it.
+EventItem ItemCodec::read(std::string_view text, CivilDay first, CivilDay last) const {
+    EventItem item;
+    const ParseResult parsed = ical::parse(text, first, last);
+    if (!parsed.ok()) {
+        item.error = "not valid iCalendar (line " + std::to_string(parsed.errorLine) + ": " +
+                     parsed.error + ")";
+        return item;
+    }
+    std::vector<CalendarItem> mine;
+    for (const CalendarItem& c : parsed.items)
+        if (!c.uid.empty() && (mine.empty() || c.uid == mine.front().uid)) mine.push_back(c);
+    if (mine.empty()) {
+        item.error = parsed.items.empty() ? "no event" : "no UID";
+        return item;
+    }
+    item.valid = true;
+    item.uid = mine.front().uid;
+    const WindowSelection selection = occurrencesInWindow(mine, first, last);
+    for (const Occurrence& o : selection.occurrences) {
+        const CalendarItem& from = mine[o.item];
+        ItemOccurrence occ;
+        occ.key = o.recurrenceId ? keyOf(*o.recurrenceId) : "";
+        occ.firstDay = o.localStart.day;
+        occ.days = o.days;
+        occ.startMinute = o.localStart.minute;
+        occ.summary = from.summary;
+        occ.location = from.location;
+        occ.description = from.description;
+        item.occurrences.push_back(std::move(occ));
+    }
+    std::sort(item.occurrences.begin(), item.occurrences.end(),
+              [](const ItemOccurrence& a, const ItemOccurrence& b) {
+                  return std::tie(a.firstDay, a.startMinute, a.key) <
+                         std::tie(b.firstDay, b.startMinute, b.key);
+              });
+    return item;
+}
+
+ItemEditResult ItemCodec::edit(std::string_view text, const std::vector<OccurrenceChange>& changes,
+                               int64_t now) const {
+    ItemEditResult result;
+    if (changes.empty()) return result;
+    Component root = parse(text, result.error);
+    if (!root) return result;
+    if (hasLibicalErrors(root.get())) {
+        result.error = "libical reads only a part of it, so it is not written back";
+        return result;
+    }
+    ItemParts parts = partsOf(root.get());
+    for (const OccurrenceChange& c : changes) {
+        if (!applyChange(parts, c, now)) {
+            result.deleteItem = true;
+            return result;
+        }
+    }
+    char* out = icalcomponent_as_ical_string_r(root.get());
+    result.text = textOf(out);
+    free(out);
+    result.changed = true;
+    return result;
+}
+
+// The events of an own item in the window; one outside it gives its start, so
+// that the caller sees that it is outside.
+std::vector<CalendarEvent> ItemCodec::ownEvents(std::string_view text, CivilDay first,
+                                                CivilDay last, std::string& error) const {
+    ReadResult r = ical::read(text, first, last);
+    if (!r.ok()) {
+        error = "not valid iCalendar (line " + std::to_string(r.errorLine) + ": " + r.error + ")";
+        return {};
+    }
+    error.clear();
+    if (!r.events.empty() || r.items.empty() || !r.items.front().start) return r.events;
+    const CalendarItem& item = r.items.front();
+    CalendarEvent event;
+    event.day = item.start->day;
+    event.uid = item.uid;
+    event.summary = item.summary;
+    event.description = item.description;
+    return {event};
+}
+
+std::string ItemCodec::ownItem(const CalendarEvent& event) const { return ical::write({event}); }
+
+}  // namespace ical

@@ -1,0 +1,295 @@
+#include "platform/atomicfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/fileops.h"
+#include "platform/host.h"
+
+namespace {
+
+std::string temporaryPattern(const std::string& target, const ReplaceOptions& options) {
+    const std::string prefix = options.temporaryPrefix.empty()
+                                   ? "." + std::string(fileNamePart(target)) + "."
+                                   : std::string(options.temporaryPrefix);
+    return folderOfPath(target) + "/" + prefix + "XXXXXX";
+}
+
+// Creates the temporary file; -1 with errno when it cannot.
+int createTemporary(std::string& temporary, std::string_view name) {
+    if (injectedFileFault(FileOp::Create, name) != 0) return -1;
+    return mkostemp(temporary.data(), O_CLOEXEC);
+}
+
+bool writeAll(int fd, std::span<const uint8_t> bytes, std::string_view name) {
+    if (injectedFileFault(FileOp::Write, name) != 0) return false;
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// The mode a new file gets: 0644 less the umask.
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0644 & ~mask;
+}
+
+// Gives the new file the mode it is to have, and an existing file's owner when
+// root replaces a user's file (others may not change it).
+bool setModeAndOwner(int fd, const std::string& target, const ReplaceOptions& options) {
+    struct stat old;
+    const bool exists = stat(target.c_str(), &old) == 0;
+    const mode_t mode = options.mode ? *options.mode : exists ? old.st_mode & 07777 : newFileMode();
+    if (fchmod(fd, mode) != 0) return false;
+    if (exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+        (void)!fchown(fd, old.st_uid, old.st_gid);
+    }
+    return true;
+}
+
+// Dates the file with the machine's clock as the organiser sees it (the system
+// clock on the desktop, the virtual one under the replay host), as the old file
+// system dated files by the system date: box.dat's year is part of its meaning.
+// Only the modification time is set; failing that, the file keeps the date the
+// file system gave it.
+void dateByTheHostClock(int fd) {
+    const DateTime now = host().now();
+    std::tm local = {};
+    local.tm_year = now.year - 1900;
+    local.tm_mon = now.month - 1;
+    local.tm_mday = now.day;
+    local.tm_hour = now.hour;
+    local.tm_min = now.minute;
+    local.tm_sec = now.second;
+    local.tm_isdst = -1;
+    const time_t written = mktime(&local);
+    if (written == time_t(-1)) return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {written, 0}};
+    (void)futimens(fd, times);
+}
+
+bool syncFd(int fd, std::string_view name) {
+    return injectedFileFault(FileOp::Sync, name) == 0 && fsync(fd) == 0;
+}
+
+// Writes the bytes into a temporary file beside the target, flushed to the disk
+// when flush is set; on failure the temporary file is removed.
+WriteResult stage(std::string_view name, std::span<const uint8_t> bytes, bool flush,
+                  const ReplaceOptions& options, FileBatch::Staged& staged) {
+    staged = {std::string(name), {}, replacementTarget(name), {}};
+    staged.folder = folderOfPath(staged.target);
+    staged.temporary = temporaryPattern(staged.target, options);
+    const int fd = createTemporary(staged.temporary, name);
+    if (fd < 0) return {errno, staged.name};
+    bool ok = setModeAndOwner(fd, staged.target, options) && writeAll(fd, bytes, name);
+    if (ok && options.datedByHostClock) dateByTheHostClock(fd);
+    ok = ok && (!flush || syncFd(fd, name));
+    int error = ok ? 0 : errno;
+    const bool closeFailed = injectedFileFault(FileOp::Close, name) != 0;
+    if ((close(fd) != 0 || closeFailed) && error == 0) error = errno != 0 ? errno : EIO;
+    if (error != 0) {
+        unlink(staged.temporary.c_str());
+        return {error, staged.name};
+    }
+    return {};
+}
+
+bool renameStaged(const FileBatch::Staged& staged, const ReplaceOptions& options) {
+    if (injectedFileFault(FileOp::Rename, staged.name) != 0) return false;
+    if (!options.onlyNew) return rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
+    if (link(staged.temporary.c_str(), staged.target.c_str()) != 0) return false;
+    unlink(staged.temporary.c_str());
+    return true;
+}
+
+// Makes the renames in the folder durable. Some file systems cannot sync a
+// folder (EINVAL); the rename has happened then, and there is nothing more to do.
+bool syncFolder(const std::string& folder, std::string_view name) {
+    if (injectedFileFault(FileOp::SyncFolder, name) != 0) return false;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return ok;
+}
+
+// Flushes one written file, opened again by its name.
+bool syncWritten(const FileBatch::Staged& staged) {
+    if (injectedFileFault(FileOp::Sync, staged.name) != 0) return false;
+    const int fd = open(staged.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// Flushes everything written to the file system of the folder.
+bool syncFileSystem(const std::string& folder, std::string_view name) {
+    if (injectedFileFault(FileOp::Sync, name) != 0) return false;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = syncfs(fd) == 0;
+    close(fd);
+    return ok;
+#else
+    (void)folder;
+    sync();
+    return true;
+#endif
+}
+
+// ".NAME.XXXXXX" for a name isOwnName accepts, the six characters as mkstemp
+// makes them.
+bool isInterruptedReplacement(std::string_view entry, bool (*isOwnName)(std::string_view)) {
+    constexpr size_t Suffix = 7;  // ".XXXXXX"
+    if (entry.size() < 1 + Suffix + 1 || entry[0] != '.' || entry[entry.size() - Suffix] != '.') {
+        return false;
+    }
+    for (const char c : entry.substr(entry.size() - Suffix + 1)) {
+        const bool alphanumeric =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alphanumeric) return false;
+    }
+    return isOwnName(entry.substr(1, entry.size() - 1 - Suffix));
+}
+
+}  // namespace
+
+std::string_view fileNamePart(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOfPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string replacementTarget(std::string_view path) {
+    const std::string named(path);
+    struct stat st;
+    if (lstat(named.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(named.c_str(), resolved) != nullptr) return resolved;
+    }
+    return named;
+}
+
+WriteResult replaceAtomically(std::string_view path, std::span<const uint8_t> bytes,
+                              const ReplaceOptions& options) {
+    FileBatch::Staged staged;
+    if (WriteResult r = stage(path, bytes, true, options, staged); !r.ok()) return r;
+    if (!renameStaged(staged, options)) {
+        const int error = errno;
+        unlink(staged.temporary.c_str());
+        return {error, staged.name};
+    }
+    if (!syncFolder(staged.folder, path)) return {errno, staged.name};
+    return {};
+}
+
+WriteResult FileBatch::add(std::string_view path, std::span<const uint8_t> bytes) {
+    Staged next;
+    if (WriteResult r = stage(path, bytes, false, options_, next); !r.ok()) {
+        discard();
+        return r;
+    }
+    staged_.push_back(std::move(next));
+    return {};
+}
+
+WriteResult FileBatch::commit() {
+    if (staged_.empty()) return {};
+    std::vector<std::string> folders;
+    for (const Staged& s : staged_) {
+        if (std::find(folders.begin(), folders.end(), s.folder) == folders.end()) {
+            folders.push_back(s.folder);
+        }
+    }
+    // Every new file reaches the disk before any takes an old one's place. A
+    // few are flushed one by one; many by syncing their file system, which
+    // costs about as much as one of them.
+    constexpr size_t FewFiles = 16;
+    if (staged_.size() <= FewFiles) {
+        for (const Staged& s : staged_) {
+            if (!syncWritten(s)) {
+                const WriteResult failed{errno, s.name};
+                discard();
+                return failed;
+            }
+        }
+    } else {
+        for (const std::string& folder : folders) {
+            if (!syncFileSystem(folder, staged_.front().name)) {
+                const WriteResult failed{errno, staged_.front().name};
+                discard();
+                return failed;
+            }
+        }
+    }
+    const std::string first = staged_.front().name;
+    for (size_t i = 0; i < staged_.size(); ++i) {
+        if (!renameStaged(staged_[i], options_)) {
+            const WriteResult failed{errno, staged_[i].name};
+            staged_.erase(staged_.begin(), staged_.begin() + static_cast<ptrdiff_t>(i));
+            discard();
+            return failed;
+        }
+    }
+    staged_.clear();
+    for (const std::string& folder : folders) {
+        if (!syncFolder(folder, first)) return {errno, first};
+    }
+    return {};
+}
+
+void FileBatch::discard() {
+    for (const Staged& s : staged_) unlink(s.temporary.c_str());
+    staged_.clear();
+}
+
+WriteResult syncFolderOf(std::string_view path) {
+    if (!syncFolder(folderOfPath(std::string(path)), path)) return {errno, std::string(path)};
+    return {};
+}
+
+int tryTemporaryBeside(std::string_view path, const ReplaceOptions& options) {
+    std::string temporary = temporaryPattern(replacementTarget(path), options);
+    const int fd = createTemporary(temporary, path);
+    if (fd < 0) return errno;
+    close(fd);
+    unlink(temporary.c_str());
+    return 0;
+}
+
+void removeInterruptedReplacements(const std::string& folder, bool (*isOwnName)(std::string_view)) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat st;
+        if (isInterruptedReplacement(entry->d_name, isOwnName) &&
+            fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        }
+    }
+    closedir(dir);
+}

@@ -1,0 +1,389 @@
+// A vCard is edited as text: only the lines of the properties that change are
+// replaced, so every other line (PHOTO, EMAIL, other TEL and ADR, X- lines)
+// stays byte for byte.
+
+#include "sync/cardmapping.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "exchange/text.h"
+#include "exchange/vcard.h"
+
+namespace {
+
+constexpr size_t StZipLength = 10;  // the card's "ST & Zip" field
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string component(const vcard::Property* p, size_t index) {
+    if (p == nullptr) return {};
+    const std::vector<std::string> parts = vcard::components(p->value);
+    return index < parts.size() ? std::string(trim(parts[index])) : std::string();
+}
+
+bool preferred(const vcard::Property& p) {
+    for (const vcard::Parameter& q : p.parameters) {
+        if (q.name == "PREF") return true;
+        if (q.name == "TYPE" && upper(q.value).find("PREF") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The preferred property of that name, else the first; -1 when none.
+int chosen(const vcard::Card& card, std::string_view name) {
+    int first = -1;
+    for (size_t i = 0; i < card.properties.size(); ++i) {
+        if (card.properties[i].name != name) continue;
+        if (preferred(card.properties[i])) return static_cast<int>(i);
+        if (first < 0) first = static_cast<int>(i);
+    }
+    return first;
+}
+
+const vcard::Property* at(const vcard::Card& card, int index) {
+    return index < 0 ? nullptr : &card.properties[static_cast<size_t>(index)];
+}
+
+size_t shownLength(const std::string& utf8) {
+    int unmapped = 0;
+    return toCp437(utf8, unmapped).size();
+}
+
+std::string stZipOf(const std::string& region, const std::string& postal) {
+    if (region.empty()) return postal;
+    if (postal.empty()) return region;
+    const std::string both = region + " " + postal;
+    return shownLength(both) <= StZipLength ? both : postal;
+}
+
+bool isOrg(const vcard::Card& card) {
+    const vcard::Property* kind = card.find("KIND");
+    if (kind == nullptr) kind = card.find("X-ADDRESSBOOKSERVER-KIND");
+    return kind != nullptr && upper(trim(vcard::unescape(kind->value))) == "ORG";
+}
+
+std::string fnOf(const vcard::Card& card) {
+    const vcard::Property* fn = card.find("FN");
+    return fn ? std::string(trim(vcard::unescape(fn->value))) : std::string();
+}
+
+bool nameOf(const vcard::Card& card, Contact& c) {
+    const vcard::Property* n = card.find("N");
+    const std::string org = component(card.find("ORG"), 0);
+    c.last = component(n, 0);
+    c.first = component(n, 1);
+    if (isOrg(card) || (c.last.empty() && c.first.empty() && !org.empty())) {
+        c.company = true;
+        c.companyName = !org.empty() ? org : fnOf(card);
+        c.last.clear();
+        c.first.clear();
+        return !c.companyName.empty();
+    }
+    if (c.last.empty() && c.first.empty()) c.last = fnOf(card);  // a name given only as FN
+    return !c.last.empty() || !c.first.empty();
+}
+
+std::string phoneValue(const vcard::Property* tel) {
+    if (tel == nullptr) return {};
+    std::string value(trim(vcard::unescape(tel->value)));
+    if (value.starts_with("tel:")) value = value.substr(4);
+    return value;
+}
+
+// --- editing the text ---
+
+// The physical lines of the text, each with its line end.
+std::vector<std::string> physicalLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        lines.emplace_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return lines;
+}
+
+std::string withoutEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// How many physical lines the logical line starting at index takes: folded
+// lines, and quoted-printable soft breaks.
+size_t logicalLength(const std::vector<std::string>& lines, size_t index) {
+    std::string logical = withoutEnd(lines[index]);
+    const bool qp = upper(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") !=
+                    std::string::npos;
+    size_t n = 1;
+    while (index + n < lines.size()) {
+        const std::string& next = lines[index + n];
+        const bool folded = !next.empty() && (next[0] == ' ' || next[0] == '\t');
+        const bool soft = qp && !logical.empty() && logical.back() == '=';
+        if (!folded && !soft) break;
+        logical = withoutEnd(next);
+        ++n;
+    }
+    return n;
+}
+
+// The head of a property line (group, name, parameters) as it was written.
+std::string headOf(const std::vector<std::string>& lines, size_t index) {
+    std::string logical;
+    for (size_t k = 0; k < logicalLength(lines, index); ++k) {
+        std::string piece = withoutEnd(lines[index + k]);
+        if (k > 0 && !piece.empty() && (piece[0] == ' ' || piece[0] == '\t')) piece.erase(0, 1);
+        logical += piece;
+    }
+    bool quoted = false;
+    for (size_t i = 0; i < logical.size(); ++i) {
+        if (logical[i] == '"') quoted = !quoted;
+        if (logical[i] == ':' && !quoted) return logical.substr(0, i);
+    }
+    return logical;
+}
+
+std::string quotedPrintable(std::string_view value) {
+    std::string out;
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7F || c == '=') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "=%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A written head, with a charset other than UTF-8 changed to UTF-8 (the value
+// is written in UTF-8).
+std::string headForUtf8(std::string head) {
+    const std::string u = upper(head);
+    const size_t at = u.find("CHARSET=");
+    if (at == std::string::npos) return head;
+    size_t end = head.find_first_of(";:", at);
+    if (end == std::string::npos) end = head.size();
+    return head.substr(0, at) + "CHARSET=UTF-8" + head.substr(end);
+}
+
+// The content line folded at 75 octets without splitting a UTF-8 character.
+std::string folded(const std::string& content, const std::string& lineEnd) {
+    std::string out;
+    size_t pos = 0;
+    size_t width = 75;
+    while (content.size() - pos > width) {
+        size_t cut = pos + width;
+        while (cut > pos && (static_cast<unsigned char>(content[cut]) & 0xC0) == 0x80) --cut;
+        out += content.substr(pos, cut - pos) + lineEnd + " ";
+        pos = cut;
+        width = 74;
+    }
+    return out + content.substr(pos) + lineEnd;
+}
+
+class VCardText {
+public:
+    explicit VCardText(std::string_view text) : lines_(physicalLines(text)) {
+        lineEnd_ = !lines_.empty() && lines_[0].ends_with("\r\n") ? "\r\n" : "\n";
+    }
+
+    // Replaces the value of the property that starts at the physical line.
+    void setValue(int line, const std::string& value) {
+        const size_t index = static_cast<size_t>(line - 1);
+        std::string head = headOf(lines_, index);
+        std::string written = value;
+        if (upper(head).find("QUOTED-PRINTABLE") != std::string::npos)
+            written = quotedPrintable(value);
+        head = headForUtf8(head);
+        const size_t n = logicalLength(lines_, index);
+        lines_.erase(lines_.begin() + static_cast<long>(index),
+                     lines_.begin() + static_cast<long>(index + n));
+        lines_.insert(lines_.begin() + static_cast<long>(index), folded(head + ":" + written, lineEnd_));
+        for (size_t k = 1; k < n; ++k) lines_.insert(lines_.begin() + static_cast<long>(index + k), "");
+    }
+
+    // Adds a property before the card's END.
+    void add(const std::string& content) {
+        for (size_t i = lines_.size(); i-- > 0;)
+            if (upper(withoutEnd(lines_[i])) == "END:VCARD") {
+                lines_.insert(lines_.begin() + static_cast<long>(i), folded(content, lineEnd_));
+                lines_.insert(lines_.begin() + static_cast<long>(i), "");  // keeps line numbers after
+                return;
+            }
+    }
+
+    std::string text() const {
+        std::string out;
+        for (const std::string& line : lines_) out += line;
+        return out;
+    }
+
+private:
+    // Replaced properties keep their number of entries (empty ones), so the
+    // line numbers of the reader stay valid for the next edit.
+    std::vector<std::string> lines_;
+    std::string lineEnd_;
+};
+
+std::string structured(std::vector<std::string> parts, size_t size) {
+    if (parts.size() < size) parts.resize(size);
+    std::string value;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) value += ';';
+        value += vcard::escape(parts[i]);
+    }
+    return value;
+}
+
+std::string utcStamp(int64_t now) {
+    const time_t t = static_cast<time_t>(now);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+void editNames(const vcard::Card& card, VCardText& out, const Contact& after) {
+    const vcard::Property* fn = card.find("FN");
+    if (after.company) {
+        if (const vcard::Property* org = card.find("ORG")) {
+            std::vector<std::string> parts = vcard::components(org->value);
+            if (parts.empty()) parts.resize(1);
+            parts[0] = after.companyName;
+            out.setValue(org->line, structured(parts, 1));
+        } else {
+            out.add("ORG:" + vcard::escape(after.companyName));
+        }
+        if (fn) out.setValue(fn->line, vcard::escape(after.companyName));
+        return;
+    }
+    if (const vcard::Property* n = card.find("N")) {
+        std::vector<std::string> parts = vcard::components(n->value);
+        if (parts.size() < 2) parts.resize(2);
+        parts[0] = after.last;
+        parts[1] = after.first;
+        out.setValue(n->line, structured(parts, 5));
+    } else {
+        out.add("N:" + structured({after.last, after.first}, 5));
+    }
+    std::string full = after.first;
+    if (!full.empty() && !after.last.empty()) full += ' ';
+    full += after.last;
+    if (fn) out.setValue(fn->line, vcard::escape(full));
+}
+
+// The ST & Zip typed back into region and postal code: the part after the last
+// space is the postal code when the card showed both; a card that showed the
+// postal code alone changes only that.
+void splitStZip(const std::string& typed, const std::string& shownBefore,
+                std::vector<std::string>& parts) {
+    const std::string region = parts[4], postal = parts[5];
+    const bool showedBoth = !region.empty() && !postal.empty() && shownBefore == region + " " + postal;
+    const size_t space = typed.rfind(' ');
+    if (showedBoth || (region.empty() && postal.empty()) || shownBefore == region) {
+        parts[4] = space == std::string::npos ? "" : typed.substr(0, space);
+        parts[5] = space == std::string::npos ? typed : typed.substr(space + 1);
+        if (shownBefore == region && !region.empty() && space == std::string::npos) {
+            parts[4] = typed;
+            parts[5] = postal;
+        }
+    } else {
+        parts[5] = typed;
+    }
+}
+
+void editAddress(const vcard::Card& card, VCardText& out, const Contact& before,
+                 const Contact& after) {
+    const vcard::Property* adr = at(card, chosen(card, "ADR"));
+    std::vector<std::string> parts = adr ? vcard::components(adr->value) : std::vector<std::string>{};
+    if (parts.size() < 7) parts.resize(7);
+    if (after.street != before.street) parts[2] = after.street;
+    if (after.city != before.city) parts[3] = after.city;
+    if (after.stZip != before.stZip) splitStZip(after.stZip, before.stZip, parts);
+    if (adr)
+        out.setValue(adr->line, structured(parts, 7));
+    else
+        out.add("ADR:" + structured(parts, 7));
+}
+
+void editPhone(const vcard::Card& card, VCardText& out, const Contact& after) {
+    const vcard::Property* tel = at(card, chosen(card, "TEL"));
+    if (tel == nullptr) {
+        out.add("TEL:" + vcard::escape(after.phone));
+        return;
+    }
+    const bool uri = std::string(trim(vcard::unescape(tel->value))).starts_with("tel:");
+    out.setValue(tel->line, (uri ? "tel:" : "") + vcard::escape(after.phone));
+}
+
+}  // namespace
+
+VCardView viewOfVCard(std::string_view text) {
+    VCardView view;
+    const vcard::ReadResult read = vcard::read(text);
+    if (!read.ok()) {
+        view.error =
+            "not valid vCard (line " + std::to_string(read.errorLine) + ": " + read.error + ")";
+        return view;
+    }
+    if (read.cards.empty() && !read.skipped.empty()) {
+        view.error = "skipped (line " + std::to_string(read.skipped.front().line) +
+                     "): " + read.skipped.front().why;
+        return view;
+    }
+    if (read.cards.empty()) {
+        view.error = "no vCard";
+        return view;
+    }
+    const vcard::Card& card = read.cards.front();
+    view.valid = true;
+    if (const vcard::Property* uid = card.find("UID")) view.uid = vcard::unescape(uid->value);
+    view.named = nameOf(card, view.contact);
+    const vcard::Property* adr = at(card, chosen(card, "ADR"));
+    view.contact.street = component(adr, 2);
+    view.contact.city = component(adr, 3);
+    view.contact.stZip = stZipOf(component(adr, 4), component(adr, 5));
+    view.contact.phone = phoneValue(at(card, chosen(card, "TEL")));
+    return view;
+}
+
+Contact shownContact(const Contact& full) { return contactOf(cardForContact(full)); }
+
+std::string editVCard(std::string_view text, const Contact& before, const Contact& after,
+                      int64_t now) {
+    const vcard::ReadResult read = vcard::read(text);
+    if (!read.ok() || read.cards.empty()) return {};
+    const vcard::Card& card = read.cards.front();
+    VCardText out(text);
+    bool changed = false;
+    if (after.company != before.company || after.last != before.last ||
+        after.first != before.first || after.companyName != before.companyName) {
+        editNames(card, out, after);
+        changed = true;
+    }
+    if (after.street != before.street || after.city != before.city ||
+        after.stZip != before.stZip) {
+        editAddress(card, out, before, after);
+        changed = true;
+    }
+    if (after.phone != before.phone) {
+        editPhone(card, out, after);
+        changed = true;
+    }
+    if (!changed) return {};
+    if (const vcard::Property* rev = card.find("REV")) out.setValue(rev->line, utcStamp(now));
+    return out.text();
+}

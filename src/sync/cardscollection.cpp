@@ -1,0 +1,164 @@
+// The cards as the organiser's own items. A card that comes back changed
+// replaces the card its UID names; the cards that stand for other clients'
+// vCards are not the organiser's items and are left out.
+
+#include "sync/cardscollection.h"
+
+#include <algorithm>
+
+#include "exchange/cardexchange.h"
+#include "exchange/folder.h"
+#include "exchange/vcard.h"
+
+namespace {
+
+TakeResult refused(std::string reason) { return {TakeOutcome::Refused, std::move(reason), {}}; }
+TakeResult taken() { return {TakeOutcome::Taken, "", {}}; }
+TakeResult unchanged() { return {}; }
+
+constexpr std::string_view CardUidPrefix = "dayvane-card-";
+
+}  // namespace
+
+namespace {
+
+bool sameContact(const Contact& a, const Contact& b) {
+    return a.company == b.company && a.last == b.last && a.first == b.first &&
+           a.companyName == b.companyName && a.street == b.street && a.stZip == b.stZip &&
+           a.city == b.city && a.phone == b.phone;
+}
+
+// The card number (1 … count) whose UID it is, or 0. The list must be loaded.
+int cardNumberOf(std::string_view uid) {
+    const std::vector<std::string> uids = cardUids(folderCards());
+    const auto it = std::find(uids.begin(), uids.end(), uid);
+    return it == uids.end() ? 0 : static_cast<int>(it - uids.begin()) + 1;
+}
+
+// A card of the loaded list with every field equal to the card's.
+bool listHasEqual(const Card& card) {
+    const CardList& list = folderCards();
+    const Contact wanted = contactOf(card);
+    for (int i = 1; i <= list.count; ++i)
+        if (sameContact(contactOf(list.slots[i]), wanted)) return true;
+    return false;
+}
+
+void takeOutCard(int number) {
+    CardList& list = folderCards();
+    closeGapAt(list, number);
+    --list.count;
+}
+
+// As the editor adds a card: it waits in the first free slot, then goes to its place.
+void putCardInPlace(const Card& card) {
+    CardList& list = folderCards();
+    ++list.count;
+    list.slots[list.count] = card;
+    insertCard(list, cardKey(card), NewCard);
+}
+
+}  // namespace
+
+// Which cards of the loaded list stand for other clients' vCards: for each of
+// those, one card equal to it.
+std::vector<bool> CardsCollection::othersCards() const {
+    const CardList& list = folderCards();
+    std::vector<bool> theirs(static_cast<size_t>(list.count) + 1, false);
+    for (const Card& card : others_) {
+        const Contact wanted = contactOf(card);
+        for (int i = 1; i <= list.count; ++i) {
+            if (theirs[static_cast<size_t>(i)] || !sameContact(contactOf(list.slots[i]), wanted))
+                continue;
+            theirs[static_cast<size_t>(i)] = true;
+            break;
+        }
+    }
+    return theirs;
+}
+
+SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
+    items.clear();
+    loadCardList();
+    const CardList& list = folderCards();
+    const std::vector<std::string> uids = cardUids(list);
+    const std::vector<bool> theirs = othersCards();
+    for (int i = 1; i <= list.count; ++i)
+        if (!theirs[static_cast<size_t>(i)])
+            items[uids[i - 1]] = vcardOf(list.slots[i], VCardVersion::V3, uids[i - 1]);
+    return {};
+}
+
+ParsedItem CardsCollection::parse(std::string_view text) const {
+    const vcard::ReadResult read = vcard::read(text);
+    if (!read.ok())
+        return {
+            false, "",
+            "not valid vCard (line " + std::to_string(read.errorLine) + ": " + read.error + ")"};
+    if (read.cards.empty() && !read.skipped.empty())
+        return {false, "",
+                "skipped (line " + std::to_string(read.skipped.front().line) +
+                    "): " + read.skipped.front().why};
+    if (read.cards.empty()) return {false, "", "no vCard"};
+    const vcard::Property* uid = read.cards.front().find("UID");
+    return {true, uid != nullptr ? vcard::unescape(uid->value) : "", ""};
+}
+
+// "dayvane-card-" and 16 hex digits, then "-N" for the second and later card of
+// the same kind and names.
+bool CardsCollection::isOwnUid(std::string_view uid) const { return isOwnCardUid(uid); }
+
+bool isOwnCardUid(std::string_view uid) {
+    if (!uid.starts_with(CardUidPrefix)) return false;
+    const std::string_view rest = uid.substr(CardUidPrefix.size());
+    if (rest.size() < 16 || !std::all_of(rest.begin(), rest.begin() + 16, [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return false;
+    const std::string_view suffix = rest.substr(16);
+    return suffix.empty() || (suffix.size() >= 2 && suffix[0] == '-' &&
+                              std::all_of(suffix.begin() + 1, suffix.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+bool CardsCollection::holds(std::string_view text) {
+    const ContactsResult read = contactsFromVCard(text);
+    if (!read.ok() || read.contacts.empty()) return false;
+    const ParsedItem item = parse(text);
+    if (!isOwnUid(item.uid)) return false;
+    loadCardList();
+    return listHasEqual(cardForContact(read.contacts.front()));
+}
+
+TakeResult CardsCollection::take(const std::string& uid, std::string_view text) {
+    const ContactsResult read = contactsFromVCard(text);
+    if (!read.ok()) return refused("not valid vCard");
+    if (read.contacts.empty()) return refused("neither a person nor a company");
+    if (!isOwnUid(uid)) return refused("not one of the organiser's own items");
+
+    loadCardList();
+    const Card card = cardForContact(read.contacts.front());
+    const int number = cardNumberOf(uid);
+    if (number != 0) {
+        if (sameContact(contactOf(folderCards().slots[number]), contactOf(card)))
+            return unchanged();
+        takeOutCard(number);
+    } else if (listHasEqual(card)) {
+        return unchanged();
+    } else if (folderCards().count >= MaxCards) {
+        return refused("the card file is full");
+    }
+    // One save for taking out the old card and putting in the new one.
+    putCardInPlace(card);
+    saveCardList();
+    return taken();
+}
+
+TakeResult CardsCollection::remove(const std::string& uid) {
+    loadCardList();
+    const int number = cardNumberOf(uid);
+    if (number == 0) return unchanged();
+    takeOutCard(number);
+    saveCardList();
+    return taken();
+}

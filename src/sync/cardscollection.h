@@ -1,0 +1,32 @@
+#pragma once
+// The organiser's own contacts: one a card (UID dayvane-card-HEX), every card
+// but those that stand for other clients' vCards. Works in the data folder
+// through the organiser's own records, inside a held folder.
+
+#include <vector>
+
+#include "data/cardfile.h"
+#include "sync/synccollection.h"
+
+class CardsCollection : public SyncCollection {
+public:
+    // others: the cards that stand for other clients' vCards (one of the list's
+    // equal cards for each).
+    explicit CardsCollection(const std::vector<Card>& others) : others_(others) {}
+    std::string name() const override { return "contacts"; }
+    std::string extension() const override { return ".vcf"; }
+    SyncFailure items(std::map<std::string, std::string>& items) override;
+    ParsedItem parse(std::string_view text) const override;
+    bool isOwnUid(std::string_view uid) const override;
+    bool holds(std::string_view text) override;
+    TakeResult take(const std::string& uid, std::string_view text) override;
+    TakeResult remove(const std::string& uid) override;
+
+private:
+    std::vector<bool> othersCards() const;
+    const std::vector<Card>& others_;
+};
+
+// True for "dayvane-card-" and 16 hex digits, with "-N" after it for the second
+// and later card of the same kind and names.
+bool isOwnCardUid(std::string_view uid);

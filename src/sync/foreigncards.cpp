@@ -1,0 +1,448 @@
+// Other clients' vCards in the card file. The state remembers, for each vCard,
+// the card it showed as; a card of the file equal to that is unchanged, one
+// that is nearly (the same names, or most fields) is that card changed, and a
+// vCard whose card is gone was deleted by the user. Changes on both sides are
+// merged field by field; a field changed on both is the organiser's, and the
+// other version is kept under sync-conflicts/.
+// The order of writes: the card file, the vdir, the state; a run stopped
+// anywhere is finished by the next (the same change on both sides is no
+// conflict and no write).
+
+#include "sync/foreigncards.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "exchange/cardexchange.h"
+#include "exchange/folder.h"
+#include "sync/cardmapping.h"
+#include "sync/conflicts.h"
+#include "sync/records.h"
+#include "sync/syncstate.h"
+
+namespace {
+
+constexpr int StatusInvalid = 65;
+constexpr int StatusMissing = 66;
+constexpr int StatusCannotWrite = 73;
+constexpr std::string_view StateHeader = "dayvane-sync-foreign-cards 1";
+constexpr const char* StateName = "contacts.foreign";
+
+struct KnownCard {
+    std::string uid;
+    uint64_t hash = 0;
+    bool shown = false;  // a card stands for it
+    std::string reason;  // why not, when not
+    Contact card;        // the card it showed as
+};
+
+struct CardsState {
+    std::string vdir;
+    std::map<std::string, KnownCard> files;
+};
+
+std::array<std::string*, 7> fieldsOf(Contact& c) {
+    return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
+}
+
+std::string hashText(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+bool parseHash(const std::string& text, uint64_t& hash) {
+    if (text.size() != 16) return false;
+    hash = 0;
+    for (const char c : text) {
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0) return false;
+        hash = hash << 4 | static_cast<uint64_t>(v);
+    }
+    return true;
+}
+
+FileResult loadState(const std::string& path, CardsState& state) {
+    state = {};
+    std::string text;
+    bool missing = false;
+    if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
+    std::vector<Record> records;
+    int line = 0;
+    bool ok = parseRecords(text, StateHeader, records, line);
+    for (size_t i = 0; ok && i < records.size(); ++i) {
+        const Record& r = records[i];
+        line = static_cast<int>(i) + 2;
+        if (r[0] == "vdir" && r.size() == 2) {
+            state.vdir = r[1];
+        } else if (r[0] == "card" && r.size() == 14 && usableItemName(r[1])) {
+            KnownCard k{r[2], 0, r[4] == "1", r[5], {}};
+            k.card.company = r[6] == "1";
+            const std::array<std::string*, 7> fields = fieldsOf(k.card);
+            for (size_t f = 0; f < fields.size(); ++f) *fields[f] = r[7 + f];
+            ok = parseHash(r[3], k.hash);
+            state.files[r[1]] = std::move(k);
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
+    return {};
+}
+
+std::string stateText(const CardsState& s) {
+    std::string text = std::string(StateHeader) + "\n" + recordLine({"vdir", s.vdir});
+    for (const auto& [name, k] : s.files) {
+        Contact c = k.card;
+        const std::array<std::string*, 7> f = fieldsOf(c);
+        text += recordLine({"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
+                            c.company ? "1" : "0", *f[0], *f[1], *f[2], *f[3], *f[4], *f[5],
+                            *f[6]});
+    }
+    return text;
+}
+
+bool sameCard(const Contact& a, const Contact& b) {
+    Contact x = a, y = b;
+    const auto fx = fieldsOf(x), fy = fieldsOf(y);
+    for (size_t i = 0; i < fx.size(); ++i)
+        if (*fx[i] != *fy[i]) return false;
+    return a.company == b.company;
+}
+
+// How much of the card is the same: the names count as much as three fields.
+int likeness(const Contact& a, const Contact& b) {
+    if (a.company != b.company) return 0;
+    int score = (a.last == b.last && a.first == b.first && a.companyName == b.companyName) ? 3 : 0;
+    for (const auto& [x, y] : {std::pair{&a.street, &b.street}, {&a.stZip, &b.stZip},
+                               {&a.city, &b.city}, {&a.phone, &b.phone}})
+        if (!x->empty() && *x == *y) ++score;
+    return score;
+}
+
+struct VdirCard {
+    std::string text;
+    uint64_t hash = 0;
+    bool changed = true;
+    VCardView view;
+};
+
+class CardsSync {
+public:
+    CardsSync(const SyncPlaces& places, SyncReport& report) : places_(places), report_(report) {}
+
+    SyncFailure run(ForeignCards& shown) {
+        if (SyncFailure f = readState()) return f;
+        if (SyncFailure f = readVdir()) return f;
+        loadCardList();
+        matchCards();
+        for (auto& [name, file] : vdir_) syncCard(name, &file);
+        for (const auto& [name, known] : state_.files)
+            if (vdir_.count(name) == 0) syncCard(name, nullptr);
+        placeNewCards();
+        if (SyncFailure f = writeCards()) return f;
+        if (SyncFailure f = writeVdir()) return f;
+        for (const auto& [name, known] : next_.files) {
+            if (vdir_.count(name) != 0) shown.files.insert(name);
+            if (known.shown) shown.cards.push_back(cardForContact(known.card));
+        }
+        return saveState();
+    }
+
+private:
+    static bool isOwnCardUidText(const std::string& uid) { return uid.starts_with("dayvane-card-"); }
+
+    // An own item the last sync of the own items left as it is: not read again.
+    bool ownUnchanged(const std::string& name, uint64_t hash) {
+        if (!ownLoaded_) {
+            SyncState own;
+            loadSyncState(stateFolder_ + "/contacts.state", own);
+            ownLoaded_ = true;
+            for (const auto& [uid, item] : own.items) ownFiles_[item.fileName] = item.vdirHash;
+        }
+        const auto it = ownFiles_.find(name);
+        return it != ownFiles_.end() && it->second == hash;
+    }
+
+    SyncFailure readState() {
+        stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
+            return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
+        if (state_.vdir != places_.vdir) state_ = CardsState{places_.vdir, {}};
+        next_ = CardsState{places_.vdir, {}};
+        return {};
+    }
+
+    SyncFailure readVdir() {
+        std::vector<std::string> names;
+        if (FileResult r = listVdir(places_.vdir, ".vcf", names); !r.ok)
+            return {StatusMissing, r.error};
+        emptied_ = names.empty() && !state_.files.empty();
+        for (const std::string& name : names) {
+            if (!usableItemName(name)) continue;
+            VdirCard file;
+            if (FileResult r = readWholeFile(places_.vdir + "/" + name, file.text); !r.ok)
+                return {StatusMissing, r.error};
+            file.hash = contentHash(file.text);
+            const auto known = state_.files.find(name);
+            const bool same = known != state_.files.end() && known->second.hash == file.hash;
+            if (!same && ownUnchanged(name, file.hash)) continue;  // the other part's
+            if (!same) {
+                file.view = viewOfVCard(file.text);
+                if (!file.view.valid && known == state_.files.end()) continue;  // not ours
+                if (file.view.valid && known == state_.files.end() &&
+                    (isOwnCardUidText(file.view.uid) || file.view.uid.empty()))
+                    continue;  // the organiser's own (or an item the other part reports)
+            }
+            file.changed = !same;
+            vdir_.emplace(name, std::move(file));
+        }
+        return {};
+    }
+
+    // Each known vCard's card in the list now: an equal card first, then the
+    // most like one; none: the user deleted it.
+    void matchCards() {
+        const CardList& list = folderCards();
+        for (int i = 1; i <= list.count; ++i) cards_.push_back(contactOf(list.slots[i]));
+        claimed_.assign(cards_.size(), false);
+        std::vector<std::string> open;
+        for (const auto& [name, known] : state_.files) {
+            if (!known.shown) continue;
+            bool found = false;
+            for (size_t i = 0; i < cards_.size() && !found; ++i)
+                if (!claimed_[i] && sameCard(cards_[i], known.card)) {
+                    claimed_[i] = true;
+                    now_[name] = cards_[i];
+                    index_[name] = i;
+                    found = true;
+                }
+            if (!found) open.push_back(name);
+        }
+        lostCards_ = !open.empty() && list.count == 0;
+        for (const std::string& name : open) {
+            int best = 0;
+            size_t at = 0;
+            for (size_t i = 0; i < cards_.size(); ++i) {
+                if (claimed_[i]) continue;
+                const int score = likeness(cards_[i], state_.files.at(name).card);
+                if (score > best) {
+                    best = score;
+                    at = i;
+                }
+            }
+            if (best >= 3) {
+                claimed_[at] = true;
+                now_[name] = cards_[at];
+                index_[name] = at;
+            }
+        }
+    }
+
+    void syncCard(const std::string& name, VdirCard* file) {
+        const auto known = state_.files.find(name);
+        const bool wasShown = known != state_.files.end() && known->second.shown;
+        const auto mine = now_.find(name);
+        const bool deletedHere = wasShown && mine == now_.end() && !lostCards_;
+        const bool changedHere =
+            wasShown && mine != now_.end() && !sameCard(mine->second, known->second.card);
+        if (file == nullptr) {  // gone from the vdir
+            if (emptied_) {
+                next_.files[name] = known->second;
+                return;
+            }
+            if (changedHere) {
+                ++report_.toOrganiser.conflicts;
+                note("conflict " + name + ": deleted in the vdir but changed here; the card stays "
+                     "as one of the organiser's own");
+            } else if (mine != now_.end()) {
+                removals_.push_back(index_.at(name));
+                ++report_.toOrganiser.deleted;
+            }
+            return;
+        }
+        if (!file->changed) {
+            KnownCard next = known->second;
+            if (deletedHere) {
+                deletions_.push_back(name);
+                ++report_.toVdir.deleted;
+                return;
+            }
+            if (changedHere) writeBack(name, *file, known->second.card, mine->second, nullptr);
+            if (changedHere) next.card = mine->second;
+            if (!file->changed) next.hash = file->hash;
+            next_.files[name] = next;
+            return;
+        }
+        if (!file->view.valid) {
+            note("skipped " + name + ": " + file->view.error);
+            if (known != state_.files.end()) next_.files[name] = known->second;
+            return;
+        }
+        const Contact theirs = shownContact(file->view.contact);
+        KnownCard next{file->view.uid, file->hash, false, "", theirs};
+        if (!file->view.named) {
+            next.reason = "no name";
+            ++report_.notShown[next.reason];
+            if (wasShown && mine != now_.end()) removals_.push_back(index_.at(name));
+            next_.files[name] = next;
+            return;
+        }
+        if (!wasShown || deletedHere) {  // new, or changed there after the user deleted it
+            added_.emplace_back(name, next);
+            return;
+        }
+        Contact merged = theirs;
+        if (changedHere) merged = merge(name, *file, known->second.card, mine->second, theirs);
+        next.shown = true;
+        next.card = merged;
+        if (!sameCard(merged, mine->second)) {
+            replacements_[index_.at(name)] = merged;
+            ++report_.toOrganiser.changed;
+        }
+        next_.files[name] = next;
+    }
+
+    // Field by field: the user's change where they made one (against the
+    // vdir's, a conflict), the vdir's elsewhere.
+    Contact merge(const std::string& name, VdirCard& file, const Contact& base,
+                  const Contact& mine, const Contact& theirs) {
+        Contact merged = theirs;
+        Contact b = base, m = mine, t = theirs;
+        const auto fb = fieldsOf(b), fm = fieldsOf(m), ft = fieldsOf(t), fr = fieldsOf(merged);
+        bool conflicted = false;
+        for (size_t i = 0; i < fb.size(); ++i) {
+            if (*fm[i] == *fb[i]) continue;
+            if (*ft[i] != *fb[i] && *ft[i] != *fm[i]) conflicted = true;
+            *fr[i] = *fm[i];
+        }
+        writeBack(name, file, theirs, merged, conflicted ? &file.text : nullptr);
+        return merged;
+    }
+
+    void writeBack(const std::string& name, VdirCard& file, const Contact& before,
+                   const Contact& after, const std::string* conflictCopy) {
+        const std::string edited =
+            editVCard(file.text, before, after, static_cast<int64_t>(std::time(nullptr)));
+        if (conflictCopy != nullptr) conflicts_.emplace_back(name, *conflictCopy);
+        if (edited.empty()) return;
+        writes_[name] = edited;
+        file.hash = contentHash(edited);
+        ++report_.toVdir.changed;
+    }
+
+    // New vCards become cards in card order until the file is full.
+    void placeNewCards() {
+        std::sort(added_.begin(), added_.end(), [](const auto& a, const auto& b) {
+            const Card x = cardForContact(a.second.card), y = cardForContact(b.second.card);
+            return cardKey(x) < cardKey(y);
+        });
+        int count = static_cast<int>(cards_.size()) - static_cast<int>(removals_.size());
+        for (auto& [name, known] : added_) {
+            if (count >= MaxCards) {
+                known.reason = "file is full";
+                ++report_.notShown[known.reason];
+            } else {
+                known.shown = true;
+                ++count;
+                ++report_.toOrganiser.added;
+                insertions_.push_back(known.card);
+            }
+            next_.files[name] = known;
+        }
+    }
+
+    // One save of the card file: the cards of deleted vCards out, changed
+    // cards out and in again at their places, new cards in, as the editor
+    // inserts them.
+    SyncFailure writeCards() {
+        if (insertions_.empty() && removals_.empty() && replacements_.empty()) return {};
+        CardList& list = folderCards();
+        std::vector<bool> drop(cards_.size(), false);
+        for (const size_t index : removals_) drop[index] = true;
+        for (const auto& [index, contact] : replacements_) {
+            drop[index] = true;
+            insertions_.push_back(contact);
+        }
+        for (size_t i = cards_.size(); i-- > 0;) {
+            if (!drop[i]) continue;
+            closeGapAt(list, static_cast<int>(i) + 1);
+            --list.count;
+        }
+        for (const Contact& contact : insertions_) {
+            if (list.count >= MaxCards) break;
+            const Card card = cardForContact(contact);
+            ++list.count;
+            list.slots[list.count] = card;
+            insertCard(list, cardKey(card), NewCard);
+        }
+        saveCardList();
+        return {};
+    }
+
+    SyncFailure writeVdir() {
+        for (const auto& [name, text] : conflicts_) {
+            std::string kept;
+            if (FileResult r = keepConflictCopy(places_.dataFolder, name, ".vcf", text, kept); !r.ok)
+                return {StatusCannotWrite, r.error};
+            ++report_.toOrganiser.conflicts;
+            note("conflict " + name + ": changed on both sides; the organiser's fields are kept, "
+                 "the other version is " + kept);
+        }
+        ItemBatch batch(places_.vdir);
+        for (const auto& [name, text] : writes_)
+            if (FileResult r = batch.add(name, text); !r.ok) return {StatusCannotWrite, r.error};
+        if (FileResult r = batch.commit(); !r.ok) return {StatusCannotWrite, r.error};
+        if (FileResult r = removeFiles(places_.vdir, deletions_); !r.ok)
+            return {StatusCannotWrite, r.error};
+        return {};
+    }
+
+    SyncFailure saveState() {
+        for (auto& [name, known] : next_.files) {
+            const auto w = writes_.find(name);
+            if (w != writes_.end()) known.hash = contentHash(w->second);
+            if (!known.shown && !known.reason.empty() && vdir_.count(name) != 0 &&
+                !vdir_.at(name).changed)
+                ++report_.notShown[known.reason];
+        }
+        const std::string text = stateText(next_);
+        if (text == stateText(state_)) return {};
+        if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
+        if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
+            return {StatusCannotWrite, r.error};
+        return {};
+    }
+
+    void note(const std::string& line) { report_.notes.push_back("contacts: " + line); }
+
+    const SyncPlaces& places_;
+    SyncReport& report_;
+    std::string stateFolder_;
+    CardsState state_, next_;
+    std::map<std::string, VdirCard> vdir_;
+    std::vector<Contact> cards_;          // the card list now
+    std::vector<bool> claimed_;           // by card: stands for a known vCard
+    std::map<std::string, Contact> now_;  // by vCard file: its card now
+    std::map<std::string, size_t> index_;  // by vCard file: its card's index in cards_
+    std::vector<std::pair<std::string, KnownCard>> added_;
+    std::vector<Contact> insertions_;
+    std::vector<size_t> removals_;             // indices into cards_
+    std::map<size_t, Contact> replacements_;  // by index into cards_
+    std::map<std::string, std::string> writes_;
+    std::vector<std::string> deletions_;
+    std::vector<std::pair<std::string, std::string>> conflicts_;
+    bool emptied_ = false;
+    bool lostCards_ = false;
+    bool ownLoaded_ = false;
+    std::map<std::string, uint64_t> ownFiles_;  // the own items' files and hashes
+};
+
+}  // namespace
+
+SyncFailure syncForeignCards(const SyncPlaces& places, SyncReport& report, ForeignCards& shown) {
+    return CardsSync(places, report).run(shown);
+}

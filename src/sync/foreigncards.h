@@ -1,0 +1,21 @@
+#pragma once
+// Other clients' vCards and the card file: each shows as a card, taken in
+// card order until the file holds 199; what the user changed of a card goes
+// back into the same vCard, only the fields they changed; a vCard the user
+// did not change is never written.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/cardfile.h"
+#include "sync/syncengine.h"
+
+struct ForeignCards {
+    std::vector<Card> cards;      // the cards that stand for them, after the sync
+    std::set<std::string> files;  // their vdir files (the own cards' sync leaves them)
+};
+
+// Syncs the other clients' vCards of the vdir with the cards. The data folder
+// must be held and be the current folder, the vdir locked.
+SyncFailure syncForeignCards(const SyncPlaces& places, SyncReport& report, ForeignCards& shown);

@@ -1,0 +1,857 @@
+// Other clients' items in the notes, in five steps:
+//   1. read: the state of the last sync (each day's note as the sync left it,
+//      which lines were whose), the vdir's items, the notes now;
+//   2. the organiser's side: a line-by-line comparison of each note with the
+//      one the sync left tells which occurrence's lines the user changed or
+//      removed;
+//   3. each item: the user's changes are merged with what changed in the vdir
+//      field by field and written into the item (only what changed), and its
+//      occurrences are laid out again in the notes;
+//   4. the notes are written (marks first for a note that appears, the files
+//      first for a note that goes), then the vdir;
+//   5. the state.
+// A run stopped anywhere is finished by the next: what it wrote looks like a
+// change made on that side, and the same change met on both sides is no
+// conflict and no write.
+
+#include "sync/foreignevents.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <set>
+
+#include "data/notefile.h"
+#include "exchange/folder.h"
+#include "exchange/noteexchange.h"
+#include "exchange/text.h"
+#include "platform/files.h"
+#include "sync/conflicts.h"
+#include "sync/notelines.h"
+#include "sync/records.h"
+#include "sync/syncstate.h"
+
+namespace {
+
+constexpr int StatusInvalid = 65;
+constexpr int StatusMissing = 66;
+constexpr int StatusCannotWrite = 73;
+constexpr std::string_view StateHeader = "dayvane-sync-foreign-events 1";
+constexpr const char* StateName = "calendar.foreign";
+
+// --- the state ---
+
+struct ShownBlock {
+    std::string file;  // the item's vdir file
+    std::string key;   // the occurrence (ItemOccurrence::key)
+    bool timed = false;
+    int summaryLines = 0;
+    int locationLines = 0;
+    size_t start = 0;  // its lines in the day's note
+    size_t count = 0;
+};
+
+struct ShownDay {
+    std::vector<std::string> lines;  // the note as the sync left it (UTF-8, as shown)
+    std::vector<ShownBlock> blocks;
+};
+
+struct KnownFile {
+    std::string uid;
+    uint64_t hash = 0;
+    int notShown = 0;    // occurrences that did not fit
+    std::string reason;  // why (the first reason)
+};
+
+struct EventsState {
+    std::string vdir;
+    std::string window;  // the window's first day: another window lays everything out again
+    std::map<std::string, KnownFile> files;
+    std::map<CivilDay, ShownDay> days;
+};
+
+std::string dayKey(CivilDay d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", d.year, d.month, d.day);
+    return text;
+}
+
+std::string dayText(CivilDay d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+bool allDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<CivilDay> dayOfKey(const std::string& text) {
+    if (text.size() != 8 || !allDigits(text)) return std::nullopt;
+    const int n = std::stoi(text);
+    const CivilDay d{n / 10000, n / 100 % 100, n % 100};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month))
+        return std::nullopt;
+    return d;
+}
+
+std::optional<long> number(const std::string& text, long limit) {
+    if (text.empty() || text.size() > 9 || !allDigits(text))
+        return std::nullopt;
+    const long n = std::stol(text);
+    return n <= limit ? std::optional<long>(n) : std::nullopt;
+}
+
+bool parseHash(const std::string& text, uint64_t& hash) {
+    if (text.size() != 16) return false;
+    hash = 0;
+    for (const char c : text) {
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0) return false;
+        hash = hash << 4 | static_cast<uint64_t>(v);
+    }
+    return true;
+}
+
+std::string hashText(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
+    if (r[0] == "vdir" && r.size() == 2) {
+        s.vdir = r[1];
+    } else if (r[0] == "window" && r.size() == 2) {
+        s.window = r[1];
+    } else if (r[0] == "file" && r.size() == 6 && usableItemName(r[1])) {
+        KnownFile f{r[2], 0, 0, r[5]};
+        const std::optional<long> hidden = number(r[4], 1000000);
+        if (!parseHash(r[3], f.hash) || !hidden) return false;
+        f.notShown = static_cast<int>(*hidden);
+        s.files[r[1]] = f;
+    } else if (r[0] == "day" && r.size() == 2) {
+        const std::optional<CivilDay> d = dayOfKey(r[1]);
+        if (!d) return false;
+        day = &s.days[*d];
+    } else if (r[0] == "line" && r.size() == 2 && day != nullptr &&
+               day->lines.size() < NoteLineCount) {
+        day->lines.push_back(r[1]);
+    } else if (r[0] == "block" && r.size() == 8 && day != nullptr) {
+        ShownBlock b{r[1], r[2], r[3] == "1", 0, 0, 0, 0};
+        const std::optional<long> s1 = number(r[4], NoteLineCount);
+        const std::optional<long> l1 = number(r[5], NoteLineCount);
+        const std::optional<long> at = number(r[6], NoteLineCount);
+        const std::optional<long> n = number(r[7], NoteLineCount);
+        if (!s1 || !l1 || !at || !n || *at + *n > static_cast<long>(day->lines.size()))
+            return false;
+        b.summaryLines = static_cast<int>(*s1);
+        b.locationLines = static_cast<int>(*l1);
+        b.start = static_cast<size_t>(*at);
+        b.count = static_cast<size_t>(*n);
+        day->blocks.push_back(b);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+FileResult loadState(const std::string& path, EventsState& state) {
+    state = {};
+    std::string text;
+    bool missing = false;
+    if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
+    std::vector<Record> records;
+    int line = 0;
+    ShownDay* day = nullptr;
+    bool ok = parseRecords(text, StateHeader, records, line);
+    for (size_t i = 0; ok && i < records.size(); ++i) {
+        line = static_cast<int>(i) + 2;
+        ok = readRecord(records[i], state, day);
+    }
+    if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
+    return {};
+}
+
+std::string stateText(const EventsState& s) {
+    std::string text = std::string(StateHeader) + "\n";
+    text += recordLine({"vdir", s.vdir});
+    text += recordLine({"window", s.window});
+    for (const auto& [name, f] : s.files)
+        text += recordLine(
+            {"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown), f.reason});
+    for (const auto& [day, shown] : s.days) {
+        text += recordLine({"day", dayKey(day)});
+        for (const std::string& line : shown.lines) text += recordLine({"line", line});
+        for (const ShownBlock& b : shown.blocks)
+            text += recordLine({"block", b.file, b.key, b.timed ? "1" : "0",
+                                std::to_string(b.summaryLines), std::to_string(b.locationLines),
+                                std::to_string(b.start), std::to_string(b.count)});
+    }
+    return text;
+}
+
+// --- the notes ---
+
+bool noted(CivilDay day) { return dayMarked(day) && noteFileExists(day); }
+
+// The day's note as the user sees it: its file, unless the file is the other
+// day's of a shared name (then this day has no note of its own).
+std::vector<std::string> linesNow(CivilDay day) {
+    const std::optional<CivilDay> partner = sharedNamePartner(day);
+    if (partner && noted(*partner)) return {};
+    // A file without its mark is a note whose mark was lost: kept and added to.
+    std::optional<NoteText> note = readNote(day);
+    return note ? shownLines(*note) : std::vector<std::string>{};
+}
+
+std::vector<int> ownersOf(const ShownDay& day) {
+    std::vector<int> owners(day.lines.size(), -1);
+    for (size_t b = 0; b < day.blocks.size(); ++b)
+        for (size_t k = 0; k < day.blocks[b].count; ++k)
+            owners[day.blocks[b].start + k] = static_cast<int>(b);
+    return owners;
+}
+
+// One occurrence's lines on one day, as laid out now.
+struct Placed {
+    std::string file;
+    std::string key;
+    BlockFields fields;
+};
+
+// What happens to a day's note.
+struct DayPlan {
+    std::vector<std::string> now;  // the note's lines now
+    std::vector<int> owners;       // for each line now, its block of the last sync (or -1)
+    std::vector<std::optional<Placed>> kept;  // by old block: its lines from now on (none: gone)
+    std::vector<bool> toOwn;     // by old block: its lines stay, as the note's own
+    std::vector<Placed> added;   // new blocks, after the note's last line
+    bool longer = false;         // the file has text past line 25: nothing is added
+};
+
+struct VdirItem {
+    std::string text;
+    uint64_t hash = 0;
+    bool changed = true;  // new, or another text than at the last sync
+    std::optional<EventItem> item;
+};
+
+// The user's side of one occurrence.
+struct OrganiserSide {
+    bool changed = false;       // some of its lines changed
+    bool removed = false;       // all its lines are gone, on every day
+    BlockFields before, after;  // of the changed block
+    CivilDay day;               // where it changed
+};
+
+class EventsSync {
+public:
+    EventsSync(const EventItemCodec& codec, const SyncPlaces& places, SyncReport& report)
+        : codec_(codec), places_(places), report_(report) {}
+
+    SyncFailure run(ForeignShown& shown) {
+        if (SyncFailure f = readState()) return f;
+        if (SyncFailure f = readVdir()) return f;
+        loadMarks();
+        readNotes();
+        for (auto& [name, file] : vdir_)
+            if (SyncFailure f = syncItem(name, &file)) return f;
+        for (const auto& entry : state_.files)
+            if (vdir_.count(entry.first) == 0 && !isOwnUid(entry.second.uid))
+                if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
+        for (const auto& entry : vdir_) shown.files.insert(entry.first);
+        compose();
+        if (SyncFailure f = saveNotes()) return f;
+        if (SyncFailure f = writeVdir()) return f;
+        for (const auto& [day, s] : next_.days)
+            for (const ShownBlock& b : s.blocks)
+                shown.lines[day].emplace_back(s.lines.begin() + static_cast<long>(b.start),
+                                        s.lines.begin() + static_cast<long>(b.start + b.count));
+        return saveState();
+    }
+
+private:
+    // --- 1. read ---
+
+    SyncFailure readState() {
+        stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
+            return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
+        window_ = dayKey(windowFirst());
+        if (state_.vdir != places_.vdir) state_ = EventsState{places_.vdir, window_, {}, {}};
+        next_ = EventsState{places_.vdir, window_, {}, {}};
+        return {};
+    }
+
+    SyncFailure readVdir() {
+        std::vector<std::string> names;
+        if (FileResult r = listVdir(places_.vdir, ".ics", names); !r.ok)
+            return {StatusMissing, r.error};
+        // A vdir emptied at once was far more likely lost than emptied item by
+        // item: the lines stay, and nothing is deleted for it.
+        emptied_ = names.empty() && !state_.files.empty();
+        if (emptied_)
+            note("the vdir " + places_.vdir +
+                 " has no item now: the lines of other clients' items stay in the notes");
+        for (const std::string& name : names) {
+            if (!usableItemName(name)) continue;
+            VdirItem file;
+            if (FileResult r = readWholeFile(places_.vdir + "/" + name, file.text); !r.ok)
+                return {StatusMissing, r.error};
+            file.hash = contentHash(file.text);
+            const auto known = state_.files.find(name);
+            const bool same = known != state_.files.end() && known->second.hash == file.hash &&
+                              state_.window == window_;
+            if (!same && ownUnchanged(name, file.hash)) continue;  // the other part's
+            if (!same) {
+                file.item = codec_.read(file.text, windowFirst(), windowLast());
+                if (!file.item->valid && known == state_.files.end()) continue;  // not ours
+                if (file.item->valid && known == state_.files.end() && isOwnUid(file.item->uid))
+                    continue;  // the organiser's own item: the other part of the sync
+            }
+            file.changed = !same;
+            vdir_.emplace(name, std::move(file));
+        }
+        return {};
+    }
+
+    // An own item the last sync of the own items left as it is: not read again.
+    bool ownUnchanged(const std::string& name, uint64_t hash) {
+        if (!ownLoaded_) {
+            loadSyncState(stateFolder_ + "/calendar.state", own_);
+            ownLoaded_ = true;
+            for (const auto& [uid, item] : own_.items) ownFiles_[item.fileName] = item.vdirHash;
+        }
+        const auto it = ownFiles_.find(name);
+        return it != ownFiles_.end() && it->second == hash;
+    }
+
+    static bool isOwnUid(const std::string& uid) {
+        if (!uid.starts_with("dayvane-")) return false;
+        const std::string rest = uid.substr(8);
+        return (rest.size() == 8 && allDigits(rest)) ||
+               rest.starts_with("card-");
+    }
+
+    void readNotes() {
+        for (auto& [day, shown] : state_.days) {
+            if (!inWindow(day)) continue;  // a day gone from the window is left as it is
+            DayPlan& plan = plan_[day];
+            plan.now = linesNow(day);
+            plan.owners = ownersNow(shown.lines, ownersOf(shown), plan.now);
+            plan.kept.assign(shown.blocks.size(), std::nullopt);
+            plan.toOwn.assign(shown.blocks.size(), false);
+        }
+        // An organiser whose notes are all gone at once lost its files: nothing
+        // is deleted for it, and the lines are laid out again.
+        size_t gone = 0;
+        for (const auto& [day, plan] : plan_) gone += plan.now.empty() ? 1 : 0;
+        lostNotes_ = gone >= 2 && gone == plan_.size();
+        if (lostNotes_)
+            note("the organiser has none of its notes with other clients' lines now: nothing is "
+                 "deleted in the vdir, the lines are written again");
+    }
+
+    DayPlan& planOf(CivilDay day) {
+        auto [it, fresh] = plan_.try_emplace(day);
+        if (fresh) {
+            it->second.now = linesNow(day);
+            it->second.owners.assign(it->second.now.size(), -1);
+            if (!sharedNamePartner(day) || !noted(*sharedNamePartner(day)))
+                if (std::optional<NoteText> note = readNote(day))
+                    it->second.longer = note->longer;
+        }
+        return it->second;
+    }
+
+    // --- 2. the organiser's side ---
+
+    // Each block of the file in the last sync's layout: its day and index.
+    std::vector<std::pair<CivilDay, size_t>> blocksOf(const std::string& file) const {
+        std::vector<std::pair<CivilDay, size_t>> found;
+        for (const auto& [day, shown] : state_.days) {
+            if (plan_.count(day) == 0) continue;
+            for (size_t b = 0; b < shown.blocks.size(); ++b)
+                if (shown.blocks[b].file == file) found.emplace_back(day, b);
+        }
+        return found;
+    }
+
+    std::vector<std::string> linesNowOf(CivilDay day, size_t block) const {
+        const DayPlan& plan = plan_.at(day);
+        std::vector<std::string> lines;
+        for (size_t j = 0; j < plan.now.size(); ++j)
+            if (plan.owners[j] == static_cast<int>(block)) lines.push_back(plan.now[j]);
+        return lines;
+    }
+
+    BlockFields fieldsBefore(CivilDay day, size_t block) const {
+        const ShownDay& shown = state_.days.at(day);
+        const ShownBlock& b = shown.blocks[block];
+        const std::vector<std::string> lines(
+            shown.lines.begin() + static_cast<long>(b.start),
+            shown.lines.begin() + static_cast<long>(b.start + b.count));
+        return splitBlock(lines, b.timed, b.summaryLines, b.locationLines);
+    }
+
+    std::map<std::string, OrganiserSide> organiserSide(
+        const std::vector<std::pair<CivilDay, size_t>>& blocks) const {
+        std::map<std::string, OrganiserSide> sides;
+        std::map<std::string, int> present;
+        for (const auto& [day, b] : blocks) {
+            const ShownBlock& shown = state_.days.at(day).blocks[b];
+            OrganiserSide& side = sides[shown.key];
+            const std::vector<std::string> now = lostNotes_ ? std::vector<std::string>{}
+                                                            : linesNowOf(day, b);
+            const BlockFields before = fieldsBefore(day, b);
+            if (lostNotes_) {
+                ++present[shown.key];
+                continue;
+            }
+            if (!now.empty()) ++present[shown.key];
+            if (!now.empty() && now != linesOf(before) && !side.changed) {
+                side.changed = true;
+                side.before = before;
+                side.after = splitEdited(before, now);
+                side.day = day;
+            }
+        }
+        for (auto& [key, side] : sides) side.removed = present[key] == 0;
+        return sides;
+    }
+
+    // --- 3. each item ---
+
+    SyncFailure syncItem(const std::string& name, VdirItem* file) {
+        const auto blocks = blocksOf(name);
+        std::map<std::string, OrganiserSide> mine = organiserSide(blocks);
+        if (file == nullptr) return goneFromVdir(name, blocks, mine);
+        if (file->item && !file->item->valid) {
+            note("skipped " + name + ": " + file->item->error);
+            return keepAsItWas(name, blocks);
+        }
+        std::vector<OccurrenceChange> changes;
+        bool conflicted = false;
+        if (!file->changed) {
+            for (const auto& [key, side] : mine)
+                if (side.removed || side.changed) changes.push_back(changeOf(key, side, nullptr));
+        } else {
+            changes = mergedChanges(name, *file, mine, conflicted);
+        }
+        std::erase_if(changes, [](const OccurrenceChange& c) { return emptyChange(c); });
+        if (changes.empty() && !file->changed && !lostNotes_)
+            return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
+        if (!changes.empty()) {
+            bool written = false;
+            if (SyncFailure f = writeBack(name, *file, changes, conflicted, written)) return f;
+            if (!written) return keepAsItWas(name, blocks);
+        }
+        if (deleted_.count(name) != 0) return {};
+        if (!file->item) file->item = codec_.read(file->text, windowFirst(), windowLast());
+        if (!file->item->valid) return keepAsItWas(name, blocks);
+        layOut(name, *file, blocks);
+        return {};
+    }
+
+    // Deleted in the vdir: lines unchanged here go; lines the user changed stay
+    // as the note's own.
+    SyncFailure goneFromVdir(const std::string& name,
+                             const std::vector<std::pair<CivilDay, size_t>>& blocks,
+                             std::map<std::string, OrganiserSide>& mine) {
+        if (emptied_) return keepAsItWas(name, blocks);
+        bool any = false;
+        for (const auto& [day, b] : blocks) {
+            const std::string& key = state_.days.at(day).blocks[b].key;
+            any = any || !linesNowOf(day, b).empty();
+            if (!mine[key].changed) continue;
+            plan_[day].toOwn[b] = true;
+            conflict(name, "deleted in the vdir but changed here; its lines stay in the note of " +
+                               dayText(day));
+        }
+        if (any) ++report_.toOrganiser.deleted;
+        return {};
+    }
+
+    static bool emptyChange(const OccurrenceChange& c) {
+        return !c.remove && !c.summary && !c.location && !c.description && c.shiftMinutes == 0;
+    }
+
+    // The change the user made, field by field; where the vdir changed the same
+    // field to another value, the user's value wins and that is a conflict.
+    OccurrenceChange changeOf(const std::string& key, const OrganiserSide& side,
+                              const BlockFields* theirs, bool* conflicted = nullptr) const {
+        OccurrenceChange c;
+        c.key = key;
+        if (side.removed) {
+            c.remove = true;
+            return c;
+        }
+        const BlockFields& b = side.before;
+        const BlockFields& a = side.after;
+        const auto decide = [&](const std::vector<std::string>& mineLines,
+                                const std::vector<std::string>& baseLines,
+                                const std::vector<std::string>* theirLines) {
+            if (mineLines == baseLines) return false;
+            if (theirLines == nullptr) return true;
+            if (*theirLines == mineLines) return false;
+            if (*theirLines != baseLines && conflicted != nullptr) *conflicted = true;
+            return true;
+        };
+        if (decide(a.summary, b.summary, theirs ? &theirs->summary : nullptr))
+            c.summary = summaryText(a);
+        if (decide(a.location, b.location, theirs ? &theirs->location : nullptr))
+            c.location = locationText(a);
+        if (decide(a.description, b.description, theirs ? &theirs->description : nullptr))
+            c.description = descriptionText(a);
+        if (a.minute && b.minute && *a.minute != *b.minute) {
+            const std::optional<int> their = theirs ? theirs->minute : b.minute;
+            if (their == b.minute) {
+                c.shiftMinutes = *a.minute - *b.minute;
+            } else if (their != a.minute && their) {
+                if (conflicted != nullptr) *conflicted = true;
+                c.shiftMinutes = *a.minute - *their;
+            }
+        }
+        return c;
+    }
+
+    std::vector<OccurrenceChange> mergedChanges(const std::string& name, VdirItem& file,
+                                                const std::map<std::string, OrganiserSide>& mine,
+                                                bool& conflicted) {
+        std::vector<OccurrenceChange> changes;
+        for (const auto& [key, side] : mine) {
+            if (!side.changed && !side.removed) continue;
+            const ItemOccurrence* theirs = nullptr;
+            for (const ItemOccurrence& o : file.item->occurrences)
+                if (o.key == key) theirs = &o;
+            if (theirs == nullptr) {
+                if (side.changed) {
+                    for (const auto& [day, b] : blocksOf(name))
+                        if (state_.days.at(day).blocks[b].key == key) plan_[day].toOwn[b] = true;
+                    conflict(name, "an occurrence deleted in the vdir but changed here; its lines "
+                                   "stay in the note of " + dayText(side.day));
+                }
+                continue;
+            }
+            if (side.removed) {
+                // Removed here: an occurrence changed there comes back instead.
+                bool same = true;
+                for (const auto& [day, b] : blocksOf(name))
+                    if (state_.days.at(day).blocks[b].key == key)
+                        same = same && fieldsBefore(day, b) == fieldsOf(*theirs, day);
+                if (same) changes.push_back(changeOf(key, side, nullptr));
+                continue;
+            }
+            const BlockFields their = fieldsOf(*theirs, side.day);
+            changes.push_back(changeOf(key, side, &their, &conflicted));
+        }
+        return changes;
+    }
+
+    SyncFailure writeBack(const std::string& name, VdirItem& file,
+                          const std::vector<OccurrenceChange>& changes, bool conflicted,
+                          bool& written) {
+        const ItemEditResult edit =
+            codec_.edit(file.text, changes, static_cast<int64_t>(std::time(nullptr)));
+        if (!edit.error.empty()) {
+            note("not written back " + name + ": " + edit.error);
+            return {};
+        }
+        written = true;
+        if (conflicted) {
+            std::string kept;
+            if (FileResult r = keepConflictCopy(places_.dataFolder, name, ".ics", file.text, kept);
+                !r.ok)
+                return {StatusCannotWrite, r.error};
+            ++report_.toOrganiser.conflicts;
+            note("conflict " + name + ": changed on both sides; the organiser's version is kept, "
+                 "the other is " + kept);
+        }
+        if (edit.deleteItem) {
+            deleted_.insert(name);
+            ++report_.toVdir.deleted;
+            return {};
+        }
+        file.text = edit.text;
+        file.hash = contentHash(file.text);
+        file.item = codec_.read(file.text, windowFirst(), windowLast());
+        writes_[name] = file.text;
+        ++report_.toVdir.changed;
+        return {};
+    }
+
+    // An item that cannot be read now: its lines keep their places.
+    SyncFailure keepAsItWas(const std::string& name,
+                            const std::vector<std::pair<CivilDay, size_t>>& blocks) {
+        for (const auto& [day, b] : blocks) {
+            const std::vector<std::string> now = linesNowOf(day, b);
+            const ShownBlock& shown = state_.days.at(day).blocks[b];
+            const BlockFields before = fieldsBefore(day, b);
+            if (lostNotes_)
+                plan_[day].kept[b] = Placed{name, shown.key, before};
+            else if (!now.empty())
+                plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now)};
+        }
+        const auto known = state_.files.find(name);
+        if (known != state_.files.end()) next_.files[name] = known->second;
+        return {};
+    }
+
+    // The item's occurrences in the notes: a block of the last sync is
+    // replaced where it stands, a new one goes after the note's last line.
+    void layOut(const std::string& name, const VdirItem& file,
+                const std::vector<std::pair<CivilDay, size_t>>& blocks) {
+        std::map<std::pair<std::string, CivilDay>, size_t> before;
+        for (const auto& [day, b] : blocks)
+            before[{state_.days.at(day).blocks[b].key, day}] = b;
+        KnownFile known{file.item->uid, file.hash, 0, ""};
+        for (const ItemOccurrence& o : file.item->occurrences) {
+            for (const CivilDay day : o.days) {
+                if (!inWindow(day)) continue;
+                Placed placed{name, o.key, fieldsOf(o, day)};
+                const auto was = before.find({o.key, day});
+                if (was != before.end()) {
+                    if (!plan_[day].toOwn[was->second]) plan_[day].kept[was->second] = placed;
+                    continue;
+                }
+                if (const std::string why = placeNew(day, std::move(placed)); !why.empty()) {
+                    ++known.notShown;
+                    if (known.reason.empty()) known.reason = why;
+                    ++report_.notShown[why];
+                }
+            }
+        }
+        if (file.changed)
+            ++(state_.files.count(name) != 0 ? report_.toOrganiser.changed
+                                             : report_.toOrganiser.added);
+        next_.files[name] = known;
+    }
+
+    // Puts a new block on the day, or says why it does not fit.
+    std::string placeNew(CivilDay day, Placed placed) {
+        const std::optional<CivilDay> partner = sharedNamePartner(day);
+        if (partner && (noted(*partner) || hasForeignLines(*partner)))
+            return "file name shared with a noted day";
+        DayPlan& plan = planOf(day);
+        if (plan.longer) return "note longer than 25 lines";
+        if (adopt(plan, placed)) return "";
+        const size_t lines = linesOf(placed.fields).size();
+        if (finalLength(plan) + lines > NoteLineCount) return "past line 25";
+        plan.added.push_back(std::move(placed));
+        return "";
+    }
+
+    bool hasForeignLines(CivilDay day) const {
+        const auto it = plan_.find(day);
+        if (it == plan_.end()) return false;
+        return !it->second.added.empty() ||
+               std::any_of(it->second.kept.begin(), it->second.kept.end(),
+                           [](const auto& k) { return k.has_value(); });
+    }
+
+    // Lines that stand in the note already as the note's own (a run stopped
+    // before its state, or a note made from the same event by an import)
+    // become the block: nothing is written twice.
+    bool adopt(DayPlan& plan, const Placed& placed) {
+        const std::vector<std::string> lines = linesOf(placed.fields);
+        for (size_t at = 0; at + lines.size() <= plan.now.size(); ++at) {
+            bool same = true;
+            for (size_t k = 0; k < lines.size() && same; ++k)
+                same = plan.owners[at + k] == -1 && plan.now[at + k] == lines[k];
+            if (!same) continue;
+            const int index = static_cast<int>(plan.kept.size());
+            for (size_t k = 0; k < lines.size(); ++k) plan.owners[at + k] = index;
+            plan.kept.emplace_back(placed);
+            plan.toOwn.push_back(false);
+            return true;
+        }
+        return false;
+    }
+
+    static size_t finalLength(const DayPlan& plan) {
+        size_t n = 0;
+        std::set<int> seen;
+        for (size_t j = 0; j < plan.now.size(); ++j) {
+            const int o = plan.owners[j];
+            if (o < 0 || plan.toOwn[static_cast<size_t>(o)]) {
+                ++n;
+            } else if (seen.insert(o).second && plan.kept[static_cast<size_t>(o)]) {
+                n += linesOf(plan.kept[static_cast<size_t>(o)]->fields).size();
+            }
+        }
+        for (size_t b = 0; b < plan.kept.size(); ++b)
+            if (plan.kept[b] && seen.count(static_cast<int>(b)) == 0 && !plan.toOwn[b])
+                n += linesOf(plan.kept[b]->fields).size();
+        for (const Placed& p : plan.added) n += linesOf(p.fields).size();
+        return n;
+    }
+
+    // --- 4. write ---
+
+    // Each day's note from now on, and where its blocks stand.
+    void compose() {
+        for (auto& [day, plan] : plan_) {
+            ShownDay shown;
+            std::set<int> seen;
+            const auto put = [&](const Placed& p) {
+                const std::vector<std::string> lines = linesOf(p.fields);
+                shown.blocks.push_back({p.file, p.key, p.fields.minute.has_value(),
+                                        static_cast<int>(p.fields.summary.size()),
+                                        static_cast<int>(p.fields.location.size()),
+                                        shown.lines.size(), lines.size()});
+                shown.lines.insert(shown.lines.end(), lines.begin(), lines.end());
+            };
+            for (size_t j = 0; j < plan.now.size(); ++j) {
+                const int o = plan.owners[j];
+                if (o < 0 || plan.toOwn[static_cast<size_t>(o)]) {
+                    shown.lines.push_back(plan.now[j]);
+                } else if (seen.insert(o).second && plan.kept[static_cast<size_t>(o)]) {
+                    put(*plan.kept[static_cast<size_t>(o)]);
+                }
+            }
+            for (size_t b = 0; b < plan.kept.size(); ++b)
+                if (plan.kept[b] && seen.count(static_cast<int>(b)) == 0 && !plan.toOwn[b])
+                    put(*plan.kept[b]);
+            for (const Placed& p : plan.added) put(p);
+            while (!shown.lines.empty() && trim(shown.lines.back()).empty()) {
+                if (!shown.blocks.empty() &&
+                    shown.blocks.back().start + shown.blocks.back().count == shown.lines.size())
+                    break;
+                shown.lines.pop_back();
+            }
+            if (shown.lines.size() > NoteLineCount) {  // grown by a change: shown as it was
+                note("the note of " + dayText(day) + " would pass line 25: left as it is");
+                shown = state_.days.count(day) ? state_.days.at(day) : ShownDay{plan.now, {}};
+                if (shown.lines != plan.now) shown = ShownDay{plan.now, {}};
+            }
+            if (shown.lines != plan.now) changedDays_[day] = shown.lines;
+            if (!shown.blocks.empty()) next_.days[day] = std::move(shown);
+        }
+        for (const auto& [day, s] : state_.days)
+            if (!inWindow(day)) next_.days[day] = s;
+    }
+
+    // The organiser's order of saves: a note that appears gets its mark first,
+    // a note that goes loses its file first, so that a stop in between leaves
+    // no note that no day shows.
+    SyncFailure saveNotes() {
+        if (changedDays_.empty()) return {};
+        std::vector<std::pair<CivilDay, std::vector<std::string>>> files;
+        std::vector<CivilDay> going;
+        bool appearing = false;
+        for (const auto& [day, lines] : changedDays_) {
+            if (lines.empty()) {
+                going.push_back(day);
+                continue;
+            }
+            std::vector<std::string> cp437;
+            int unmapped = 0;
+            for (const std::string& line : lines) cp437.push_back(toCp437(line, unmapped));
+            files.emplace_back(day, std::move(cp437));
+            if (markOf(day) != 1) {
+                markOf(day) = 1;
+                appearing = true;
+            }
+        }
+        if (appearing) saveMarks();
+        if (!files.empty()) writeNotes(files);
+        bool cleared = false;
+        for (const CivilDay day : going) {
+            if (noteFileExists(day) && !eraseFile(noteFileOf(day)))
+                return {StatusCannotWrite, noteFileOf(day) + ": cannot be erased"};
+            if (markOf(day) != 0) {
+                markOf(day) = 0;
+                cleared = true;
+            }
+        }
+        if (cleared) saveMarks();
+        return {};
+    }
+
+    SyncFailure writeVdir() {
+        ItemBatch batch(places_.vdir);
+        for (const auto& [name, text] : writes_)
+            if (FileResult r = batch.add(name, text); !r.ok) return {StatusCannotWrite, r.error};
+        if (FileResult r = batch.commit(); !r.ok) return {StatusCannotWrite, r.error};
+        const std::vector<std::string> gone(deleted_.begin(), deleted_.end());
+        if (FileResult r = removeFiles(places_.vdir, gone); !r.ok)
+            return {StatusCannotWrite, r.error};
+        return {};
+    }
+
+    // --- 5. the state ---
+
+    SyncFailure saveState() {
+        for (const auto& [name, known] : next_.files)
+            if (known.notShown > 0 && vdir_.count(name) != 0 && !vdir_.at(name).changed)
+                report_.notShown[known.reason] += known.notShown;
+        const std::string text = stateText(next_);
+        if (text == stateText(state_)) return {};
+        if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
+        if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
+            return {StatusCannotWrite, r.error};
+        return {};
+    }
+
+    void note(const std::string& line) { report_.notes.push_back("calendar: " + line); }
+    void conflict(const std::string& name, const std::string& what) {
+        ++report_.toOrganiser.conflicts;
+        note("conflict " + name + ": " + what);
+    }
+
+    const EventItemCodec& codec_;
+    const SyncPlaces& places_;
+    SyncReport& report_;
+    std::string stateFolder_;
+    std::string window_;
+    EventsState state_;
+    EventsState next_;
+    std::map<std::string, VdirItem> vdir_;  // the other clients' items, by file name
+    std::map<CivilDay, DayPlan> plan_;
+    std::map<CivilDay, std::vector<std::string>> changedDays_;
+    std::map<std::string, std::string> writes_;  // vdir files to replace
+    std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
+    bool emptied_ = false;
+    bool lostNotes_ = false;
+    SyncState own_;  // the last sync of the organiser's own items
+    bool ownLoaded_ = false;
+    std::map<std::string, uint64_t> ownFiles_;  // their files and hashes
+};
+
+}  // namespace
+
+SyncFailure syncForeignEvents(const EventItemCodec& codec, const SyncPlaces& places,
+                              SyncReport& report, ForeignShown& shown) {
+    return EventsSync(codec, places, report).run(shown);
+}
+
+SyncFailure recordForeignEvents(const SyncPlaces& places) {
+    const std::string folder = places.dataFolder + "/" + SyncStateFolder;
+    EventsState state;
+    if (FileResult r = loadState(folder + "/" + StateName, state); !r.ok)
+        return {StatusInvalid, r.error};
+    if (state.days.empty()) return {};
+    loadMarks();
+    EventsState next = state;
+    for (auto& [day, shown] : next.days) {
+        if (!inWindow(day)) continue;
+        const std::vector<std::string> now = linesNow(day);
+        const std::vector<int> owners = ownersNow(shown.lines, ownersOf(shown), now);
+        for (size_t b = 0; b < shown.blocks.size(); ++b) {
+            const auto first = std::find(owners.begin(), owners.end(), static_cast<int>(b));
+            shown.blocks[b].start = static_cast<size_t>(first - owners.begin());
+            shown.blocks[b].count =
+                static_cast<size_t>(std::count(owners.begin(), owners.end(), static_cast<int>(b)));
+        }
+        std::erase_if(shown.blocks, [](const ShownBlock& b) { return b.count == 0; });
+        shown.lines = now;
+    }
+    std::erase_if(next.days, [](const auto& d) { return d.second.blocks.empty(); });
+    const std::string text = stateText(next);
+    if (text == stateText(state)) return {};
+    if (FileResult r = replaceFileAtomically(folder, StateName, text); !r.ok)
+        return {StatusCannotWrite, r.error};
+    return {};
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The sync's own state files: a header line, then one record a line, its
+// fields split by tabs, each field escaped so that any text fits. Read with
+// bounds, so that a damaged or hostile file is refused instead of filling the
+// memory, and never from anything but a regular file (a FIFO would block).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sync/vdir.h"
+
+using Record = std::vector<std::string>;
+
+// Larger than the state of any data folder (5,000 events are about a megabyte).
+inline constexpr size_t MaxStateBytes = 64u << 20;
+
+// One line of fields, ended by "\n".
+std::string recordLine(const std::vector<std::string_view>& fields);
+// Reads a whole state file into text: a missing file is empty text; a file that
+// is not regular or larger than the bound is refused with the reason.
+FileResult readStateFile(const std::string& path, std::string& text, bool& missing);
+// The records after the header; false when the header is not that one, or a
+// field's escape is broken (line says which).
+bool parseRecords(std::string_view text, std::string_view header, std::vector<Record>& records,
+                  int& line);

@@ -1,0 +1,86 @@
+#include "sync/syncdata.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "data/folderlock.h"
+#include "sync/cardscollection.h"
+#include "sync/foreigncards.h"
+#include "sync/foreignevents.h"
+#include "sync/notescollection.h"
+#include "sync/syncstate.h"
+#include "sync/vdir.h"
+
+namespace {
+
+constexpr int StatusMissing = 66;
+constexpr int StatusCannotWrite = 73;
+
+std::string absolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    return path;
+}
+
+// The vdir, made when it is not there, unless the last sync had items in it:
+// a vdir that was synced and is gone now (a drive not mounted, a typo) must
+// not read as "every item deleted there".
+SyncFailure openVdir(const std::string& dataFolder, const std::string& collection,
+                     const std::string& vdir, FolderLock& lock, std::string& path) {
+    if (!folderExists(vdir)) {
+        SyncState last;
+        loadSyncState(dataFolder + "/" + SyncStateFolder + "/" + collection + ".state", last);
+        if (!last.items.empty() && last.vdir == absolutePath(vdir))
+            return {StatusMissing,
+                    vdir + ": the " + collection + " vdir of the last sync is not there"};
+        if (FileResult r = makeFolder(vdir); !r.ok) return {StatusCannotWrite, r.error};
+    }
+    path = absolutePath(vdir);
+    switch (lock.acquire(path)) {
+        case LockResult::Held:
+            removeStaleTemporaries(path);
+            return {};
+        case LockResult::Busy:
+            return {ExitFolderLocked, path + ": another sync is writing this vdir"};
+        case LockResult::Failed:
+            break;
+    }
+    return {StatusMissing, path + ": cannot be opened"};
+}
+
+SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
+                         SyncReport& report) {
+    ForeignShown others;
+    if (SyncFailure f = syncForeignEvents(codec, places, report, others)) return f;
+    SyncPlaces own = places;
+    own.othersFiles = &others.files;
+    NotesCollection notes(codec, others);
+    if (SyncFailure f = syncCollection(notes, own, report)) return f;
+    return recordForeignEvents(places);
+}
+
+SyncFailure syncContacts(const SyncPlaces& places, SyncReport& report) {
+    ForeignCards others;
+    if (SyncFailure f = syncForeignCards(places, report, others)) return f;
+    SyncPlaces own = places;
+    own.othersFiles = &others.files;
+    CardsCollection cards(others.cards);
+    return syncCollection(cards, own, report);
+}
+
+}  // namespace
+
+SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folders,
+                           SyncReport& report) {
+    FolderLock calendarLock, contactsLock;
+    SyncPlaces calendar{folders.dataFolder, "", nullptr};
+    SyncPlaces contacts{folders.dataFolder, "", nullptr};
+    if (SyncFailure f =
+            openVdir(folders.dataFolder, "calendar", folders.calendar, calendarLock, calendar.vdir))
+        return f;
+    if (SyncFailure f =
+            openVdir(folders.dataFolder, "contacts", folders.contacts, contactsLock, contacts.vdir))
+        return f;
+    if (SyncFailure f = syncCalendar(codec, calendar, report)) return f;
+    return syncContacts(contacts, report);
+}
