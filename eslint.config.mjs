@@ -43,6 +43,10 @@ export default [
     },
   },
   {
+    files: ['src/hosts/web/page/sw.js'],
+    languageOptions: {sourceType: 'script', globals: {...globals.serviceworker}},
+  },
+  {
     files: ['tests/web/**/*.js', 'tools/**/*.js', 'bench/**/*.js', '*.mjs'],
     languageOptions: {
       sourceType: 'commonjs',

@@ -8,12 +8,13 @@ const zlib = require('zlib');
 
 process.env.DAYVANE_WEB_PAGE = path.resolve(process.argv[2] || 'build-web/page');
 const web = require('../tests/web/support.js');
-const {serveFolder} = require('../tools/webserve.js');
+const {spawn} = require('child_process');
 
 const MAX_COMPRESSED_KB = 1024;
-// The first frame as a multiple of the floor's: 3.2x to 4.2x on 2026-12-21 (see
-// web_results.md), so that a start twice as slow fails.
-const MAX_FIRST_FRAME_RATIO = 6;
+// The page's first complete frame against the floor: a page that draws one
+// canvas, loaded in turns with it from the same server, so that the machine's
+// load weighs on both alike.
+const MAX_FIRST_FRAME_RATIO = 1.5;
 const LOADS = process.env.BENCH_QUICK === '1' ? 3 : 9;
 
 function line(figure, measured, target, pass) {
@@ -27,38 +28,6 @@ function compressedSize(folder) {
     total += zlib.gzipSync(fs.readFileSync(path.join(folder, name)), {level: 9}).length;
   }
   return total;
-}
-
-// The floor: the least a page can do to show a 640 x 350 frame in the same
-// browser: one HTML file whose script fills a canvas of that size, scaled to
-// the window as the page's is, and puts the picture on it once.
-const FLOOR_PAGE = `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>floor</title></head>
-<body style="margin:0;background:#000">
-<canvas id="canvas" width="640" height="350" style="width:960px;height:720px"></canvas>
-<script>
-const context = document.getElementById('canvas').getContext('2d');
-const image = context.createImageData(640, 350);
-for (let i = 0; i < image.data.length; i += 4) {
-  image.data[i] = ((i >> 2) % 640) >> 2;
-  image.data[i + 3] = 255;
-}
-context.putImageData(image, 0, 0);
-window.floorFrame = performance.now();
-</script>
-</body></html>
-`;
-
-// From the start of loading the floor page to its frame.
-async function floorFrame(browser, floorServer) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.setViewport({width: 960, height: 760});
-  await page.goto(`${floorServer.url}index.html`);
-  await page.waitForFunction(() => window.floorFrame !== undefined, {timeout: 20000, polling: 20});
-  const ms = await page.evaluate(() => window.floorFrame);
-  await context.close();
-  return ms;
 }
 
 function median(values) {
@@ -77,6 +46,49 @@ async function firstCompleteFrame(browser, server, shots) {
   return times[times.length - 1];
 }
 
+// The floor: a page that fills one 640 x 350 canvas from an inline script.
+const FLOOR_PAGE = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>floor</title></head>
+<body><canvas id="canvas" width="640" height="350"></canvas>
+<script>
+const context = document.getElementById('canvas').getContext('2d', {alpha: false});
+const image = context.createImageData(640, 350);
+image.data.fill(170);
+context.putImageData(image, 0, 0);
+window.firstFrameMs = performance.now();
+</script></body></html>
+`;
+
+async function floorFrame(browser, server) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 960, height: 760});
+  await page.goto(server.url + 'floor.html');
+  const ms = await page.evaluate(() => window.firstFrameMs);
+  await context.close();
+  return ms;
+}
+
+// Starts tools/webserve.js on a free port; resolves with {child, url}.
+function serveInChild(folder) {
+  const child = spawn(
+    process.execPath,
+    [path.join(__dirname, '..', 'tools', 'webserve.js'), folder],
+    {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    },
+  );
+  return new Promise((resolve, reject) => {
+    let said = '';
+    child.stdout.on('data', (data) => {
+      said += data;
+      const address = /http:\/\/127\.0\.0\.1:\d+\//.exec(said);
+      if (address) resolve({child, url: address[0]});
+    });
+    child.on('exit', (status) => reject(new Error('the page server ended with ' + status)));
+  });
+}
+
 (async () => {
   const folder = process.env.DAYVANE_WEB_PAGE;
   const kb = compressedSize(folder) / 1024;
@@ -89,35 +101,35 @@ async function firstCompleteFrame(browser, server, shots) {
 
   const work = web.tempFolder('dayvane-web-bench-');
   const shots = web.runReplay(path.join(work, 'data'), '{shot calendar}', path.join(work, 'shots'));
-  fs.mkdirSync(path.join(work, 'floor'));
-  fs.writeFileSync(path.join(work, 'floor', 'index.html'), FLOOR_PAGE);
-  const server = await web.startServer();
-  const floorServer = await serveFolder(path.join(work, 'floor'));
+  // One server for both pages, in a process of its own as `./run web` runs it,
+  // so that the browser's driver here never holds up its answers.
+  const served = path.join(work, 'served');
+  fs.cpSync(folder, served, {recursive: true});
+  fs.writeFileSync(path.join(served, 'floor.html'), FLOOR_PAGE);
+  const server = await serveInChild(served);
+  const floorServer = server;
   const browser = await web.launchBrowser();
   try {
     // The browser's own start, not counted.
-    await firstCompleteFrame(browser, server, shots);
     await floorFrame(browser, floorServer);
-    // The page and the floor in turns, so that the machine's load falls on both.
+    await firstCompleteFrame(browser, server, shots);
+    const floor = [];
     const times = [];
-    const floors = [];
     for (let i = 0; i < LOADS; ++i) {
+      floor.push(await floorFrame(browser, floorServer));
       times.push(await firstCompleteFrame(browser, server, shots));
-      floors.push(await floorFrame(browser, floorServer));
     }
-    const ms = median(times);
-    const floorMs = median(floors);
-    const ratio = ms / floorMs;
+    const ratio = median(times) / median(floor);
     line(
-      `web first complete calendar frame after load, against a bare page's (median of ${LOADS})`,
-      `${ms.toFixed(0)} ms vs floor ${floorMs.toFixed(0)} ms: ${ratio.toFixed(2)}x`,
-      `<= ${MAX_FIRST_FRAME_RATIO}x floor`,
+      `web first complete calendar frame after load, against a page of one canvas, in turns ` +
+        `(median of ${LOADS}: ${median(times).toFixed(0)} ms and ${median(floor).toFixed(0)} ms)`,
+      `${ratio.toFixed(2)} x`,
+      `<= ${MAX_FIRST_FRAME_RATIO} x`,
       ratio <= MAX_FIRST_FRAME_RATIO,
     );
   } finally {
     await browser.close();
-    server.server.close();
-    floorServer.server.close();
+    server.child.kill();
     fs.rmSync(work, {recursive: true, force: true});
   }
 })().catch((error) => {

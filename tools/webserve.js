@@ -7,6 +7,7 @@
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -15,7 +16,27 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
+
+// What is worth compressing: text and the program's code, not the pictures.
+const COMPRESSED = new Set(['.html', '.js', '.css', '.wasm', '.json', '.svg', '.webmanifest']);
+
+// Each file's gzip form, made once for each version of the file.
+const gzipped = new Map(); // file -> {mtimeMs, size, data}
+
+function gzipOf(file, stat, data) {
+  const known = gzipped.get(file);
+  if (known && known.mtimeMs === stat.mtimeMs && known.size === stat.size) return known.data;
+  const packed = zlib.gzipSync(data, {level: 9});
+  gzipped.set(file, {mtimeMs: stat.mtimeMs, size: stat.size, data: packed});
+  return packed;
+}
+
+function acceptsGzip(request) {
+  return /\bgzip\b/.test(request.headers['accept-encoding'] || '');
+}
 
 // Resolves with {server, url} once it listens.
 function serveFolder(folder, port = 0) {
@@ -39,11 +60,22 @@ function serveFolder(folder, port = 0) {
         response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
         return;
       }
-      response.writeHead(200, {
+      const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
-      });
-      response.end(data);
+        Vary: 'Accept-Encoding',
+      };
+      let body = data;
+      if (COMPRESSED.has(path.extname(file)) && acceptsGzip(request)) {
+        try {
+          body = gzipOf(file, fs.statSync(file), data);
+          headers['Content-Encoding'] = 'gzip';
+        } catch {
+          body = data; // gone since it was read: sent as read
+        }
+      }
+      response.writeHead(200, headers);
+      response.end(body);
     });
   });
   return new Promise((resolve, reject) => {

@@ -16,7 +16,8 @@ struct AnnualDate {
     std::optional<int> year;
     int month = 0;  // 1 … 12
     int day = 0;    // 1 … 31
-    auto operator<=>(const AnnualDate&) const = default;
+    bool operator==(const AnnualDate&) const =
+        default;  // (Emscripten's library has no <=> for optional)
 };
 
 // A date value of a vCard: "1985-04-12", "19850412" (a time after a T

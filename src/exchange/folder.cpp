@@ -16,6 +16,7 @@
 #include "data/notefile.h"
 #include "platform/atomicfile.h"
 #include "platform/dos.h"
+#include "platform/fileops.h"
 #include "platform/files.h"
 
 FolderHost::FolderHost(CivilDay today) {
@@ -84,24 +85,13 @@ bool copyToNewName(const std::string& from, const std::string& to) {
     return r.ok();
 }
 
-// Gives the file a second name that must not exist yet; where the file system
-// has no links, a copy.
+// Gives the file a second name that must not exist yet (a link, which fails
+// rather than replace a file); where the file system has no links, a copy.
 bool keepUnder(const std::string& name, const std::string& kept) {
+    if (injectedFileFault(FileOp::Create, kept) != 0) return false;
     if (::link(name.c_str(), kept.c_str()) == 0) return true;
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV) return false;
     return copyToNewName(name, kept);
-}
-
-// Makes the new name durable; a file system that cannot sync a folder (EINVAL)
-// has nothing more to do.
-bool syncThisFolder() {
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
 }
 
 }  // namespace
@@ -109,7 +99,7 @@ bool syncThisFolder() {
 std::string keepDamagedFile(const std::string& name) {
     const std::optional<std::string> damaged = bytesOf(name);
     for (int n = 1;; ++n) {
-        const std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
         doing(true, kept);
         if (fileExists(kept)) {
             if (damaged && bytesOf(kept) == damaged) return kept;
@@ -119,7 +109,10 @@ std::string keepDamagedFile(const std::string& name) {
             if (errno == EEXIST) continue;
             runtimeError(rteDiskWrite, kept);
         }
-        if (!syncThisFolder()) runtimeError(rteDiskWrite, kept);
+        if (const WriteResult synced = syncFolderOf(kept); !synced.ok()) {
+            errno = synced.error;
+            runtimeError(rteDiskWrite, kept);
+        }
         return kept;
     }
 }

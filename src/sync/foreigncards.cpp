@@ -334,6 +334,16 @@ private:
         ++report_.toVdir.changed;
     }
 
+    // A card equal to the vCard's that stands for no other vCard becomes its card.
+    bool adopt(const Contact& card) {
+        for (size_t i = 0; i < cards_.size(); ++i)
+            if (!claimed_[i] && sameCard(cards_[i], card)) {
+                claimed_[i] = true;
+                return true;
+            }
+        return false;
+    }
+
     // New vCards become cards in card order until the file is full.
     void placeNewCards() {
         std::sort(added_.begin(), added_.end(), [](const auto& a, const auto& b) {
@@ -342,6 +352,11 @@ private:
         });
         int count = static_cast<int>(cards_.size()) - static_cast<int>(removals_.size());
         for (auto& [name, known] : added_) {
+            if (adopt(known.card)) {  // put in by a run stopped before its state
+                known.shown = true;
+                next_.files[name] = known;
+                continue;
+            }
             if (count >= MaxCards) {
                 known.reason = "file is full";
                 ++report_.notShown[known.reason];

@@ -39,6 +39,9 @@ constexpr int StatusMissing = 66;
 constexpr int StatusCannotWrite = 73;
 constexpr std::string_view StateHeader = "dayvane-sync-foreign-events 1";
 constexpr const char* StateName = "calendar.foreign";
+// The state a run is about to reach, with the notes it is about to write: a
+// run stopped while writing them is finished from it by the next.
+constexpr const char* PendingName = "calendar.foreign.pending";
 
 // --- the state ---
 
@@ -64,11 +67,18 @@ struct KnownFile {
     std::string reason;  // why (the first reason)
 };
 
+// A note the run writes: what it held, and what it is to hold.
+struct NoteChange {
+    CivilDay day;
+    std::vector<std::string> before, after;
+};
+
 struct EventsState {
     std::string vdir;
     std::string window;  // the window's first day: another window lays everything out again
     std::map<std::string, KnownFile> files;
     std::map<CivilDay, ShownDay> days;
+    std::vector<NoteChange> changes;  // only in the pending state
 };
 
 std::string dayKey(CivilDay d) {
@@ -138,6 +148,13 @@ bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
     } else if (r[0] == "line" && r.size() == 2 && day != nullptr &&
                day->lines.size() < NoteLineCount) {
         day->lines.push_back(r[1]);
+    } else if (r[0] == "change" && r.size() == 2 && dayOfKey(r[1])) {
+        s.changes.push_back({*dayOfKey(r[1]), {}, {}});
+    } else if ((r[0] == "before" || r[0] == "after") && r.size() == 2 && !s.changes.empty()) {
+        std::vector<std::string>& lines =
+            r[0] == "before" ? s.changes.back().before : s.changes.back().after;
+        if (lines.size() >= NoteLineCount) return false;
+        lines.push_back(r[1]);
     } else if (r[0] == "block" && r.size() == 8 && day != nullptr) {
         ShownBlock b{r[1], r[2], r[3] == "1", 0, 0, 0, 0};
         const std::optional<long> s1 = number(r[4], NoteLineCount);
@@ -188,6 +205,11 @@ std::string stateText(const EventsState& s) {
             text += recordLine({"block", b.file, b.key, b.timed ? "1" : "0",
                                 std::to_string(b.summaryLines), std::to_string(b.locationLines),
                                 std::to_string(b.start), std::to_string(b.count)});
+    }
+    for (const NoteChange& c : s.changes) {
+        text += recordLine({"change", dayKey(c.day)});
+        for (const std::string& line : c.before) text += recordLine({"before", line});
+        for (const std::string& line : c.after) text += recordLine({"after", line});
     }
     return text;
 }
@@ -263,8 +285,9 @@ public:
                 if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
         for (const auto& entry : vdir_) shown.files.insert(entry.first);
         compose();
-        if (SyncFailure f = saveNotes()) return f;
         if (SyncFailure f = writeVdir()) return f;
+        if (SyncFailure f = savePending()) return f;
+        if (SyncFailure f = saveNotes()) return f;
         for (const auto& [day, s] : next_.days)
             for (const ShownBlock& b : s.blocks)
                 shown.lines[day].emplace_back(s.lines.begin() + static_cast<long>(b.start),
@@ -279,9 +302,10 @@ private:
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
+        if (SyncFailure f = finishPending()) return f;
         window_ = dayKey(windowFirst());
-        if (state_.vdir != places_.vdir) state_ = EventsState{places_.vdir, window_, {}, {}};
-        next_ = EventsState{places_.vdir, window_, {}, {}};
+        if (state_.vdir != places_.vdir) state_ = EventsState{places_.vdir, window_, {}, {}, {}};
+        next_ = EventsState{places_.vdir, window_, {}, {}, {}};
         return {};
     }
 
@@ -781,6 +805,43 @@ private:
         return {};
     }
 
+    // The notes of a run stopped while writing them: each that still holds what
+    // it held then gets what it was to hold, and the state is the one that run
+    // reached. A note changed since is left as it is.
+    SyncFailure finishPending() {
+        EventsState pending;
+        if (FileResult r = loadState(stateFolder_ + "/" + PendingName, pending); !r.ok)
+            return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
+        if (pending.vdir.empty()) return {};
+        loadMarks();
+        for (const NoteChange& c : pending.changes) {
+            const std::vector<std::string> now = linesNow(c.day);
+            if (now == c.before && now != c.after) changedDays_[c.day] = c.after;
+        }
+        if (SyncFailure f = saveNotes()) return f;
+        changedDays_.clear();
+        pending.changes.clear();
+        state_ = pending;
+        if (FileResult r = replaceFileAtomically(stateFolder_, StateName, stateText(state_)); !r.ok)
+            return {StatusCannotWrite, r.error};
+        if (FileResult r = removeFiles(stateFolder_, {PendingName}); !r.ok)
+            return {StatusCannotWrite, r.error};
+        return {};
+    }
+
+    SyncFailure savePending() {
+        if (changedDays_.empty()) return {};
+        EventsState pending = next_;
+        for (const auto& [day, lines] : changedDays_)
+            pending.changes.push_back({day, plan_.at(day).now, lines});
+        if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
+        if (FileResult r = replaceFileAtomically(stateFolder_, PendingName, stateText(pending));
+            !r.ok)
+            return {StatusCannotWrite, r.error};
+        pendingSaved_ = true;
+        return {};
+    }
+
     // --- 5. the state ---
 
     SyncFailure saveState() {
@@ -788,10 +849,15 @@ private:
             if (known.notShown > 0 && vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 report_.notShown[known.reason] += known.notShown;
         const std::string text = stateText(next_);
-        if (text == stateText(state_)) return {};
-        if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
-        if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
-            return {StatusCannotWrite, r.error};
+        if (text != stateText(state_)) {
+            if (FileResult r = makeFolder(stateFolder_); !r.ok)
+                return {StatusCannotWrite, r.error};
+            if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
+                return {StatusCannotWrite, r.error};
+        }
+        if (pendingSaved_)
+            if (FileResult r = removeFiles(stateFolder_, {PendingName}); !r.ok)
+                return {StatusCannotWrite, r.error};
         return {};
     }
 
@@ -815,6 +881,7 @@ private:
     std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
     bool emptied_ = false;
     bool lostNotes_ = false;
+    bool pendingSaved_ = false;
     SyncState own_;  // the last sync of the organiser's own items
     bool ownLoaded_ = false;
     std::map<std::string, uint64_t> ownFiles_;  // their files and hashes

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "sync/records.h"
+
 namespace {
 
 constexpr std::string_view StateHeader = "dayvane-sync 1";
@@ -42,8 +44,9 @@ FileResult damaged(const std::string& path, int line) {
 FileResult loadSyncState(const std::string& path, SyncState& state) {
     state = SyncState{};
     std::string text;
-    FileResult read = readWholeFile(path, text);
-    if (!read.ok) return errno == ENOENT ? FileResult{} : read;
+    bool missing = false;
+    FileResult read = readStateFile(path, text, missing);
+    if (!read.ok || missing) return read;
     std::istringstream lines(text);
     std::string line;
     int number = 0;

@@ -1,4 +1,5 @@
-// dayvane-data's writing commands cut short: each killed (SIGKILL) just before
+// dayvane-data's writing commands (import ics, vcf and csv, marks rebuild on a
+// sound and on a damaged box.dat) cut short: each killed (SIGKILL) just before
 // every operation that takes part in changing a file (creating the temporary
 // file, writing, syncing and closing it, renaming it, syncing the folder,
 // erasing), and each such operation made to fail with EIO and ENOSPC.
@@ -73,10 +74,21 @@ void setUpCalendarImport(TempDir& dir) {
                event("i", "20270605", "Fifth of June") + "END:VCALENDAR\r\n";
 }
 
-void setUpCardImport(TempDir& dir) {
+void putCardFile(TempDir& dir) {
     const std::vector<uint8_t> cards =
         cardFile({personCard("Anna", "Berg", "Katu 1", "90100", "Oulu", "040 1")});
     dir.put("puhnum.dat", std::string(cards.begin(), cards.end()));
+}
+
+void setUpCsvImport(TempDir& dir) {
+    putCardFile(dir);
+    std::ofstream(dir.outputs() / "in") << "kind,last,first,company,street,st_zip,city,phone\r\n"
+                                           "person,Aalto,Matti,,,,,040 2\r\n"
+                                           "company,,,Acme Oy,,,,\r\n";
+}
+
+void setUpCardImport(TempDir& dir) {
+    putCardFile(dir);
     std::ofstream(dir.outputs() / "in")
         << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Aalto;Matti;;;\r\nTEL:040 2\r\nEND:VCARD\r\n"
            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme Oy\r\nORG:Acme Oy\r\nEND:VCARD\r\n"
@@ -109,6 +121,7 @@ struct DataCase {
 const DataCase dataCases[] = {
     {"import_ics", {"import", "ics", "IN"}, setUpCalendarImport},
     {"import_vcf", {"import", "vcf", "IN"}, setUpCardImport},
+    {"import_csv", {"import", "csv", "IN"}, setUpCsvImport},
     {"marks_rebuild", {"marks", "rebuild"}, setUpMarksRebuild},
     {"marks_rebuild_damaged", {"marks", "rebuild"}, setUpDamagedMarks},
 };
@@ -238,12 +251,15 @@ Reference referenceRun(const DataCase& c) {
     return reference;
 }
 
-// The command run again, with no fault: the outcome of the run never stopped.
+// The command run again, with no fault: the outcome of the run never stopped,
+// and no temporary file left of the one that was.
 void expectTheRerunFinishesTheWork(TempDir& dir, const DataCase& c, const Reference& reference,
                                    const std::string& where) {
     const ProcessRun again = runCase(dir, c, {});
     EXPECT_EQ(again.status, 0) << where << ": " << again.err;
     EXPECT_EQ(dataFiles(dir), reference.after) << where << ", then run again";
+    for (const std::string& name : dir.list())
+        EXPECT_FALSE(isTemporary(name)) << where << ", then run again: " << name << " was left";
 }
 
 std::string whereOf(const std::string& what, const LoggedCall& call) {

@@ -42,9 +42,10 @@ expected=(
 if [ -x "$programs/dayvane-data" ]; then
     expected+=(bin/dayvane-data lib/systemd/user/dayvane-remind.service)
 fi
-for size in 16 22 24 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256 512; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/dayvane.png")
 done
+expected+=(share/icons/hicolor/scalable/apps/dayvane.svg)
 for path in "${expected[@]}"; do
     [ -f "$usr/$path" ] || fail "not installed: /usr/$path"
 done
@@ -73,7 +74,10 @@ grep -qx 'Categories=Office;Calendar;ContactManagement;' "$usr/share/application
     fail "the menu entry's categories"
 out=$(appstreamcli validate --no-net "$usr/share/metainfo/dayvane.metainfo.xml" 2>&1) ||
     fail "appstreamcli validate: $out"
-grep -q '<screenshot type="default">' "$usr/share/metainfo/dayvane.metainfo.xml" || fail "no screenshot"
+# No address is made up: a home page or a screenshot is named only when the
+# build is told where it is.
+! grep -qE '<url|<screenshot' "$usr/share/metainfo/dayvane.metainfo.xml" ||
+    fail "the metainfo names an address nobody gave it"
 version=$("$usr/bin/dayvane" --version) || fail "dayvane --version"
 grep -q "<release version=\"${version#dayvane }\" date=\"" "$usr/share/metainfo/dayvane.metainfo.xml" ||
     fail "the metainfo's release is not $version"
@@ -85,7 +89,7 @@ page=$(zcat "$usr/share/man/man1/dayvane.1.gz")
 for section in KEYS FILES "EXIT STATUS" ENVIRONMENT; do
     grep -qx ".SH $section" <<<"$page" || fail "the dayvane page has no $section"
 done
-for size in 16 22 24 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256 512; do
     file "$usr/share/icons/hicolor/${size}x${size}/apps/dayvane.png" |
         grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not that size"
 done

@@ -1,23 +1,40 @@
 #!/usr/bin/env bash
-# dayvane-data sync stopped or failing at every point: killed before each of its
-# writes in turn, on a full disk, with a vdir it may not write, with the folder
-# held by a running organiser, with an item that is not iCalendar. Each side
+# dayvane-data sync stopped or failing at every point: killed before each call
+# that takes part in changing a file (open for writing, write, fsync, close,
+# rename, unlink) in turn, on a full disk, with a vdir it may not write, with
+# the folder held by a running organiser or the vdir by another sync, with an
+# item that is not iCalendar, with a FIFO where its state should be. Each side
 # stays whole per item, and the next sync finishes the work without losing or
-# doubling anything. Arguments: the dayvane-replay executable, the build folder.
-# ctest-shards: 6
+# doubling anything, as the sync that was not stopped did. Other clients'
+# items (a phone's series and contact) take part: shown, changed on both sides,
+# written back. Arguments: the dayvane-replay executable, the build folder, and
+# for the kill sweeps "kills I N": the Ith of N shares of the kill points (the
+# sync_kills_*.sh tests run the shares side by side); without it, the faults.
 set -euo pipefail
-source "$(dirname "$0")/shard.inc"
+export TZ=Europe/Helsinki  # the phone's times in UTC are 14:00 here
 replay=$1
 build=$2
+part=${3:-faults}
+share=${4:-0}
+shares=${5:-1}
+# The kill points of this share: every Nth, from the Ith.
+my_share() { awk -v i="$share" -v n="$shares" '(NR - 1) % n == i'; }
 data_tool="$build/dayvane-data"
 [ -x "$data_tool" ] || { echo "SKIPPED: dayvane-data is not built (it needs libical and libnotify)"; exit 77; }
 
 root=$(mktemp -d /tmp/dayvane-syncfaults.XXXXXX)
-trap 'rm -rf "$root"' EXIT
+trap '[ -n "${DAYVANE_KEEP_ROOT:-}" ] || rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 # The numbers of the operations that change a file (writes, renames, removals)
 # in the DAYVANE_FILE_FAULT=list output of a run.
-changes() { awk '$1 == "file-op" && $3 ~ /^(write|rename|erase)$/ { print $2 }' "$1"; }
+changes() { awk '$1 == "file-op" && $3 ~ /^(create|write|rename|erase)$/ { print $2 }' "$1"; }
+# Every operation that takes part in changing a file: those, and the syncs and
+# the closes of the files written (the closes of files read change nothing).
+kill_points() {
+    awk '$1 != "file-op" { next }
+         $3 == "create" { written[$4] = 1 }
+         $3 ~ /^(create|write|sync|rename|sync-folder|erase)$/ || ($3 == "close" && written[$4]) { print $2 }' "$1"
+}
 
 sync_in() {  # sync_in FOLDER [env...]: the organiser's folder and its vdirs inside FOLDER
     local at=$1; shift
@@ -35,8 +52,14 @@ mkdir -p "$t/org"
 cp "$build/KUVA.frc" "$t/org/"
 "$replay" --dir "$t/org" --date 2026-12-20 --time 10:00 >/dev/null --keys \
     '{Left}nMeeting with Anna{F2}{Down}nDentist{F2}{Up}{Up}nSauna evening{F2}{Up}nFifth{F2}cnxMatti{Enter}Virtanen{Enter}Street 1{Enter}00100{Enter}Helsinki{Enter}040 123{F2}nsAcme Oy{Enter}Street 2{Enter}00200{Enter}Espoo{Enter}09 555{F2}{Esc}{Esc}'
+mkdir -p "$t/calendar" "$t/contacts"
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-series-1\r\nDTSTAMP:20261201T090000Z\r\nDTSTART:20261203T120000Z\r\nDTEND:20261203T130000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Yoga\r\nX-PHONE:keep\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nDESCRIPTION:Yoga\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' \
+    >"$t/calendar/phone-series-1.ics"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-card-1\r\nN:Berg;Anna;;;\r\nFN:Anna Berg\r\nEMAIL:anna@example.org\r\nTEL;TYPE=CELL:040 555\r\nADR:;;Katu 1;Oulu;;90100;Finland\r\nEND:VCARD\r\n' \
+    >"$t/contacts/phone-card-1.vcf"
 cp -a "$t" "$root/unsynced"
 sync_in "$t" >/dev/null || fail "the first sync ended with $?"
+grep -q '^14:00 Yoga' "$t/org/10122026.dat" || fail "the phone's series is not in the notes"
 cp -a "$t" "$root/synced"
 "$replay" --dir "$t/org" --date 2026-12-20 --time 11:00 >/dev/null \
     --keys '{Left}sUpdated {F2}{Up}sChanged here {F2}{Esc}'
@@ -47,6 +70,14 @@ rm "$t/calendar/dayvane-20261226.ics"
 sed -i 's/^DTSTART;VALUE=DATE:20261205/DTSTART;VALUE=DATE:20261208/; s/^DTEND;VALUE=DATE:20261206/DTEND;VALUE=DATE:20261209/' \
     "$t/calendar/dayvane-20261205.ics"
 sed -i 's/Acme Oy/Acme Group/' "$(grep -l 'FN:Acme' "$t"/contacts/*.vcf)"
+# The phone's series: one occurrence moved and renamed here, one removed here,
+# its alarm changed there (so the item changed on both sides); the phone's
+# contact's city changed there.
+note25() { local n; for n in $(seq 1 25); do if [ "$n" -le $# ]; then printf '%s\r\n' "${!n}"; else printf ' \r\n'; fi; done; }
+note25 '15:30 Yoga, the long class' >"$t/org/17122026.dat"
+note25 >"$t/org/24122026.dat"
+sed -i 's/^TRIGGER:-PT10M/TRIGGER:-PT30M/' "$t/calendar/phone-series-1.ics"
+sed -i 's/;Oulu;/;Kemi;/' "$t/contacts/phone-card-1.vcf"
 printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VEVENT\r\nUID:K3X9QW\r\nDTSTAMP:20261220T090000Z\r\nDTSTART;VALUE=DATE:20261224\r\nDTEND;VALUE=DATE:20261225\r\nSUMMARY:Christmas dinner\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' \
     >"$t/calendar/K3X9QW.ics"
 
@@ -78,13 +109,22 @@ quiet_sync() {
 fresh
 report=$(sync_in "$root/run" DAYVANE_FILE_FAULT=list 2>"$root/ops") ||
     fail "the whole sync ended with $?"
-grep -qx 'organiser -> vdir: added 0, changed 2, deleted 0, conflicts 0' <<<"$report" &&
-    grep -qx 'vdir -> organiser: added 1, changed 3, deleted 1, conflicts 1' <<<"$report" ||
+grep -qx 'organiser -> vdir: added 0, changed 3, deleted 0, conflicts 0' <<<"$report" &&
+    grep -qx 'vdir -> organiser: added 1, changed 5, deleted 1, conflicts 1' <<<"$report" ||
     fail "the whole sync: $report"
+series="$root/run/calendar/phone-series-1.ics"
+for kept in 'X-PHONE:keep' 'TRIGGER:-PT30M' 'RRULE:FREQ=WEEKLY;COUNT=4' 'EXDATE:20261224T120000Z' \
+    'RECURRENCE-ID:20261217T120000Z' 'DTSTART:20261217T133000Z' 'SUMMARY:Yoga., the long class'; do
+    grep -q "^$kept" "$series" || fail "the phone's series lacks $kept: $(cat "$series")"
+done
+grep -q 'Kemi' "$root/run/org/puhnum.dat" || fail "the phone's contact did not come in"
+grep -q '^ADR:;;Katu 1;Kemi;;90100;Finland' "$root/run/contacts/phone-card-1.vcf" ||
+    fail "the phone's contact was written"
+[ ! -e "$root/run/calendar/dayvane-20261217.ics" ] || fail "the phone's lines became an own item"
 expected=$(fingerprint "$root/run")
-kill_points=$(changes "$root/ops")
+kill_points=$(kill_points "$root/ops")
 steps=$(wc -w <<<"$kill_points")
-[ "$steps" -gt 10 ] || fail "only $steps writes were counted"
+[ "$steps" -gt 30 ] || fail "only $steps file calls were counted"
 grep -q 'Christmas dinner' "$root/run/org/24122026.dat" || fail "the other client's event was not taken"
 [ -e "$root/run/org/8122026.dat" ] && [ ! -e "$root/run/org/5122026.dat" ] || fail "the note was not moved"
 grep -q 'FN:Acme Group' "$root"/run/contacts/*.vcf && ! grep -q 'Acme Oy' "$root"/run/contacts/*.vcf ||
@@ -92,9 +132,9 @@ grep -q 'FN:Acme Group' "$root"/run/contacts/*.vcf && ! grep -q 'Acme Oy' "$root
 [ "$(ls "$root/run/org/sync-conflicts" | wc -l)" -eq 1 ] || fail "not one conflict copy"
 quiet_sync "the whole sync"
 
+if [ "$part" = kills ]; then
 # 1. Killed before each write in turn, then synced again: the same outcome.
-for n in $kill_points; do
-    shard_take || continue
+for n in $(my_share <<<"$kill_points"); do
     fresh
     status=0
     sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
@@ -104,34 +144,34 @@ for n in $kill_points; do
         fail "killed at operation $n ($steps writes), then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
     quiet_sync "killed at write $n"
 done
-echo "killed at each of $steps writes: finished by the next sync"
+echo "killed at each of share $share of $shares of $steps file calls: finished by the next sync"
 
 # The same for the first sync, into empty vdirs.
 first_expected=$(fingerprint "$root/synced")
 rm -rf "$root/run"
 cp -a "$root/unsynced" "$root/run"
 sync_in "$root/run" DAYVANE_FILE_FAULT=list >/dev/null 2>"$root/ops" || fail "the first sync ended with $?"
-first_kill_points=$(changes "$root/ops")
-first_steps=$(wc -w <<<"$first_kill_points")
-[ "$first_steps" -gt 5 ] || fail "the first sync made only $first_steps writes"
-for n in $first_kill_points; do
-    shard_take || continue
+first_steps=0
+for n in $(kill_points "$root/ops" | my_share); do
     rm -rf "$root/run"
     cp -a "$root/unsynced" "$root/run"
     status=0
     sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
     [ $status -eq 137 ] || fail "the first sync to be killed at write $n ended with $status"
+    first_steps=$((first_steps + 1))
     sync_in "$root/run" >/dev/null || fail "the first sync after a kill at write $n ended with $?"
     [ "$(fingerprint "$root/run")" = "$first_expected" ] ||
         fail "first sync killed at write $n, then synced: $(diff <(echo "$first_expected") <(fingerprint "$root/run"))"
     quiet_sync "the first sync killed at write $n"
 done
-echo "first sync killed at each of $first_steps writes: finished by the next sync"
+echo "first sync killed at $first_steps of its file calls: finished by the next sync"
+
+exit 0
+fi
 
 # 2. A full disk, where the vdirs are and where the data folder is: status 73,
 #    a message, every file whole; then the disk has room and the sync finishes.
 for place in calendar org; do
-    shard_take || continue
     fresh
     before=$(fingerprint "$root/run")
     status=0
@@ -153,51 +193,81 @@ done
 echo "full disk: 73, nothing lost, finished by the next sync"
 
 # 3. A vdir that may not be written: 73, then finished once it may.
-if shard_take; then
-    fresh
-    chmod 0755 "$root" "$root/run"
-    if [ "$(id -u)" -eq 0 ]; then
-        chown -R nobody "$root/run/org" "$root/run/contacts" "$root/run/calendar"
-        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    else
-        as_user=()
-    fi
-    chmod 0555 "$root/run/calendar"
-    status=0
-    "${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-    [ $status -eq 73 ] || fail "unwritable vdir: status $status ($(cat "$root/err"))"
-    grep -q "$root/run/calendar" "$root/err" || fail "unwritable vdir: $(cat "$root/err")"
-    chmod 0755 "$root/run/calendar"
-    "${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null ||
-        fail "writable again: the sync ended with $?"
-    [ "$(fingerprint "$root/run")" = "$expected" ] || fail "unwritable vdir: another outcome"
-    echo "unwritable vdir: 73, finished once it may be written"
+fresh
+chmod 0755 "$root" "$root/run"
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody "$root/run/org" "$root/run/contacts" "$root/run/calendar"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+    as_user=()
 fi
+chmod 0555 "$root/run/calendar"
+status=0
+"${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+[ $status -eq 73 ] || fail "unwritable vdir: status $status ($(cat "$root/err"))"
+grep -q "$root/run/calendar" "$root/err" || fail "unwritable vdir: $(cat "$root/err")"
+chmod 0755 "$root/run/calendar"
+"${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null ||
+    fail "writable again: the sync ended with $?"
+[ "$(fingerprint "$root/run")" = "$expected" ] || fail "unwritable vdir: another outcome"
+echo "unwritable vdir: 73, finished once it may be written"
 
 # 4. A running organiser holds the folder: 75 and nothing written.
-if shard_take; then
-    fresh
-    before=$(fingerprint "$root/run")
-    status=0
-    flock "$root/run/org" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-    [ $status -eq 75 ] || fail "locked folder: status $status"
-    grep -q "Dayvane is already running on $root/run/org" "$root/err" || fail "locked: $(cat "$root/err")"
-    [ "$(fingerprint "$root/run")" = "$before" ] || fail "locked folder: something was written"
-fi
+fresh
+before=$(fingerprint "$root/run")
+status=0
+flock "$root/run/org" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+[ $status -eq 75 ] || fail "locked folder: status $status"
+grep -q "Dayvane is already running on $root/run/org" "$root/err" || fail "locked: $(cat "$root/err")"
+[ "$(fingerprint "$root/run")" = "$before" ] || fail "locked folder: something was written"
 
 # 5. An item that is not iCalendar is reported and left as it is.
-if shard_take; then
-    fresh
-    printf 'BEGIN:VCALENDAR\r\nthis is not a property\r\n' >"$root/run/calendar/broken.ics"
-    report=$(sync_in "$root/run") || fail "a broken item: the sync ended with $?"
-    grep -q '^calendar: skipped broken.ics: not valid iCalendar (line 2' <<<"$report" ||
-        fail "a broken item is not reported: $report"
-    [ "$(cat "$root/run/calendar/broken.ics")" = "$(printf 'BEGIN:VCALENDAR\r\nthis is not a property\r')" ] ||
-        fail "the broken item was changed"
-fi
+fresh
+printf 'BEGIN:VCALENDAR\r\nthis is not a property\r\n' >"$root/run/calendar/broken.ics"
+report=$(sync_in "$root/run") || fail "a broken item: the sync ended with $?"
+grep -q '^calendar: skipped broken.ics: not valid iCalendar (line 2' <<<"$report" ||
+    fail "a broken item is not reported: $report"
+[ "$(cat "$root/run/calendar/broken.ics")" = "$(printf 'BEGIN:VCALENDAR\r\nthis is not a property\r')" ] ||
+    fail "the broken item was changed"
 
-shard_done
-echo "PASS: sync killed at every write, full disk, unwritable vdir, locked folder, broken item"
+# 6. Another sync of another data folder holds the vdir: 75, nothing written.
+fresh
+before=$(fingerprint "$root/run")
+status=0
+flock "$root/run/contacts" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+[ $status -eq 75 ] || fail "locked vdir: status $status"
+grep -q "$root/run/contacts: another sync is writing this vdir" "$root/err" || fail "locked vdir: $(cat "$root/err")"
+[ "$(fingerprint "$root/run")" = "$before" ] || fail "locked vdir: something was written"
+
+# 7. A FIFO where a state file should be is refused at once (65), not waited on.
+fresh
+rm -f "$root/run/org/.dayvane-sync/calendar.foreign"
+mkfifo "$root/run/org/.dayvane-sync/calendar.foreign"
+status=0
+timeout 10 "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+[ $status -eq 65 ] || fail "a FIFO as the state: status $status"
+grep -q 'calendar.foreign: not a regular file' "$root/err" || fail "a FIFO: $(cat "$root/err")"
+
+# 8. EIO at each call that changes a file: 73 with the system's reason, and
+#    the next sync ends as the whole one did (a close of a file read again
+#    after it was written is a read that fails: 66).
+fresh
+sync_in "$root/run" DAYVANE_FILE_FAULT=list >/dev/null 2>"$root/ops"
+for n in $(kill_points "$root/ops" | awk 'NR % 7 == 1'); do
+    fresh
+    status=0
+    sync_in "$root/run" DAYVANE_FILE_FAULT=$n:EIO >/dev/null 2>"$root/err" || status=$?
+    [ $status -eq 73 ] || [ $status -eq 66 ] || [ $status -eq 0 ] ||
+        fail "EIO at $n: status $status ($(cat "$root/err"))"
+    [ $status -eq 0 ] || grep -q 'Input/output error' "$root/err" || fail "EIO at $n: $(cat "$root/err")"
+    sync_in "$root/run" >/dev/null || fail "after EIO at $n: the sync ended with $?"
+    [ "$(fingerprint "$root/run")" = "$expected" ] ||
+        fail "EIO at $n, then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
+done
+
+echo "PASS: sync failing on a full disk, an unwritable vdir, a locked folder and vdir, a broken item, a FIFO as its state, EIO"

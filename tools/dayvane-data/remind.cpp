@@ -141,7 +141,8 @@ int sendDue(int64_t now, const RemindRequest& request, std::optional<int64_t>& n
         std::printf("%s\n", r.key.c_str());
         std::fflush(stdout);
         if (!sent.add(r.key, oldest)) {
-            std::fprintf(stderr, "dayvane-data: cannot write .dayvane-remind/sent\n");
+            std::fprintf(stderr, "dayvane-data: cannot write .dayvane-remind/sent: %s\n",
+                         std::strerror(errno));
             return ExitCantWrite;
         }
     }

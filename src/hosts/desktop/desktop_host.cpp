@@ -14,6 +14,7 @@
 
 #include "data/daymarks.h"
 #include "hosts/desktop/keymap.h"
+#include "hosts/icon.h"
 #include "platform/graph.h"
 #include "platform/stopsignals.h"
 
@@ -26,6 +27,19 @@ constexpr int PreferredWidth = 960;
 constexpr int PreferredHeight = 720;
 
 constexpr int16_t ToneAmplitude = 3000;  // a modest square wave, not the full scale
+
+// The window's icon (_NET_WM_ICON on X11), the 48-pixel drawing of the
+// installed icons; the window manager scales it for its title bar and switcher.
+void setWindowIcon(SDL_Window* window) {
+    constexpr int Size = 48;
+    std::vector<uint8_t> pixels = icon::rgba(Size);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), Size, Size, 32,
+                                                              Size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface != nullptr) {
+        SDL_SetWindowIcon(window, surface);  // copies the pixels
+        SDL_FreeSurface(surface);
+    }
+}
 
 // A render device node means a GPU whose renderer is worth loading; without one
 // the software renderer starts faster and smaller than a software GL.
@@ -161,6 +175,9 @@ bool DesktopHost::open(std::string& error) {
     window_ =
         SDL_CreateWindow("Dayvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (window_ != nullptr) {
+        setWindowIcon(window_);
+    }
     if (window_ != nullptr && hasGpu()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     }
@@ -201,10 +218,7 @@ bool DesktopHost::keyWaiting() {
     if (!keys_.empty() || closeRequested_) {
         return !keys_.empty();
     }
-    if (!idlePassGiven_) {
-        idlePassGiven_ = true;
-        return false;
-    }
+    if (!pacer_.keyWaiting()) return false;  // the idle pass, at once
     showWindow();
     waitForEvents(msUntilNextMinute());
     pumpEvents();
@@ -215,7 +229,7 @@ uint8_t DesktopHost::readKey() {
     for (;;) {
         pumpEvents();
         if (!keys_.empty()) {
-            idlePassGiven_ = false;
+            pacer_.keyTaken();
             return keys_.pop();
         }
         if (closeRequested_) {
