@@ -413,3 +413,78 @@ TEST_F(ForeignSync, AChangedCardWritesBackOnlyItsChangedFields) {
     EXPECT_EQ(card.find("REV:20260101T000000Z"), std::string::npos);
     EXPECT_EQ(names(contacts), std::vector<std::string>{"abc.vcf"});
 }
+
+TEST_F(ForeignSync, ChangesToDifferentFieldsMergeAndOneFieldChangedOnBothIsAConflict) {
+    fs::create_directories(calendar);
+    fs::create_directories(contacts);
+    // A UID far longer than a file name may be: the conflict copy's name is short.
+    const std::string uid(300, 'u');
+    std::string series = PhoneSeries;
+    series.replace(series.find("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), 36, uid);
+    write(calendar / "long.ics", series);
+    write(contacts / "abc.vcf", PhoneContact);
+    sync();
+    // Here: the 10 December occurrence's summary, the card's phone.
+    putNote("10122026.dat", {"14:00 Dentist at last", "Main street 5"});
+    std::string csv = run({"export", "csv"}).out;
+    fs::remove(dir.path() / "puhnum.dat");
+    csv.replace(csv.find("09 555 1234"), 11, "09 777");
+    write(dir.outputs() / "cards.csv", csv);
+    ASSERT_EQ(run({"import", "csv", (dir.outputs() / "cards.csv").string()}).status, 0);
+    // There: the series' location (another field) and summary (the same field);
+    // the contact's city (another field).
+    edit(calendar / "long.ics", "LOCATION:Main street 5", "LOCATION:Side street 2");
+    edit(calendar / "long.ics", "SUMMARY:Dentist", "SUMMARY:Dentist (Dr Who)");
+    edit(contacts / "abc.vcf", ";Helsinki;", ";Espoo;");
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("conflicts 1"), std::string::npos) << r.out;
+    // The organiser's summary for its occurrence, the other side's location.
+    EXPECT_EQ(dir.read("10122026.dat"), noteFile({"14:00 Dentist at last", "Side street 2"}));
+    EXPECT_EQ(dir.read("17122026.dat"), noteFile({"14:00 Dentist (Dr Who)", "Side street 2"}));
+    const std::string item = read(calendar / "long.ics");
+    EXPECT_NE(item.find("SUMMARY:Dentist at last"), std::string::npos) << item;
+    EXPECT_NE(item.find("SUMMARY:Dentist (Dr Who)"), std::string::npos);
+    const std::vector<std::string> kept = names(dir.path() / "sync-conflicts");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_LT(kept[0].size(), 64u) << kept[0];
+    EXPECT_NE(read(dir.path() / "sync-conflicts" / kept[0]).find("LOCATION:Side street 2"),
+              std::string::npos);
+    // Both card fields: the phone from here, the city from there, in one vCard.
+    EXPECT_NE(run({"export", "csv"}).out.find("Mannerheimintie 1,00100,Espoo,09 777"),
+              std::string::npos);
+    const std::string card = read(contacts / "abc.vcf");
+    EXPECT_NE(card.find("TEL;TYPE=WORK,PREF:09 777\r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find(";Espoo;"), std::string::npos);
+    // Settled: the next sync does nothing, and keeps no second copy.
+    const ProcessRun again = sync();
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(names(dir.path() / "sync-conflicts").size(), 1u);
+}
+
+TEST_F(ForeignSync, AFieldCutOnTheWayInKeepsItsFullTextAndWhatDoesNotFitIsLeftAlone) {
+    fs::create_directories(contacts);
+    const std::string longPhone =
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:1\r\nKIND:individual\r\nN:Aalto;Alvar;;;\r\n"
+        "FN:Alvar Aalto\r\nTEL;VALUE=uri;TYPE=cell:tel:+358-40-123-456-789\r\n"
+        "ADR:;;Tiilimäki 20;Helsinki;;00330;Finland\r\nEND:VCARD\r\n";
+    write(contacts / "aalto.vcf", longPhone);
+    write(contacts / "nameless.vcf",
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nEMAIL:who@example.org\r\nEND:VCARD\r\n");
+    const ProcessRun first = sync();
+    EXPECT_NE(first.out.find("not shown 1: no name 1"), std::string::npos) << first.out;
+    std::string csv = run({"export", "csv"}).out;
+    ASSERT_NE(csv.find(",+358-40-123-456\r\n"), std::string::npos) << csv;  // cut to 15
+    fs::remove(dir.path() / "puhnum.dat");
+    csv.replace(csv.find("Helsinki"), 8, "Espoo");
+    write(dir.outputs() / "cards.csv", csv);
+    ASSERT_EQ(run({"import", "csv", (dir.outputs() / "cards.csv").string()}).status, 0);
+    sync();
+    const std::string card = read(contacts / "aalto.vcf");
+    EXPECT_NE(card.find("TEL;VALUE=uri;TYPE=cell:tel:+358-40-123-456-789\r\n"), std::string::npos)
+        << card;
+    EXPECT_NE(card.find("ADR:;;Tiilimäki 20;Espoo;;00330;Finland\r\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(contacts / "nameless.vcf"));
+}
