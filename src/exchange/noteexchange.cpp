@@ -155,9 +155,14 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
             continue;
         }
         const std::optional<CivilDay> partner = sharedNamePartner(event.day);
+        // The other day has the file when it is marked, or is about to be: its
+        // lines go in now, or they stand in the file already and only its mark
+        // was missing (an import stopped before its marks were saved).
         const auto partnerNote = partner ? pending.find(*partner) : pending.end();
-        if (partner && (dayMarked(*partner) ||
-                        (partnerNote != pending.end() && partnerNote->second.changed))) {
+        const bool partnerTakesTheFile =
+            partnerNote != pending.end() &&
+            (partnerNote->second.changed || partnerNote->second.unmarked);
+        if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
             ++report.skipped["file name shared with a noted day"];
             continue;
         }

@@ -251,12 +251,15 @@ Reference referenceRun(const DataCase& c) {
     return reference;
 }
 
-// The command run again, with no fault: the outcome of the run never stopped.
+// The command run again, with no fault: the outcome of the run never stopped,
+// and no temporary file left of the one that was.
 void expectTheRerunFinishesTheWork(TempDir& dir, const DataCase& c, const Reference& reference,
                                    const std::string& where) {
     const ProcessRun again = runCase(dir, c, {});
     EXPECT_EQ(again.status, 0) << where << ": " << again.err;
     EXPECT_EQ(dataFiles(dir), reference.after) << where << ", then run again";
+    for (const std::string& name : dir.list())
+        EXPECT_FALSE(isTemporary(name)) << where << ", then run again: " << name << " was left";
 }
 
 std::string whereOf(const std::string& what, const LoggedCall& call) {

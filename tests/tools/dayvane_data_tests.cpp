@@ -254,6 +254,26 @@ TEST(DataImportIcs, AddsAfterTheLastLineMakesNewNotesAndSkipsByTheRules) {
     EXPECT_EQ(marksAfter.st_mtim.tv_nsec, marksBefore.st_mtim.tv_nsec);
 }
 
+// A folder as an import stopped between its note files and box.dat left it:
+// the note file of a shared-name pair holds the first day's lines without its
+// mark. The import again marks that day alone and leaves the file as it is,
+// as the run that was not stopped would have.
+TEST(DataImportIcs, ANoteFileLeftWithoutItsMarkGoesToTheDayWhoseLinesItHolds) {
+    TempDir dir;
+    putMarks(dir, {});
+    dir.put("1112026.dat", noteFile({"Eleventh of January"}));
+    const std::string file = writeInput(dir, "in.ics",
+                                        calendar(allDay("a", "20260111", "Eleventh of January") +
+                                                 allDay("b", "20261101", "First of November")));
+    const ProcessRun run = runData(dir, {"import", "ics", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "imported 0, skipped 2: 1 already there, 1 file name shared with a noted day\n");
+    EXPECT_TRUE(marked(dir, {2026, 1, 11}));
+    EXPECT_FALSE(marked(dir, {2026, 11, 1}));
+    EXPECT_EQ(dir.read("1112026.dat"), noteFile({"Eleventh of January"}));
+}
+
 TEST(DataImportIcs, WhatTheOrganiserShowsOfIt) {
     TempDir dir;
     const std::string file =
