@@ -8,7 +8,7 @@ const zlib = require('zlib');
 
 process.env.DAYVANE_WEB_PAGE = path.resolve(process.argv[2] || 'build-web/page');
 const web = require('../tests/web/support.js');
-const {serveFolder} = require('../tools/webserve.js');
+const {spawn} = require('child_process');
 
 const MAX_COMPRESSED_KB = 1024;
 // The page's first complete frame against the floor: a page that draws one
@@ -69,6 +69,26 @@ async function floorFrame(browser, server) {
   return ms;
 }
 
+// Starts tools/webserve.js on a free port; resolves with {child, url}.
+function serveInChild(folder) {
+  const child = spawn(
+    process.execPath,
+    [path.join(__dirname, '..', 'tools', 'webserve.js'), folder],
+    {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    },
+  );
+  return new Promise((resolve, reject) => {
+    let said = '';
+    child.stdout.on('data', (data) => {
+      said += data;
+      const address = /http:\/\/127\.0\.0\.1:\d+\//.exec(said);
+      if (address) resolve({child, url: address[0]});
+    });
+    child.on('exit', (status) => reject(new Error('the page server ended with ' + status)));
+  });
+}
+
 (async () => {
   const folder = process.env.DAYVANE_WEB_PAGE;
   const kb = compressedSize(folder) / 1024;
@@ -81,11 +101,13 @@ async function floorFrame(browser, server) {
 
   const work = web.tempFolder('dayvane-web-bench-');
   const shots = web.runReplay(path.join(work, 'data'), '{shot calendar}', path.join(work, 'shots'));
-  const floorFolder = path.join(work, 'floor');
-  fs.mkdirSync(floorFolder);
-  fs.writeFileSync(path.join(floorFolder, 'floor.html'), FLOOR_PAGE);
-  const server = await web.startServer();
-  const floorServer = await serveFolder(floorFolder);
+  // One server for both pages, in a process of its own as `./run web` runs it,
+  // so that the browser's driver here never holds up its answers.
+  const served = path.join(work, 'served');
+  fs.cpSync(folder, served, {recursive: true});
+  fs.writeFileSync(path.join(served, 'floor.html'), FLOOR_PAGE);
+  const server = await serveInChild(served);
+  const floorServer = server;
   const browser = await web.launchBrowser();
   try {
     // The browser's own start, not counted.
@@ -107,8 +129,7 @@ async function floorFrame(browser, server) {
     );
   } finally {
     await browser.close();
-    server.server.close();
-    floorServer.server.close();
+    server.child.kill();
     fs.rmSync(work, {recursive: true, force: true});
   }
 })().catch((error) => {

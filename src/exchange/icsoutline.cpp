@@ -263,3 +263,13 @@ std::string foldedText(const std::vector<ContentLine>& lines) {
     for (const ContentLine& l : lines) appendFolded(out, l.text);
     return out;
 }
+
+std::string refolded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    ContentLineReader reader(text);
+    ContentLine line;
+    while (reader.next(line))
+        if (!line.text.empty()) appendFolded(out, line.text);
+    return out;
+}

@@ -46,5 +46,8 @@ IcsOutline outlineIcs(std::string_view text);
 // The kept lines as text again, each folded at 75 octets (never inside a UTF-8
 // sequence), CR LF: a library reads folded lines in time linear in their length.
 std::string foldedText(const std::vector<ContentLine>& lines);
+// A text written by a library folded that way instead of its own, so that the
+// codecs' texts of the same events are the same bytes.
+std::string refolded(std::string_view text);
 // One content line folded the same way.
 void appendFolded(std::string& out, std::string_view line);

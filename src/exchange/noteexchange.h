@@ -25,6 +25,9 @@ std::vector<NotedDay> notedDays(CivilDay first, CivilDay last);
 // The note's lines in UTF-8 with trailing blanks and trailing empty lines dropped.
 std::vector<std::string> shownLines(const NoteText& note);
 
+// The PRODID of the notes' calendar, whichever codec writes it.
+inline constexpr const char* NotesProdId = "-//Dayvane//dayvane-data//EN";
+
 // "dayvane-20261224": the UID of a noted day's event.
 std::string noteUid(CivilDay day);
 

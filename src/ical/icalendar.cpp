@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/icsoutline.h"
+#include "exchange/noteexchange.h"
 
 namespace ical {
 
@@ -377,12 +378,11 @@ std::string write(const std::vector<CalendarEvent>& events) {
     icalerror_set_errors_are_fatal(0);
     Component calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
-    icalcomponent_add_property(calendar.get(),
-                               icalproperty_new_prodid("-//Dayvane//dayvane-data//EN"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(NotesProdId));
     for (const CalendarEvent& e : events)
         icalcomponent_add_component(calendar.get(), eventComponent(e));
     char* text = icalcomponent_as_ical_string_r(calendar.get());
-    std::string out(text != nullptr ? text : "");
+    std::string out = refolded(text != nullptr ? text : "");
     free(text);
     return out;
 }

@@ -132,6 +132,8 @@ ProcessRun runCase(TempDir& dir, const DataCase& c, const std::vector<std::strin
                                         Today};
     for (const std::string& arg : c.args)
         command.push_back(arg == "IN" ? (dir.outputs() / "in").string() : arg);
+    // The backup made before the first write goes beside the test's outputs.
+    environment.push_back("XDG_DATA_HOME=" + (dir.outputs() / "xdg").string());
     return runProcess(command, environment, {}, std::nullopt, mayBeKilled);
 }
 
@@ -298,8 +300,12 @@ TEST_P(DataFaults, AFailingFileCallIs73WithItsReasonAndTheRerunFinishes) {
             const std::string reason =
                 std::string(error) == "EIO" ? "Input/output error" : "No space left on device";
             EXPECT_NE(run.err.find(": " + reason), std::string::npos) << where << ": " << run.err;
-            EXPECT_NE(run.err.find("dayvane-data: cannot write " + dir.path().string() + "/"),
-                      std::string::npos)
+            // A failure in the backup made before the first write names the backup.
+            const std::string backups = (dir.outputs() / "xdg/dayvane-backups/").string();
+            EXPECT_TRUE(run.err.find("dayvane-data: cannot write " + dir.path().string() + "/") !=
+                            std::string::npos ||
+                        run.err.find("dayvane-data: cannot write the backup " + backups) !=
+                            std::string::npos)
                 << where << ": " << run.err;
             std::istringstream lines(run.err);
             for (std::string line; std::getline(lines, line);)

@@ -23,6 +23,8 @@ data_tool="$build/dayvane-data"
 [ -x "$data_tool" ] || { echo "SKIPPED: dayvane-data is not built (it needs libical and libnotify)"; exit 77; }
 
 root=$(mktemp -d /tmp/dayvane-syncfaults.XXXXXX)
+# The backups the sync makes before it writes stay in the test's folder.
+export XDG_DATA_HOME="$root/xdg"
 trap '[ -n "${DAYVANE_KEEP_ROOT:-}" ] || rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 # The numbers of the operations that change a file (writes, renames, removals)
@@ -197,6 +199,8 @@ fresh
 chmod 0755 "$root" "$root/run"
 if [ "$(id -u)" -eq 0 ]; then
     chown -R nobody "$root/run/org" "$root/run/contacts" "$root/run/calendar"
+    mkdir -p "$root/xdg-nobody" && chown nobody "$root/xdg-nobody"
+    export XDG_DATA_HOME="$root/xdg-nobody"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 else
     as_user=()

@@ -117,9 +117,13 @@ test('the page exports the notes and cards as dayvane-data does', async () => {
   }));
   assert.strictEqual(exported.vcf, dayvaneData(data, 'export', 'vcf'));
   assert.strictEqual(exported.csv, dayvaneData(data, 'export', 'csv'));
-  const events = eventsOf(exported.ics);
-  assert.strictEqual(events.length, 1);
-  assert.deepStrictEqual(events, eventsOf(dayvaneData(data, 'export', 'ics')));
+  // The same bytes but the DTSTAMP, which is each folder's file date.
+  const withoutStamps = (text) => text.replace(/^DTSTAMP:.*\r\n/gm, '');
+  assert.strictEqual(eventsOf(exported.ics).length, 1);
+  assert.strictEqual(
+    withoutStamps(exported.ics),
+    withoutStamps(dayvaneData(data, 'export', 'ics')),
+  );
   await page.browserContext().close();
   fs.rmSync(work, {recursive: true, force: true});
 });
@@ -163,6 +167,47 @@ test('the page imports events and cards as dayvane-data does', async () => {
   await page.browserContext().close();
   fs.rmSync(work, {recursive: true, force: true});
 });
+
+// The notes an export holds, as tests/fixtures/ics/NAME.notes writes them: each
+// day, then its lines indented by two spaces.
+function notesOf(exported) {
+  const calendar = new ICAL.Component(ICAL.parse(exported));
+  return calendar
+    .getAllSubcomponents('vevent')
+    .map((v) => {
+      const description = v.getFirstPropertyValue('description');
+      const lines = [v.getFirstPropertyValue('summary')];
+      if (description !== null) lines.push(...description.split('\n'));
+      return (
+        v.getFirstPropertyValue('dtstart').toString() +
+        '\n' +
+        lines.map((l) => '  ' + l + '\n').join('')
+      );
+    })
+    .join('');
+}
+
+// The table the C++ tests run through dayvane-data (tests/ical/shared_fixtures_tests.cpp).
+const FIXTURES = path.join(__dirname, '..', 'fixtures', 'ics');
+
+for (const name of fs
+  .readdirSync(FIXTURES)
+  .filter((f) => f.endsWith('.ics'))
+  .sort()) {
+  test(`the page imports ${name} into the notes its table gives`, async () => {
+    const [report, ...notes] = fs
+      .readFileSync(path.join(FIXTURES, name.replace(/\.ics$/, '.notes')), 'utf8')
+      .split(/(?<=\n)/);
+    const page = await web.openPage(shared.browser, shared.server);
+    await page.emulateTimezone('Europe/Helsinki');
+    assert.strictEqual(
+      await importInPage(page, path.join(FIXTURES, name)),
+      `${name}: ${report.trim()}`,
+    );
+    assert.strictEqual(notesOf(await page.evaluate(() => exportNotes())), notes.join(''));
+    await page.browserContext().close();
+  });
+}
 
 test('a file that is not iCalendar is refused and changes nothing', async () => {
   const work = web.tempFolder('dayvane-web-badics-');

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/replay/keypacer.h"
+#include "hosts/keypacer.h"
 #include "platform/graph.h"
 #include "platform/quiethost.h"
 #include "widgets/widgets.h"

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 
+#include "backup.h"
 #include "data/datafolder.h"
 #include "data/daymarks.h"
 #include "exchange/cardexchange.h"
@@ -367,6 +368,8 @@ int runImport(const Options& options) {
     }
     const std::string* text = &input.text;
     return inFolder(options, !dryRun, [&] {
+        if (!dryRun)
+            if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         ImportReport report;
         SkipCounts skipped;
         if (format == "ics") {
@@ -388,5 +391,8 @@ int runImport(const Options& options) {
 int runMarks(const Options& options) {
     if (options.args.size() != 2 || options.args[1] != "rebuild")
         return usageError("marks: the command is \"marks rebuild\"");
-    return inFolder(options, true, rebuildMarks);
+    return inFolder(options, true, [&] {
+        const int status = backupBeforeWriting(options);
+        return status != ExitDone ? status : rebuildMarks();
+    });
 }

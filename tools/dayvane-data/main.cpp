@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "backup.h"
 #include "commands.h"
 #include "data/datafolder.h"
 #include "platform/filefaults.h"
@@ -96,5 +97,8 @@ int main(int argc, char** argv) {
     if (command == "sync") return runSync(options);
     if (command == "search") return runSearch(options);
     if (command == "remind") return runRemind(options);
+    if (command == "backup") return runBackup(options);
+    if (command == "backups") return runBackups(options);
+    if (command == "restore") return runRestore(options);
     return usageError("unknown command " + command);
 }

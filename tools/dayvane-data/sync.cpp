@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "backup.h"
 #include "commands.h"
 #include "ical/eventitem.h"
 #include "jsonout.h"
@@ -32,6 +33,7 @@ int runSync(const Options& options) {
         return usageError("the calendar and the contacts need a vdir each");
 
     return inFolder(options, true, [&] {
+        if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         const ical::ItemCodec codec;
         SyncReport report;
         const SyncFailure failure = syncDataFolder(codec, {options.dir, calendar, contacts}, report);

@@ -218,10 +218,7 @@ bool DesktopHost::keyWaiting() {
     if (!keys_.empty() || closeRequested_) {
         return !keys_.empty();
     }
-    if (!idlePassGiven_) {
-        idlePassGiven_ = true;
-        return false;
-    }
+    if (!pacer_.keyWaiting()) return false;  // the idle pass, at once
     showWindow();
     waitForEvents(msUntilNextMinute());
     pumpEvents();
@@ -232,7 +229,7 @@ uint8_t DesktopHost::readKey() {
     for (;;) {
         pumpEvents();
         if (!keys_.empty()) {
-            idlePassGiven_ = false;
+            pacer_.keyTaken();
             return keys_.pop();
         }
         if (closeRequested_) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hosts/keybuffer.h"
+#include "hosts/keypacer.h"
 #include "hosts/print/cupsprinter.h"
 #include "platform/host.h"
 
@@ -83,7 +84,7 @@ private:
     KeyBuffer keys_;                  // the keyboard buffer: keys not yet read
     std::string pressedKey_;          // bytes of the last key press, not yet in keys_
     bool closeRequested_ = false;     // the window was asked to close; stays set
-    bool idlePassGiven_ = false;      // "no key" answered once since the last key, without waiting
+    KeyPacer pacer_;                  // "no key" answered once after each key, without waiting
     int displayFd_ = -1;              // the X connection a wait blocks on; -1: SDL waits itself
 
     SDL_AudioDeviceID audio_ = 0;      // open while a tone sounds; 0 when silent

@@ -1,7 +1,7 @@
 #pragma once
 // What the desktop host's keys become in the keyboard buffer: typed text as code
 // page 437 bytes (the character set the 8 x 8 font draws), and the few keys
-// that give no text as their key codes or as 0 and a scan code. Pure
+// that give no text by the hosts' one table (keynames.h). Pure
 // translation, kept in this header so that it is tested without SDL's library.
 
 #include <SDL2/SDL_keycode.h>
@@ -10,56 +10,57 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/keynames.h"
 #include "hosts/keytext.h"
-#include "platform/dos.h"
 
 // What a key press gives that arrives as no text: Enter, Esc, Backspace, Tab as
 // their codes; F2, the arrows, PgUp, PgDn and Del as 0 and the scan code, on the
 // keypad too when Num Lock is off (with it on, the keypad types digits as text).
 // Empty for every other key.
 inline std::string keyToBytes(SDL_Keycode key, uint16_t modifiers) {
-    auto extended = [](uint8_t scan) { return std::string{'\0', char(scan)}; };
-    bool numLock = (modifiers & KMOD_NUM) != 0;
+    const bool numLock = (modifiers & KMOD_NUM) != 0;
+    // A keypad key moves (Num Lock off) or types its digit as text (on).
+    auto moving = [numLock](ProgramKey k) { return numLock ? "" : programKeyBytes(k); };
     switch (key) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            return std::string(1, char(KeyEnter));
+            return programKeyBytes(ProgramKey::Enter);
         case SDLK_ESCAPE:
-            return std::string(1, char(KeyEsc));
+            return programKeyBytes(ProgramKey::Esc);
         case SDLK_BACKSPACE:
-            return std::string(1, char(KeyBackspace));
+            return programKeyBytes(ProgramKey::Backspace);
         case SDLK_TAB:
-            return std::string(1, char(KeyTab));
+            return programKeyBytes(ProgramKey::Tab);
         case SDLK_F2:
-            return extended(ScanF2);
+            return programKeyBytes(ProgramKey::F2);
         case SDLK_UP:
-            return extended(ScanUp);
+            return programKeyBytes(ProgramKey::Up);
         case SDLK_DOWN:
-            return extended(ScanDown);
+            return programKeyBytes(ProgramKey::Down);
         case SDLK_LEFT:
-            return extended(ScanLeft);
+            return programKeyBytes(ProgramKey::Left);
         case SDLK_RIGHT:
-            return extended(ScanRight);
+            return programKeyBytes(ProgramKey::Right);
         case SDLK_PAGEUP:
-            return extended(ScanPgUp);
+            return programKeyBytes(ProgramKey::PgUp);
         case SDLK_PAGEDOWN:
-            return extended(ScanPgDn);
+            return programKeyBytes(ProgramKey::PgDn);
         case SDLK_DELETE:
-            return extended(ScanDel);
+            return programKeyBytes(ProgramKey::Del);
         case SDLK_KP_8:
-            return numLock ? "" : extended(ScanUp);
+            return moving(ProgramKey::Up);
         case SDLK_KP_2:
-            return numLock ? "" : extended(ScanDown);
+            return moving(ProgramKey::Down);
         case SDLK_KP_4:
-            return numLock ? "" : extended(ScanLeft);
+            return moving(ProgramKey::Left);
         case SDLK_KP_6:
-            return numLock ? "" : extended(ScanRight);
+            return moving(ProgramKey::Right);
         case SDLK_KP_9:
-            return numLock ? "" : extended(ScanPgUp);
+            return moving(ProgramKey::PgUp);
         case SDLK_KP_3:
-            return numLock ? "" : extended(ScanPgDn);
+            return moving(ProgramKey::PgDn);
         case SDLK_KP_PERIOD:
-            return numLock ? "" : extended(ScanDel);
+            return moving(ProgramKey::Del);
         default:
             return "";
     }

@@ -3,22 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "hosts/keynames.h"
 #include "platform/dos.h"
 
 namespace {
-
-struct NamedKey {
-    std::string_view name;  // in lower case
-    bool extended;          // arrives as 0, then the code
-    uint8_t code;
-};
-
-constexpr NamedKey NamedKeys[] = {
-    {"enter", false, KeyEnter}, {"esc", false, KeyEsc},   {"bksp", false, KeyBackspace},
-    {"tab", false, KeyTab},     {"f2", true, ScanF2},     {"up", true, ScanUp},
-    {"pgup", true, ScanPgUp},   {"left", true, ScanLeft}, {"right", true, ScanRight},
-    {"down", true, ScanDown},   {"pgdn", true, ScanPgDn}, {"del", true, ScanDel},
-};
 
 // Longest wait a script may ask for: a year is more than any test needs.
 constexpr unsigned MaxWaitSeconds = 366u * 24 * 3600;
@@ -59,11 +47,9 @@ KeyStep keyOf(bool extended, uint8_t code) {
 // One token's contents (between the braces) as a step; false when it is not one.
 bool parseToken(std::string_view token, KeyStep& step) {
     std::string lower = lowerCase(token);
-    for (const NamedKey& key : NamedKeys) {
-        if (lower == key.name) {
-            step = keyOf(key.extended, key.code);
-            return true;
-        }
+    if (const ProgramKeyName* key = programKeyByScriptName(lower)) {
+        step = keyOf(key->extended, key->code);
+        return true;
     }
     unsigned value = 0;
     if (lower.starts_with("#")) {

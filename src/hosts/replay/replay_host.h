@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "hosts/print/printsystem.h"
-#include "hosts/replay/keypacer.h"
+#include "hosts/keypacer.h"
 #include "hosts/replay/keyscript.h"
 #include "hosts/replay/trace.h"
 #include "platform/host.h"

@@ -1,8 +1,10 @@
 #pragma once
 // The page's export and import of notes and cards: the exchange rules of
 // dayvane-data, run on the program's data folder while the program waits. The
-// page reads and writes the iCalendar text itself (libical is not there in a
-// browser) and hands the rules plain events; vCard and CSV are the rules' own.
+// page parses and writes the iCalendar text with its own library (libical is
+// not there in a browser) and hands the rules plain items; what of them lands
+// in the window, and in which notes, is the rules'; vCard and CSV are theirs
+// entirely.
 // Each function is called from the page's script (page/exchange.js) and answers
 // with text that stays valid until the next call.
 
@@ -15,18 +17,34 @@ extern "C" {
 
 // The cards as vCard (3.0, or 4.0 when vcard4) or as CSV.
 const char* dayvaneExportCards(int csv, int vcard4);
-// The noted days' events as a JSON array of {year, month, day, uid, summary,
-// description, stamp}.
+// The noted days' events as JSON: {prodid, events: [{year, month, day, uid,
+// summary, description, stamp}]}.
 const char* dayvaneExportNoteEvents();
 
-// An import of events: begun, given each event and each count of events the
-// page's reader left out, and finished with the report line.
-void dayvaneImportEventsBegin();
-void dayvaneImportEvent(int year, int month, int day, int startMinute, const char* uid,
-                        const char* summary, const char* location, const char* description,
-                        double stamp);
-void dayvaneImportSkipped(const char* reason, int count);
-const char* dayvaneImportEventsFinish(int dryRun);
+// The page's iCalendar text folded as dayvane-data folds it.
+const char* dayvaneIcsRefolded(const char* text);
+
+// An import of a calendar: the file's bytes through the first pass (an error
+// with its line, or JSON {first, last, eventLines, replacedZones, text}: the
+// window's days as yyyymmdd and the text the page's reader parses); then each
+// VEVENT of that text as an item and its times (kind 0 DTSTART, 1 DTEND, 2
+// RECURRENCE-ID, 3 an occurrence's start, 4 an EXDATE; seconds -1 for a date),
+// the page's notices, and the finish with the report line. The window rule and
+// the import rules are the program's, as in dayvane-data.
+const char* dayvaneIcsOutline(const char* bytes, int size);
+void dayvaneIcsItem(int line, const char* uid, const char* summary, const char* location,
+                    const char* description, double stamp, int cancelled, int recurring);
+void dayvaneIcsTime(int kind, int year, int month, int day, int seconds, const char* zone,
+                    int hasInstant, double instant);
+// The last item's expansion reached MaxExpansionSteps.
+void dayvaneIcsExpansionCut();
+// Where the last item's rule is expanded from: JSON {ended, count, year, month,
+// day, seconds} (count -1: none).
+const char* dayvaneIcsExpansionStart(const char* frequency, int interval, int count, int byParts);
+void dayvaneIcsNotice(int line, const char* text);
+const char* dayvaneImportItemsFinish(int dryRun);
+// What the last import's reading told, one "line N: …" a line.
+const char* dayvaneImportNotices();
 
 // Imports the cards of a vCard or CSV text; the report line.
 const char* dayvaneImportCards(int csv, const char* text, int dryRun);

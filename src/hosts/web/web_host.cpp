@@ -33,10 +33,7 @@ bool WebHost::keyWaiting() {
     if (!keys_.empty() || closeRequested()) {
         return !keys_.empty();
     }
-    if (!idlePassGiven_) {
-        idlePassGiven_ = true;
-        return false;
-    }
+    if (!pacer_.keyWaiting()) return false;  // the idle pass, at once
     tellFormState();
     pageWaitForKey(pageMsUntilNextMinute());
     takeKeys();
@@ -48,7 +45,7 @@ uint8_t WebHost::readKey() {
         takeKeys();
         if (!keys_.empty()) {
             uint8_t key = keys_.pop();
-            idlePassGiven_ = false;
+            pacer_.keyTaken();
             formTyped_ = formTyped_ || fieldOpen_;
             return key;
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosts/keybuffer.h"
+#include "hosts/keypacer.h"
 #include "hosts/screentext.h"
 #include "platform/host.h"
 
@@ -57,7 +58,7 @@ private:
     int shownPage_ = -1;            // the page rgba_ holds; -1 none yet
     uint64_t shownGeneration_ = 0;  // that page's generation when it was copied
     KeyBuffer keys_;                // the keyboard buffer: keys not yet read
-    bool idlePassGiven_ = false;    // "no key" answered once since the last key, without waiting
+    KeyPacer pacer_;                // "no key" answered once after each key, without waiting
     std::string printTitle_;        // the print job being written
     std::string printBytes_;        // its bytes so far
     bool printing_ = false;         // between printerOpen and printerClose

@@ -2,6 +2,10 @@
 
 #include <emscripten.h>
 
+#include <string>
+
+#include "hosts/keynames.h"
+
 // Each function hands over to Module.page, the page's host object (page/host.js).
 // The js* functions are the browser's; the page* functions are what C++ calls.
 // (The JavaScript is kept out of the C++ formatter, which would split its operators.)
@@ -88,3 +92,17 @@ void pageRuntimeError(const char* report) { jsRuntimeError(report); }
 void pagePersist() { jsPersist(); }
 
 void pageHalted(int status) { jsHalted(status); }
+
+// The browser's names of the keys that give no text, space-separated, for the
+// page (host.js): one table for every host.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dayvaneProgramKeyNames() {
+    static const std::string names = [] {
+        std::string joined;
+        for (const ProgramKeyName& name : ProgramKeyNames) {
+            if (!joined.empty()) joined += ' ';
+            joined += name.browser;
+        }
+        return joined;
+    }();
+    return names.c_str();
+}

@@ -4,8 +4,6 @@
 // writes the iCalendar text with the ical.js library, which the page carries,
 // and hands the rules plain events.
 
-const MAX_OCCURRENCES = 100000;
-
 // Calls a function of the program, its texts copied to its heap and freed
 // after. Called directly, not through ccall: while the program waits
 // (Asyncify), ccall would take any call for one that waits too.
@@ -36,10 +34,10 @@ function exchangeCall(name, ...args) {
 // ---- writing ----
 
 // A VCALENDAR of all-day events: DTEND the next day, TRANSP:TRANSPARENT.
-function icsOfEvents(events) {
+function icsOfEvents({prodid, events}) {
   const calendar = new ICAL.Component(['vcalendar', [], []]);
   calendar.addPropertyWithValue('version', '2.0');
-  calendar.addPropertyWithValue('prodid', '-//Dayvane//Dayvane//EN');
+  calendar.addPropertyWithValue('prodid', prodid);
   for (const e of events) {
     const event = new ICAL.Component('vevent');
     event.addPropertyWithValue('uid', e.uid);
@@ -57,8 +55,10 @@ function icsOfEvents(events) {
   return calendar.toString() + '\r\n';
 }
 
+// The notes' calendar, folded by the program as dayvane-data folds it.
 function exportNotes() {
-  return icsOfEvents(JSON.parse(exchangeCall('dayvaneExportNoteEvents')));
+  const text = icsOfEvents(JSON.parse(exchangeCall('dayvaneExportNoteEvents')));
+  return exchangeCall('dayvaneIcsRefolded', text);
 }
 
 function exportCards(format) {
@@ -67,118 +67,262 @@ function exportCards(format) {
 
 // ---- reading ----
 
-function civilDay(year, month, day) {
-  return year * 10000 + month * 100 + day;
+// Copies bytes to the program's heap for the length of a call.
+function withBytes(bytes, work) {
+  const pointer = Module._malloc(Math.max(bytes.length, 1));
+  try {
+    Module.HEAPU8.set(bytes, pointer);
+    return work(pointer);
+  } finally {
+    Module._free(pointer);
+  }
 }
 
-// The local day and minute an event starts on (minute null: all day).
-function localStart(time) {
-  if (time.isDate) return {day: civilDay(time.year, time.month, time.day), minute: null};
-  const local = time.toJSDate();
-  return {
-    day: civilDay(local.getFullYear(), local.getMonth() + 1, local.getDate()),
-    minute: local.getHours() * 60 + local.getMinutes(),
+// Seconds since 1970 UTC of a wall-clock time in a zone the browser knows by
+// name (the system's zones, as libical's on the desktop); null when it does not.
+function instantInZone(time, tzid) {
+  let format;
+  try {
+    format = new Intl.DateTimeFormat('en-US', {
+      timeZone: tzid,
+      hourCycle: 'h23',
+      year: 'numeric',
+      month: 'numeric',
+      day: 'numeric',
+      hour: 'numeric',
+      minute: 'numeric',
+      second: 'numeric',
+    });
+  } catch {
+    return null;
+  }
+  const utc = (y, mo, d, h, mi, s) => {
+    const date = new Date(Date.UTC(2000, 0, 1, h, mi, s));
+    date.setUTCFullYear(y, mo - 1, d);
+    return date.getTime() / 1000;
   };
+  const offsetAt = (seconds) => {
+    const parts = {};
+    for (const p of format.formatToParts(new Date(seconds * 1000))) parts[p.type] = Number(p.value);
+    return (
+      utc(parts.year, parts.month, parts.day, parts.hour % 24, parts.minute, parts.second) - seconds
+    );
+  };
+  const wall = utc(time.year, time.month, time.day, time.hour, time.minute, time.second);
+  let guess = wall - offsetAt(wall);
+  guess = wall - offsetAt(guess);
+  return guess;
 }
 
-// Every VEVENT of the text as plain events: a recurring one once for each
-// occurrence from first to last (civil days as yyyymmdd), less those that
-// another VEVENT of its UID replaces (RECURRENCE-ID); one with none there once,
-// at its first start, so that the rules see it lies outside. Throws when the
-// text is not iCalendar.
-function eventsOfIcs(text, first, last) {
+// A time of the item as the program's plain time: {year, month, day, seconds
+// (-1: a date), zone (its TZID, "UTC", or ""), instant (null: floating)}.
+function plainTime(time, tzid, utcZones) {
+  const plain = {
+    year: time.year,
+    month: time.month,
+    day: time.day,
+    seconds: -1,
+    zone: '',
+    instant: null,
+  };
+  if (time.isDate) return plain;
+  plain.seconds = time.hour * 3600 + time.minute * 60 + time.second;
+  if (time.zone === ICAL.Timezone.utcTimezone) {
+    plain.zone = 'UTC';
+    plain.instant = time.toUnixTime();
+    return plain;
+  }
+  plain.zone = tzid || '';
+  if (tzid && ICAL.TimezoneService.has(tzid)) {
+    plain.instant = time.toUnixTime();
+  } else if (tzid && utcZones.has(tzid)) {
+    plain.instant = ICAL.Time.fromData({...time.toJSON(), timezone: 'Z'}).toUnixTime();
+  } else if (tzid) {
+    plain.instant = instantInZone(time, tzid);
+  }
+  return plain;
+}
+
+function giveTime(kind, plain) {
+  callProgram(
+    'dayvaneIcsTime',
+    kind,
+    plain.year,
+    plain.month,
+    plain.day,
+    plain.seconds,
+    plain.zone,
+    plain.instant === null ? 0 : 1,
+    plain.instant === null ? 0 : plain.instant,
+  );
+}
+
+const TIME_START = 0;
+const TIME_END = 1;
+const TIME_RECURRENCE_ID = 2;
+const TIME_OCCURRENCE = 3;
+const TIME_EXCEPTION = 4;
+
+// The times of every property of a kind (RDATE, EXDATE: several values each).
+function timesOf(vevent, name) {
+  const times = [];
+  for (const property of vevent.getAllProperties(name)) {
+    const tzid = property.getParameter('tzid');
+    for (const value of property.getValues()) {
+      const time = value instanceof ICAL.Period ? value.start : value;
+      if (time instanceof ICAL.Time) times.push({time, tzid});
+    }
+  }
+  return times;
+}
+
+function byParts(recur) {
+  return Object.keys(recur.parts || {}).some((part) => part.startsWith('BY'));
+}
+
+// The rule's starts from where the program says to begin (a series from long
+// ago is expanded from shortly before the window) to the window's last day.
+function expandRule(vevent, start, tzid, outline, utcZones) {
+  const recur = vevent.getFirstPropertyValue('rrule');
+  const from = JSON.parse(
+    exchangeCall(
+      'dayvaneIcsExpansionStart',
+      String(recur.freq || ''),
+      recur.interval || 1,
+      recur.count === null || recur.count === undefined ? -1 : recur.count,
+      byParts(recur) ? 1 : 0,
+    ),
+  );
+  if (from.ended) return;
+  const anchor = start.clone();
+  const rule = recur.clone();
+  if (
+    from.year !== start.year ||
+    from.month !== start.month ||
+    from.day !== start.day ||
+    (from.seconds >= 0 && from.seconds !== start.hour * 3600 + start.minute * 60 + start.second)
+  ) {
+    anchor.year = from.year;
+    anchor.month = from.month;
+    anchor.day = from.day;
+    if (from.seconds >= 0) {
+      anchor.hour = Math.floor(from.seconds / 3600);
+      anchor.minute = Math.floor(from.seconds / 60) % 60;
+      anchor.second = from.seconds % 60;
+    }
+    rule.count = from.count >= 0 ? from.count : null;
+  }
+  const end = outline.last + 1;
+  const iterator = rule.iterator(anchor);
+  let steps = 0;
+  for (; steps < outline.maxSteps; ++steps) {
+    const t = iterator.next();
+    if (!t) break;
+    if (t.year * 10000 + t.month * 100 + t.day > end) break;
+    giveTime(TIME_OCCURRENCE, plainTime(t, tzid, utcZones));
+  }
+  if (steps === outline.maxSteps) callProgram('dayvaneIcsExpansionCut');
+}
+
+// One VEVENT handed to the program as an item with its times.
+function giveItem(vevent, line, outline, utcZones) {
+  const text = (name) => String(vevent.getFirstPropertyValue(name) || '');
+  const stamp = vevent.getFirstPropertyValue('dtstamp');
+  const startProperty = vevent.getFirstProperty('dtstart');
+  const start = startProperty ? startProperty.getFirstValue() : null;
+  const recurring =
+    start !== null &&
+    !vevent.hasProperty('recurrence-id') &&
+    (vevent.hasProperty('rrule') || vevent.hasProperty('rdate'));
+  callProgram(
+    'dayvaneIcsItem',
+    line,
+    text('uid'),
+    text('summary'),
+    text('location'),
+    text('description'),
+    stamp ? stamp.toUnixTime() : 0,
+    text('status').toUpperCase() === 'CANCELLED' ? 1 : 0,
+    recurring ? 1 : 0,
+  );
+  if (start === null) return;
+  const tzid = startProperty.getParameter('tzid');
+  giveTime(TIME_START, plainTime(start, tzid, utcZones));
+  if (vevent.hasProperty('dtend') || vevent.hasProperty('duration')) {
+    const endProperty = vevent.getFirstProperty('dtend');
+    const end = endProperty ? endProperty.getFirstValue() : new ICAL.Event(vevent).endDate;
+    giveTime(
+      TIME_END,
+      plainTime(end, (endProperty && endProperty.getParameter('tzid')) || tzid, utcZones),
+    );
+  }
+  const id = vevent.getFirstProperty('recurrence-id');
+  if (id) {
+    giveTime(
+      TIME_RECURRENCE_ID,
+      plainTime(id.getFirstValue(), id.getParameter('tzid') || tzid, utcZones),
+    );
+    return;
+  }
+  if (!recurring) return;
+  if (vevent.hasProperty('rrule')) expandRule(vevent, start, tzid, outline, utcZones);
+  else giveTime(TIME_OCCURRENCE, plainTime(start, tzid, utcZones));
+  for (const r of timesOf(vevent, 'rdate'))
+    giveTime(TIME_OCCURRENCE, plainTime(r.time, r.tzid || tzid, utcZones));
+  for (const x of timesOf(vevent, 'exdate'))
+    giveTime(TIME_EXCEPTION, plainTime(x.time, x.tzid || tzid, utcZones));
+}
+
+// The zones whose VTIMEZONE the first pass left out: the browser's zone of
+// that name, or UTC; told as dayvane-data tells them.
+function replacedZones(outline) {
+  const utcZones = new Set();
+  for (const tzid of outline.replacedZones) {
+    if (
+      instantInZone({year: 2000, month: 1, day: 1, hour: 0, minute: 0, second: 0}, tzid) !== null
+    ) {
+      callProgram(
+        'dayvaneIcsNotice',
+        0,
+        'time zone ' + tzid + ": the system's zone of that name is used",
+      );
+    } else {
+      utcZones.add(tzid);
+      callProgram('dayvaneIcsNotice', 0, 'time zone ' + tzid + ': not known here, taken as UTC');
+    }
+  }
+  return utcZones;
+}
+
+// Reads the file's bytes into the program's items: the program's first pass
+// (limits, nesting), ical.js on what it keeps, the program's window rule. The
+// import's report line; throws when the file is not iCalendar.
+function importNotes(bytes, dryRun) {
+  const outline = JSON.parse(
+    withBytes(bytes, (pointer) => exchangeCall('dayvaneIcsOutline', pointer, bytes.length)),
+  );
   let parsed;
   try {
-    parsed = ICAL.parse(text);
+    parsed = ICAL.parse(outline.text);
   } catch (error) {
     throw new Error('not valid iCalendar: ' + error.message, {cause: error});
   }
+  ICAL.TimezoneService.reset();
   const roots = (Array.isArray(parsed[0]) ? parsed : [parsed]).map((j) => new ICAL.Component(j));
   const calendars = roots.filter((c) => c.name === 'vcalendar');
-  if (calendars.length === 0) throw new Error('not valid iCalendar: no VCALENDAR');
   for (const calendar of calendars) {
-    for (const zone of calendar.getAllSubcomponents('vtimezone')) {
+    for (const zone of calendar.getAllSubcomponents('vtimezone'))
       ICAL.TimezoneService.register(zone);
-    }
   }
+  const utcZones = replacedZones(outline);
   const vevents = calendars.flatMap((c) => c.getAllSubcomponents('vevent'));
-  const replaced = new Map(); // uid -> the start times other VEVENTs replace
-  for (const v of vevents) {
-    const id = v.getFirstPropertyValue('recurrence-id');
-    if (id === null) continue;
-    const uid = v.getFirstPropertyValue('uid') || '';
-    if (!replaced.has(uid)) replaced.set(uid, []);
-    replaced.get(uid).push(id.toUnixTime());
-  }
-  const events = [];
-  const skipped = {};
-  const skip = (reason) => {
-    skipped[reason] = (skipped[reason] || 0) + 1;
-  };
-  for (const v of vevents) {
-    const start = v.getFirstPropertyValue('dtstart');
-    if (start === null) {
-      skip('no start');
-      continue;
-    }
-    if (String(v.getFirstPropertyValue('status') || '').toUpperCase() === 'CANCELLED') {
-      skip('cancelled');
-      continue;
-    }
-    const stamp = v.getFirstPropertyValue('dtstamp');
-    const base = {
-      uid: String(v.getFirstPropertyValue('uid') || ''),
-      summary: String(v.getFirstPropertyValue('summary') || ''),
-      location: String(v.getFirstPropertyValue('location') || ''),
-      description: String(v.getFirstPropertyValue('description') || ''),
-      stamp: stamp ? stamp.toUnixTime() : 0,
-    };
-    const event = new ICAL.Event(v);
-    const recurring = event.isRecurring() && !v.hasProperty('recurrence-id');
-    let starts = [start];
-    if (recurring) {
-      starts = [];
-      const overridden = replaced.get(base.uid) || [];
-      const iterator = event.iterator();
-      for (let n = 0; n < MAX_OCCURRENCES; ++n) {
-        const t = iterator.next();
-        if (!t) break;
-        const local = localStart(t);
-        if (local.day > last) break;
-        if (local.day < first || overridden.includes(t.toUnixTime())) continue;
-        starts.push(t);
-      }
-      if (starts.length === 0) starts = [start];
-    }
-    for (const t of starts) events.push({...base, start: localStart(t)});
-  }
-  return {events, skipped};
+  vevents.forEach((v, i) => giveItem(v, outline.eventLines[i] || 0, outline, utcZones));
+  return exchangeCall('dayvaneImportItemsFinish', dryRun ? 1 : 0);
 }
 
-function importNotes(text, dryRun) {
-  const today = window.dayvane.now();
-  const year = today.getFullYear();
-  const {events, skipped} = eventsOfIcs(text, civilDay(year - 1, 1, 1), civilDay(year + 1, 12, 31));
-  callProgram('dayvaneImportEventsBegin');
-  for (const e of events) {
-    const day = e.start.day;
-    callProgram(
-      'dayvaneImportEvent',
-      Math.floor(day / 10000),
-      Math.floor(day / 100) % 100,
-      day % 100,
-      e.start.minute === null ? -1 : e.start.minute,
-      e.uid,
-      e.summary,
-      e.location,
-      e.description,
-      e.stamp,
-    );
-  }
-  for (const [reason, count] of Object.entries(skipped)) {
-    callProgram('dayvaneImportSkipped', reason, count);
-  }
-  return exchangeCall('dayvaneImportEventsFinish', dryRun ? 1 : 0);
+// What the last import's reading told, one line each.
+function importNotices() {
+  return exchangeCall('dayvaneImportNotices');
 }
 
 function importCards(format, text, dryRun) {
@@ -194,10 +338,13 @@ async function importFile(page, file) {
     : file.name.toLowerCase().endsWith('.ics')
       ? 'ics'
       : 'vcf';
-  const text = await file.text();
+  const bytes = new Uint8Array(await file.arrayBuffer());
   const run = (dryRun) =>
-    format === 'ics' ? importNotes(text, dryRun) : importCards(format, text, dryRun);
+    format === 'ics'
+      ? importNotes(bytes, dryRun)
+      : importCards(format, new TextDecoder().decode(bytes), dryRun);
   const preview = run(true);
+  const told = format === 'ics' ? importNotices() : '';
   if (!/^imported [1-9]/.test(preview)) {
     page.say(file.name + ': ' + preview);
     return;
@@ -207,7 +354,9 @@ async function importFile(page, file) {
       file.name +
         ': ' +
         preview +
-        '.\nImport? The organiser starts again to show them; ' +
+        '.\n' +
+        told +
+        'Import? The organiser starts again to show them; ' +
         'a note being edited is saved first.',
     )
   ) {

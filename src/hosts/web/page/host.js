@@ -5,25 +5,22 @@
 // promise that a key or a timer resolves; no animation loop runs.
 
 // The keys that give no text, by their KeyboardEvent.key names: the program
-// gets them by name and the web host maps them as the desktop host does. Every
-// other key that gives one character gives it as typed text. The keys go to the
+// gets them by name and the web host maps them as the desktop host does; the
+// names are the program's own table's (keynames.h), asked for once it runs.
+// Every other key that gives one character gives it as typed text. The keys go to the
 // program while the screen (the canvas) or nothing has the focus; a focused
 // button of the page takes them itself, and Esc there returns to the screen.
 // Shift+Tab leaves the screen for the buttons (Tab is the organiser's).
-const PROGRAM_KEYS = new Set([
-  'Enter',
-  'Escape',
-  'Backspace',
-  'Tab',
-  'F2',
-  'ArrowUp',
-  'ArrowDown',
-  'ArrowLeft',
-  'ArrowRight',
-  'PageUp',
-  'PageDown',
-  'Delete',
-]);
+const PROGRAM_KEYS = {
+  names: null,
+  has(name) {
+    if (this.names === null) {
+      if (typeof Module._dayvaneProgramKeyNames !== 'function') return false;
+      this.names = new Set(Module.UTF8ToString(Module._dayvaneProgramKeyNames()).split(' '));
+    }
+    return this.names.has(name);
+  },
+};
 
 const TONE_VOLUME = 0.05; // a modest square wave, not the full scale
 
@@ -204,6 +201,7 @@ class PageHost {
 
   async waitForKey(ms) {
     await this.persist();
+    if (this.state.waits === 0) this.keepForOffline();
     if (this.queue.length > 0 || this.closing) return;
     this.state.idle = true;
     this.state.waits++;
@@ -212,6 +210,15 @@ class PageHost {
       if (ms >= 0) this.timer = setTimeout(() => this.resume(), ms);
     });
     this.state.idle = false;
+  }
+
+  // The page's files kept for when there is no network (sw.js); registered
+  // once the first screen is up, so that the start does not share its time.
+  keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      this.state.offlineError = String(error); // the page works on, online only
+    });
   }
 
   async sleep(ms) {
@@ -558,15 +565,6 @@ function startDayvane() {
     page.view.alert('Dayvane stopped: ' + what);
   };
   page.focusKeys();
-  // The page's files kept for when there is no network; registered once the
-  // page has loaded, so that the first start does not wait for it.
-  if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').catch((error) => {
-        page.state.offlineError = String(error); // the page works on, online only
-      });
-    });
-  }
 }
 
 // Runs the program once this tab holds the browser's lock for the folder: a

@@ -1,11 +1,12 @@
 #pragma once
-// The pace at which a scripted host hands out keys. Before each key the
-// program's question "is a key waiting?" is answered no once: that is the pause
-// in which its idle loop runs (the clock, a snapshot), as between a person's key
-// presses. After the pause the answer is yes until the key has been read.
+// The pace at which every host answers the program's question "is a key
+// waiting?": after each key it is answered no once, at once: that is the pause
+// in which the idle loop runs (the clock, a snapshot), as between a person's
+// key presses. After the pause a scripted host answers yes until the key has
+// been read; a host with a person at the keyboard (desktop, web) waits for a
+// key or the clock's next minute instead, so it never spins.
 //
-// Both the replay host and the in-process test hosts keep to it:
-//     bool keyWaiting() { if (!pacer.keyWaiting()) return false; ... return true; }
+//     bool keyWaiting() { if (!pacer.keyWaiting()) return false; ... }
 //     uint8_t readKey() { ...; pacer.keyTaken(); return byte; }
 
 class KeyPacer {

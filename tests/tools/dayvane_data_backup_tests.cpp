@@ -1,0 +1,194 @@
+// dayvane-data backup, backups and restore end to end, and the backup that
+// import, sync and marks rebuild make before they write: the archives, what a
+// restore brings back, and the refusals that change nothing.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "data/folderlock.h"
+#include "tools/datatool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using datatool::noteFile;
+using datatool::putMarks;
+using datatool::run;
+
+using Tree = std::map<std::string, std::string>;
+
+// Every file below the folder with its bytes.
+Tree treeOf(const fs::path& root) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        tree[fs::relative(entry.path(), root).string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return tree;
+}
+
+fs::path backupFolder(const TempDir& dir) { return dir.outputs() / "xdg/dayvane-backups"; }
+
+std::vector<fs::path> archives(const TempDir& dir) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(backupFolder(dir), error))
+        found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void putFolder(TempDir& dir) {
+    putMarks(dir, {{2026, 12, 20}});
+    dir.put("20122026.dat", noteFile({"Sauna at six"}));
+    dir.put("1011990.dat", noteFile({"an old year's note"}));
+    fs::create_directories(dir.path() / "contacts");
+    std::ofstream(dir.path() / "contacts/a.vcf")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n";
+}
+
+std::string cardsCsv(TempDir& dir) {
+    const fs::path csv = dir.outputs() / "cards.csv";
+    std::ofstream(csv) << "kind,last,first,company,street,st_zip,city,phone\r\n"
+                          "person,Virtanen,Liisa,,,,Oulu,040 1\r\n";
+    return csv.string();
+}
+
+TEST(DataBackup, WritesADatedArchiveThatBackupsListsAndKeepsTheLastN) {
+    TempDir dir;
+    putFolder(dir);
+    const ProcessRun made = run(dir, {"backup"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<fs::path> one = archives(dir);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(made.out, one[0].string() + "\n");
+    EXPECT_TRUE(std::regex_match(one[0].filename().string(),
+                                 std::regex(R"(dayvane-\d{8}-\d{6}[a-z]?\.tar\.gz)")));
+    struct stat st {};
+    ASSERT_EQ(stat(one[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(backupFolder(dir).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const ProcessRun listed = run(dir, {"backups"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_TRUE(std::regex_match(
+        listed.out, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  2 notes  0 cards  )" +
+                               one[0].string() + "\n")))
+        << listed.out;
+    for (int n = 0; n < 3; ++n) ASSERT_EQ(run(dir, {"backup", "--keep", "2"}).status, 0);
+    const std::vector<fs::path> kept = archives(dir);
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), one[0]), 0) << "the oldest goes first";
+    // Another folder's backups are neither listed nor counted.
+    TempDir other;
+    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", other.path().string(), "backups"},
+                         datatool::environment(dir))
+                  .out,
+              "");
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"backup", "--keep", "0"},
+                                                 {"backup", "--keep", "x"},
+                                                 {"backup", "now"},
+                                                 {"backups", "all"},
+                                                 {"restore"},
+                                                 {"restore", "a", "b"}})
+        EXPECT_EQ(run(dir, args).status, 64) << args.back();
+}
+
+TEST(DataBackup, ImportSyncAndMarksRebuildBackUpBeforeTheyWriteAndRestoreUndoesThem) {
+    TempDir dir;
+    putFolder(dir);
+    const Tree before = treeOf(dir.path());
+    ASSERT_EQ(run(dir, {"import", "csv", cardsCsv(dir)}).status, 0);
+    ASSERT_EQ(archives(dir).size(), 1u);
+    // Nothing changed since the last backup: none is added; a dry run makes none.
+    ASSERT_EQ(run(dir, {"import", "csv", cardsCsv(dir), "--dry-run"}).status, 0);
+    ASSERT_EQ(run(dir, {"import", "csv", cardsCsv(dir)}).status, 0);
+    EXPECT_EQ(archives(dir).size(), 2u);  // the import wrote, so the next writer backs up
+    ASSERT_EQ(run(dir, {"marks", "rebuild"}).status, 0);
+    ASSERT_EQ(run(dir, {"sync"}).status, 0);
+    EXPECT_EQ(archives(dir).size(), 3u);
+    const Tree synced = treeOf(dir.path());
+    EXPECT_NE(synced, before);
+
+    // The first backup holds the folder from before the import.
+    const fs::path first = archives(dir)[0];
+    const ProcessRun restored = run(dir, {"restore", first.filename().string()});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(treeOf(dir.path()), before);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // ... and the folder as it was is in a new backup, so the restore is undone too.
+    const std::vector<fs::path> after = archives(dir);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_NE(restored.out.find(" is in "), std::string::npos) << restored.out;
+    EXPECT_NE(restored.out.find(after.back().string()), std::string::npos) << restored.out;
+    ASSERT_EQ(run(dir, {"restore", after.back().string()}).status, 0);
+    EXPECT_EQ(treeOf(dir.path()), synced);
+}
+
+TEST(DataRestore, RefusesALockedFolderAndADamagedOrForeignArchiveChangingNothing) {
+    TempDir dir;
+    putFolder(dir);
+    ASSERT_EQ(run(dir, {"backup"}).status, 0);
+    const fs::path archive = archives(dir)[0];
+    dir.put("20122026.dat", noteFile({"changed since"}));
+    const Tree now = treeOf(dir.path());
+    {
+        FolderLock lock;
+        ASSERT_EQ(lock.acquire(dir.path().string()), LockResult::Held);
+        const ProcessRun locked = run(dir, {"restore", archive.string()});
+        EXPECT_EQ(locked.status, 75);
+        EXPECT_NE(locked.err.find("Dayvane is already running on"), std::string::npos);
+    }
+    std::ifstream in(archive, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const fs::path cut = dir.outputs() / "cut.tar.gz";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 40);
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] ^= 0x5a;
+    const fs::path garbled = dir.outputs() / "garbled.tar.gz";
+    std::ofstream(garbled, std::ios::binary) << flipped;
+    const fs::path text = dir.outputs() / "text.tar.gz";
+    std::ofstream(text) << "not an archive\n";
+    // A tar of someone else's, and one of ours that would climb out of the folder.
+    const fs::path foreign = dir.outputs() / "foreign.tar.gz";
+    const fs::path climbing = dir.outputs() / "climbing.tar.gz";
+    ASSERT_EQ(runProcess({"/usr/bin/python3", "-c",
+                          "import io, sys, tarfile\n"
+                          "def make(path, names):\n"
+                          "    with tarfile.open(path, 'w:gz') as t:\n"
+                          "        for name, data in names:\n"
+                          "            info = tarfile.TarInfo(name); info.size = len(data)\n"
+                          "            t.addfile(info, io.BytesIO(data))\n"
+                          "make(sys.argv[1], [('notes.txt', b'hello')])\n"
+                          "make(sys.argv[2], [('dayvane-backup.txt', b'dayvane-backup 1\\nfolder "
+                          "/x\\ncreated 2026-12-21 00:00:00\\n'), ('data/../evil', b'x')])\n",
+                          foreign.string(), climbing.string()})
+                  .status,
+              0);
+    for (const fs::path& bad : {cut, garbled, text, foreign, climbing}) {
+        const ProcessRun r = run(dir, {"restore", bad.string()});
+        EXPECT_EQ(r.status, 65) << bad.filename() << r.err;
+        EXPECT_EQ(r.err.rfind("dayvane-data: cannot restore ", 0), 0u) << r.err;
+        EXPECT_EQ(treeOf(dir.path()), now) << bad.filename();
+    }
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "evil"));
+    EXPECT_EQ(run(dir, {"restore", (dir.outputs() / "none.tar.gz").string()}).status, 66);
+    EXPECT_EQ(archives(dir).size(), 1u) << "a refused restore makes no backup";
+    for (const auto& entry : fs::directory_iterator(dir.path().parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".dayvane-restore"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// dayvane-data backup [--keep N], backups and restore ARCHIVE: dated archives
+// of the data folder in ${XDG_DATA_HOME:-~/.local/share}/dayvane-backups/, the
+// last N of each folder kept. import, sync and marks rebuild make one before
+// they write (backupBeforeWriting), so every change they make can be undone.
+
+#include "backup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "backuparchive.h"
+#include "commands.h"
+#include "data/cardfile.h"
+#include "data/datafolder.h"
+#include "data/folderlock.h"
+#include "exchange/folder.h"
+#include "exchange/notefiles.h"
+#include "flags.h"
+#include "status.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int DefaultKeep = 30;
+
+void complain(const std::string& message) {
+    std::fprintf(stderr, "dayvane-data: %s\n", message.c_str());
+}
+
+// Beside the organiser's default folder: ${XDG_DATA_HOME:-~/.local/share}/dayvane-backups.
+std::string backupFolder() {
+    const std::string data = defaultDataFolder();
+    return data.empty() ? "" : (fs::path(data).parent_path() / "dayvane-backups").string();
+}
+
+std::string localStamp(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+struct Backup {
+    std::string path;
+    BackupManifest manifest;
+};
+
+// This folder's backups, oldest first (their names hold the time they were made).
+std::vector<Backup> backupsOf(const std::string& folder) {
+    std::vector<Backup> out;
+    std::error_code error;
+    for (fs::directory_iterator it(backupFolder(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("dayvane-") || !name.ends_with(".tar.gz")) continue;
+        if (std::optional<BackupManifest> m = readManifest(it->path().string()))
+            if (m->folder == folder) out.push_back({it->path().string(), *m});
+    }
+    std::sort(out.begin(), out.end(), [](const Backup& a, const Backup& b) {
+        return std::tie(a.manifest.made, a.path) < std::tie(b.manifest.made, b.path);
+    });
+    return out;
+}
+
+// A name that sorts after every backup's: the time, and a letter after it when
+// more come in one second (after the last one's letter, even when older ones of
+// that second were pruned).
+std::string freshName(const std::string& folder) {
+    const std::string stem = "dayvane-" + localStamp("%Y%m%d-%H%M%S");
+    char after = 0;  // the last letter in use in this second; '.' for the bare name
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == stem.size() + 7 + 1 && name.starts_with(stem) &&
+            name.ends_with(".tar.gz"))
+            after = std::max(after, name[stem.size()]);
+        else if (name == stem + ".tar.gz")
+            after = std::max(after, '.');
+    }
+    if (after == 0) return folder + "/" + stem + ".tar.gz";
+    const char next = after < 'a' ? 'a' : static_cast<char>(std::min<int>(after + 1, 'z'));
+    return folder + "/" + stem + next + ".tar.gz";
+}
+
+// The cards the card file's header promises, read straight from the file: the
+// backup reads around the organiser's file code, so that it changes nothing in
+// what that code does (nor the numbering of its file operations). -1 for a
+// file that is damaged; it is backed up as it is.
+int countCards() {
+    std::ifstream in(CardFileName, std::ios::binary);
+    if (!in) return 0;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < CardSize) return -1;
+    const unsigned promised =
+        static_cast<uint8_t>(bytes[1]) | (static_cast<uint8_t>(bytes[2]) << 8);
+    if (promised > MaxCards || bytes.size() < (promised + 1) * CardSize) return -1;
+    return static_cast<int>(promised);
+}
+
+// The half archive a stopped backup left ("NAME.tar.gz.tmp-PID"), once its
+// process has gone.
+void removeLeftovers() {
+    std::error_code error;
+    for (fs::directory_iterator it(backupFolder(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const size_t mark = name.rfind(".tar.gz.tmp-");
+        if (mark == std::string::npos) continue;
+        const std::string pid = name.substr(mark + 12);
+        if (pid.empty() || pid.size() > 9 ||
+            pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    }
+}
+
+void prune(const std::string& folder, int keep) {
+    std::vector<Backup> all = backupsOf(folder);
+    for (size_t i = 0; i + static_cast<size_t>(keep) < all.size(); ++i)
+        ::unlink(all[i].path.c_str());
+    removeLeftovers();
+}
+
+// Makes a backup of the data folder (the current directory, with a FolderHost).
+int makeBackup(const std::string& folder, int keep, std::string* made) {
+    const std::string target = backupFolder();
+    std::error_code error;
+    if (target.empty()) {
+        complain("no folder for the backups: set HOME or XDG_DATA_HOME");
+        return ExitCantWrite;
+    }
+    fs::create_directories(target, error);
+    ::chmod(target.c_str(), 0700);  // one person's notes and cards
+    BackupManifest manifest;
+    manifest.folder = folder;
+    manifest.created = localStamp("%Y-%m-%d %H:%M:%S");
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    manifest.made = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+    manifest.notes = static_cast<int>(noteFilesOfFolder().size());
+    manifest.cards = countCards();
+    manifest.fingerprint = folderFingerprint(".");
+    // Another folder's backup may take the same name in the same second.
+    std::string path, why;
+    bool written = false;
+    for (int attempt = 0; attempt < 30 && !written; ++attempt) {
+        path = freshName(target);
+        errno = 0;
+        written = writeBackup(".", manifest, path, why);
+        if (!written && errno != EEXIST) break;
+    }
+    if (!written) {
+        complain("cannot write the backup " + path + ": " + why);
+        return ExitCantWrite;
+    }
+    prune(folder, keep);
+    if (made != nullptr) *made = path;
+    return ExitDone;
+}
+
+bool folderIsEmpty(const std::string& folder) {
+    std::error_code error;
+    return fs::is_empty(folder, error) || error;
+}
+
+}  // namespace
+
+int backupBeforeWriting(const Options& options) {
+    if (folderIsEmpty(options.dir)) return ExitDone;  // nothing to lose yet
+    const std::vector<Backup> all = backupsOf(options.dir);
+    // The newest backup holds the folder as it is: a sync with nothing to do
+    // makes no new one.
+    if (!all.empty() && all.back().manifest.fingerprint == folderFingerprint(".")) return ExitDone;
+    const int status = makeBackup(options.dir, DefaultKeep, nullptr);
+    if (status != ExitDone) complain("nothing was written, as the backup before it failed");
+    return status;
+}
+
+int runBackup(const Options& options) {
+    ParsedFlags flags;
+    std::string error;
+    if (!parseFlags(options.args, {{"keep", true}}, flags, error)) return usageError(error);
+    if (!flags.positional.empty()) return usageError("backup: unexpected " + flags.positional[0]);
+    int keep = DefaultKeep;
+    if (flags.has("keep") && !parseNumber(*flags.value("keep"), 1, 9999, keep))
+        return usageError("--keep wants a number from 1 to 9999");
+    return inFolder(options, false, [&] {
+        std::string made;
+        const int status = makeBackup(options.dir, keep, &made);
+        if (status == ExitDone) std::printf("%s\n", made.c_str());
+        return status;
+    });
+}
+
+int runBackups(const Options& options) {
+    if (options.args.size() != 1) return usageError("backups: unexpected " + options.args[1]);
+    for (const Backup& b : backupsOf(options.dir)) {
+        const std::string cards = b.manifest.cards < 0 ? "?" : std::to_string(b.manifest.cards);
+        std::printf("%s  %d notes  %s cards  %s\n", b.manifest.created.c_str(), b.manifest.notes,
+                    cards.c_str(), b.path.c_str());
+    }
+    return ExitDone;
+}
+
+namespace {
+
+std::string archivePath(const Options& options, const std::string& given) {
+    // A bare name as `backups` lists it is looked for in the backup folder.
+    if (given.find('/') == std::string::npos && !fs::exists(callerPath(options, given)))
+        return backupFolder() + "/" + given;
+    return callerPath(options, given);
+}
+
+// Puts the folder made from the archive in place of the data folder in one
+// step (renameat2 RENAME_EXCHANGE), so that it is whole before or after.
+bool swapInto(const std::string& restored, const std::string& folder, std::string& why) {
+    if (::renameat2(AT_FDCWD, restored.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    why = std::strerror(errno);
+    return false;
+}
+
+int restoreFrom(const Options& options, const std::string& archive) {
+    // The folder itself, not a link to it, is what gets replaced.
+    std::error_code error;
+    const fs::path real = fs::canonical(options.dir, error);
+    const std::string folder = error ? options.dir : real.string();
+    const std::string work =
+        fs::path(folder).parent_path() / (".dayvane-restore-" + std::to_string(::getpid()));
+    fs::remove_all(work, error);
+    std::string why;
+    const ExtractResult extracted = extractBackup(archive, work, why);
+    if (extracted != ExtractResult::Done) {
+        fs::remove_all(work, error);
+        complain("cannot restore " + archive + ": " + why + "; nothing was changed");
+        return extracted == ExtractResult::CannotWrite ? ExitCantWrite : ExitInvalid;
+    }
+    std::string made;
+    if (const int status = makeBackup(folder, DefaultKeep, &made); status != ExitDone) {
+        fs::remove_all(work, error);
+        complain("nothing was changed, as the backup of the folder as it is failed");
+        return status;
+    }
+    if (!swapInto(work, folder, why)) {
+        fs::remove_all(work, error);
+        complain("cannot put the restored folder in place: " + why + "; nothing was changed");
+        return ExitCantWrite;
+    }
+    ::chmod(folder.c_str(), 0700);
+    fs::remove_all(work, error);  // the folder as it was, kept in the backup just made
+    std::printf("restored %s; the folder as it was is in %s\n", archive.c_str(), made.c_str());
+    return ExitDone;
+}
+
+}  // namespace
+
+int runRestore(const Options& options) {
+    if (options.args.size() != 2 || options.args[1].empty())
+        return usageError("restore: one archive (see dayvane-data backups)");
+    const std::string archive = archivePath(options, options.args[1]);
+    struct stat st {};
+    if (::stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(archive.c_str(), R_OK) != 0) {
+        complain("cannot read " + archive);
+        return ExitNoInput;
+    }
+    // The folder's lock is held throughout: a running organiser would write
+    // into the folder being replaced.
+    return inFolder(options, true, [&] { return restoreFrom(options, archive); });
+}

@@ -1,0 +1,324 @@
+// Backup archives through libarchive.
+
+#include "backuparchive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "platform/fnv1a.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ManifestName = "dayvane-backup.txt";
+constexpr const char* ManifestMagic = "dayvane-backup 1";
+constexpr const char* DataPrefix = "data/";
+
+struct Item {
+    std::string relative;  // below the folder, "/" between names
+    bool folder = false;
+    struct stat st {};
+};
+
+// Every regular file and folder below the folder, in name order; links and
+// devices are left out.
+std::vector<Item> itemsOf(const std::string& root) {
+    std::vector<Item> items;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end;
+         !error && it != end; it.increment(error)) {
+        Item item;
+        item.relative = fs::relative(it->path(), root, error).generic_string();
+        if (error || lstat(it->path().c_str(), &item.st) != 0) continue;
+        if (S_ISDIR(item.st.st_mode)) {
+            item.folder = true;
+        } else if (!S_ISREG(item.st.st_mode)) {
+            if (it->is_symlink()) it.disable_recursion_pending();
+            continue;
+        }
+        items.push_back(item);
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.relative < b.relative; });
+    return items;
+}
+
+std::string manifestText(const BackupManifest& m) {
+    std::ostringstream out;
+    out << ManifestMagic << "\nfolder " << m.folder << "\ncreated " << m.created << "\nnotes "
+        << m.notes << "\ncards " << m.cards << "\nmade " << m.made << "\nfingerprint "
+        << m.fingerprint << "\n";
+    return out.str();
+}
+
+std::optional<BackupManifest> parseManifest(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != ManifestMagic) return std::nullopt;
+    BackupManifest m;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string key = line.substr(0, space), value = line.substr(space + 1);
+        if (key == "folder") m.folder = value;
+        if (key == "created") m.created = value;
+        if (key == "fingerprint") m.fingerprint = value;
+        const bool number = !value.empty() && value.size() < 20 &&
+                            value.find_first_not_of("-0123456789") == std::string::npos &&
+                            value.find('-', 1) == std::string::npos;
+        if (number && (key == "notes" || key == "cards"))
+            (key == "notes" ? m.notes : m.cards) = static_cast<int>(std::stoll(value));
+        if (number && key == "made") m.made = std::stoll(value);
+    }
+    if (m.folder.empty() || m.created.empty()) return std::nullopt;
+    return m;
+}
+
+// libarchive's message and the system's reason, when there is one.
+std::string errorOf(archive* a) {
+    std::string why = archive_error_string(a) != nullptr ? archive_error_string(a) : "failed";
+    if (archive_errno(a) > 0) why += std::string(": ") + std::strerror(archive_errno(a));
+    return why;
+}
+
+using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using WriteArchive = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+ReadArchive openRead(const std::string& path) {
+    ReadArchive a(archive_read_new(), archive_read_free);
+    archive_read_support_filter_gzip(a.get());
+    archive_read_support_format_tar(a.get());
+    if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
+        return ReadArchive(nullptr, archive_read_free);
+    return a;
+}
+
+// Reads the current entry's data whole; false when the archive is damaged.
+bool readData(archive* a, std::string& data, size_t limit) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (data.size() + static_cast<size_t>(n) > limit) return false;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::optional<BackupManifest> manifestOf(archive* a) {
+    archive_entry* entry = nullptr;
+    if (archive_read_next_header(a, &entry) != ARCHIVE_OK) return std::nullopt;
+    if (std::strcmp(archive_entry_pathname(entry), ManifestName) != 0) return std::nullopt;
+    std::string text;
+    if (!readData(a, text, 64 * 1024)) return std::nullopt;
+    return parseManifest(text);
+}
+
+bool addFile(archive* a, archive_entry* entry, const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        why = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
+    char buffer[64 * 1024];
+    ssize_t n = 0;
+    while (ok && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+        ok = archive_write_data(a, buffer, static_cast<size_t>(n)) == n;
+    if (n < 0) ok = false;
+    ::close(fd);
+    if (!ok) why = "cannot archive " + path + ": " + errorOf(a);
+    return ok;
+}
+
+bool writeEntries(archive* a, const std::string& folder, const BackupManifest& manifest,
+                  std::string& why) {
+    const std::string text = manifestText(manifest);
+    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                        archive_entry_free);
+    archive_entry_set_pathname(entry.get(), ManifestName);
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0600);
+    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(text.size()));
+    archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
+    if (archive_write_header(a, entry.get()) != ARCHIVE_OK ||
+        archive_write_data(a, text.data(), text.size()) != static_cast<la_ssize_t>(text.size())) {
+        why = errorOf(a);
+        return false;
+    }
+    for (const Item& item : itemsOf(folder)) {
+        archive_entry_clear(entry.get());
+        archive_entry_set_pathname(entry.get(), (DataPrefix + item.relative).c_str());
+        archive_entry_copy_stat(entry.get(), &item.st);
+        archive_entry_set_uid(entry.get(), 0);
+        archive_entry_set_gid(entry.get(), 0);
+        if (item.folder) {
+            if (archive_write_header(a, entry.get()) != ARCHIVE_OK) {
+                why = errorOf(a);
+                return false;
+            }
+        } else if (!addFile(a, entry.get(), folder + "/" + item.relative, why)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string folderFingerprint(const std::string& folder) {
+    std::string listing;
+    for (const Item& item : itemsOf(folder))
+        listing += item.relative + '\0' + std::to_string(item.st.st_size) + '\0' +
+                   std::to_string(item.st.st_mtim.tv_sec) + '.' +
+                   std::to_string(item.st.st_mtim.tv_nsec) + '\n';
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(fnv1a(listing)));
+    return text;
+}
+
+bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
+                 std::string& why) {
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    // Only the owner reads it, as the folder it was made of.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    WriteArchive a(archive_write_new(), archive_write_free);
+    archive_write_add_filter_gzip(a.get());
+    archive_write_set_format_pax_restricted(a.get());
+    archive_write_set_bytes_in_last_block(a.get(), 1);  // no padding past the data
+    bool ok = archive_write_open_fd(a.get(), fd) == ARCHIVE_OK;
+    if (!ok) why = errorOf(a.get());
+    ok = ok && writeEntries(a.get(), folder, manifest, why);
+    if (ok && archive_write_close(a.get()) != ARCHIVE_OK) {
+        why = errorOf(a.get());
+        ok = false;
+    }
+    // The archive is whole on the disk before it takes its name.
+    if (ok && ::fsync(fd) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    // Never over another backup of the same name.
+    if (ok &&
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        errno = err;  // EEXIST tells the caller to take another name
+    }
+    return ok;
+}
+
+std::optional<BackupManifest> readManifest(const std::string& path) {
+    const ReadArchive a = openRead(path);
+    if (!a) return std::nullopt;
+    return manifestOf(a.get());
+}
+
+namespace {
+
+// The path below data/ of an entry; none for an entry outside it or one that
+// would climb out ("..", an absolute path).
+std::optional<std::string> dataPathOf(const char* name) {
+    const std::string path = name != nullptr ? name : "";
+    if (!path.starts_with(DataPrefix)) return std::nullopt;
+    std::string relative = path.substr(std::strlen(DataPrefix));
+    while (relative.ends_with('/')) relative.pop_back();
+    if (relative.empty()) return std::nullopt;
+    for (const auto& part : fs::path(relative))
+        if (part == ".." || part == "." || part.empty() || part == "/") return std::nullopt;
+    return relative;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& data, time_t mtime, mode_t mode) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ok = ok && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+ExtractResult extractBackup(const std::string& path, const std::string& target, std::string& why) {
+    const ReadArchive a = openRead(path);
+    if (!a) {
+        why = "cannot read it as a backup archive";
+        return ExtractResult::NotOurs;
+    }
+    if (!manifestOf(a.get())) {
+        why = "it is no Dayvane backup";
+        return ExtractResult::NotOurs;
+    }
+    if (::mkdir(target.c_str(), 0700) != 0) {
+        why = "cannot make " + target + ": " + std::strerror(errno);
+        return ExtractResult::CannotWrite;
+    }
+    archive_entry* entry = nullptr;
+    int read;
+    while ((read = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        const std::optional<std::string> relative = dataPathOf(archive_entry_pathname(entry));
+        const mode_t type = archive_entry_filetype(entry);
+        if (!relative || (type != AE_IFREG && type != AE_IFDIR)) {
+            why = std::string("it holds ") + archive_entry_pathname(entry) +
+                  ", which no backup of ours has";
+            return ExtractResult::NotOurs;
+        }
+        const std::string out = target + "/" + *relative;
+        if (type == AE_IFDIR) {
+            if (::mkdir(out.c_str(), 0700) != 0 && errno != EEXIST) {
+                why = "cannot make " + out + ": " + std::strerror(errno);
+                return ExtractResult::CannotWrite;
+            }
+            continue;
+        }
+        std::string data;
+        if (!readData(a.get(), data, size_t{1} << 31)) {
+            why = "it is damaged: " + errorOf(a.get());
+            return ExtractResult::Damaged;
+        }
+        std::error_code error;
+        fs::create_directories(fs::path(out).parent_path(), error);
+        if (!writeWholeFile(out, data, archive_entry_mtime(entry), archive_entry_perm(entry))) {
+            why = "cannot write " + out + ": " + std::strerror(errno);
+            return ExtractResult::CannotWrite;
+        }
+    }
+    if (read != ARCHIVE_EOF) {
+        why = "it is damaged: " + errorOf(a.get());
+        return ExtractResult::Damaged;
+    }
+    return ExtractResult::Done;
+}
