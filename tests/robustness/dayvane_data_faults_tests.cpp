@@ -126,7 +126,7 @@ const DataCase dataCases[] = {
     {"marks_rebuild_damaged", {"marks", "rebuild"}, setUpDamagedMarks},
 };
 
-ProcessRun runCase(TempDir& dir, const DataCase& c, const std::vector<std::string>& environment,
+ProcessRun runCase(TempDir& dir, const DataCase& c, std::vector<std::string> environment,
                    bool mayBeKilled = false) {
     std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
                                         Today};
