@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.date.month < 1 || a.date.month > 12 || a.date.day < 1 ||
             a.date.day > daysInMonth(a.date.year.value_or(2000), a.date.month) || a.name.empty())
             __builtin_trap();
-    for (const CivilDay day : {CivilDay{2026, 2, 28}, CivilDay{2028, 2, 29}, CivilDay{2026, 12, 20}})
+    for (const CivilDay day :
+         {CivilDay{2026, 2, 28}, CivilDay{2028, 2, 29}, CivilDay{2026, 12, 20}})
         for (const AnniversaryOnDay& on : anniversariesOn(all, day))
             if (on.text().empty() || (on.years && *on.years < 1)) __builtin_trap();
     if (const std::optional<AnnualDate> d = vcardDate(text))

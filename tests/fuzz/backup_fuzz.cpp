@@ -15,8 +15,8 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path work = fs::temp_directory_path() / ("dayvane-backup-fuzz-" +
-                                                              std::to_string(::getpid()));
+    static const fs::path work =
+        fs::temp_directory_path() / ("dayvane-backup-fuzz-" + std::to_string(::getpid()));
     std::error_code error;
     fs::remove_all(work, error);
     fs::create_directories(work / "box", error);
