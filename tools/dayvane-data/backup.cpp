@@ -256,6 +256,9 @@ int restoreFrom(const Options& options, const std::string& archive) {
         complain("nothing was changed, as the backup of the folder as it is failed");
         return status;
     }
+    // The reminders sent stay as they are (backups leave them out).
+    fs::copy(folder + "/.dayvane-remind", work + "/.dayvane-remind", fs::copy_options::recursive,
+             error);
     if (!swapInto(work, folder, why)) {
         fs::remove_all(work, error);
         complain("cannot put the restored folder in place: " + why + "; nothing was changed");
