@@ -203,14 +203,15 @@ public:
     void setValue(int line, const std::string& value) {
         const size_t index = static_cast<size_t>(line - 1);
         std::string head = headOf(lines_, index);
-        std::string written = value;
-        if (upper(head).find("QUOTED-PRINTABLE") != std::string::npos)
-            written = quotedPrintable(value);
-        head = headForUtf8(head);
+        // A quoted-printable value is written whole on one line: folding it
+        // with a space would put the space into the value for a 2.1 reader.
+        const bool qp = upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
+        const std::string content = headForUtf8(head) + ":" + (qp ? quotedPrintable(value) : value);
         const size_t n = logicalLength(lines_, index);
         lines_.erase(lines_.begin() + static_cast<long>(index),
                      lines_.begin() + static_cast<long>(index + n));
-        lines_.insert(lines_.begin() + static_cast<long>(index), folded(head + ":" + written, lineEnd_));
+        lines_.insert(lines_.begin() + static_cast<long>(index),
+                      qp ? content + lineEnd_ : folded(content, lineEnd_));
         for (size_t k = 1; k < n; ++k) lines_.insert(lines_.begin() + static_cast<long>(index + k), "");
     }
 

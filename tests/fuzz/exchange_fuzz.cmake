@@ -6,6 +6,9 @@
 #   CXX=clang++ cmake -S . -B build-fuzz -DDAYVANE_FUZZ=ON
 #   build-fuzz/fuzz_vcard tests/fuzz/corpus/vcard
 if(DAYVANE_FUZZ)
+  # Every fuzz target, so that a fuzzing build (./test) makes only them:
+  #   cmake --build build-clang --target fuzz-targets
+  add_custom_target(fuzz-targets)
   set(EXCHANGE_FUZZ_TARGETS vcard csv anniversaries)
   if(TARGET dayvane_ical)
     list(APPEND EXCHANGE_FUZZ_TARGETS ical)
@@ -15,6 +18,7 @@ if(DAYVANE_FUZZ)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${name} PRIVATE $<IF:$<STREQUAL:${name},ical>,dayvane_ical,dayvane_exchange>)
+    add_dependencies(fuzz-targets fuzz_${name})
     # New inputs go to the build folder (the first folder named), never into the corpus here.
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
     add_test(NAME fuzz.${name} COMMAND fuzz_${name} -runs=20000 -max_total_time=20
@@ -30,6 +34,7 @@ if(DAYVANE_FUZZ)
     target_compile_options(fuzz_backup PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_backup PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_backup PRIVATE dayvane_platform LibArchive::LibArchive)
+    add_dependencies(fuzz-targets fuzz_backup)
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/backup)
     add_test(NAME fuzz.backup COMMAND fuzz_backup -runs=3000 -max_total_time=20
              ${PROJECT_BINARY_DIR}/fuzz-corpus/backup ${CMAKE_CURRENT_LIST_DIR}/corpus/backup)

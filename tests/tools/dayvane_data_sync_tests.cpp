@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -412,4 +414,227 @@ TEST_F(ForeignSync, AChangedCardWritesBackOnlyItsChangedFields) {
               std::string::npos);
     EXPECT_EQ(card.find("REV:20260101T000000Z"), std::string::npos);
     EXPECT_EQ(names(contacts), std::vector<std::string>{"abc.vcf"});
+}
+
+TEST_F(ForeignSync, ChangesToDifferentFieldsMergeAndOneFieldChangedOnBothIsAConflict) {
+    fs::create_directories(calendar);
+    fs::create_directories(contacts);
+    // A UID far longer than a file name may be: the conflict copy's name is short.
+    const std::string uid(300, 'u');
+    std::string series = PhoneSeries;
+    series.replace(series.find("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), 36, uid);
+    write(calendar / "long.ics", series);
+    write(contacts / "abc.vcf", PhoneContact);
+    sync();
+    // Here: the 10 December occurrence's summary, the card's phone.
+    putNote("10122026.dat", {"14:00 Dentist at last", "Main street 5"});
+    std::string csv = run({"export", "csv"}).out;
+    fs::remove(dir.path() / "puhnum.dat");
+    csv.replace(csv.find("09 555 1234"), 11, "09 777");
+    write(dir.outputs() / "cards.csv", csv);
+    ASSERT_EQ(run({"import", "csv", (dir.outputs() / "cards.csv").string()}).status, 0);
+    // There: the series' location (another field) and summary (the same field);
+    // the contact's city (another field).
+    edit(calendar / "long.ics", "LOCATION:Main street 5", "LOCATION:Side street 2");
+    edit(calendar / "long.ics", "SUMMARY:Dentist", "SUMMARY:Dentist (Dr Who)");
+    edit(contacts / "abc.vcf", ";Helsinki;", ";Espoo;");
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("conflicts 1"), std::string::npos) << r.out;
+    // The organiser's summary for its occurrence, the other side's location.
+    EXPECT_EQ(dir.read("10122026.dat"), noteFile({"14:00 Dentist at last", "Side street 2"}));
+    EXPECT_EQ(dir.read("17122026.dat"), noteFile({"14:00 Dentist (Dr Who)", "Side street 2"}));
+    const std::string item = read(calendar / "long.ics");
+    EXPECT_NE(item.find("SUMMARY:Dentist at last"), std::string::npos) << item;
+    EXPECT_NE(item.find("SUMMARY:Dentist (Dr Who)"), std::string::npos);
+    const std::vector<std::string> kept = names(dir.path() / "sync-conflicts");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_LT(kept[0].size(), 64u) << kept[0];
+    EXPECT_NE(read(dir.path() / "sync-conflicts" / kept[0]).find("LOCATION:Side street 2"),
+              std::string::npos);
+    // Both card fields: the phone from here, the city from there, in one vCard.
+    EXPECT_NE(run({"export", "csv"}).out.find("Mannerheimintie 1,00100,Espoo,09 777"),
+              std::string::npos);
+    const std::string card = read(contacts / "abc.vcf");
+    EXPECT_NE(card.find("TEL;TYPE=WORK,PREF:09 777\r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find(";Espoo;"), std::string::npos);
+    // Settled: the next sync does nothing, and keeps no second copy.
+    const ProcessRun again = sync();
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(names(dir.path() / "sync-conflicts").size(), 1u);
+}
+
+TEST_F(ForeignSync, AFieldCutOnTheWayInKeepsItsFullTextAndWhatDoesNotFitIsLeftAlone) {
+    fs::create_directories(contacts);
+    const std::string longPhone =
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:1\r\nKIND:individual\r\nN:Aalto;Alvar;;;\r\n"
+        "FN:Alvar Aalto\r\nTEL;VALUE=uri;TYPE=cell:tel:+358-40-123-456-789\r\n"
+        "ADR:;;Tiilimäki 20;Helsinki;;00330;Finland\r\nEND:VCARD\r\n";
+    write(contacts / "aalto.vcf", longPhone);
+    write(contacts / "nameless.vcf",
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nEMAIL:who@example.org\r\nEND:VCARD\r\n");
+    const ProcessRun first = sync();
+    EXPECT_NE(first.out.find("not shown 1: no name 1"), std::string::npos) << first.out;
+    std::string csv = run({"export", "csv"}).out;
+    ASSERT_NE(csv.find(",+358-40-123-456\r\n"), std::string::npos) << csv;  // cut to 15
+    fs::remove(dir.path() / "puhnum.dat");
+    csv.replace(csv.find("Helsinki"), 8, "Espoo");
+    write(dir.outputs() / "cards.csv", csv);
+    ASSERT_EQ(run({"import", "csv", (dir.outputs() / "cards.csv").string()}).status, 0);
+    sync();
+    const std::string card = read(contacts / "aalto.vcf");
+    EXPECT_NE(card.find("TEL;VALUE=uri;TYPE=cell:tel:+358-40-123-456-789\r\n"), std::string::npos)
+        << card;
+    EXPECT_NE(card.find("ADR:;;Tiilimäki 20;Espoo;;00330;Finland\r\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(contacts / "nameless.vcf"));
+}
+
+// --- the corpus: items as phones and desktop clients write them ---
+
+namespace {
+
+// The content lines of an item, unfolded; an RRULE's parts in a fixed order
+// (libical writes them in its own).
+std::vector<std::string> contentLines(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::string line : lines(text)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !out.empty()) {
+            out.back() += line.substr(1);
+            continue;
+        }
+        out.push_back(line);
+    }
+    // CATEGORIES:a,b and CATEGORIES:a with CATEGORIES:b say the same (libical
+    // writes the second).
+    std::vector<std::string> split;
+    for (const std::string& line : out) {
+        if (!line.starts_with("CATEGORIES:")) {
+            split.push_back(line);
+            continue;
+        }
+        std::istringstream in(line.substr(11));
+        std::string category;
+        while (std::getline(in, category, ',')) split.push_back("CATEGORIES:" + category);
+    }
+    out = split;
+    for (std::string& line : out) {
+        if (!line.starts_with("RRULE:")) continue;
+        std::vector<std::string> parts;
+        std::istringstream in(line.substr(6));
+        std::string part;
+        while (std::getline(in, part, ';')) parts.push_back(part);
+        std::sort(parts.begin(), parts.end());
+        line = "RRULE:";
+        for (const std::string& p : parts) line += p + ";";
+    }
+    return out;
+}
+
+// Every content line of the original is in the item now, but those of the
+// properties named (which the user's change, SEQUENCE and the stamps move).
+void expectEveryLineBut(const std::string& name, const std::string& original,
+                        const std::string& now, const std::vector<std::string>& changing) {
+    const std::vector<std::string> have = contentLines(now);
+    for (const std::string& line : contentLines(original)) {
+        if (std::any_of(changing.begin(), changing.end(),
+                        [&](const std::string& c) { return line.starts_with(c); }))
+            continue;
+        EXPECT_NE(std::find(have.begin(), have.end(), line), have.end())
+            << name << " lost: " << line << "\n" << now;
+    }
+}
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(fs::path(DAYVANE_FIXTURES) / "foreign" / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST_F(ForeignSync, TheCorpusComesBackWithEveryPropertyThroughSyncRounds) {
+    fs::create_directories(calendar);
+    fs::create_directories(contacts);
+    const std::vector<std::string> events = {"phone-series.ics", "desktop-trip.ics",
+                                             "utc-call.ics", "floating-choir.ics"};
+    const std::vector<std::string> cards = {"android21.vcf", "iphone30.vcf", "nextcloud40.vcf",
+                                            "thunderbird-org.vcf"};
+    for (const std::string& name : events) write(calendar / name, fixture(name));
+    for (const std::string& name : cards) write(contacts / name, fixture(name));
+    sync();
+    EXPECT_EQ(dir.read("16122026.dat"), noteFile({"16:00 Dentist (late)", "Main street 5"}));
+    EXPECT_FALSE(fs::exists(dir.path() / "30122026.dat"));  // its EXDATE
+    EXPECT_EQ(dir.read("21122026.dat"),
+              noteFile({"09:00 Call with the bank", "Dial in:", "+358 9 123 456", "PIN 1234"}));
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"18:30 Choir", "Old church"}));
+    for (const char* day : {"27122026.dat", "28122026.dat", "29122026.dat"})
+        EXPECT_EQ(dir.read(day), noteFile({"Trip to Tampere", "Train at 8, back on Tuesday"}));
+    const std::string csv = run({"export", "csv"}).out;
+    for (const char* row : {"company,,,Bakery Leipomo,Torikatu 2,20100,Turku,09 444 555",
+                            "person,Järvinen,Sören,,Käpyläntie 3,00610,Helsinki,+358401112223",
+                            "person,Lindqvist,Maria,,Esplanadi 10,00130,Helsinki,+358 50 765 432",
+                            "person,Nieminen,Jukka,,Rantatie 1,90100,Oulu,+358-44-987-654"})
+        EXPECT_NE(csv.find(row), std::string::npos) << row << "\n" << csv;
+    for (int round = 0; round < 2; ++round) {
+        sync();
+        for (const std::string& name : events) EXPECT_EQ(read(calendar / name), fixture(name));
+        for (const std::string& name : cards) EXPECT_EQ(read(contacts / name), fixture(name));
+    }
+
+    // The user changes a line of each event and the city of each card.
+    putNote("23122026.dat", {"14:00 Dentist, bring the card", "Main street 5"});
+    putNote("22122026.dat", {"18:30 Choir", "New church"});
+    putNote("28122026.dat", {"Trip to Tampere", "Train at 9, back on Tuesday"});
+    putNote("21122026.dat", {"09:15 Call with the bank", "Dial in:", "+358 9 123 456", "PIN 1234"});
+    std::string edited = csv;
+    for (const char* city : {"Turku", "Helsinki", "Helsinki", "Oulu"})
+        edited.replace(edited.find(std::string(",") + city + ","), std::strlen(city) + 2,
+                       ",Lahti,");
+    fs::remove(dir.path() / "puhnum.dat");
+    write(dir.outputs() / "cards.csv", edited);
+    ASSERT_EQ(run({"import", "csv", (dir.outputs() / "cards.csv").string()}).status, 0);
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 8, deleted 0, conflicts 0"),
+              std::string::npos)
+        << r.out;
+    const std::vector<std::string> stamps = {"DTSTAMP", "LAST-MODIFIED", "SEQUENCE", "REV"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), stamps.begin(), stamps.end());
+        return more;
+    };
+    expectEveryLineBut("phone-series.ics", fixture("phone-series.ics"),
+                       read(calendar / "phone-series.ics"), with({}));
+    expectEveryLineBut("desktop-trip.ics", fixture("desktop-trip.ics"),
+                       read(calendar / "desktop-trip.ics"), with({"DESCRIPTION"}));
+    expectEveryLineBut("utc-call.ics", fixture("utc-call.ics"), read(calendar / "utc-call.ics"),
+                       with({"DTSTART"}));
+    expectEveryLineBut("floating-choir.ics", fixture("floating-choir.ics"),
+                       read(calendar / "floating-choir.ics"), with({"LOCATION"}));
+    EXPECT_NE(read(calendar / "phone-series.ics")
+                  .find("RECURRENCE-ID;TZID=Europe/Helsinki:20261223T140000"),
+              std::string::npos);
+    EXPECT_NE(read(calendar / "utc-call.ics").find("DTSTART:20261221T071500Z"), std::string::npos);
+    EXPECT_NE(read(calendar / "floating-choir.ics").find("DTSTART:20261222T183000"),
+              std::string::npos);
+    for (const std::string& name : cards) {
+        const std::string now = read(contacts / name);
+        expectEveryLineBut(name, fixture(name), now, with({"ADR", "item1.ADR"}));
+        EXPECT_NE(now.find("Lahti"), std::string::npos) << now;
+    }
+    // The shown ADR of each, with every other part as it was.
+    EXPECT_NE(read(contacts / "iphone30.vcf")
+                  .find("item1.ADR;type=WORK;type=pref:;;Esplanadi 10;Lahti;Uusimaa;00130;Finland"),
+              std::string::npos);
+    EXPECT_NE(read(contacts / "android21.vcf").find("Suomi"), std::string::npos);
+    EXPECT_NE(read(contacts / "iphone30.vcf").find("ADR;type=HOME:;;Kotikatu 4 B 12;Espoo;"),
+              std::string::npos);
+    const ProcessRun again = sync();
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+              std::string::npos)
+        << again.out;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/commandline.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,27 +28,25 @@ bool holds(const fs::path& folder, const fs::path& path) {
 }  // namespace
 
 DesktopArguments parseDesktopArguments(const std::vector<std::string>& args) {
+    enum { Dir, Help, Version };
+    static constexpr OptionSpec Options[] = {{"dir", true}, {"help", false}, {"version", false}};
+    const ParsedCommandLine line = parseCommandLine(args, Options);
     DesktopArguments parsed;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help") return DesktopArguments{DesktopAction::Help, {}, {}};
-        if (arg == "--version") return DesktopArguments{DesktopAction::Version, {}, {}};
-        if (arg == "--dir" || arg.starts_with("--dir=")) {
-            std::string dir;
-            if (arg == "--dir") {
-                if (i + 1 == args.size()) return usageError("--dir needs a folder");
-                dir = args[++i];
-            } else {
-                dir = arg.substr(6);
-            }
-            if (dir.empty()) return usageError("--dir needs a folder");
-            parsed.dir = dir;
-        } else if (arg.starts_with("-")) {
-            return usageError("unknown option " + arg);
-        } else {
-            return usageError("unexpected argument " + arg);
-        }
+    for (const GivenOption& given : line.options) {
+        if (given.spec == Help) return DesktopArguments{DesktopAction::Help, {}, {}};
+        if (given.spec == Version) return DesktopArguments{DesktopAction::Version, {}, {}};
+        if (given.value.empty()) return usageError("--dir needs a folder");
+        parsed.dir = given.value;
     }
+    switch (line.fault) {
+        case ParsedCommandLine::Fault::Unknown:
+            return usageError("unknown option " + line.faultArgument);
+        case ParsedCommandLine::Fault::NeedsValue:
+            return usageError("--dir needs a folder");
+        case ParsedCommandLine::Fault::None:
+            break;
+    }
+    if (!line.operands.empty()) return usageError("unexpected argument " + line.operands[0]);
     return parsed;
 }
 
