@@ -159,6 +159,13 @@ void selectItem(size_t index, const std::vector<CalendarItem>& items, const Over
         ++out.skipped["no start"];
         return;
     }
+    if (item.ruleNotFollowed) {
+        out.notices.push_back({item.line,
+                               "skipped: a rule of every second or minute (or a "
+                               "counted one of every hour) on certain days"});
+        ++out.skipped["rule not followed"];
+        return;
+    }
     if (item.cancelled) {
         ++out.skipped["cancelled"];
         return;
@@ -213,8 +220,15 @@ WindowSelection occurrencesInWindow(const std::vector<CalendarItem>& items, Civi
 }
 
 ExpansionStart expansionStart(const RecurrenceRule& rule, const EventTime& start,
-                              const std::optional<EventTime>& end, CivilDay first) {
-    ExpansionStart out{start, rule.count, false};
+                              const std::optional<EventTime>& end, CivilDay first, CivilDay last) {
+    ExpansionStart out{start, rule.count, std::nullopt, false, true};
+    const bool subDaily =
+        periodSeconds(rule.frequency) > 0 && periodSeconds(rule.frequency) < SecondsPerDay;
+    if (rule.dayParts && subDaily && (rule.frequency != "HOURLY" || rule.count)) {
+        out.followed = false;
+        return out;
+    }
+    if (!rule.count) out.until = civilDayOf(daysSinceEpoch(last) + 2);
     const int64_t period = periodSeconds(rule.frequency) * std::max(1, rule.interval);
     if (period == 0 || (rule.count && rule.byParts)) return out;
     // Two days before the window's first day, less the item's length: a local
@@ -227,7 +241,7 @@ ExpansionStart expansionStart(const RecurrenceRule& rule, const EventTime& start
     if (from >= target) return out;
     const int64_t steps = (target - from) / period;
     if (rule.count) {
-        if (steps >= *rule.count) return {start, 0, true};
+        if (steps >= *rule.count) return {start, 0, std::nullopt, true, true};
         out.count = *rule.count - static_cast<int>(steps);
     }
     out.start = movedOn(start, steps * period, std::nullopt);
