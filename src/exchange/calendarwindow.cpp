@@ -144,11 +144,19 @@ std::vector<EventTime> seriesStarts(const CalendarItem& item, const Overrides& o
         seen.add(t);
         starts.push_back(t);
     }
-    std::stable_sort(starts.begin(), starts.end(), [](const EventTime& a, const EventTime& b) {
-        const LocalTime la = localOf(a), lb = localOf(b);
-        return std::pair(la.day, la.minute.value_or(-1)) <
-               std::pair(lb.day, lb.minute.value_or(-1));
-    });
+    // In local time order, each start's local time worked out once.
+    std::vector<std::pair<std::pair<CivilDay, int>, size_t>> order;
+    order.reserve(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const LocalTime local = localOf(starts[i]);
+        order.push_back({{local.day, local.minute.value_or(-1)}, i});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<EventTime> sorted;
+    sorted.reserve(starts.size());
+    for (const auto& [key, i] : order) sorted.push_back(std::move(starts[i]));
+    starts = std::move(sorted);
     return starts;
 }
 

@@ -156,6 +156,8 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
     });
 }
 
+EMSCRIPTEN_KEEPALIVE double dayvaneIcsMaxBytes() { return static_cast<double>(MaxIcsBytes); }
+
 EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsOutline(const char* bytes, int size) {
     items.clear();
     notices.clear();

@@ -33,6 +33,8 @@ const char* dayvaneIcsRefolded(const char* text);
 // the page's notices, and the finish with the report line. The window rule and
 // the import rules are the program's, as in dayvane-data.
 const char* dayvaneIcsOutline(const char* bytes, int size);
+// The size of the largest file the first pass takes (MaxIcsBytes).
+double dayvaneIcsMaxBytes();
 void dayvaneIcsItem(int line, const char* uid, const char* summary, const char* location,
                     const char* description, double stamp, int cancelled, int recurring);
 void dayvaneIcsTime(int kind, int year, int month, int day, int seconds, const char* zone,

@@ -354,6 +354,12 @@ async function importFile(page, file) {
     : file.name.toLowerCase().endsWith('.ics')
       ? 'ics'
       : 'vcf';
+  // A calendar the program would refuse for its size is not read in at all.
+  const maxBytes = Module._dayvaneIcsMaxBytes();
+  if (format === 'ics' && file.size > maxBytes) {
+    page.say(`${file.name}: line 1: not valid iCalendar: larger than ${maxBytes / 1048576} MiB`);
+    return;
+  }
   const bytes = new Uint8Array(await file.arrayBuffer());
   const run = (dryRun) =>
     format === 'ics'
