@@ -56,7 +56,20 @@ const char* desktopUsage() {
            "  --dir DIR   keep the organiser's files in DIR (default:\n"
            "              ${XDG_DATA_HOME:-$HOME/.local/share}/dayvane)\n"
            "  --help      print this and exit\n"
-           "  --version   print the version and exit\n";
+           "  --version   print the version and exit\n"
+           "\n"
+           "Keys of the calendar:\n"
+           "  arrows      move the day cursor (a day, a week)\n"
+           "  PgDn PgUp   the next or previous month\n"
+           "  S           show and edit the day's note (F2 saves it and closes it)\n"
+           "  N           a new note for the day     D   delete the day's note\n"
+           "  P           print the day's note       I   the Info box\n"
+           "  C           the card file (Up, Down, N new, C change, D delete, P print)\n"
+           "  B           the biorhythm chart (F2 draws it)\n"
+           "  Esc         back, and from the calendar quit (the marks are saved)\n"
+           "  Alt+Enter   full screen on and off\n"
+           "\n"
+           "Everything else: man dayvane; the data on the command line: man dayvane-data\n";
 }
 
 std::string shippedPicture(const std::string& executable) {
