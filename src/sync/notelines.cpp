@@ -164,19 +164,14 @@ std::vector<int> ownersNow(const std::vector<std::string>& before, const std::ve
                                                : std::max(common[i + 1][j], common[i][j + 1]);
     std::vector<int> result(m, -1);
     const auto ownerOf = [&](size_t i) { return i < owners.size() ? owners[i] : -1; };
-    // One stretch of changed lines: old [a, b) became new [c, d).
+    // One stretch of changed lines: old [a, b) became new [c, d). Lines are
+    // taken as replacing each other in order; lines left over on the new side
+    // were added, and belong to a block only when they stand inside it.
     const auto assign = [&](size_t a, size_t b, size_t c, size_t d) {
-        if (b - a == d - c) {
-            for (size_t k = 0; c + k < d; ++k) result[c + k] = ownerOf(a + k);
-            return;
-        }
-        int owner = -1;
-        if (b > a) {
-            for (size_t i = a; i < b && owner < 0; ++i) owner = ownerOf(i);
-        } else if (a > 0 && a < n && ownerOf(a - 1) == ownerOf(a)) {
-            owner = ownerOf(a);
-        }
-        for (size_t j = c; j < d; ++j) result[j] = owner;
+        const size_t paired = std::min(b - a, d - c);
+        for (size_t k = 0; k < paired; ++k) result[c + k] = ownerOf(a + k);
+        const int inside = b > 0 && b < n && ownerOf(b - 1) == ownerOf(b) ? ownerOf(b) : -1;
+        for (size_t j = c + paired; j < d; ++j) result[j] = inside;
     };
     size_t i = 0, j = 0, a = 0, c = 0;
     while (i < n && j < m) {
