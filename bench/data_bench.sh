@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${BENCH_BUILD:-$here/../build}
 tool=$build/dayvane-data
 [ -x "$tool" ] || { echo "data_bench: no $tool (build it first)" >&2; exit 1; }
+[ -x "$build/run_probe" ] || { echo "data_bench: no $build/run_probe (a build with -DDAYVANE_BENCH=ON)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=1; else rounds=5; fi
@@ -40,23 +41,32 @@ mkdir "$work/full"
 notes=$(ls "$work/full" | grep -c '^[0-9]*\.dat$' || true)
 [ "$notes" -ge 1080 ] || { echo "data_bench: only $notes note files" >&2; exit 1; }
 
-# seconds COMMAND...: the wall time of one run, in seconds.
+# seconds COMMAND...: "wall cpu" of one run, in seconds (bench/run_probe.cpp;
+# the CPU time is user and system, which waiting for a core is not in).
 seconds() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    echo "scale=3; ($end - $start) / 1000000000" | bc
+    local wall rss status cpu
+    read -r wall rss status cpu < <("$build/run_probe" "$@" | tail -n 1)
+    [ "$status" = 0 ] || { echo "data_bench: $* ended with $status" >&2; exit 1; }
+    echo "$wall $cpu"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-figure() {  # figure NAME COMMAND...: the median over the rounds, against 1 s
-    local name=$1; shift
-    local times=() i value verdict
-    for (( i = 0; i < rounds; i++ )); do times+=("$("$@")"); done
-    value=$(printf '%s\n' "${times[@]}" | median)
-    verdict=$(echo "$value < 1" | bc -l | sed 's/1/PASS/; s/0/FAIL/')
-    printf '%s\t%s s\t< 1 s\t%s\n' "$name" "$value" "$verdict"
+# figure NAME CPU_MS COMMAND...: the medians over the rounds of the CPU time,
+# against CPU_MS (about 1.7 times the figure of data_results.md, so that a
+# command twice as slow fails, whatever else runs on the machine), and of the
+# wall time, against a second (which catches time spent waiting on the disk).
+figure() {
+    local name=$1 target=$2; shift 2
+    local walls=() cpus=() i wall cpu verdict
+    for (( i = 0; i < rounds; i++ )); do
+        read -r wall cpu < <("$@")
+        walls+=("$wall") cpus+=("$cpu")
+    done
+    wall=$(printf '%s\n' "${walls[@]}" | median | awk '{ printf "%d", $1 * 1000 }')
+    cpu=$(printf '%s\n' "${cpus[@]}" | median | awk '{ printf "%d", $1 * 1000 }')
+    verdict=$([ "$cpu" -lt "$target" ] && [ "$wall" -lt 1000 ] && echo PASS || echo FAIL)
+    printf '%s\t%s ms CPU, %s ms wall\t< %s ms CPU, < 1000 ms wall\t%s\n' \
+        "$name" "$cpu" "$wall" "$target" "$verdict"
 }
 
 export_notes() { seconds "$tool" --dir "$work/full" --date $today export ics -o "$work/notes.ics"; }
@@ -78,10 +88,10 @@ import_csv() {
 
 export_notes >/dev/null  # notes.ics for the imports
 export_cards >/dev/null
-figure "export ics, $notes notes" export_notes
-figure "import ics into an empty folder" import_notes
-figure "import ics again (all there)" import_notes_again
-figure "export vcf, 199 cards" export_cards
-figure "import vcf into an empty folder" import_cards
-figure "export csv, 199 cards" export_csv
-figure "import csv into an empty folder" import_csv
+figure "export ics, $notes notes" 45 export_notes
+figure "import ics into an empty folder" 210 import_notes
+figure "import ics again (all there)" 100 import_notes_again
+figure "export vcf, 199 cards" 13 export_cards
+figure "import vcf into an empty folder" 13 import_cards
+figure "export csv, 199 cards" 13 export_csv
+figure "import csv into an empty folder" 13 import_csv

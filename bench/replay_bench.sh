@@ -27,39 +27,49 @@ cycles $(( keys / 8 )) >"$work/long.keys"
 mkdir -p "$work/data"
 cp "$build/KUVA.frc" "$work/data/"
 
-# run KEYFILE [OPTION...]: prints "seconds peak-KB"; the script runs out (124)
-# or quits (0).
+# run KEYFILE [OPTION...]: prints "seconds peak-KB cpu-seconds"; the script
+# runs out (124) or quits (0).
 run() {
     local keyfile=$1; shift
-    local line seconds rss status
+    local line seconds rss status cpu
     line=$("$build/run_probe" "$build/dayvane-replay" --dir "$work/data" --date 2026-12-16 \
         --time 10:00 --keys-file "$keyfile" "$@")
-    read -r seconds rss status <<<"$line"
+    read -r seconds rss status cpu <<<"$line"
     [ "$status" = 124 ] || [ "$status" = 0 ] || { echo "replay_bench: dayvane-replay ended with $status" >&2; exit 1; }
-    echo "$seconds $rss"
+    echo "$seconds $rss $cpu"
 }
-# The median of the rounds' times, the largest peak.
-measure() {
-    local times=() peak=0 seconds rss i
-    for (( i = 0; i < rounds; i++ )); do
-        read -r seconds rss < <(run "$@")
-        times+=("$seconds")
-        (( rss > peak )) && peak=$rss
-    done
-    printf '%s\n' "${times[@]}" | sort -g | awk -v peak="$peak" \
-        '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)], peak }'
+# The floor's CPU seconds for the same script (bench/replay_floor.cpp).
+floor() {
+    local seconds rss status cpu
+    read -r seconds rss status cpu < <("$build/run_probe" "$build/replay_floor" "$work/long.keys" | tail -n 1)
+    [ "$status" = 0 ] || { echo "replay_bench: replay_floor ended with $status" >&2; exit 1; }
+    echo "$cpu"
 }
 
-read -r plain plain_rss < <(measure "$work/long.keys")
-read -r traced traced_rss < <(measure "$work/long.keys" --trace "$work/trace.txt")
-read -r _ short_rss < <(rounds=1 measure "$work/short.keys")
+# Each round runs the floor, the plain replay and the traced one in turns, so
+# that the load of the machine falls on all three alike; a round's figures are
+# CPU time (waiting for a core is not in it) as a multiple of its floor's.
+# Printed: the medians of the rounds' ratios and wall times, the largest peaks.
+ratios=() traced_ratios=() plain_times=() traced_times=() plain_rss=0 traced_rss=0
+for (( i = 0; i < rounds; i++ )); do
+    base=$(floor)
+    read -r seconds rss cpu < <(run "$work/long.keys")
+    ratios+=("$(echo "scale=4; $cpu / $base" | bc)") plain_times+=("$seconds")
+    (( rss > plain_rss )) && plain_rss=$rss
+    read -r seconds rss cpu < <(run "$work/long.keys" --trace "$work/trace.txt")
+    traced_ratios+=("$(echo "scale=4; $cpu / $base" | bc)") traced_times+=("$seconds")
+    (( rss > traced_rss )) && traced_rss=$rss
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+read -r _ short_rss _ < <(run "$work/short.keys")
 
-awk -v keys="$keys" -v plain="$plain" -v traced="$traced" -v long="$plain_rss" \
-    -v longtraced="$traced_rss" -v short="$short_rss" 'BEGIN {
-    rate = keys / plain
-    printf "replay keys a second, no trace (%d keys)\t%.0f\t>= 300000\t%s\n", keys, rate,
-        (rate >= 300000 ? "PASS" : "FAIL")
-    printf "replay keys a second, --trace (%d keys)\t%.0f\t-\t-\n", keys, keys / traced
+awk -v keys="$keys" -v ratio="$(median "${ratios[@]}")" -v traced="$(median "${traced_ratios[@]}")" \
+    -v plain_s="$(median "${plain_times[@]}")" -v traced_s="$(median "${traced_times[@]}")" \
+    -v long="$plain_rss" -v longtraced="$traced_rss" -v short="$short_rss" 'BEGIN {
+    printf "replay CPU time against its floor, no trace (%d keys; %.0f keys a second)\t%.2fx floor\t<= 1.5x floor\t%s\n",
+        keys, keys / plain_s, ratio, (ratio <= 1.5 ? "PASS" : "FAIL")
+    printf "replay CPU time against its floor, --trace (%d keys; %.0f keys a second)\t%.2fx floor\t<= 3x floor\t%s\n",
+        keys, keys / traced_s, traced, (traced <= 3 ? "PASS" : "FAIL")
     flat = (long <= short * 1.1)
     printf "replay peak memory, %dk keys vs %dk of the same script, MB\t%.1f vs %.1f (traced %.1f)\tflat (<= +10%%)\t%s\n",
         keys / 1000, keys / 4000, long / 1024, short / 1024, longtraced / 1024, (flat ? "PASS" : "FAIL")

@@ -1,5 +1,7 @@
 // run_probe: runs a command and prints its wall time in seconds, its peak
-// resident memory in KB and its exit status, on one line, separated by tabs.
+// resident memory in KB, its exit status and its CPU time in seconds (user and
+// system), on one line, separated by tabs. The CPU time is what the machine's
+// load changes least: waiting for a core is not in it.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     }
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("%.4f\t%ld\t%d\n", elapsed.count(), usage.ru_maxrss, code);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%.4f\t%ld\t%d\t%.4f\n", elapsed.count(), usage.ru_maxrss, code, cpu);
     return 0;
 }

@@ -22,7 +22,7 @@ fi
 mkdir -p "$work/fb" "$work/data" "$work/xdg"
 cp "$build/KUVA.frc" "$work/data/"
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -fbdir "$work/fb" -screen 0 1024x768x24 -br -nolisten tcp \
+Xvfb -displayfd "$displayfd" -fbdir "$work/fb" -screen 0 1920x768x24 -br -nolisten tcp \
     -noreset 2>"$work/xvfb.log" &
 xvfb=$!
 display=

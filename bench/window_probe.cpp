@@ -10,9 +10,12 @@
 //
 // Start: from fork to the first moment the screen shows what it shows once it
 // has settled (no change for a second), so a blank or half-drawn frame first
-// does not count as started. Memory: VmRSS once settled. Idle: context switches
-// and CPU time of all threads over the idle period, both programs running at
-// once. Key to pixels: an XTest key press until the framebuffer first changes.
+// does not count as started. Memory: VmRSS once settled. Idle: wake-ups (the
+// voluntary context switches: a preemption, which the load of the machine
+// causes, is no wake-up) and CPU time of all threads over the idle period, both
+// programs running at once. Key to pixels: an XTest key press until the
+// framebuffer first changes, the two programs' windows side by side and
+// taking turns key by key, so that both see the same load.
 
 #include <X11/XWDFile.h>
 #include <X11/Xatom.h>
@@ -52,6 +55,7 @@ constexpr auto SettleTime = std::chrono::milliseconds(1000);
 constexpr auto StartLimit = std::chrono::seconds(20);
 constexpr auto KeyLimit = std::chrono::seconds(2);
 constexpr auto KeyQuiet = std::chrono::milliseconds(30);
+constexpr int WindowWidth = 960;  // both programs' windows, side by side on the screen
 
 double msSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -196,17 +200,18 @@ std::vector<std::string> threadsOf(pid_t pid) {
     return tasks;
 }
 
-// Wake-ups and CPU time so far, summed over the threads.
+// Wake-ups, preemptions and CPU time so far, summed over the threads.
 struct Activity {
-    long switches = 0;
+    long wakeups = 0;      // voluntary context switches: the thread slept and woke
+    long preemptions = 0;  // involuntary ones: the thread was made to give way
     double cpuMs = 0;
 };
 
 Activity activityOf(pid_t pid) {
     Activity total;
     for (const std::string& task : threadsOf(pid)) {
-        total.switches += statusField(task + "/status", "voluntary_ctxt_switches");
-        total.switches += statusField(task + "/status", "nonvoluntary_ctxt_switches");
+        total.wakeups += statusField(task + "/status", "voluntary_ctxt_switches");
+        total.preemptions += statusField(task + "/status", "nonvoluntary_ctxt_switches");
         std::ifstream schedstat(task + "/schedstat");
         double runNs = 0;
         schedstat >> runNs;  // time on a CPU, in ns
@@ -286,30 +291,67 @@ double keyToPixels(Display* display, Framebuffer& screen, KeyCode key) {
     return ms;
 }
 
-// Latencies of alternating Right and Left presses to the program's window.
-// Right first, unless it changes nothing (a cursor at the end of a row).
-std::vector<double> keyLatencies(Display* display, Framebuffer& screen, pid_t pid, int count) {
-    Window window = windowOf(display, pid);
-    if (window == 0) fail("cannot find the window of process " + std::to_string(pid));
+// A program's window as the keys reach it: Right and Left in turns, Right
+// first unless it changes nothing (a cursor at the end of a row); after a key
+// that moved, the other one moves back.
+struct KeyTarget {
+    Window window = 0;
+    KeyCode keys[2] = {};
+    int pressed = 0;
+    std::vector<double> latencies;
+};
+
+void focus(Display* display, Framebuffer& screen, Window window) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
+    waitQuiet(screen, KeyQuiet);
+}
+
+KeyTarget keyTarget(Display* display, Framebuffer& screen, pid_t pid) {
+    KeyTarget target;
+    target.window = windowOf(display, pid);
+    if (target.window == 0) fail("cannot find the window of process " + std::to_string(pid));
+    focus(display, screen, target.window);
     KeyCode right = XKeysymToKeycode(display, XK_Right);
     KeyCode left = XKeysymToKeycode(display, XK_Left);
-    // After a key that moved, the other one moves back.
-    KeyCode keys[2] = {left, right};
+    target.keys[0] = left;
+    target.keys[1] = right;
     if (keyToPixels(display, screen, right) < 0) {
         if (keyToPixels(display, screen, left) < 0) {
             fail("the window of process " + std::to_string(pid) + " does not answer the arrows");
         }
-        std::swap(keys[0], keys[1]);
+        std::swap(target.keys[0], target.keys[1]);
     }
-    std::vector<double> latencies;
+    return target;
+}
+
+void pressNext(Display* display, Framebuffer& screen, KeyTarget& target) {
+    focus(display, screen, target.window);
+    double ms = keyToPixels(display, screen, target.keys[target.pressed++ % 2]);
+    if (ms < 0) fail("a key changed nothing on the screen");
+    target.latencies.push_back(ms);
+}
+
+// Latencies of count keys to each of the two windows, taken in turns (which
+// goes first alternating), so that a change in the machine's load falls on both.
+void keyLatencies(Display* display, Framebuffer& screen, KeyTarget& a, KeyTarget& b, int count) {
     for (int i = 0; i < count; ++i) {
-        double ms = keyToPixels(display, screen, keys[i % 2]);
-        if (ms < 0) fail("a key changed nothing on the screen");
-        latencies.push_back(ms);
+        KeyTarget& first = i % 2 == 0 ? a : b;
+        KeyTarget& second = i % 2 == 0 ? b : a;
+        pressNext(display, screen, first);
+        pressNext(display, screen, second);
     }
-    return latencies;
+}
+
+// Puts the two windows side by side, so that each shows all it draws.
+void sideBySide(Display* display, Framebuffer& screen, pid_t left, pid_t right) {
+    Window windows[2] = {windowOf(display, left), windowOf(display, right)};
+    for (int i = 0; i < 2; ++i) {
+        if (windows[i] == 0) fail("cannot find a window to move");
+        XMoveWindow(display, windows[i], i * WindowWidth, 0);
+    }
+    XSync(display, False);
+    waitQuiet(screen, std::chrono::milliseconds(300));
 }
 
 double quantile(std::vector<double> values, double q) {
@@ -393,34 +435,40 @@ int main(int argc, char** argv) {
         format("%.1f vs bare %.1f: %.2fx", rssProgram, rssBare, rssProgram / rssBare),
         "<= 1.2x bare", verdict(rssProgram <= 1.2 * rssBare));
 
-    // Idle, both at once; the program's window ends up on top.
+    // Idle, both at once, side by side.
     Running bare = startAndSettle(screen, options.baseline, options.dir);
     Running program = startAndSettle(screen, options.program, options.dir);
+    sideBySide(display, screen, bare.pid, program.pid);
     Activity bareBefore = activityOf(bare.pid), programBefore = activityOf(program.pid);
     std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
     Activity bareAfter = activityOf(bare.pid), programAfter = activityOf(program.pid);
     double seconds = options.idleSeconds;
-    double wakeups = double(programAfter.switches - programBefore.switches) / seconds;
-    double bareWakeups = double(bareAfter.switches - bareBefore.switches) / seconds;
+    double wakeups = double(programAfter.wakeups - programBefore.wakeups) / seconds;
+    double bareWakeups = double(bareAfter.wakeups - bareBefore.wakeups) / seconds;
+    long preempted = programAfter.preemptions - programBefore.preemptions;
     double cpu = (programAfter.cpuMs - programBefore.cpuMs) * 60 / seconds;
     double bareCpu = (bareAfter.cpuMs - bareBefore.cpuMs) * 60 / seconds;
     std::string over = format(" (over %.0f s)", seconds);
-    row("idle wake-ups a second" + over, format("%.3f (bare %.3f)", wakeups, bareWakeups),
+    row("idle wake-ups a second" + over,
+        format("%.3f (bare %.3f; %.0f times preempted)", wakeups, bareWakeups, double(preempted)),
         "<= 0.05", verdict(wakeups <= 0.05));
     row("idle CPU, ms a minute" + over, format("%.2f (bare %.2f)", cpu, bareCpu), "<= 10",
         verdict(cpu <= 10));
 
-    // Key to pixels: the program on top first, then the bare window once it is gone.
-    std::vector<double> programKeys = keyLatencies(display, screen, program.pid, options.keys);
+    // Key to pixels, the two windows taking turns.
+    KeyTarget programKeys = keyTarget(display, screen, program.pid);
+    KeyTarget bareKeys = keyTarget(display, screen, bare.pid);
+    keyLatencies(display, screen, programKeys, bareKeys, options.keys);
     stop(program.pid);
-    waitQuiet(screen, std::chrono::milliseconds(300));
-    std::vector<double> bareKeys = keyLatencies(display, screen, bare.pid, options.keys);
     stop(bare.pid);
-    for (auto [name, q] : {std::pair{"median", 0.5}, std::pair{"p99", 0.99}}) {
-        double ms = quantile(programKeys, q), bareMs = quantile(bareKeys, q);
-        row(std::string("key to pixels ") + name + ", ms",
-            format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs), "-", "-");
-    }
+    // The median is judged; the p99 is shown, as the few slowest keys of a few
+    // hundred are the machine's moments more than either program's.
+    double ms = quantile(programKeys.latencies, 0.5), bareMs = quantile(bareKeys.latencies, 0.5);
+    row("key to pixels median, ms", format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs),
+        "<= 1.05x bare", verdict(ms <= 1.05 * bareMs));
+    ms = quantile(programKeys.latencies, 0.99), bareMs = quantile(bareKeys.latencies, 0.99);
+    row("key to pixels p99, ms", format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs), "-",
+        "-");
     XCloseDisplay(display);
     return 0;
 }

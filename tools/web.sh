@@ -25,11 +25,13 @@ web_npm_install() {
     (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 }
 
+# build_web [JOBS]: without JOBS the build takes its jobs from the make that
+# runs it (./test's steps share one pool).
 build_web() {
-    local jobs=$1
+    local jobs=${1:-}
     web_environment
     web_npm_install
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDAYVANE_WERROR=ON \
         -DDAYVANE_PICTURE="$(pwd)/build/KUVA.frc" >/dev/null
-    cmake --build build-web -j "$jobs"
+    cmake --build build-web ${jobs:+-j "$jobs"}
 }

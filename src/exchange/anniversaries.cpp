@@ -69,7 +69,7 @@ std::string oneLine(std::string text) {
 
 std::string nameOf(const vcard::Card& card) {
     if (const vcard::Property* fn = card.find("FN")) {
-        const std::string name(trim(vcard::unescape(fn->value)));
+        std::string name(trim(vcard::unescape(fn->value)));
         if (!name.empty()) return name;
     }
     if (const vcard::Property* n = card.find("N")) {

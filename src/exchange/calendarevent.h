@@ -58,6 +58,7 @@ struct CalendarItem {
     std::vector<EventTime> occurrenceStarts;
     std::vector<EventTime> exceptions;  // EXDATE
     bool expansionCut = false;          // the codec stopped at MaxExpansionSteps
+    bool ruleNotFollowed = false;       // expansionStart said not to follow its rule
 };
 
 // The local clock's reading of a time: the day and, for a timed one, the minute.
@@ -110,7 +111,8 @@ struct RecurrenceRule {
     std::string frequency;  // SECONDLY … YEARLY
     int interval = 1;
     std::optional<int> count;
-    bool byParts = false;  // any BYxxx or BYSETPOS part
+    bool byParts = false;   // any BYxxx or BYSETPOS part
+    bool dayParts = false;  // BYDAY, BYMONTHDAY, BYYEARDAY, BYWEEKNO, BYMONTH or BYSETPOS
 };
 
 // Where to begin expanding a rule so that a long-running series reaches the
@@ -119,14 +121,20 @@ struct RecurrenceRule {
 // that an occurrence reaching into the window is still expanded), with COUNT
 // lowered by the occurrences passed; the start itself when that cannot be done
 // exactly (monthly and yearly rules, COUNT with BY parts). A start moved on has
-// no instant: the codec places it in the zone again.
+// no instant: the codec places it in the zone again. A rule without COUNT is
+// followed only up to two days past the window (until), so that a rule whose
+// BY parts seldom or never match ends its search there. A rule of every second
+// or minute on certain days, or of every hour on certain days with a COUNT, is
+// not followed at all: a library would search it second by second, for years.
 struct ExpansionStart {
     EventTime start;
     std::optional<int> count;
-    bool ended = false;  // COUNT runs out before the window
+    std::optional<CivilDay> until;  // the codec's UNTIL for the rule, when it has no COUNT
+    bool ended = false;             // COUNT runs out before the window
+    bool followed = true;           // false: the codec expands nothing (ruleNotFollowed)
 };
 ExpansionStart expansionStart(const RecurrenceRule& rule, const EventTime& start,
-                              const std::optional<EventTime>& end, CivilDay first);
+                              const std::optional<EventTime>& end, CivilDay first, CivilDay last);
 
 // What lands on one day: an occurrence's text and, on the day it starts, its
 // local start time. The import rules turn it into note lines.

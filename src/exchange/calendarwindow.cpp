@@ -144,11 +144,19 @@ std::vector<EventTime> seriesStarts(const CalendarItem& item, const Overrides& o
         seen.add(t);
         starts.push_back(t);
     }
-    std::stable_sort(starts.begin(), starts.end(), [](const EventTime& a, const EventTime& b) {
-        const LocalTime la = localOf(a), lb = localOf(b);
-        return std::pair(la.day, la.minute.value_or(-1)) <
-               std::pair(lb.day, lb.minute.value_or(-1));
-    });
+    // In local time order, each start's local time worked out once.
+    std::vector<std::pair<std::pair<CivilDay, int>, size_t>> order;
+    order.reserve(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const LocalTime local = localOf(starts[i]);
+        order.push_back({{local.day, local.minute.value_or(-1)}, i});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<EventTime> sorted;
+    sorted.reserve(starts.size());
+    for (const auto& [key, i] : order) sorted.push_back(std::move(starts[i]));
+    starts = std::move(sorted);
     return starts;
 }
 
@@ -157,6 +165,13 @@ void selectItem(size_t index, const std::vector<CalendarItem>& items, const Over
     const CalendarItem& item = items[index];
     if (!item.start) {
         ++out.skipped["no start"];
+        return;
+    }
+    if (item.ruleNotFollowed) {
+        out.notices.push_back({item.line,
+                               "skipped: a rule of every second or minute (or a "
+                               "counted one of every hour) on certain days"});
+        ++out.skipped["rule not followed"];
         return;
     }
     if (item.cancelled) {
@@ -213,8 +228,15 @@ WindowSelection occurrencesInWindow(const std::vector<CalendarItem>& items, Civi
 }
 
 ExpansionStart expansionStart(const RecurrenceRule& rule, const EventTime& start,
-                              const std::optional<EventTime>& end, CivilDay first) {
-    ExpansionStart out{start, rule.count, false};
+                              const std::optional<EventTime>& end, CivilDay first, CivilDay last) {
+    ExpansionStart out{start, rule.count, std::nullopt, false, true};
+    const bool subDaily =
+        periodSeconds(rule.frequency) > 0 && periodSeconds(rule.frequency) < SecondsPerDay;
+    if (rule.dayParts && subDaily && (rule.frequency != "HOURLY" || rule.count)) {
+        out.followed = false;
+        return out;
+    }
+    if (!rule.count) out.until = civilDayOf(daysSinceEpoch(last) + 2);
     const int64_t period = periodSeconds(rule.frequency) * std::max(1, rule.interval);
     if (period == 0 || (rule.count && rule.byParts)) return out;
     // Two days before the window's first day, less the item's length: a local
@@ -227,7 +249,7 @@ ExpansionStart expansionStart(const RecurrenceRule& rule, const EventTime& start
     if (from >= target) return out;
     const int64_t steps = (target - from) / period;
     if (rule.count) {
-        if (steps >= *rule.count) return {start, 0, true};
+        if (steps >= *rule.count) return {start, 0, std::nullopt, true, true};
         out.count = *rule.count - static_cast<int>(steps);
     }
     out.start = movedOn(start, steps * period, std::nullopt);

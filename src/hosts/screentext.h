@@ -5,7 +5,9 @@
 // overlaps its box; it is shown while its box still holds its colour beside
 // another (a bar or a cleared screen over it hides it), and it is said to be
 // selected where its colour fills the top and bottom rows of its box, which
-// the letters leave empty (drawn inverted, as the selected day is). Kept free of any host so that
+// the letters leave empty (drawn inverted, as the selected day is), and marked
+// where a frame of one other colour closes round it a few pixels out (as round
+// a day that has a note). Kept free of any host so that
 // it is tested on its own.
 
 #include <algorithm>
@@ -20,6 +22,7 @@ class ScreenText {
 public:
     static constexpr int Width = 640;
     static constexpr int Height = 350;
+    static constexpr int ColumnGap = 24;      // three letters of the 8 x 8 font
     static constexpr size_t MaxTexts = 4000;  // a page's texts kept, the oldest dropped past it
 
     // A text drawn at (x, y) of page in colour; font 0 is the 8 x 8 font.
@@ -41,8 +44,11 @@ public:
     }
 
     // The page's shown texts as lines, top to bottom, each line's texts left to
-    // right: touching texts run together, others apart by a space; a selected
-    // text is followed by " (selected)"; no line ends in a space. pixels: the page's Width x Height
+    // right: touching texts run together, others apart by a space, and texts
+    // farther apart than ColumnGap are lines of their own (the panels side by
+    // side on the screen are read one after the other, not mixed); a selected
+    // text is followed by " (selected)", a marked one by " (marked)"; no line
+    // ends in a space. pixels: the page's Width x Height
     // colour numbers.
     std::string lines(int page, const uint8_t* pixels) const {
         if (page < 0 || page >= int(pages_.size())) return {};
@@ -57,7 +63,7 @@ public:
         const Text* last = nullptr;
         for (const Text* text : shown) {
             if (last != nullptr) {
-                if (last->y != text->y) {
+                if (last->y != text->y || text->x > last->x + last->width + ColumnGap) {
                     trimEnd(out);
                     out += '\n';
                 } else if (text->x > last->x + last->width) {
@@ -66,6 +72,7 @@ public:
             }
             out += text->text;
             if (look(*text, pixels) == Look::Selected) out += " (selected)";
+            if (framed(*text, pixels)) out += " (marked)";
             last = text;
         }
         trimEnd(out);
@@ -86,6 +93,44 @@ private:
     static bool overlap(const Text& a, const Text& b) {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
                b.y < a.y + a.height;
+    }
+
+    static constexpr int FrameReach = 4;  // how far out of a text's box its frame may be
+
+    // Whether each side of the text's box has, within FrameReach pixels, a
+    // whole line (as long as that side) of one colour that is neither the
+    // text's nor the one just outside the box.
+    static bool framed(const Text& text, const uint8_t* pixels) {
+        const int x0 = text.x, x1 = text.x + text.width - 1;
+        const int y0 = text.y, y1 = text.y + text.height - 1;
+        if (x0 - FrameReach < 0 || y0 - FrameReach < 0 || x1 + FrameReach >= Width ||
+            y1 + FrameReach >= Height) {
+            return false;
+        }
+        auto at = [&](int x, int y) { return pixels[size_t(y) * Width + size_t(x)] & 15; };
+        const int around = at(x0 - 1, y0 - 1);
+        auto line = [&](int fromX, int fromY, int dx, int dy, int length, int colour) {
+            for (int i = 0; i < length; ++i) {
+                if (at(fromX + i * dx, fromY + i * dy) != colour) return false;
+            }
+            return true;
+        };
+        for (int frame = 0; frame < 16; ++frame) {
+            if (frame == text.colour || frame == around) continue;
+            bool sides = true;
+            for (int side = 0; side < 4 && sides; ++side) {
+                bool found = false;
+                for (int d = 1; d <= FrameReach && !found; ++d) {
+                    found = side == 0   ? line(x0, y0 - d, 1, 0, text.width, frame)
+                            : side == 1 ? line(x0, y1 + d, 1, 0, text.width, frame)
+                            : side == 2 ? line(x0 - d, y0, 0, 1, text.height, frame)
+                                        : line(x1 + d, y0, 0, 1, text.height, frame);
+                }
+                sides = found;
+            }
+            if (sides) return true;
+        }
+        return false;
     }
 
     static Look look(const Text& text, const uint8_t* pixels) {

@@ -7,6 +7,7 @@
 #include <libical/ical.h>
 
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -153,12 +154,29 @@ std::string frequencyName(icalrecurrencetype_frequency f) {
     }
 }
 
-bool hasByParts(const icalrecurrencetype& r) {
-    const short* lists[] = {r.by_second,   r.by_minute,  r.by_hour,  r.by_day,    r.by_month_day,
-                            r.by_year_day, r.by_week_no, r.by_month, r.by_set_pos};
+bool anyListed(std::initializer_list<const short*> lists) {
     for (const short* list : lists)
         if (list[0] != ICAL_RECURRENCE_ARRAY_MAX) return true;
     return false;
+}
+
+RecurrenceRule ruleOf(const icalrecurrencetype& r) {
+    const bool dayParts = anyListed(
+        {r.by_day, r.by_month_day, r.by_year_day, r.by_week_no, r.by_month, r.by_set_pos});
+    return {frequencyName(r.freq), r.interval,
+            r.count > 0 ? std::optional<int>(r.count) : std::nullopt,
+            dayParts || anyListed({r.by_second, r.by_minute, r.by_hour}), dayParts};
+}
+
+// The end of the search for occurrences: the day as UNTIL, in the start's kind.
+icaltimetype untilOf(CivilDay day, icaltimetype dtstart) {
+    icaltimetype t = dtstart.is_date ? icaltime_null_date() : icaltime_null_time();
+    t.year = day.year;
+    t.month = day.month;
+    t.day = day.day;
+    t.is_date = dtstart.is_date;
+    if (!dtstart.is_date) t.zone = icaltimezone_get_utc_timezone();
+    return t;
 }
 
 // The rule's starts from expansionStart to the window's last day (a day more:
@@ -166,11 +184,13 @@ bool hasByParts(const icalrecurrencetype& r) {
 void expandRule(icalproperty* rule, icaltimetype dtstart, CalendarItem& item, CivilDay first,
                 CivilDay last) {
     icalrecurrencetype r = icalproperty_get_rrule(rule);
-    const ExpansionStart from =
-        expansionStart({frequencyName(r.freq), r.interval,
-                        r.count > 0 ? std::optional<int>(r.count) : std::nullopt, hasByParts(r)},
-                       *item.start, item.end, first);
-    if (from.ended) return;
+    const ExpansionStart from = expansionStart(ruleOf(r), *item.start, item.end, first, last);
+    item.ruleNotFollowed = !from.followed;
+    if (from.ended || !from.followed) return;
+    if (from.until) {
+        const icaltimetype until = untilOf(*from.until, dtstart);
+        if (icaltime_is_null_time(r.until) || icaltime_compare(r.until, until) > 0) r.until = until;
+    }
     icaltimetype anchor = dtstart;
     if (from.start != *item.start) {
         anchor.year = from.start.day.year;

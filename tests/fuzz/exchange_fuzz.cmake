@@ -1,11 +1,15 @@
 # Fuzz targets of the exchange readers (libFuzzer, clang only): the vCard and
-# CSV readers and the iCalendar reader, each with a small seed corpus in
+# CSV readers, the iCalendar reader, the birthdays, note file names and
+# appointment lines, and the backup archives a restore reads, each with a small seed corpus in
 # corpus/NAME. Each also runs as a short CTest over its seeds.
 #
 #   CXX=clang++ cmake -S . -B build-fuzz -DDAYVANE_FUZZ=ON
 #   build-fuzz/fuzz_vcard tests/fuzz/corpus/vcard
 if(DAYVANE_FUZZ)
-  set(EXCHANGE_FUZZ_TARGETS vcard csv)
+  # Every fuzz target, so that a fuzzing build (./test) makes only them:
+  #   cmake --build build-clang --target fuzz-targets
+  add_custom_target(fuzz-targets)
+  set(EXCHANGE_FUZZ_TARGETS vcard csv anniversaries)
   if(TARGET dayvane_ical)
     list(APPEND EXCHANGE_FUZZ_TARGETS ical)
   endif()
@@ -14,10 +18,26 @@ if(DAYVANE_FUZZ)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${name} PRIVATE $<IF:$<STREQUAL:${name},ical>,dayvane_ical,dayvane_exchange>)
+    add_dependencies(fuzz-targets fuzz_${name})
     # New inputs go to the build folder (the first folder named), never into the corpus here.
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
     add_test(NAME fuzz.${name} COMMAND fuzz_${name} -runs=20000 -max_total_time=20
              ${PROJECT_BINARY_DIR}/fuzz-corpus/${name} ${CMAKE_CURRENT_LIST_DIR}/corpus/${name})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
   endforeach()
+  # The backup archives as restore reads them (libarchive), from dayvane-data's own code.
+  find_package(LibArchive)
+  if(LibArchive_FOUND)
+    set(tool ${PROJECT_SOURCE_DIR}/tools/dayvane-data)
+    add_executable(fuzz_backup ${CMAKE_CURRENT_LIST_DIR}/backup_fuzz.cpp ${tool}/backuparchive.cpp)
+    target_include_directories(fuzz_backup PRIVATE ${tool})
+    target_compile_options(fuzz_backup PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_backup PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_backup PRIVATE dayvane_platform LibArchive::LibArchive)
+    add_dependencies(fuzz-targets fuzz_backup)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/backup)
+    add_test(NAME fuzz.backup COMMAND fuzz_backup -runs=3000 -max_total_time=20
+             ${PROJECT_BINARY_DIR}/fuzz-corpus/backup ${CMAKE_CURRENT_LIST_DIR}/corpus/backup)
+    set_tests_properties(fuzz.backup PROPERTIES TIMEOUT 60 LABELS fuzz)
+  endif()
 endif()

@@ -23,20 +23,29 @@ public:
     void onRuntimeError(int, std::string_view) override {}
 };
 
+inline FuzzHost& fuzzHost() {
+    static FuzzHost host;
+    return host;
+}
+
+// The year of the host's clock, which dates the files a target saves.
+inline int fuzzHostYear() { return fuzzHost().clock.year; }
+
 // Enters a fresh temporary folder and installs the host, once; the folder is
 // removed at exit. (Corpus folders are then best given as absolute paths.)
 inline void enterFuzzFolder() {
-    static FuzzHost fuzzHost;
     static char folder[] = "/tmp/dayvane-fuzz-XXXXXX";
     static bool entered = false;
     if (entered) return;
     entered = true;
     if (mkdtemp(folder) == nullptr || chdir(folder) != 0) abort();
     std::atexit([] {
-        for (const char* name : {"box.dat", "puhnum.dat", "20122026.dat", "KUVA.frc"}) unlink(name);
+        for (const char* name :
+             {"box.dat", "puhnum.dat", "20122026.dat", "21122026.dat", "KUVA.frc"})
+            unlink(name);
         if (chdir("/") == 0) rmdir(folder);
     });
-    setHost(&fuzzHost);
+    setHost(&fuzzHost());
 }
 
 // Writes the input as the named file of the folder.

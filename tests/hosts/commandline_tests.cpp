@@ -33,6 +33,9 @@ TEST(DesktopCommandLine, ArgumentsAsATable) {
         {{"--dir"}, DesktopAction::UsageError, "", "--dir needs a folder"},
         {{"--dir="}, DesktopAction::UsageError, "", "--dir needs a folder"},
         {{"notes"}, DesktopAction::UsageError, "", "unexpected argument notes"},
+        {{"--dir", "--help"}, DesktopAction::Run, "--help", ""},  // a value, whatever it looks like
+        {{"--vers"}, DesktopAction::Version, "", ""},             // a unique abbreviation
+        {{"--dir=a", "--", "x"}, DesktopAction::UsageError, "", "unexpected argument x"},
     };
     for (const Case& c : cases) {
         DesktopArguments parsed = parseDesktopArguments(c.args);

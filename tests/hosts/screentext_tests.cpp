@@ -30,12 +30,13 @@ struct Page {
 TEST(ScreenText, LinesTopToBottomAndLeftToRight) {
     ScreenText text;
     Page page;
-    text.add(0, 100, 40, 0, 0, 1, "world");
+    text.add(0, 70, 40, 0, 0, 1, "world");
     text.add(0, 20, 40, 0, 0, 1, "Hello");
     text.add(0, 20, 10, 0, 0, 1, "Title");
-    for (auto [x, y, n] : {std::tuple{100, 40, 5}, {20, 40, 5}, {20, 10, 5}})
+    text.add(0, 200, 10, 0, 0, 1, "Panel");  // farther than three letters: a line of its own
+    for (auto [x, y, n] : {std::tuple{70, 40, 5}, {20, 40, 5}, {20, 10, 5}, {200, 10, 5}})
         page.ink(x, y, 0, size_t(n));
-    EXPECT_EQ(text.lines(0, page.pixels.data()), "Title\nHello world\n");
+    EXPECT_EQ(text.lines(0, page.pixels.data()), "Title\nPanel\nHello world\n");
 }
 
 TEST(ScreenText, TouchingTextsRunTogether) {
@@ -75,7 +76,24 @@ TEST(ScreenText, InvertedIsSelected) {
     page.pixels[size_t(13) * W + 22] = 15;
     text.add(0, 100, 10, 0, 0, 1, "M");  // a letter dense enough to fill half its box
     page.fill(101, 11, 6, 6, 0);
-    EXPECT_EQ(text.lines(0, page.pixels.data()), "22 (selected) M\n");
+    EXPECT_EQ(text.lines(0, page.pixels.data()), "22 (selected)\nM\n");
+}
+
+TEST(ScreenText, FramedIsMarked) {
+    ScreenText text;
+    Page page;
+    text.add(0, 100, 100, 0, 0, 1, "20");
+    page.ink(100, 100, 0, 2);
+    page.fill(96, 97, 23, 1, 5);  // the frame: 4 left, 3 above, 2 right, 1 below
+    page.fill(96, 109, 23, 1, 5);
+    page.fill(96, 97, 1, 13, 5);
+    page.fill(118, 97, 1, 13, 5);
+    text.add(0, 200, 100, 0, 0, 1, "21");  // three sides are no frame
+    page.ink(200, 100, 0, 2);
+    page.fill(196, 97, 23, 1, 5);
+    page.fill(196, 109, 23, 1, 5);
+    page.fill(196, 97, 1, 13, 5);
+    EXPECT_EQ(text.lines(0, page.pixels.data()), "20 (marked)\n21\n");
 }
 
 TEST(ScreenText, PagesAreApartAndOutsideIsIgnored) {

@@ -100,6 +100,22 @@ const HostileCase hostileCases[] = {
      },
      0, "imported 25, skipped 1976: 1475 already there, 500 past line 25, 1 too many occurrences\n",
      ":4: only the first 2000 occurrences in the window are taken"},
+    {"every_minute_on_certain_days",
+     [] {
+         return calendar(
+             "BEGIN:VEVENT\r\nUID:s\r\nDTSTART:16010101T000000Z\r\n"
+             "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30\r\nSUMMARY:Never\r\n"
+             "END:VEVENT\r\n");
+     },
+     0, "imported 0, skipped 1: 1 rule not followed\n", ":4: skipped: a rule of every second"},
+    {"daily_rule_that_never_matches",
+     [] {
+         return calendar(
+             "BEGIN:VEVENT\r\nUID:s\r\nDTSTART;VALUE=DATE:16010101\r\n"
+             "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\nSUMMARY:Never\r\n"
+             "END:VEVENT\r\n");
+     },
+     0, "imported 0, skipped 1: 1 outside the window\n", ""},
     {"secondly_zone_of_a_known_name",
      [] {
          return calendar(secondlyZone("Europe/Helsinki") +

@@ -71,8 +71,9 @@ TEST(DataBackup, WritesADatedArchiveThatBackupsListsAndKeepsTheLastN) {
     const std::vector<fs::path> one = archives(dir);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(made.out, one[0].string() + "\n");
-    EXPECT_TRUE(std::regex_match(one[0].filename().string(),
-                                 std::regex(R"(dayvane-\d{8}-\d{6}[a-z]?\.tar\.gz)")));
+    EXPECT_TRUE(
+        std::regex_match(one[0].filename().string(),
+                         std::regex(R"(dayvane-dir-[0-9a-f]{8}-\d{8}-\d{6}[a-z]?\.tar\.gz)")));
     struct stat st {};
     ASSERT_EQ(stat(one[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

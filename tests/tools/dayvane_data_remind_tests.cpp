@@ -95,6 +95,14 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     // place, as the organiser saves.
     std::ofstream(dir.outputs() / "new-note")
         << noteFile({"10:00 Dentist & <co>", "09:58 Call the dentist", "23:00 Late call"});
+    // A backup of a folder with another appointment, restored while it watches:
+    // it reads the new folder, and sends nothing again.
+    TempDir other;
+    putDay(other);
+    other.put("20122026.dat", noteFile({"10:00 Dentist & <co>", "09:57 After the restore"}));
+    const ProcessRun backup = datatool::run(other, {"backup"});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    const std::string archive = backup.out.substr(0, backup.out.size() - 1);
     const notifybus::Bus bus(dir);
     const std::string folder = dir.path().string();
     const std::string body =
@@ -109,7 +117,11 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
         "mv \"" +
         folder + "/tmp-note\" \"" + folder +
         "/20122026.dat\"; "
-        "wait_for '09:58 Call the dentist' || exit 11; kill $watcher; wait $watcher; exit 0";
+        "wait_for '09:58 Call the dentist' || exit 11; "
+        "\"$1\" --dir \"" +
+        folder + "\" restore \"" + archive +
+        "\" >/dev/null || exit 12; "
+        "wait_for '09:57 After the restore' || exit 13; kill $watcher; wait $watcher; exit 0";
     const ProcessRun r =
         bus.run(body, remind(dir, {"--watch", "--time", "09:45"}), datatool::environment(dir));
     EXPECT_EQ(r.status, 0) << r.err << bus.monitor();
@@ -117,7 +129,7 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     const std::string printed{std::istreambuf_iterator<char>(out), {}};
     EXPECT_EQ(printed,
               "2026-12-20 Aino Virtanen: 41st birthday\n2026-12-20 10:00 Dentist & <co>\n"
-              "2026-12-20 09:58 Call the dentist\n");
+              "2026-12-20 09:58 Call the dentist\n2026-12-20 09:57 After the restore\n");
     int idle = -1;
     std::ifstream(bus.folder / "idle.txt") >> idle;
     EXPECT_GE(idle, 0);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -633,6 +634,10 @@ TEST(DataUsage, MistakesAre64WithTheUsageOnStandardError) {
         const ProcessRun run = runData(dir, args);
         EXPECT_EQ(run.status, 64) << args[0];
         EXPECT_NE(run.err.find("usage: dayvane-data"), std::string::npos);
+        // Every line says whose it is, the usage's too.
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.rfind("dayvane-data: ", 0), 0u) << line;
     }
     EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--date", "2026-02-30", "agenda"}).status, 64);
     const ProcessRun help = runProcess({DAYVANE_DATA_PATH, "--help"});

@@ -78,7 +78,8 @@ test('Shift+Tab reaches the buttons, keys there stay off the organiser, Esc goes
 
 // The replay host's trace, as the screen's text: each text kept until a later
 // one overlaps it, shown while its box holds its colour beside another,
-// selected where its colour fills its box's top and bottom rows; lines by
+// selected where its colour fills its box's top and bottom rows, marked where
+// a frame of one other colour closes round it within four pixels; lines by
 // their places. pixels: the visual page's colour numbers.
 function textOfTrace(trace, pixels) {
   const pages = [[], []];
@@ -113,6 +114,24 @@ function textOfTrace(trace, pixels) {
     for (let x = left; x < right; ++x) count += pixels[y * 640 + x] === item.colour ? 1 : 0;
     return count;
   };
+  const at = (x, y) => pixels[y * 640 + x];
+  const framed = (item) => {
+    const [x0, x1, y0, y1] = [item.x, item.x + item.width - 1, item.y, item.y + item.height - 1];
+    if (x0 < 4 || y0 < 4 || x1 + 4 >= 640 || y1 + 4 >= 350) return false;
+    const line = (fx, fy, dx, dy, length, colour) =>
+      Array.from({length}, (_, i) => at(fx + i * dx, fy + i * dy)).every((c) => c === colour);
+    const sides = [
+      (d, c) => line(x0, y0 - d, 1, 0, item.width, c),
+      (d, c) => line(x0, y1 + d, 1, 0, item.width, c),
+      (d, c) => line(x0 - d, y0, 0, 1, item.height, c),
+      (d, c) => line(x1 + d, y0, 0, 1, item.height, c),
+    ];
+    for (let colour = 0; colour < 16; ++colour) {
+      if (colour === item.colour || colour === at(x0 - 1, y0 - 1)) continue;
+      if (sides.every((side) => [1, 2, 3, 4].some((d) => side(d, colour)))) return true;
+    }
+    return false;
+  };
   const lines = new Map();
   const shown = pages[visual]
     .map((item) => {
@@ -125,21 +144,26 @@ function textOfTrace(trace, pixels) {
       const all = Math.max(right - left, 0) * Math.max(bottom - top, 0);
       if (coloured === 0 || coloured === all) return null;
       const edges = inColour(item, top, left, right) + inColour(item, bottom - 1, left, right);
-      return {...item, selected: edges * 4 >= (right - left) * 2 * 3};
+      return {...item, selected: edges * 4 >= (right - left) * 2 * 3, marked: framed(item)};
     })
     .filter((item) => item !== null)
     .sort((a, b) => a.y - b.y || a.x - b.x);
+  // A row's texts farther apart than three letters are lines of their own.
+  const result = [];
   for (const item of shown) {
-    const words = item.text + (item.selected ? ' (selected)' : '');
+    const words =
+      item.text + (item.selected ? ' (selected)' : '') + (item.marked ? ' (marked)' : '');
     const line = lines.get(item.y);
-    if (line === undefined) {
-      lines.set(item.y, {text: words, end: item.x + item.width});
+    if (line === undefined || item.x > line.end + 24) {
+      const fresh = {text: words, end: item.x + item.width};
+      lines.set(item.y, fresh);
+      result.push(fresh);
     } else {
       line.text += (item.x > line.end ? ' ' : '') + words;
       line.end = item.x + item.width;
     }
   }
-  return [...lines.values()].map((line) => line.text.trimEnd()).join('\n');
+  return result.map((line) => line.text.trimEnd()).join('\n');
 }
 
 // The colour numbers of a replay snapshot, read in the page.
@@ -171,6 +195,12 @@ const TEXT_SCRIPTS = [
   {name: 'calendar', keys: '{Right}{Down}{shot a}'},
   {name: 'note', keys: 'nA note of {#132}{Enter}two lines{shot a}'},
   {name: 'saved', keys: 'nSaved{F2}{Left}{shot a}'},
+  {
+    name: 'marked',
+    keys: 'nA mark{F2}{Left}{Left}{Down}nTwo{F2}{PgDn}{PgUp}{shot a}',
+    says: /^1 \(selected\) 2 [^]*^14 15 16 17 18 19 20 \(marked\)\n21 22 23 24 25 \(marked\)/m,
+  },
+  {name: 'new card', keys: 'cn{shot a}'},
   {name: 'cards', keys: 'c{shot a}'},
   {name: 'biorhythm', keys: 'b{shot a}'},
 ];
@@ -191,6 +221,7 @@ for (const script of TEXT_SCRIPTS) {
     const colours = await snapshotColours(page, path.join(shots, `a-page${visual}.png`));
     const expected = textOfTrace(untilShot, colours);
     assert.ok(expected.length > 0);
+    if (script.says) assert.match(expected, script.says);
     assert.strictEqual(await page.evaluate(() => window.dayvane.view.text()), expected);
     const copy = await page.evaluate(() => document.getElementById('screen-text').textContent);
     assert.strictEqual(copy, expected);

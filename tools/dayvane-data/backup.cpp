@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "backuparchive.h"
 #include "commands.h"
@@ -28,6 +29,7 @@
 #include "exchange/folder.h"
 #include "exchange/notefiles.h"
 #include "flags.h"
+#include "platform/fnv1a.h"
 #include "status.h"
 
 namespace fs = std::filesystem;
@@ -60,14 +62,33 @@ struct Backup {
     BackupManifest manifest;
 };
 
-// This folder's backups, oldest first (their names hold the time they were made).
+// The start of the names of a folder's backups: "dayvane-" for the organiser's
+// own folder, "dayvane-dir-HASH-" for one named by --dir, so that listing a
+// folder's backups opens none of another folder's.
+std::string namePrefix(const std::string& folder) {
+    if (folder == defaultDataFolder()) return "dayvane-";
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%08llx",
+                  static_cast<unsigned long long>(fnv1a(folder) & 0xffffffffu));
+    return std::string("dayvane-dir-") + hash + "-";
+}
+
+// "dayvane-20261221-080003.tar.gz" and its like, after the prefix: the date
+// and time, a letter when more came in one second.
+bool isBackupName(const std::string& name, const std::string& prefix) {
+    if (!name.starts_with(prefix) || !name.ends_with(".tar.gz")) return false;
+    const std::string stamp = name.substr(prefix.size(), name.size() - prefix.size() - 7);
+    return std::regex_match(stamp, std::regex(R"(\d{8}-\d{6}[a-z]?)"));
+}
+
+// This folder's backups, oldest first.
 std::vector<Backup> backupsOf(const std::string& folder) {
+    const std::string prefix = namePrefix(folder);
     std::vector<Backup> out;
     std::error_code error;
     for (fs::directory_iterator it(backupFolder(), error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with("dayvane-") || !name.ends_with(".tar.gz")) continue;
+        if (!isBackupName(it->path().filename().string(), prefix)) continue;
         if (std::optional<BackupManifest> m = readManifest(it->path().string()))
             if (m->folder == folder) out.push_back({it->path().string(), *m});
     }
@@ -80,11 +101,11 @@ std::vector<Backup> backupsOf(const std::string& folder) {
 // A name that sorts after every backup's: the time, and a letter after it when
 // more come in one second (after the last one's letter, even when older ones of
 // that second were pruned).
-std::string freshName(const std::string& folder) {
-    const std::string stem = "dayvane-" + localStamp("%Y%m%d-%H%M%S");
+std::string freshName(const std::string& target, const std::string& folder) {
+    const std::string stem = namePrefix(folder) + localStamp("%Y%m%d-%H%M%S");
     char after = 0;  // the last letter in use in this second; '.' for the bare name
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(target, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.size() == stem.size() + 7 + 1 && name.starts_with(stem) &&
             name.ends_with(".tar.gz"))
@@ -92,9 +113,9 @@ std::string freshName(const std::string& folder) {
         else if (name == stem + ".tar.gz")
             after = std::max(after, '.');
     }
-    if (after == 0) return folder + "/" + stem + ".tar.gz";
+    if (after == 0) return target + "/" + stem + ".tar.gz";
     const char next = after < 'a' ? 'a' : static_cast<char>(std::min<int>(after + 1, 'z'));
-    return folder + "/" + stem + next + ".tar.gz";
+    return target + "/" + stem + next + ".tar.gz";
 }
 
 // The cards the card file's header promises, read straight from the file: the
@@ -159,7 +180,7 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
     std::string path, why;
     bool written = false;
     for (int attempt = 0; attempt < 30 && !written; ++attempt) {
-        path = freshName(target);
+        path = freshName(target, folder);
         errno = 0;
         written = writeBackup(".", manifest, path, why);
         if (!written && errno != EEXIST) break;
@@ -256,6 +277,9 @@ int restoreFrom(const Options& options, const std::string& archive) {
         complain("nothing was changed, as the backup of the folder as it is failed");
         return status;
     }
+    // The reminders sent stay as they are (backups leave them out).
+    fs::copy(folder + "/.dayvane-remind", work + "/.dayvane-remind", fs::copy_options::recursive,
+             error);
     if (!swapInto(work, folder, why)) {
         fs::remove_all(work, error);
         complain("cannot put the restored folder in place: " + why + "; nothing was changed");

@@ -34,6 +34,12 @@ struct Item {
 
 // Every regular file and folder below the folder, in name order; links and
 // devices are left out.
+// What remind sent is a record of what happened, not data: a restore must not
+// bring back an older one and send again what was sent.
+bool isKeptOut(const std::string& relative) {
+    return relative == ".dayvane-remind" || relative.starts_with(".dayvane-remind/");
+}
+
 std::vector<Item> itemsOf(const std::string& root) {
     std::vector<Item> items;
     std::error_code error;
@@ -42,6 +48,10 @@ std::vector<Item> itemsOf(const std::string& root) {
         Item item;
         item.relative = fs::relative(it->path(), root, error).generic_string();
         if (error || lstat(it->path().c_str(), &item.st) != 0) continue;
+        if (isKeptOut(item.relative)) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (S_ISDIR(item.st.st_mode)) {
             item.folder = true;
         } else if (!S_ISREG(item.st.st_mode)) {

@@ -2,7 +2,8 @@
 // The backup archives: a gzip-compressed tar (libarchive) whose first entry,
 // dayvane-backup.txt, says it is ours and what it holds, followed by the data
 // folder's files and folders under data/. Only regular files and folders are
-// kept: a link could lead a restore outside the folder.
+// kept (a link could lead a restore outside the folder), and not the list of
+// reminders sent (.dayvane-remind/), which a restore leaves as it is.
 
 #include <cstdint>
 #include <optional>

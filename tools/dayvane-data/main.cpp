@@ -13,6 +13,7 @@
 #include "backup.h"
 #include "commands.h"
 #include "data/datafolder.h"
+#include "platform/commandline.h"
 #include "platform/filefaults.h"
 #include "status.h"
 
@@ -54,35 +55,35 @@ int main(int argc, char** argv) {
     Options options;
     options.callerDir = currentDirectory();
     options.today = systemToday();
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    // The options before the command; the command reads its own.
+    enum { Help, Version, Dir, Date };
+    static constexpr OptionSpec Specs[] = {
+        {"help", false, 'h'}, {"version", false}, {"dir", true}, {"date", true}};
+    const ParsedCommandLine line =
+        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), Specs);
+    for (const GivenOption& given : line.options) {
+        if (given.spec == Help) {
             std::fputs(UsageText, stdout);
             return ExitDone;
         }
-        if (arg == "--version") {
+        if (given.spec == Version) {
             std::printf("dayvane-data %s\n", DAYVANE_VERSION);
             return ExitDone;
         }
-        if (arg == "--dir" || arg == "--date") {
-            if (i + 1 >= argc) return usageError(std::string(arg) + " needs a value");
-            const std::string value = argv[++i];
-            if (arg == "--dir") {
-                if (value.empty()) return usageError("--dir needs a folder");
-                options.dir = std::filesystem::absolute(value).lexically_normal().string();
-                options.dirGiven = true;
-            } else if (!parseDate(value, options.today)) {
-                return usageError("--date wants a day as YYYY-MM-DD, not " + value);
-            }
-            continue;
+        if (given.spec == Dir) {
+            if (given.value.empty()) return usageError("--dir needs a folder");
+            options.dir = std::filesystem::absolute(given.value).lexically_normal().string();
+            options.dirGiven = true;
+        } else if (!parseDate(given.value, options.today)) {
+            return usageError("--date wants a day as YYYY-MM-DD, not " + given.value);
         }
-        if (arg.size() > 1 && arg[0] == '-')
-            return usageError("unknown option " + std::string(arg));
-        break;
     }
-    if (i >= argc) return usageError("no command");
-    options.args.assign(argv + i, argv + argc);
+    if (line.fault == ParsedCommandLine::Fault::Unknown)
+        return usageError("unknown option " + line.faultArgument);
+    if (line.fault == ParsedCommandLine::Fault::NeedsValue)
+        return usageError(line.faultArgument + " needs a value");
+    if (line.operands.empty()) return usageError("no command");
+    options.args = line.operands;
     if (!options.dirGiven) {
         options.dir = defaultDataFolder();
         if (options.dir.empty())

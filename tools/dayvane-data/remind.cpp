@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ struct RemindRequest {
     bool watch = false;
     std::string contacts;  // the contacts vdir of the birthdays
     bool contactsGiven = false;
+    std::string folder;  // the data folder, absolute
 };
 
 // The clock of the run: the system's, or the day and minute the options give,
@@ -89,6 +91,7 @@ bool parseRemind(const Options& options, RemindRequest& request, std::string& er
         return false;
     }
     request.watch = flags.has("watch");
+    request.folder = options.dir;
     request.contactsGiven = flags.has("contacts");
     if (request.contactsGiven) {
         request.contacts = callerPath(options, *flags.value("contacts"));
@@ -191,10 +194,20 @@ void sleepUntil(int64_t wake, int timer, int changes) {
     }
 }
 
+bool sameFolder(const char* a, const std::string& b) {
+    struct stat x {
+    }, y{};
+    return ::stat(a, &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
+// Watches the data folder and the contacts vdir by their names: a folder put in
+// place of the old one (a restore) is watched and read from then on.
 void watchFolders(int changes, const RemindRequest& request) {
-    constexpr uint32_t Events =
-        IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE | IN_DELETE_SELF;
-    inotify_add_watch(changes, ".", Events);
+    constexpr uint32_t Events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF;
+    if (!sameFolder(".", request.folder)) (void)::chdir(request.folder.c_str());
+    inotify_add_watch(changes, request.folder.c_str(), Events);
     // The vdir may be made later (by the first sync); adding it again is harmless.
     std::error_code error;
     if (std::filesystem::is_directory(request.contacts, error))

@@ -58,5 +58,7 @@ bool SentList::add(const std::string& key, const std::string& oldestDay) {
         text += *it + "\n";
         ++it;
     }
-    return replaceAtomically(ListFile, text, {.mode = 0600}).ok();
+    const WriteResult written = replaceAtomically(ListFile, text, {.mode = 0600});
+    errno = written.error;  // the reason, for the caller's message
+    return written.ok();
 }

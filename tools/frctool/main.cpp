@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frctool.h"
+#include "platform/atomicfile.h"
 
 namespace {
 
@@ -34,12 +35,10 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return !in.bad();
 }
 
+// Atomically, as every save: a build or an install stopped half way leaves no
+// short picture for the organiser to stop on.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    return replaceAtomically(path, bytes).ok();
 }
 
 int toFrc(const std::string& in, const std::string& out) {

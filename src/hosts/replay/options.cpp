@@ -8,6 +8,8 @@
 #include <iterator>
 #include <map>
 
+#include "platform/commandline.h"
+
 namespace {
 
 const std::map<std::string, int> Adapters = {
@@ -111,17 +113,21 @@ ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
         parsed.error = std::move(why);
         return parsed;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        if (option == "--help" || option == "-h") {
+    // Every option but --help takes a value.
+    static constexpr OptionSpec Options[] = {
+        {"help", false, 'h'},     {"dir", true},         {"date", true},    {"time", true},
+        {"keys", true},           {"keys-file", true},   {"adapter", true}, {"fail-register", true},
+        {"printer-status", true}, {"printer-out", true}, {"printer", true}, {"shots", true},
+        {"trace", true},
+    };
+    const ParsedCommandLine line = parseCommandLine(args, Options);
+    for (const GivenOption& given : line.options) {
+        const std::string option = std::string("--") + Options[given.spec].name;
+        const std::string& value = given.value;
+        if (option == "--help") {
             parsed.help = true;
             return parsed;
         }
-        if (i + 1 == args.size()) {
-            return fail(option.starts_with("--") ? option + " needs a value"
-                                                 : "unknown argument " + option);
-        }
-        const std::string& value = args[++i];
         if (option == "--dir") {
             config.dir = value;
         } else if (option == "--date") {
@@ -176,10 +182,17 @@ ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
             config.shots = absolute(value);
         } else if (option == "--trace") {
             config.trace = absolute(value);
-        } else {
-            return fail("unknown option " + option);
         }
     }
+    switch (line.fault) {
+        case ParsedCommandLine::Fault::Unknown:
+            return fail("unknown option " + line.faultArgument);
+        case ParsedCommandLine::Fault::NeedsValue:
+            return fail(line.faultArgument + " needs a value");
+        case ParsedCommandLine::Fault::None:
+            break;
+    }
+    if (!line.operands.empty()) return fail("unknown argument " + line.operands[0]);
     if (std::string error = keyScriptError(keys); !error.empty()) {
         return fail(error);
     }

@@ -156,6 +156,8 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
     });
 }
 
+EMSCRIPTEN_KEEPALIVE double dayvaneIcsMaxBytes() { return static_cast<double>(MaxIcsBytes); }
+
 EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsOutline(const char* bytes, int size) {
     items.clear();
     notices.clear();
@@ -164,10 +166,11 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsOutline(const char* bytes, int size) 
         return error("line " + std::to_string(outline.errorLine) +
                      ": not valid iCalendar: " + outline.error);
     setFolderToday(today());
-    const CivilDay first = windowFirst(), last = windowLast();
+    const CivilDay first = windowFirst(), last = windowLast(), stop = nextDay(last);
     failed = false;
     answer = "{\"first\":" + std::to_string(first.year * 10000 + first.month * 100 + first.day) +
              ",\"last\":" + std::to_string(last.year * 10000 + last.month * 100 + last.day) +
+             ",\"stop\":" + std::to_string(stop.year * 10000 + stop.month * 100 + stop.day) +
              ",\"maxSteps\":" + std::to_string(MaxExpansionSteps) +
              ",\"eventLines\":" + numbersJson(outline.eventLines) +
              ",\"replacedZones\":" + stringsJson(outline.replacedZones) + ",\"text\":";
@@ -220,14 +223,19 @@ EMSCRIPTEN_KEEPALIVE void dayvaneIcsExpansionCut() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsExpansionStart(const char* frequency, int interval,
-                                                          int count, int byParts) {
+                                                          int count, int byParts, int dayParts) {
     failed = false;
     if (items.empty() || !items.back().start) return error("no item with a start");
     const CalendarItem& item = items.back();
-    const ExpansionStart from = expansionStart(
-        {frequency, interval, count >= 0 ? std::optional<int>(count) : std::nullopt, byParts != 0},
-        *item.start, item.end, windowFirst());
-    answer = "{\"ended\":" + std::string(from.ended ? "true" : "false") +
+    const ExpansionStart from =
+        expansionStart({frequency, interval, count >= 0 ? std::optional<int>(count) : std::nullopt,
+                        byParts != 0, dayParts != 0},
+                       *item.start, item.end, windowFirst(), windowLast());
+    items.back().ruleNotFollowed = !from.followed;
+    const CivilDay until = from.until.value_or(CivilDay{});
+    answer = "{\"ended\":" + std::string(from.ended || !from.followed ? "true" : "false") +
+             ",\"until\":" +
+             std::to_string(from.until ? until.year * 10000 + until.month * 100 + until.day : 0) +
              ",\"count\":" + std::to_string(from.count.value_or(-1)) +
              ",\"year\":" + std::to_string(from.start.day.year) +
              ",\"month\":" + std::to_string(from.start.day.month) +

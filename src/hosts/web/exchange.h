@@ -25,22 +25,27 @@ const char* dayvaneExportNoteEvents();
 const char* dayvaneIcsRefolded(const char* text);
 
 // An import of a calendar: the file's bytes through the first pass (an error
-// with its line, or JSON {first, last, eventLines, replacedZones, text}: the
-// window's days as yyyymmdd and the text the page's reader parses); then each
+// with its line, or JSON {first, last, stop, maxSteps, eventLines,
+// replacedZones, text}: the window's days and the day after it as yyyymmdd, the
+// expansion's step limit, the text the page's reader parses); then each
 // VEVENT of that text as an item and its times (kind 0 DTSTART, 1 DTEND, 2
 // RECURRENCE-ID, 3 an occurrence's start, 4 an EXDATE; seconds -1 for a date),
 // the page's notices, and the finish with the report line. The window rule and
 // the import rules are the program's, as in dayvane-data.
 const char* dayvaneIcsOutline(const char* bytes, int size);
+// The size of the largest file the first pass takes (MaxIcsBytes).
+double dayvaneIcsMaxBytes();
 void dayvaneIcsItem(int line, const char* uid, const char* summary, const char* location,
                     const char* description, double stamp, int cancelled, int recurring);
 void dayvaneIcsTime(int kind, int year, int month, int day, int seconds, const char* zone,
                     int hasInstant, double instant);
 // The last item's expansion reached MaxExpansionSteps.
 void dayvaneIcsExpansionCut();
-// Where the last item's rule is expanded from: JSON {ended, count, year, month,
-// day, seconds} (count -1: none).
-const char* dayvaneIcsExpansionStart(const char* frequency, int interval, int count, int byParts);
+// Where the last item's rule is expanded from, and to: JSON {ended, until,
+// count, year, month, day, seconds} (count -1: none; until yyyymmdd, 0: none;
+// ended also when the rule is not to be followed).
+const char* dayvaneIcsExpansionStart(const char* frequency, int interval, int count, int byParts,
+                                     int dayParts);
 void dayvaneIcsNotice(int line, const char* text);
 const char* dayvaneImportItemsFinish(int dryRun);
 // What the last import's reading told, one "line N: …" a line.

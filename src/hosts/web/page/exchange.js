@@ -176,9 +176,12 @@ function timesOf(vevent, name) {
   return times;
 }
 
-function byParts(recur) {
-  return Object.keys(recur.parts || {}).some((part) => part.startsWith('BY'));
+function byParts(recur, names) {
+  return Object.keys(recur.parts || {}).some((part) => names.includes(part));
 }
+
+const DAY_PARTS = ['BYDAY', 'BYMONTHDAY', 'BYYEARDAY', 'BYWEEKNO', 'BYMONTH', 'BYSETPOS'];
+const TIME_PARTS = ['BYSECOND', 'BYMINUTE', 'BYHOUR'];
 
 // The rule's starts from where the program says to begin (a series from long
 // ago is expanded from shortly before the window) to the window's last day.
@@ -190,12 +193,25 @@ function expandRule(vevent, start, tzid, outline, utcZones) {
       String(recur.freq || ''),
       recur.interval || 1,
       recur.count === null || recur.count === undefined ? -1 : recur.count,
-      byParts(recur) ? 1 : 0,
+      byParts(recur, [...DAY_PARTS, ...TIME_PARTS]) ? 1 : 0,
+      byParts(recur, DAY_PARTS) ? 1 : 0,
     ),
   );
   if (from.ended) return;
   const anchor = start.clone();
   const rule = recur.clone();
+  if (from.until > 0) {
+    const until = new ICAL.Time(
+      {
+        year: Math.floor(from.until / 10000),
+        month: Math.floor(from.until / 100) % 100,
+        day: from.until % 100,
+        isDate: start.isDate,
+      },
+      start.isDate ? undefined : ICAL.Timezone.utcTimezone,
+    );
+    if (!rule.until || rule.until.compare(until) > 0) rule.until = until;
+  }
   if (
     from.year !== start.year ||
     from.month !== start.month ||
@@ -212,7 +228,7 @@ function expandRule(vevent, start, tzid, outline, utcZones) {
     }
     rule.count = from.count >= 0 ? from.count : null;
   }
-  const end = outline.last + 1;
+  const end = outline.stop;
   const iterator = rule.iterator(anchor);
   let steps = 0;
   for (; steps < outline.maxSteps; ++steps) {
@@ -338,6 +354,12 @@ async function importFile(page, file) {
     : file.name.toLowerCase().endsWith('.ics')
       ? 'ics'
       : 'vcf';
+  // A calendar the program would refuse for its size is not read in at all.
+  const maxBytes = Module._dayvaneIcsMaxBytes();
+  if (format === 'ics' && file.size > maxBytes) {
+    page.say(`${file.name}: line 1: not valid iCalendar: larger than ${maxBytes / 1048576} MiB`);
+    return;
+  }
   const bytes = new Uint8Array(await file.arrayBuffer());
   const run = (dryRun) =>
     format === 'ics'

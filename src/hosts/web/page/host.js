@@ -55,7 +55,7 @@ class PageHost {
     this.finishing = false; // the program is being ended for an import or an upload
     this.view = new ScreenView(); // the screen's text for a screen reader
     this.typing = new TouchKeys(this); // the key row and the text field of a phone
-    this.lastKeyWasText = false; // the last key typed text (which a screen reader echoes itself)
+    this.lastKeyWasText = false; // the last key was typed text, not a key like F2
     // What a test or a curious person can read.
     this.state = {
       frames: 0,
@@ -248,8 +248,10 @@ class PageHost {
   }
 
   // The program's text on the visual page changed.
+  // What a key brings new is said, except the typing into a form's field,
+  // which a screen reader echoes itself.
   screenText(text) {
-    this.view.show(text, !this.lastKeyWasText);
+    this.view.show(text, !(this.lastKeyWasText && this.form.open));
   }
 
   runtimeError(report) {

@@ -1,0 +1,50 @@
+#include "platform/commandline.h"
+
+#include <getopt.h>
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
+                                   std::span<const OptionSpec> specs) {
+    constexpr int FirstLong = 256;  // getopt_long's answer for spec i is FirstLong + i
+    std::vector<option> longOptions;
+    std::string shortOptions = "+:";  // stop at the first operand; ':' for a missing value
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const int argument = specs[i].takesValue ? required_argument : no_argument;
+        longOptions.push_back({specs[i].name, argument, nullptr, FirstLong + int(i)});
+        if (specs[i].shortName != 0) {
+            shortOptions += specs[i].shortName;
+            if (specs[i].takesValue) shortOptions += ':';
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<std::string> copies = args;
+    copies.insert(copies.begin(), "program");
+    std::vector<char*> argv;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = int(copies.size());
+
+    ParsedCommandLine parsed;
+    optind = 0;  // a fresh scan, as if the first
+    opterr = 0;  // the caller words the faults
+    for (;;) {
+        const int at = optind == 0 ? 1 : optind;  // the argument being read
+        const int answer =
+            getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+        if (answer == -1) break;
+        if (answer == '?' || answer == ':') {
+            parsed.fault = answer == '?' ? ParsedCommandLine::Fault::Unknown
+                                         : ParsedCommandLine::Fault::NeedsValue;
+            parsed.faultArgument = copies[size_t(at)];
+            return parsed;
+        }
+        size_t spec = size_t(answer - FirstLong);
+        if (answer < FirstLong) {  // a short name
+            spec = 0;
+            while (specs[spec].shortName != answer) ++spec;
+        }
+        parsed.options.push_back({spec, optarg != nullptr ? optarg : ""});
+    }
+    parsed.operands.assign(copies.begin() + optind, copies.end());
+    return parsed;
+}
