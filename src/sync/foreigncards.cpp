@@ -184,7 +184,6 @@ private:
         std::vector<VdirEntry> entries;
         if (FileResult r = listVdir(places_.vdir, ".vcf", entries); !r.ok)
             return {StatusMissing, r.error};
-        emptied_ = entries.empty() && !state_.files.empty();
         for (const VdirEntry& entry : entries) listed_.push_back(entry.name);
         for (const VdirEntry& entry : entries) {
             const std::string& name = entry.name;
@@ -270,10 +269,6 @@ private:
         const bool changedHere =
             wasShown && mine != now_.end() && !sameCard(mine->second, known->second.card);
         if (file == nullptr) {  // gone from the vdir
-            if (emptied_) {
-                next_.files[name] = known->second;
-                return;
-            }
             if (changedHere) {
                 ++report_.toOrganiser.conflicts;
                 note("conflict " + name + ": deleted in the vdir but changed here; the card stays "
@@ -486,7 +481,6 @@ private:
     std::vector<std::string> deletions_;
     std::vector<std::pair<std::string, std::string>> conflicts_;
     std::vector<std::string> listed_;  // every item file of the vdir
-    bool emptied_ = false;
     bool lostCards_ = false;
     bool ownLoaded_ = false;
     std::map<std::string, uint64_t> ownFiles_;  // the own items' files and hashes

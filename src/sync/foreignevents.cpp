@@ -317,12 +317,9 @@ private:
         std::vector<VdirEntry> entries;
         if (FileResult r = listVdir(places_.vdir, ".ics", entries); !r.ok)
             return {StatusMissing, r.error};
-        // A vdir emptied at once was far more likely lost than emptied item by
-        // item: the lines stay, and nothing is deleted for it.
-        emptied_ = entries.empty() && !state_.files.empty();
-        if (emptied_)
-            note("the vdir " + places_.vdir +
-                 " has no item now: the lines of other clients' items stay in the notes");
+        // A vdir emptied at once (lost, most likely) takes the other clients'
+        // lines out of the notes: they are still on the server and come back
+        // with the items, and lines the user changed stay as the note's own.
         for (const VdirEntry& entry : entries) listed_.push_back(entry.name);
         for (const VdirEntry& entry : entries) {
             const std::string& name = entry.name;
@@ -511,7 +508,6 @@ private:
     SyncFailure goneFromVdir(const std::string& name,
                              const std::vector<std::pair<CivilDay, size_t>>& blocks,
                              std::map<std::string, OrganiserSide>& mine) {
-        if (emptied_) return keepAsItWas(name, blocks);
         bool any = false;
         for (const auto& [day, b] : blocks) {
             const std::string& key = state_.days.at(day).blocks[b].key;
@@ -920,7 +916,6 @@ private:
     std::map<std::string, std::string> writes_;  // vdir files to replace
     std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
     std::vector<std::string> listed_;  // every item file of the vdir
-    bool emptied_ = false;
     bool lostNotes_ = false;
     bool pendingSaved_ = false;
     bool blocksIndexed_ = false;
