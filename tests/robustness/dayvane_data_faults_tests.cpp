@@ -23,6 +23,7 @@
 
 #include "cards/cardbuilders.h"
 #include "support/casename.h"
+#include "support/fileops.h"
 #include "support/replay.h"
 
 namespace {
@@ -203,33 +204,12 @@ void expectWholeFilesAndNoHiddenNote(const TempDir& dir, const Files& before, co
     }
 }
 
-struct LoggedCall {
-    long number = 0;
-    std::string call;
-    std::string path;
-};
-
-// The operations that take part in changing a file, of the "file-op N OP NAME"
-// lines that DAYVANE_FILE_FAULT=list writes: a close counts after a write or a
-// sync of the same file, not after reading one.
-std::vector<LoggedCall> changingCalls(const std::string& err) {
-    std::vector<LoggedCall> all;
-    std::istringstream lines(err);
-    for (std::string word; lines >> word;) {
-        if (word != "file-op") continue;
-        LoggedCall next;
-        lines >> next.number >> next.call >> next.path;
-        all.push_back(next);
-    }
-    std::vector<LoggedCall> calls;
+// The operations of a run that take part in changing a file.
+std::vector<FileOpLine> changingCalls(const std::string& err) {
+    const std::vector<FileOpLine> all = fileOps(err);
+    std::vector<FileOpLine> calls;
     for (size_t i = 0; i < all.size(); ++i) {
-        const std::string& op = all[i].call;
-        const bool afterWriting = i > 0 && all[i - 1].path == all[i].path &&
-                                  (all[i - 1].call == "write" || all[i - 1].call == "sync");
-        if (op == "create" || op == "write" || op == "sync" || op == "rename" ||
-            op == "sync-folder" || op == "erase" || (op == "close" && afterWriting)) {
-            calls.push_back(all[i]);
-        }
+        if (changesAFile(all, i)) calls.push_back(all[i]);
     }
     return calls;
 }
@@ -237,7 +217,7 @@ std::vector<LoggedCall> changingCalls(const std::string& err) {
 struct Reference {
     Files before;
     Files after;
-    std::vector<LoggedCall> calls;
+    std::vector<FileOpLine> calls;
 };
 
 Reference referenceRun(const DataCase& c) {
@@ -264,8 +244,8 @@ void expectTheRerunFinishesTheWork(TempDir& dir, const DataCase& c, const Refere
         EXPECT_FALSE(isTemporary(name)) << where << ", then run again: " << name << " was left";
 }
 
-std::string whereOf(const std::string& what, const LoggedCall& call) {
-    return what + " " + std::to_string(call.number) + " " + call.call + " " + call.path;
+std::string whereOf(const std::string& what, const FileOpLine& call) {
+    return what + " " + std::to_string(call.number) + " " + call.op + " " + call.name;
 }
 
 class DataFaults : public testing::TestWithParam<DataCase> {};
@@ -274,7 +254,7 @@ TEST_P(DataFaults, AKillBeforeAnyFileCallLeavesWholeFilesAndTheRerunFinishes) {
     const DataCase& c = GetParam();
     const Reference reference = referenceRun(c);
     ASSERT_GE(reference.calls.size(), 4u);
-    for (const LoggedCall& call : reference.calls) {
+    for (const FileOpLine& call : reference.calls) {
         const std::string where = whereOf("killed before", call);
         TempDir dir;
         c.setUp(dir);
@@ -289,7 +269,7 @@ TEST_P(DataFaults, AKillBeforeAnyFileCallLeavesWholeFilesAndTheRerunFinishes) {
 TEST_P(DataFaults, AFailingFileCallIs73WithItsReasonAndTheRerunFinishes) {
     const DataCase& c = GetParam();
     const Reference reference = referenceRun(c);
-    for (const LoggedCall& call : reference.calls) {
+    for (const FileOpLine& call : reference.calls) {
         for (const char* error : {"EIO", "ENOSPC"}) {
             const std::string where = whereOf(std::string(error) + " at", call);
             TempDir dir;

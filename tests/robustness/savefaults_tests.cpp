@@ -17,6 +17,7 @@
 
 #include "cards/cardbuilders.h"
 #include "support/casename.h"
+#include "support/fileops.h"
 #include "support/replay.h"
 
 namespace {
@@ -106,26 +107,6 @@ void expectWholeFilesAndMarkedNotes(const TempDir& dir, const Files& before, con
     }
 }
 
-struct FileOpLine {
-    long number;
-    std::string op;
-    std::string name;
-};
-
-// The file operations of a run, as DAYVANE_FILE_FAULT=list writes them.
-std::vector<FileOpLine> fileOps(const std::string& err) {
-    std::vector<FileOpLine> ops;
-    std::istringstream lines(err);
-    std::string word;
-    while (lines >> word) {
-        if (word != "file-op") continue;
-        FileOpLine line;
-        lines >> line.number >> line.op >> line.name;
-        ops.push_back(line);
-    }
-    return ops;
-}
-
 struct Reference {
     Files before;
     Files after;
@@ -182,21 +163,12 @@ TEST_P(SaveFaults, AKillBeforeAnyFileOperationLeavesWholeFiles) {
     }
 }
 
-// The operations of the saves: creating the temporary file, writing, syncing,
-// closing it, renaming it over the old file, syncing the folder, erasing.
-bool isSaveOp(const std::vector<FileOpLine>& ops, size_t i) {
-    const std::string& op = ops[i].op;
-    if (op == "close") return i > 0 && ops[i - 1].op == "sync" && ops[i - 1].name == ops[i].name;
-    return op == "create" || op == "write" || op == "sync" || op == "rename" ||
-           op == "sync-folder" || op == "erase";
-}
-
 TEST_P(SaveFaults, EveryFailingSaveOperationIsRunTimeError101AndLeavesWholeFiles) {
     const SaveCase& c = GetParam();
     const Reference reference = referenceRun(c);
     int failures = 0;
     for (size_t i = 0; i < reference.ops.size(); ++i) {
-        if (!isSaveOp(reference.ops, i)) continue;
+        if (!changesAFile(reference.ops, i)) continue;
         const FileOpLine& op = reference.ops[i];
         for (const char* error : {"EIO", "ENOSPC"}) {
             const std::string where = std::string(error) + " at " + std::to_string(op.number) +

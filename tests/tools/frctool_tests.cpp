@@ -148,6 +148,10 @@ TEST(Frctool, BadInputIsRefusedWithAMessageAndStatus1) {
     TempDir dir;
     EXPECT_EQ(frctool(dir, "to-png").status, 1);
     EXPECT_EQ(frctool(dir, "to-bmp a b").status, 1);
+    EXPECT_EQ(frctool(dir, "--bogus to-png a b").status, 1);
+    const ToolRun help = frctool(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");  // the usage goes to standard output
     EXPECT_EQ(frctool(dir, "to-png " + argument(dir.path() / "missing") + " x").status, 1);
 }
 

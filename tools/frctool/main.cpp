@@ -9,12 +9,14 @@
 
 #include "frctool.h"
 #include "platform/atomicfile.h"
+#include "platform/commandline.h"
 
 namespace {
 
 constexpr const char* usage =
     "usage: frctool to-frc IN.png OUT.frc\n"
     "       frctool to-png IN.frc OUT.png\n"
+    "       frctool --help\n"
     "\n"
     "to-frc: IN.png is 1 ... 640 x 5 ... 350 pixels, a palette PNG whose indexes are\n"
     "        the colour numbers 0 ... 15, or any other PNG (mapped to the nearest of\n"
@@ -64,16 +66,20 @@ int toPng(const std::string& in, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fputs(usage, stderr);
-        return 1;
+    static constexpr OptionSpec Options[] = {{"help", false, 'h'}};
+    const ParsedCommandLine line =
+        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), Options);
+    if (line.fault == ParsedCommandLine::Fault::None && !line.options.empty()) {
+        std::fputs(usage, stdout);
+        return 0;
     }
-    const std::string command = argv[1];
-    if (command != "to-frc" && command != "to-png") {
+    const std::vector<std::string>& words = line.operands;
+    if (line.fault != ParsedCommandLine::Fault::None || words.size() != 3 ||
+        (words[0] != "to-frc" && words[0] != "to-png")) {
         std::fputs(usage, stderr);
         return 1;
     }
     std::string error;
     if (!startSurface(error)) return fail(error);
-    return command == "to-frc" ? toFrc(argv[2], argv[3]) : toPng(argv[2], argv[3]);
+    return words[0] == "to-frc" ? toFrc(words[1], words[2]) : toPng(words[1], words[2]);
 }

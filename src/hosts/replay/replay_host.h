@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/print/printsystem.h"
 #include "hosts/keypacer.h"
+#include "hosts/print/printsystem.h"
 #include "hosts/replay/keyscript.h"
 #include "hosts/replay/trace.h"
 #include "platform/host.h"
