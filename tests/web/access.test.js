@@ -404,3 +404,19 @@ test('on a phone the key row and an input method type into the organiser', async
   await context.close();
   fs.rmSync(work, {recursive: true, force: true});
 });
+
+// ---- storage that stays ----
+
+test('the storage line says whether the browser keeps the folder, and dates the last zip', async () => {
+  const page = await web.openPage(shared.browser, shared.server);
+  await page.waitForFunction(() => window.dayvane.state.storagePersistent !== undefined);
+  const line = () => page.evaluate(() => document.getElementById('storage').textContent);
+  const kept = await page.evaluate(() => window.dayvane.state.storagePersistent);
+  assert.match(await line(), kept ? /keeps your notes for good/ : /download a \.zip .*last: never/);
+  await page.click('#download-zip');
+  await page.waitForFunction(() =>
+    /^Saved dayvane-folder\.zip \(\d+ files\)\.$/.test(window.dayvane.status.textContent),
+  );
+  if (!kept) assert.match(await line(), new RegExp('last: ' + web.TEST_DATE));
+  await page.browserContext().close();
+});
