@@ -59,8 +59,11 @@ std::optional<Reminder> appointmentReminder(CivilDay day, std::string_view line,
     if (!minute) return std::nullopt;
     Reminder r;
     r.key = isoDate(day) + " " + std::string(line);
-    r.until = localTimeOf(day, *minute);
-    r.due = r.until - int64_t{before} * 60;
+    const int64_t starts = localTimeOf(day, *minute);
+    r.due = starts - int64_t{before} * 60;
+    // Still sent within the appointment's own minute: a wake-up a little late
+    // (or --before 0) must not lose it.
+    r.until = starts + 59;
     r.summary = "Dayvane " + isoDate(day) + " " + std::string(line.substr(0, 5));
     r.body = std::string(line);
     return r;

@@ -34,7 +34,7 @@ struct Reminder {
 };
 
 // The reminder of an appointment line of the day (UTF-8): due `before` minutes
-// ahead of it, until it starts. None for a line that is no appointment.
+// ahead of it, until the end of its minute. None for a line that is no appointment.
 std::optional<Reminder> appointmentReminder(CivilDay day, std::string_view line, int before);
 // The reminder of a birthday or anniversary line: due through the whole day.
 Reminder dayReminder(CivilDay day, std::string_view text);

@@ -95,6 +95,11 @@ TEST(Reminders, AreDueFromTheirMinuteUntilTheAppointmentAndOnlyOnce) {
     EXPECT_EQ(remindersDue(all, {}, localTimeOf(day, 601)).size(), 1u);  // past
     EXPECT_EQ(nextDue(all, {}, at0945 - 60), at0945);
     EXPECT_EQ(nextDue(all, {}, at0945), std::nullopt);
+    // With no minutes before, a wake-up within the appointment's minute still sends it.
+    const std::vector<Reminder> atOnce = {*appointmentReminder(day, "10:00 Dentist", 0)};
+    EXPECT_EQ(remindersDue(atOnce, {}, localTimeOf(day, 600) + 30).size(), 1u);
+    EXPECT_EQ(remindersDue(atOnce, {}, localTimeOf(day, 601)).size(), 0u);
+    EXPECT_FALSE(appointmentReminder(day, "shopping", 15).has_value());
 }
 
 }  // namespace

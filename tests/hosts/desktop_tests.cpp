@@ -306,9 +306,9 @@ TEST(DesktopHost, HelpVersionAndAnUnknownOption) {
     EXPECT_EQ(help.out.rfind("usage: dayvane [--dir DIR] [--help] [--version]\n", 0), 0u)
         << help.out;
     // The main keys, and where the rest is told.
-    for (const char* key : {"\n  S           show and edit the day's note", "\n  C           the card file",
-                            "\n  B           the biorhythm chart", "\n  Esc ", "F2 saves it",
-                            "man dayvane;"})
+    for (const char* key :
+         {"\n  S           show and edit the day's note", "\n  C           the card file",
+          "\n  B           the biorhythm chart", "\n  Esc ", "F2 saves it", "man dayvane;"})
         EXPECT_NE(help.out.find(key), std::string::npos) << key << " not in\n" << help.out;
     EXPECT_EQ(help.err, "");
 

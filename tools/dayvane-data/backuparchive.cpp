@@ -46,7 +46,7 @@ std::vector<Item> itemsOf(const std::string& root) {
     for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end;
          !error && it != end; it.increment(error)) {
         Item item;
-        item.relative = fs::relative(it->path(), root, error).generic_string();
+        item.relative = it->path().lexically_relative(root).generic_string();
         if (error || lstat(it->path().c_str(), &item.st) != 0) continue;
         if (isKeptOut(item.relative)) {
             it.disable_recursion_pending();
