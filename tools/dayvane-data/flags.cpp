@@ -14,6 +14,7 @@ bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec
                 ParsedFlags& parsed, std::string& error) {
     const std::string command = args.empty() ? std::string() : args[0];
     std::vector<OptionSpec> table;
+    table.reserve(specs.size());
     for (const FlagSpec& spec : specs) table.push_back({spec.name, spec.takesValue});
     // The shared reader stops at the first operand: each operand is taken, and
     // the reading goes on after it, so flags may follow the operands too.
