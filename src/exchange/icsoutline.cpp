@@ -67,6 +67,18 @@ bool yearlyRule(std::string_view rule) {
     return yearly;
 }
 
+// The rule's INTERVAL (1 when it has none), at most one past the limit.
+long ruleInterval(std::string_view rule) {
+    const std::string text = upper(rule);
+    size_t at = text.find("INTERVAL=");
+    if (at == std::string::npos) return 1;
+    at += 9;
+    long interval = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        interval = std::min<long>(interval * 10 + (text[at] - '0'), MaxIcsRuleInterval + 1);
+    return interval;
+}
+
 // A component directly in a VCALENDAR (an event, a time zone, a to-do), held
 // until its END shows whether it is kept.
 struct PendingComponent {
@@ -175,6 +187,9 @@ private:
     void property(ContentLine& line, const std::string& fault) {
         PendingComponent& c = pending_;
         if (!fault.empty()) c.leaveOut(fault, line.line);
+        if (nameOf(line.text) == "RRULE" && ruleInterval(valueOf(line.text)) > MaxIcsRuleInterval)
+            c.leaveOut("with a rule of an INTERVAL over " + std::to_string(MaxIcsRuleInterval),
+                       line.line);
         if (++c.properties > MaxIcsItemProperties)
             c.leaveOut("of more than " + std::to_string(MaxIcsItemProperties) + " properties",
                        line.line);

@@ -19,7 +19,10 @@ inline constexpr size_t MaxIcsBytes = 64u << 20;      // a larger file is refuse
 inline constexpr size_t MaxIcsLineBytes = 8u << 20;   // an unfolded content line
 inline constexpr size_t MaxIcsItemBytes = 16u << 20;  // a component with its lines
 inline constexpr int MaxIcsItemProperties = 20000;    // a component's properties
-inline constexpr int MaxIcsNesting = 8;               // components within components
+inline constexpr int MaxIcsNesting = 8;
+// libical keeps a rule's INTERVAL in 16 bits: a larger one would give other
+// occurrences on the desktop than in the web page.
+inline constexpr long MaxIcsRuleInterval = 32767;  // components within components
 
 struct IcsOutline {
     // The content lines kept, in order: every line of the VCALENDARs less the

@@ -108,6 +108,16 @@ const HostileCase hostileCases[] = {
              "END:VEVENT\r\n");
      },
      0, "imported 0, skipped 1: 1 rule not followed\n", ":4: skipped: a rule of every second"},
+    {"interval_past_sixteen_bits",
+     [] {
+         return calendar(
+             "BEGIN:VEVENT\r\nUID:s\r\nDTSTART:19700105T090000Z\r\n"
+             "RRULE:FREQ=MINUTELY;INTERVAL=201600\r\nSUMMARY:Twenty weeks\r\n"
+             "END:VEVENT\r\n" +
+             event("b"));
+     },
+     0, "imported 1, skipped 1: 1 past a size limit\n",
+     ":4: skipped: VEVENT with a rule of an INTERVAL over 32767 (line 7)"},
     {"daily_rule_that_never_matches",
      [] {
          return calendar(
