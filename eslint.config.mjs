@@ -14,6 +14,9 @@ const globals = require('globals');
 // What one page script defines for the others (index.html's order).
 const PAGE_NAMES = {
   Module: 'writable',
+  FOLDER_DB_NAME: 'readonly',
+  FOLDER_STORE: 'readonly',
+  readStoredFolder: 'readonly',
   fflate: 'readonly',
   ICAL: 'readonly',
   DataFolder: 'readonly',

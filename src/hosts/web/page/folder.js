@@ -7,15 +7,8 @@
 // always holds either the old or the new version of each save: a reload or a
 // closed tab in the middle loses nothing that was saved before.
 
-const FOLDER_DB_VERSION = 1;
-const FOLDER_STORE = 'files';
-
-function idbRequest(request) {
-  return new Promise((resolve, reject) => {
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
-}
+// The database's name, version and store, and its reading, are index.html's:
+// its first script reads the folder before the page's other scripts have run.
 
 function idbTransactionDone(transaction) {
   return new Promise((resolve, reject) => {
@@ -65,26 +58,15 @@ class DataFolder {
     this.reading = null; // the stored copy being read: {db, files}
   }
 
-  async openDatabase() {
-    const request = indexedDB.open(this.dbName, FOLDER_DB_VERSION);
-    request.onupgradeneeded = () => request.result.createObjectStore(FOLDER_STORE);
-    return idbRequest(request);
-  }
-
-  // Starts reading the stored copy (once); open() takes what it read. The
-  // reading needs no file system, so it can run while the program loads.
-  startReading() {
+  // Starts reading the stored copy (once), or takes a reading already
+  // started; open() takes what it read. The reading needs no file system, so
+  // it can run while the program loads.
+  startReading(started = null) {
     if (this.reading === null) {
-      this.reading = this.readStored();
+      this.reading = started ?? readStoredFolder(this.dbName);
       this.reading.catch(() => {}); // said by open()
     }
     return this.reading;
-  }
-
-  async readStored() {
-    const db = await this.openDatabase();
-    const store = db.transaction(FOLDER_STORE, 'readonly').objectStore(FOLDER_STORE);
-    return {db, files: await idbRequest(store.getAll())};
   }
 
   // Loads the stored copy into the file system at path and starts watching it.

@@ -45,7 +45,7 @@ class PageHost {
     this.form = {open: false, typed: false}; // the program's form at its last wait for a key
     this.leaving = false; // the page reloads itself: no question first
     this.closing = false; // the page is going away: the program's close request
-    this.dbName = params.get('db') || 'dayvane';
+    this.dbName = FOLDER_DB_NAME; // the page's address may name another (index.html)
     this.testing = params.has('test'); // a test drives the page: no print dialog
     this.clockStart = null; // a clock fixed by a test: its start, and when it started
     if (params.has('clock')) {
@@ -360,11 +360,12 @@ class PageHost {
   }
 
   // ---- data folder ----
-  // Starts reading the stored folder while the program's code still loads;
-  // only the tab that holds the folder's lock reads it (runAlone).
-  readFolder() {
+  // Starts reading the stored folder while the program's code still loads, or
+  // takes the reading index.html started; only the tab that holds the
+  // folder's lock reads it (runAlone).
+  readFolder(started) {
     this.reading = new DataFolder(null, this.dbName);
-    this.reading.startReading();
+    this.reading.startReading(started);
   }
 
   async openFolder(path) {
@@ -606,24 +607,28 @@ function startDayvane() {
 }
 
 // Runs the program once this tab holds the browser's lock for the folder: a
-// second tab would write the same folder. A tab that finds it taken waits for
-// it, and starts when the other tab goes.
+// second tab would write the same folder. The page's first script asked for
+// it (index.html) and, given it, began reading the folder: run gets that
+// reading (null: run reads it). A tab that found the lock taken waits for it,
+// and starts when the other tab goes.
 function runAlone(page, run) {
-  if (!navigator.locks?.request) {
-    run();
+  const start = window.dayvaneFolderStart;
+  if (start === null) {
+    run(null);
     return;
   }
-  const name = 'dayvane-' + page.dbName;
-  const hold = () => {
-    page.waitForOtherTab(false);
-    run();
-    return new Promise(() => {}); // held for as long as the page lives
-  };
-  navigator.locks.request(name, {ifAvailable: true}, (lock) => {
-    if (lock !== null) return hold();
+  start.held.then((held) => {
+    if (held) {
+      page.waitForOtherTab(false);
+      run(start.reading);
+      return;
+    }
     page.waitForOtherTab(true);
-    navigator.locks.request(name, hold);
-    return undefined;
+    navigator.locks.request('dayvane-' + page.dbName, () => {
+      page.waitForOtherTab(false);
+      run(readStoredFolder(page.dbName, start.opening));
+      return new Promise(() => {}); // held for as long as the page lives
+    });
   });
 }
 
@@ -650,7 +655,7 @@ startDayvane();
 const runtimeReady = new Promise((resolve) => {
   Module.onRuntimeInitialized = resolve;
 });
-runAlone(window.dayvane, () => {
-  window.dayvane.readFolder();
+runAlone(window.dayvane, (reading) => {
+  window.dayvane.readFolder(reading);
   runtimeReady.then(() => Module.callMain([]));
 });
