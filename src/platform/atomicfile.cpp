@@ -184,7 +184,7 @@ std::string folderOfPath(const std::string& path) {
 }
 
 std::string replacementTarget(std::string_view path) {
-    const std::string named(path);
+    std::string named(path);
     struct stat st;
     if (lstat(named.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
@@ -231,7 +231,7 @@ WriteResult FileBatch::commit() {
     if (staged_.size() <= FewFiles) {
         for (const Staged& s : staged_) {
             if (!syncWritten(s)) {
-                const WriteResult failed{errno, s.name};
+                WriteResult failed{errno, s.name};
                 discard();
                 return failed;
             }
@@ -239,7 +239,7 @@ WriteResult FileBatch::commit() {
     } else {
         for (const std::string& folder : folders) {
             if (!syncFileSystem(folder, staged_.front().name)) {
-                const WriteResult failed{errno, staged_.front().name};
+                WriteResult failed{errno, staged_.front().name};
                 discard();
                 return failed;
             }
@@ -248,7 +248,7 @@ WriteResult FileBatch::commit() {
     const std::string first = staged_.front().name;
     for (size_t i = 0; i < staged_.size(); ++i) {
         if (!renameStaged(staged_[i], options_)) {
-            const WriteResult failed{errno, staged_[i].name};
+            WriteResult failed{errno, staged_[i].name};
             staged_.erase(staged_.begin(), staged_.begin() + static_cast<ptrdiff_t>(i));
             discard();
             return failed;

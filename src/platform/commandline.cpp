@@ -6,6 +6,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
                                    std::span<const OptionSpec> specs) {
     constexpr int FirstLong = 256;  // getopt_long's answer for spec i is FirstLong + i
     std::vector<option> longOptions;
+    longOptions.reserve(specs.size() + 1);
     std::string shortOptions = "+:";  // stop at the first operand; ':' for a missing value
     for (size_t i = 0; i < specs.size(); ++i) {
         const int argument = specs[i].takesValue ? required_argument : no_argument;
@@ -20,6 +21,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
     std::vector<std::string> copies = args;
     copies.insert(copies.begin(), "program");
     std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
     const int argc = int(copies.size());

@@ -34,6 +34,7 @@ constexpr const char* StateName = "contacts.foreign";
 struct KnownCard {
     std::string uid;
     uint64_t hash = 0;
+    uint64_t signature = 0;  // of the file as the last sync saw it (VdirEntry)
     bool shown = false;  // a card stands for it
     std::string reason;  // why not, when not
     Contact card;        // the card it showed as
@@ -78,12 +79,12 @@ FileResult loadState(const std::string& path, CardsState& state) {
         line = static_cast<int>(i) + 2;
         if (r[0] == "vdir" && r.size() == 2) {
             state.vdir = r[1];
-        } else if (r[0] == "card" && r.size() == 14 && usableItemName(r[1])) {
-            KnownCard k{r[2], 0, r[4] == "1", r[5], {}};
+        } else if (r[0] == "card" && r.size() == 15 && usableItemName(r[1])) {
+            KnownCard k{r[2], 0, 0, r[4] == "1", r[5], {}};
             k.card.company = r[6] == "1";
             const std::array<std::string*, 7> fields = fieldsOf(k.card);
             for (size_t f = 0; f < fields.size(); ++f) *fields[f] = r[7 + f];
-            ok = parseHash(r[3], k.hash);
+            ok = parseHash(r[3], k.hash) && parseHash(r[14], k.signature);
             state.files[r[1]] = std::move(k);
         } else {
             ok = false;
@@ -100,7 +101,7 @@ std::string stateText(const CardsState& s) {
         const std::array<std::string*, 7> f = fieldsOf(c);
         text += recordLine({"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
                             c.company ? "1" : "0", *f[0], *f[1], *f[2], *f[3], *f[4], *f[5],
-                            *f[6]});
+                            *f[6], hashText(k.signature)});
     }
     return text;
 }
@@ -124,8 +125,10 @@ int likeness(const Contact& a, const Contact& b) {
 }
 
 struct VdirCard {
-    std::string text;
+    std::string text;  // read when needed: not for a file unchanged since the last sync
+    bool read = false;
     uint64_t hash = 0;
+    uint64_t signature = 0;
     bool changed = true;
     VCardView view;
 };
@@ -145,6 +148,7 @@ public:
         placeNewCards();
         if (SyncFailure f = writeCards()) return f;
         if (SyncFailure f = writeVdir()) return f;
+        shown.listed = listed_;
         for (const auto& [name, known] : next_.files) {
             if (vdir_.count(name) != 0) shown.files.insert(name);
             if (known.shown) shown.cards.push_back(cardForContact(known.card));
@@ -177,17 +181,23 @@ private:
     }
 
     SyncFailure readVdir() {
-        std::vector<std::string> names;
-        if (FileResult r = listVdir(places_.vdir, ".vcf", names); !r.ok)
+        std::vector<VdirEntry> entries;
+        if (FileResult r = listVdir(places_.vdir, ".vcf", entries); !r.ok)
             return {StatusMissing, r.error};
-        emptied_ = names.empty() && !state_.files.empty();
-        for (const std::string& name : names) {
+        for (const VdirEntry& entry : entries) listed_.push_back(entry.name);
+        for (const VdirEntry& entry : entries) {
+            const std::string& name = entry.name;
             if (!usableItemName(name)) continue;
             VdirCard file;
-            if (FileResult r = readWholeFile(places_.vdir + "/" + name, file.text); !r.ok)
-                return {StatusMissing, r.error};
-            file.hash = contentHash(file.text);
+            file.signature = entry.signature;
             const auto known = state_.files.find(name);
+            if (known != state_.files.end() && known->second.signature == entry.signature) {
+                file.hash = known->second.hash;
+                file.changed = false;
+                vdir_.emplace(name, std::move(file));
+                continue;
+            }
+            if (SyncFailure f = readCard(name, file)) return f;
             const bool same = known != state_.files.end() && known->second.hash == file.hash;
             if (!same && ownUnchanged(name, file.hash)) continue;  // the other part's
             if (!same) {
@@ -200,6 +210,15 @@ private:
             file.changed = !same;
             vdir_.emplace(name, std::move(file));
         }
+        return {};
+    }
+
+    SyncFailure readCard(const std::string& name, VdirCard& file) {
+        if (file.read) return {};
+        if (FileResult r = readWholeFile(places_.vdir + "/" + name, file.text); !r.ok)
+            return {StatusMissing, r.error};
+        file.read = true;
+        file.hash = contentHash(file.text);
         return {};
     }
 
@@ -250,10 +269,6 @@ private:
         const bool changedHere =
             wasShown && mine != now_.end() && !sameCard(mine->second, known->second.card);
         if (file == nullptr) {  // gone from the vdir
-            if (emptied_) {
-                next_.files[name] = known->second;
-                return;
-            }
             if (changedHere) {
                 ++report_.toOrganiser.conflicts;
                 note("conflict " + name + ": deleted in the vdir but changed here; the card stays "
@@ -266,9 +281,15 @@ private:
         }
         if (!file->changed) {
             KnownCard next = known->second;
+            next.signature = file->signature;
             if (deletedHere) {
                 deletions_.push_back(name);
                 ++report_.toVdir.deleted;
+                return;
+            }
+            if (changedHere && readCard(name, *file)) {
+                note("not written back " + name + ": it cannot be read");
+                next_.files[name] = known->second;
                 return;
             }
             if (changedHere) writeBack(name, *file, known->second.card, mine->second, nullptr);
@@ -283,7 +304,7 @@ private:
             return;
         }
         const Contact theirs = shownContact(file->view.contact);
-        KnownCard next{file->view.uid, file->hash, false, "", theirs};
+        KnownCard next{file->view.uid, file->hash, file->signature, false, "", theirs};
         if (!file->view.named) {
             next.reason = "no name";
             ++report_.notShown[next.reason];
@@ -413,6 +434,15 @@ private:
         if (FileResult r = batch.commit(); !r.ok) return {StatusCannotWrite, r.error};
         if (FileResult r = removeFiles(places_.vdir, deletions_); !r.ok)
             return {StatusCannotWrite, r.error};
+        // The signatures of the files written, as the next run will see them.
+        if (writes_.empty()) return {};
+        std::map<std::string, uint64_t> signatures;
+        if (FileResult r = signaturesOf(places_.vdir, ".vcf", signatures); !r.ok)
+            return {StatusMissing, r.error};
+        for (const auto& entry : writes_) {
+            const auto f = next_.files.find(entry.first);
+            if (f != next_.files.end()) f->second.signature = signatures[entry.first];
+        }
         return {};
     }
 
@@ -450,7 +480,7 @@ private:
     std::map<std::string, std::string> writes_;
     std::vector<std::string> deletions_;
     std::vector<std::pair<std::string, std::string>> conflicts_;
-    bool emptied_ = false;
+    std::vector<std::string> listed_;  // every item file of the vdir
     bool lostCards_ = false;
     bool ownLoaded_ = false;
     std::map<std::string, uint64_t> ownFiles_;  // the own items' files and hashes

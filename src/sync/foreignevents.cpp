@@ -63,6 +63,7 @@ struct ShownDay {
 struct KnownFile {
     std::string uid;
     uint64_t hash = 0;
+    uint64_t signature = 0;  // of the file as the last sync saw it (VdirEntry)
     int notShown = 0;    // occurrences that did not fit
     std::string reason;  // why (the first reason)
 };
@@ -135,10 +136,10 @@ bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
         s.vdir = r[1];
     } else if (r[0] == "window" && r.size() == 2) {
         s.window = r[1];
-    } else if (r[0] == "file" && r.size() == 6 && usableItemName(r[1])) {
-        KnownFile f{r[2], 0, 0, r[5]};
+    } else if (r[0] == "file" && r.size() == 7 && usableItemName(r[1])) {
+        KnownFile f{r[2], 0, 0, 0, r[5]};
         const std::optional<long> hidden = number(r[4], 1000000);
-        if (!parseHash(r[3], f.hash) || !hidden) return false;
+        if (!parseHash(r[3], f.hash) || !parseHash(r[6], f.signature) || !hidden) return false;
         f.notShown = static_cast<int>(*hidden);
         s.files[r[1]] = f;
     } else if (r[0] == "day" && r.size() == 2) {
@@ -196,8 +197,8 @@ std::string stateText(const EventsState& s) {
     text += recordLine({"vdir", s.vdir});
     text += recordLine({"window", s.window});
     for (const auto& [name, f] : s.files)
-        text += recordLine(
-            {"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown), f.reason});
+        text += recordLine({"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown),
+                            f.reason, hashText(f.signature)});
     for (const auto& [day, shown] : s.days) {
         text += recordLine({"day", dayKey(day)});
         for (const std::string& line : shown.lines) text += recordLine({"line", line});
@@ -254,8 +255,10 @@ struct DayPlan {
 };
 
 struct VdirItem {
-    std::string text;
+    std::string text;  // read when needed: not for a file unchanged since the last sync
+    bool read = false;
     uint64_t hash = 0;
+    uint64_t signature = 0;
     bool changed = true;  // new, or another text than at the last sync
     std::optional<EventItem> item;
 };
@@ -284,6 +287,7 @@ public:
             if (vdir_.count(entry.first) == 0 && !isOwnUid(entry.second.uid))
                 if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
         for (const auto& entry : vdir_) shown.files.insert(entry.first);
+        shown.listed = listed_;
         compose();
         if (SyncFailure f = writeVdir()) return f;
         if (SyncFailure f = savePending()) return f;
@@ -310,24 +314,30 @@ private:
     }
 
     SyncFailure readVdir() {
-        std::vector<std::string> names;
-        if (FileResult r = listVdir(places_.vdir, ".ics", names); !r.ok)
+        std::vector<VdirEntry> entries;
+        if (FileResult r = listVdir(places_.vdir, ".ics", entries); !r.ok)
             return {StatusMissing, r.error};
-        // A vdir emptied at once was far more likely lost than emptied item by
-        // item: the lines stay, and nothing is deleted for it.
-        emptied_ = names.empty() && !state_.files.empty();
-        if (emptied_)
-            note("the vdir " + places_.vdir +
-                 " has no item now: the lines of other clients' items stay in the notes");
-        for (const std::string& name : names) {
+        // A vdir emptied at once (lost, most likely) takes the other clients'
+        // lines out of the notes: they are still on the server and come back
+        // with the items, and lines the user changed stay as the note's own.
+        for (const VdirEntry& entry : entries) listed_.push_back(entry.name);
+        for (const VdirEntry& entry : entries) {
+            const std::string& name = entry.name;
             if (!usableItemName(name)) continue;
             VdirItem file;
-            if (FileResult r = readWholeFile(places_.vdir + "/" + name, file.text); !r.ok)
-                return {StatusMissing, r.error};
-            file.hash = contentHash(file.text);
+            file.signature = entry.signature;
             const auto known = state_.files.find(name);
+            const bool sameWindow = state_.window == window_;
+            if (known != state_.files.end() && known->second.signature == entry.signature &&
+                sameWindow) {
+                file.hash = known->second.hash;
+                file.changed = false;
+                vdir_.emplace(name, std::move(file));
+                continue;
+            }
+            if (SyncFailure f = readItem(name, file)) return f;
             const bool same = known != state_.files.end() && known->second.hash == file.hash &&
-                              state_.window == window_;
+                              sameWindow;
             if (!same && ownUnchanged(name, file.hash)) continue;  // the other part's
             if (!same) {
                 file.item = codec_.read(file.text, windowFirst(), windowLast());
@@ -338,6 +348,15 @@ private:
             file.changed = !same;
             vdir_.emplace(name, std::move(file));
         }
+        return {};
+    }
+
+    SyncFailure readItem(const std::string& name, VdirItem& file) {
+        if (file.read) return {};
+        if (FileResult r = readWholeFile(places_.vdir + "/" + name, file.text); !r.ok)
+            return {StatusMissing, r.error};
+        file.read = true;
+        file.hash = contentHash(file.text);
         return {};
     }
 
@@ -393,14 +412,18 @@ private:
     // --- 2. the organiser's side ---
 
     // Each block of the file in the last sync's layout: its day and index.
-    std::vector<std::pair<CivilDay, size_t>> blocksOf(const std::string& file) const {
-        std::vector<std::pair<CivilDay, size_t>> found;
-        for (const auto& [day, shown] : state_.days) {
-            if (plan_.count(day) == 0) continue;
-            for (size_t b = 0; b < shown.blocks.size(); ++b)
-                if (shown.blocks[b].file == file) found.emplace_back(day, b);
+    const std::vector<std::pair<CivilDay, size_t>>& blocksOf(const std::string& file) {
+        if (!blocksIndexed_) {
+            for (const auto& [day, shown] : state_.days) {
+                if (plan_.count(day) == 0) continue;
+                for (size_t b = 0; b < shown.blocks.size(); ++b)
+                    blocksByFile_[shown.blocks[b].file].emplace_back(day, b);
+            }
+            blocksIndexed_ = true;
         }
-        return found;
+        static const std::vector<std::pair<CivilDay, size_t>> none;
+        const auto it = blocksByFile_.find(file);
+        return it == blocksByFile_.end() ? none : it->second;
     }
 
     std::vector<std::string> linesNowOf(CivilDay day, size_t block) const {
@@ -449,7 +472,7 @@ private:
     // --- 3. each item ---
 
     SyncFailure syncItem(const std::string& name, VdirItem* file) {
-        const auto blocks = blocksOf(name);
+        const auto& blocks = blocksOf(name);
         std::map<std::string, OrganiserSide> mine = organiserSide(blocks);
         if (file == nullptr) return goneFromVdir(name, blocks, mine);
         if (file->item && !file->item->valid) {
@@ -467,6 +490,7 @@ private:
         std::erase_if(changes, [](const OccurrenceChange& c) { return emptyChange(c); });
         if (changes.empty() && !file->changed && !lostNotes_)
             return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
+        if (SyncFailure f = readItem(name, *file)) return f;
         if (!changes.empty()) {
             bool written = false;
             if (SyncFailure f = writeBack(name, *file, changes, conflicted, written)) return f;
@@ -484,7 +508,6 @@ private:
     SyncFailure goneFromVdir(const std::string& name,
                              const std::vector<std::pair<CivilDay, size_t>>& blocks,
                              std::map<std::string, OrganiserSide>& mine) {
-        if (emptied_) return keepAsItWas(name, blocks);
         bool any = false;
         for (const auto& [day, b] : blocks) {
             const std::string& key = state_.days.at(day).blocks[b].key;
@@ -619,7 +642,11 @@ private:
                 plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now)};
         }
         const auto known = state_.files.find(name);
-        if (known != state_.files.end()) next_.files[name] = known->second;
+        if (known != state_.files.end()) {
+            next_.files[name] = known->second;
+            const auto now = vdir_.find(name);
+            if (now != vdir_.end()) next_.files[name].signature = now->second.signature;
+        }
         return {};
     }
 
@@ -630,7 +657,7 @@ private:
         std::map<std::pair<std::string, CivilDay>, size_t> before;
         for (const auto& [day, b] : blocks)
             before[{state_.days.at(day).blocks[b].key, day}] = b;
-        KnownFile known{file.item->uid, file.hash, 0, ""};
+        KnownFile known{file.item->uid, file.hash, file.signature, 0, ""};
         for (const ItemOccurrence& o : file.item->occurrences) {
             for (const CivilDay day : o.days) {
                 if (!inWindow(day)) continue;
@@ -802,6 +829,15 @@ private:
         const std::vector<std::string> gone(deleted_.begin(), deleted_.end());
         if (FileResult r = removeFiles(places_.vdir, gone); !r.ok)
             return {StatusCannotWrite, r.error};
+        // The signatures of the files written, as the next run will see them.
+        if (writes_.empty()) return {};
+        std::map<std::string, uint64_t> signatures;
+        if (FileResult r = signaturesOf(places_.vdir, ".ics", signatures); !r.ok)
+            return {StatusMissing, r.error};
+        for (const auto& entry : writes_) {
+            const auto f = next_.files.find(entry.first);
+            if (f != next_.files.end()) f->second.signature = signatures[entry.first];
+        }
         return {};
     }
 
@@ -879,9 +915,11 @@ private:
     std::map<CivilDay, std::vector<std::string>> changedDays_;
     std::map<std::string, std::string> writes_;  // vdir files to replace
     std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
-    bool emptied_ = false;
+    std::vector<std::string> listed_;  // every item file of the vdir
     bool lostNotes_ = false;
     bool pendingSaved_ = false;
+    bool blocksIndexed_ = false;
+    std::map<std::string, std::vector<std::pair<CivilDay, size_t>>> blocksByFile_;
     SyncState own_;  // the last sync of the organiser's own items
     bool ownLoaded_ = false;
     std::map<std::string, uint64_t> ownFiles_;  // their files and hashes

@@ -18,6 +18,7 @@
 struct ForeignShown {
     std::map<CivilDay, std::vector<std::vector<std::string>>> lines;
     std::set<std::string> files;
+    std::vector<std::string> listed;  // every item file of the vdir (listed once a run)
 };
 
 // Syncs the other clients' items of the vdir with the notes. The data folder

@@ -47,6 +47,31 @@ std::vector<std::string>& fieldLines(BlockFields& f, Field field) {
     return field == LocationField ? f.location : f.description;
 }
 
+// Two lines that are one line changed: the same "HH:MM " in front, or a word
+// of three letters or more in common.
+bool alike(const std::string& a, const std::string& b) {
+    std::string rest;
+    const std::optional<int> ta = leadingTime(a, rest);
+    if (ta && ta == leadingTime(b, rest)) return true;
+    const auto words = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::string word;
+        for (const char c : line + " ") {
+            if (c == ' ' || c == ',' || c == '.' || c == ':' || c == ';') {
+                if (word.size() >= 3) out.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> wa = words(a), wb = words(b);
+    return std::any_of(wa.begin(), wa.end(), [&](const std::string& w) {
+        return std::find(wb.begin(), wb.end(), w) != wb.end();
+    });
+}
+
 }  // namespace
 
 std::optional<int> leadingTime(const std::string& line, std::string& rest) {
@@ -164,19 +189,23 @@ std::vector<int> ownersNow(const std::vector<std::string>& before, const std::ve
                                                : std::max(common[i + 1][j], common[i][j + 1]);
     std::vector<int> result(m, -1);
     const auto ownerOf = [&](size_t i) { return i < owners.size() ? owners[i] : -1; };
-    // One stretch of changed lines: old [a, b) became new [c, d).
+    // One stretch of changed lines: old [a, b) became new [c, d). A new line
+    // like the next old one (the same time in front, or a word in common) is
+    // taken as that line changed; an old line that no new one is like was
+    // removed; a new line like none was added, and belongs to a block only
+    // when it stands inside it.
     const auto assign = [&](size_t a, size_t b, size_t c, size_t d) {
-        if (b - a == d - c) {
-            for (size_t k = 0; c + k < d; ++k) result[c + k] = ownerOf(a + k);
-            return;
+        size_t i = a;
+        for (size_t j = c; j < d; ++j) {
+            size_t k = i;
+            while (k < b && !alike(before[k], now[j])) ++k;
+            if (k < b) {
+                result[j] = ownerOf(k);
+                i = k + 1;
+                continue;
+            }
+            result[j] = i > 0 && i < n && ownerOf(i - 1) == ownerOf(i) ? ownerOf(i) : -1;
         }
-        int owner = -1;
-        if (b > a) {
-            for (size_t i = a; i < b && owner < 0; ++i) owner = ownerOf(i);
-        } else if (a > 0 && a < n && ownerOf(a - 1) == ownerOf(a)) {
-            owner = ownerOf(a);
-        }
-        for (size_t j = c; j < d; ++j) result[j] = owner;
     };
     size_t i = 0, j = 0, a = 0, c = 0;
     while (i < n && j < m) {

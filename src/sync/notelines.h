@@ -39,9 +39,9 @@ std::string descriptionText(const BlockFields& fields);
 
 // For each line of the note now, the owner of the line in the note as the last
 // sync left it (an index into its blocks; -1 for the note's own lines), found
-// by a line-by-line comparison: a kept line keeps its owner, lines that
-// replace lines of one block belong to it, lines added between two lines of a
-// block belong to it, other added lines are the note's own.
+// by a line-by-line comparison: a kept line keeps its owner, a changed line
+// its old line's, lines added between two lines of a block belong to it,
+// other added lines are the note's own.
 std::vector<int> ownersNow(const std::vector<std::string>& before, const std::vector<int>& owners,
                            const std::vector<std::string>& now);
 

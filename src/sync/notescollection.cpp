@@ -145,7 +145,11 @@ std::vector<bool> othersLinesOf(const std::vector<std::string>& lines,
 }
 
 std::vector<std::string> NotesCollection::ownLines(CivilDay day) const {
-    std::vector<std::string> lines = noteLinesOf(day);
+    return ownLinesOf(day, noteLinesOf(day));
+}
+
+std::vector<std::string> NotesCollection::ownLinesOf(CivilDay day,
+                                                     std::vector<std::string> lines) const {
     const auto blocks = others_.lines.find(day);
     if (blocks == others_.lines.end()) return lines;
     const std::vector<bool> theirs = othersLinesOf(lines, blocks->second);
@@ -201,7 +205,7 @@ SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
     loadMarks();
     for (const NotedDay& day : notedDays(windowFirst(), windowLast())) {
-        const std::vector<std::string> own = ownLines(day.day);
+        const std::vector<std::string> own = ownLinesOf(day.day, shownLines(day.note));
         const auto summary = std::find_if(own.begin(), own.end(),
                                           [](const std::string& l) { return !blank(l); });
         if (summary == own.end()) continue;

@@ -25,6 +25,7 @@ public:
 
 private:
     std::vector<std::string> ownLines(CivilDay day) const;
+    std::vector<std::string> ownLinesOf(CivilDay day, std::vector<std::string> lines) const;
     bool replaceOwnLines(CivilDay day, const std::vector<std::string>& lines);
     std::vector<CalendarEvent> eventsOf(std::string_view text) const;
 

@@ -54,8 +54,15 @@ SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
     if (SyncFailure f = syncForeignEvents(codec, places, report, others)) return f;
     SyncPlaces own = places;
     own.othersFiles = &others.files;
+    own.listed = &others.listed;
     NotesCollection notes(codec, others);
+    const SyncCounts before = report.toOrganiser;
     if (SyncFailure f = syncCollection(notes, own, report)) return f;
+    // Own items taken in moved the other clients' lines in their notes.
+    const SyncCounts& after = report.toOrganiser;
+    if (after.added == before.added && after.changed == before.changed &&
+        after.deleted == before.deleted)
+        return {};
     return recordForeignEvents(places);
 }
 
@@ -64,6 +71,7 @@ SyncFailure syncContacts(const SyncPlaces& places, SyncReport& report) {
     if (SyncFailure f = syncForeignCards(places, report, others)) return f;
     SyncPlaces own = places;
     own.othersFiles = &others.files;
+    own.listed = &others.listed;
     CardsCollection cards(others.cards);
     return syncCollection(cards, own, report);
 }
@@ -73,8 +81,8 @@ SyncFailure syncContacts(const SyncPlaces& places, SyncReport& report) {
 SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folders,
                            SyncReport& report) {
     FolderLock calendarLock, contactsLock;
-    SyncPlaces calendar{folders.dataFolder, "", nullptr};
-    SyncPlaces contacts{folders.dataFolder, "", nullptr};
+    SyncPlaces calendar{folders.dataFolder, "", nullptr, nullptr};
+    SyncPlaces contacts{folders.dataFolder, "", nullptr, nullptr};
     if (SyncFailure f =
             openVdir(folders.dataFolder, "calendar", folders.calendar, calendarLock, calendar.vdir))
         return f;

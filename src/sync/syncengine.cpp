@@ -94,7 +94,9 @@ private:
 
     SyncFailure readVdir() {
         std::vector<std::string> names;
-        if (FileResult r = listVdir(vdir_, c_.extension(), names); !r.ok)
+        if (places_.listed != nullptr)
+            names = *places_.listed;
+        else if (FileResult r = listVdir(vdir_, c_.extension(), names); !r.ok)
             return {StatusMissing, r.error};
         std::map<std::string, std::string> knownByFile;  // file name to UID, of the last sync
         for (const auto& [uid, item] : state_.items) knownByFile[item.fileName] = uid;

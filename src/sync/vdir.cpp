@@ -42,8 +42,8 @@ std::string pathIn(const std::string& folder, std::string_view name) {
 }  // namespace
 
 FileResult listVdir(const std::string& folder, std::string_view extension,
-                    std::vector<std::string>& names) {
-    names.clear();
+                    std::vector<VdirEntry>& entries) {
+    entries.clear();
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return failure(folder);
     errno = 0;
@@ -52,12 +52,41 @@ FileResult listVdir(const std::string& folder, std::string_view extension,
         if (name.empty() || name[0] == '.' || !endsWith(name, extension)) continue;
         struct stat info;
         if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, 0) != 0) continue;
-        if (S_ISREG(info.st_mode)) names.push_back(name);
+        if (S_ISREG(info.st_mode)) {
+            const uint64_t facts[] = {static_cast<uint64_t>(info.st_size),
+                                      static_cast<uint64_t>(info.st_ino),
+                                      static_cast<uint64_t>(info.st_mtim.tv_sec),
+                                      static_cast<uint64_t>(info.st_mtim.tv_nsec),
+                                      static_cast<uint64_t>(info.st_ctim.tv_sec),
+                                      static_cast<uint64_t>(info.st_ctim.tv_nsec)};
+            entries.push_back(
+                {name, contentHash(std::string_view(reinterpret_cast<const char*>(facts),
+                                                    sizeof facts))});
+        }
         errno = 0;
     }
     if (errno != 0) return failure(folder);
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const VdirEntry& a, const VdirEntry& b) { return a.name < b.name; });
     return {};
+}
+
+FileResult signaturesOf(const std::string& folder, std::string_view extension,
+                        std::map<std::string, uint64_t>& signatures) {
+    std::vector<VdirEntry> entries;
+    FileResult r = listVdir(folder, extension, entries);
+    signatures.clear();
+    for (const VdirEntry& e : entries) signatures[e.name] = e.signature;
+    return r;
+}
+
+FileResult listVdir(const std::string& folder, std::string_view extension,
+                    std::vector<std::string>& names) {
+    std::vector<VdirEntry> entries;
+    FileResult r = listVdir(folder, extension, entries);
+    names.clear();
+    for (VdirEntry& e : entries) names.push_back(std::move(e.name));
+    return r;
 }
 
 FileResult readWholeFile(const std::string& path, std::string& text) {

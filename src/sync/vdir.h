@@ -5,6 +5,7 @@
 // new one, never a part of either.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,18 @@ struct FileResult {
 // order. Hidden files (our temporary files among them) are not items.
 FileResult listVdir(const std::string& folder, std::string_view extension,
                     std::vector<std::string>& names);
+// The same, each with a signature of its size, times and inode: a file whose
+// signature is the same as at the last sync has not been written since (every
+// writer of a vdir replaces an item with a new file), so it need not be read.
+struct VdirEntry {
+    std::string name;
+    uint64_t signature = 0;
+};
+FileResult listVdir(const std::string& folder, std::string_view extension,
+                    std::vector<VdirEntry>& entries);
+// The signatures of the item files, by name.
+FileResult signaturesOf(const std::string& folder, std::string_view extension,
+                        std::map<std::string, uint64_t>& signatures);
 // Reads a whole file.
 FileResult readWholeFile(const std::string& path, std::string& text);
 // Replaces (or makes) folder/name with the text: a hidden temporary file in the

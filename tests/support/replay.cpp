@@ -33,7 +33,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int RunTimeoutMs = 20000;  // a replay run takes well under a second
+// A replay run takes well under a second, the hostile imports a few. The
+// limit only catches a run that hangs; under the sanitizers, with ./test's
+// other builds beside it, the heaviest runs take many times as long.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DAYVANE_TESTS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(DAYVANE_TESTS_SANITIZED)
+constexpr int RunTimeoutMs = 90000;
+#else
+constexpr int RunTimeoutMs = 20000;
+#endif
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

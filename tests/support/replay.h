@@ -146,7 +146,8 @@ struct ReplayResult {
 };
 
 // Runs dayvane-replay on the folder with the options, waits for it (at most 20
-// seconds, then it is killed and the test fails) and collects its results.
+// seconds, 90 under the sanitizers, then it is killed and the test fails) and
+// collects its results.
 ReplayResult runReplay(TempDir& dir, const ReplayOptions& options);
 
 // While it lives, writes that would make a file larger than `bytes` fail (EFBIG)
@@ -174,8 +175,9 @@ struct ProcessRun {
 // Runs a program (args[0] is its path; no shell) with standard input from
 // /dev/null and the test's environment changed by `environment` ("NAME=value"
 // sets, "NAME" removes). `whileRunning` is called with the process id once it
-// has started. After 20 seconds it is killed and the test fails. With `identity`
-// the program runs as that user, without supplementary groups.
+// has started. After 20 seconds (90 under the sanitizers) it is killed and the
+// test fails. With `identity` the program runs as that user, without
+// supplementary groups.
 ProcessRun runProcess(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {},
                       const std::function<void(pid_t)>& whileRunning = {},

@@ -2,7 +2,7 @@
 
 #include "flags.h"
 
-#include <algorithm>
+#include "platform/commandline.h"
 
 std::optional<std::string> ParsedFlags::value(const std::string& name) const {
     const auto it = given.find(name);
@@ -12,44 +12,35 @@ std::optional<std::string> ParsedFlags::value(const std::string& name) const {
 
 bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec>& specs,
                 ParsedFlags& parsed, std::string& error) {
-    const std::string& command = args.empty() ? std::string() : args[0];
-    bool flagsEnded = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (flagsEnded || arg.size() < 2 || arg[0] != '-') {
-            parsed.positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            flagsEnded = true;
-            continue;
-        }
-        const size_t equals = arg.find('=');
-        const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const FlagSpec& s) {
-            return arg[1] == '-' && s.name == name;
-        });
-        if (spec == specs.end()) {
-            error = command + ": unknown option " + arg.substr(0, equals);
+    const std::string command = args.empty() ? std::string() : args[0];
+    std::vector<OptionSpec> table;
+    table.reserve(specs.size());
+    for (const FlagSpec& spec : specs) table.push_back({spec.name, spec.takesValue});
+    // The shared reader stops at the first operand: each operand is taken, and
+    // the reading goes on after it, so flags may follow the operands too.
+    std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+    for (;;) {
+        const ParsedCommandLine line = parseCommandLine(rest, table);
+        if (line.fault != ParsedCommandLine::Fault::None) {
+            const std::string name = line.faultArgument.substr(0, line.faultArgument.find('='));
+            error = command + (line.fault == ParsedCommandLine::Fault::Unknown
+                                   ? ": unknown option " + name
+                                   : ": " + name + " needs a value");
             return false;
         }
-        std::string value;
-        if (!spec->takesValue) {
-            if (equals != std::string::npos) {
-                error = command + ": --" + name + " takes no value";
-                return false;
-            }
-        } else if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            error = command + ": --" + name + " needs a value";
-            return false;
+        for (const GivenOption& option : line.options)
+            parsed.given[table[option.spec].name] = option.value;
+        if (line.operands.empty()) return true;
+        // After "--" every argument is an operand.
+        const size_t read = rest.size() - line.operands.size();
+        if (read > 0 && rest[read - 1] == "--") {
+            parsed.positional.insert(parsed.positional.end(), line.operands.begin(),
+                                     line.operands.end());
+            return true;
         }
-        parsed.given[name] = value;
+        parsed.positional.push_back(line.operands[0]);
+        rest.assign(line.operands.begin() + 1, line.operands.end());
     }
-    return true;
 }
 
 bool parseNumber(const std::string& text, int min, int max, int& n) {

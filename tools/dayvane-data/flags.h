@@ -1,7 +1,7 @@
 #pragma once
 // The flags of the newer commands (search, remind, backup, ...): "--name",
-// "--name VALUE" or "--name=VALUE" anywhere among the arguments, "--" ending
-// them; whatever else is positional.
+// "--name VALUE" or "--name=VALUE" (read by the platform's command-line
+// reader) before, between or after the operands, "--" ending them.
 
 #include <map>
 #include <optional>

@@ -1,0 +1,315 @@
+// The sync of another device's events against a simple model, by RapidCheck:
+// random sequences of a phone adding, renaming and deleting its events in the
+// vdir, the user renaming and removing their lines in the notes and adding
+// lines of their own, syncs, and syncs killed at any file call. After every
+// sync: each event the model still has is in the vdir once, with the property
+// the organiser does not show, its summary as the model says and its line in
+// its day's note once; nothing is lost unless deleted on one side and
+// unchanged on the other; a second sync writes nothing.
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/replay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Today = "2026-12-20";
+
+enum class Kind {
+    PhoneAdds,
+    PhoneRenames,
+    PhoneDeletes,
+    UserRenames,
+    UserRemoves,
+    UserAddsLine,
+    Sync,
+    KilledSync,
+};
+
+struct Op {
+    Kind kind;
+    int a;  // which event (or day)
+    int b;  // a word, a kill point
+};
+
+std::ostream& operator<<(std::ostream& os, const Op& op) {
+    static const char* names[] = {"PhoneAdds",   "PhoneRenames", "PhoneDeletes", "UserRenames",
+                                  "UserRemoves", "UserAddsLine", "Sync",         "KilledSync"};
+    return os << names[static_cast<int>(op.kind)] << "(" << op.a << "," << op.b << ")";
+}
+
+// One of the phone's events as the model sees it.
+struct Event {
+    int day = 0;
+    int minute = 0;
+    std::string summary;  // what the item and the note say after the last sync
+    bool shown = false;   // a sync has seen it
+    // Since the last sync:
+    std::optional<std::string> phoneSummary;
+    bool phoneDeleted = false;
+    std::optional<std::string> userSummary;
+    bool userRemoved = false;
+};
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string hhmm(int minute) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", minute / 60 % 24, minute % 60);
+    return text;
+}
+
+std::string noteName(int day) { return std::to_string(day) + "122026.dat"; }
+
+std::vector<std::string> noteLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(read(file));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void writeNote(const fs::path& file, std::vector<std::string> lines) {
+    std::string bytes;
+    lines.resize(25, " ");
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    write(file, bytes);
+}
+
+class Device {
+public:
+    Device() {
+        fs::create_directories(calendar_);
+        fs::create_directories(contacts_);
+    }
+
+    void phoneWrites(int id, const Event& e, const std::string& summary) {
+        const std::string day = "202612" + std::to_string(e.day);
+        const std::string start = day + "T" + hhmm(e.minute).replace(2, 1, "") + "00";
+        write(calendar_ / ("ev-" + std::to_string(id) + ".ics"),
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Model phone//EN\r\nBEGIN:VEVENT\r\n"
+              "UID:ev-" + std::to_string(id) + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
+              "\r\nDURATION:PT30M\r\nSUMMARY:" + summary + "\r\nX-MODEL-KEEP:" +
+              std::to_string(id) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    void phoneDeletes(int id) { fs::remove(calendar_ / ("ev-" + std::to_string(id) + ".ics")); }
+
+    // The user changes the line in the organiser: false when it is not there.
+    bool userEdits(const Event& e, const std::optional<std::string>& summary) {
+        const fs::path file = dir_.path() / noteName(e.day);
+        std::vector<std::string> lines = noteLines(file);
+        const std::string line = hhmm(e.minute) + " " + e.summary;
+        const auto at = std::find(lines.begin(), lines.end(), line);
+        if (at == lines.end()) return false;
+        if (summary)
+            *at = hhmm(e.minute) + " " + *summary;
+        else
+            lines.erase(at);
+        writeNote(file, lines);
+        return true;
+    }
+    bool userAdds(int day, const std::string& text) {
+        const fs::path file = dir_.path() / noteName(day);
+        if (!fs::exists(file)) return false;  // only to a note the organiser has
+        std::vector<std::string> lines = noteLines(file);
+        while (!lines.empty() && lines.back() == " ") lines.pop_back();
+        if (lines.size() >= 25) return false;
+        lines.push_back(text);
+        writeNote(file, lines);
+        return true;
+    }
+
+    ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
+        environment.emplace_back("TZ=Europe/Helsinki");
+        return runProcess({DAYVANE_DATA_PATH, "--dir", dir_.path().string(), "--date", Today,
+                           "sync", "--calendar", calendar_.string(), "--contacts",
+                           contacts_.string()},
+                          environment, {}, std::nullopt, mayBeKilled);
+    }
+
+    // The vdir files that hold the UID.
+    std::vector<std::string> itemsWith(const std::string& uidLine) const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(calendar_)) {
+            const std::string text = read(entry.path());
+            if (text.find(uidLine + "\r\n") != std::string::npos) found.push_back(text);
+        }
+        return found;
+    }
+    int linesInNote(int day, const std::string& line) const {
+        const std::vector<std::string> lines = noteLines(dir_.path() / noteName(day));
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+private:
+    TempDir dir_;
+    fs::path calendar_ = dir_.outputs() / "calendar";
+    fs::path contacts_ = dir_.outputs() / "contacts";
+};
+
+// What the model says a sync does to one event; false when it is gone. The
+// lines of an event deleted on the phone but renamed by the user stay as the
+// user's own (ownLines).
+bool settle(Event& e, std::vector<std::pair<int, std::string>>& ownLines) {
+    bool alive = true;
+    if (!e.shown) {
+        alive = !e.phoneDeleted;
+        if (e.phoneSummary) e.summary = *e.phoneSummary;
+    } else if (e.phoneDeleted) {
+        if (e.userSummary && !e.userRemoved)
+            ownLines.emplace_back(e.day, hhmm(e.minute) + " " + *e.userSummary);
+        alive = false;
+    } else if (e.userRemoved) {
+        alive = e.phoneSummary.has_value();  // changed there: it comes back
+        if (e.phoneSummary) e.summary = *e.phoneSummary;
+    } else if (e.userSummary) {
+        e.summary = *e.userSummary;  // the organiser's wins a conflict too
+    } else if (e.phoneSummary) {
+        e.summary = *e.phoneSummary;
+    }
+    e.shown = true;
+    e.phoneSummary.reset();
+    e.userSummary.reset();
+    e.phoneDeleted = e.userRemoved = false;
+    return alive;
+}
+
+void checkAfterSync(Device& device, const std::map<int, Event>& events,
+                    const std::vector<std::pair<int, std::string>>& ownLines, int lastId) {
+    for (int id = 1; id <= lastId; ++id) {
+        const std::vector<std::string> items = device.itemsWith("UID:ev-" + std::to_string(id));
+        const auto e = events.find(id);
+        if (e == events.end()) {
+            RC_ASSERT(items.empty());
+            continue;
+        }
+        RC_ASSERT(items.size() == 1u);
+        RC_ASSERT(items[0].find("X-MODEL-KEEP:" + std::to_string(id) + "\r\n") !=
+                  std::string::npos);
+        RC_ASSERT(items[0].find("SUMMARY:" + e->second.summary + "\r\n") != std::string::npos);
+        RC_ASSERT(device.linesInNote(e->second.day,
+                                     hhmm(e->second.minute) + " " + e->second.summary) == 1);
+    }
+    for (const auto& [day, line] : ownLines) RC_ASSERT(device.linesInNote(day, line) >= 1);
+    const ProcessRun again = device.sync();
+    RC_ASSERT(again.status == 0);
+    RC_ASSERT(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n") !=
+              std::string::npos);
+}
+
+rc::Gen<Op> anOp() {
+    return rc::gen::build<Op>(
+        rc::gen::set(&Op::kind,
+                     rc::gen::weightedElement<Kind>(
+                         {{3, Kind::PhoneAdds}, {2, Kind::PhoneRenames}, {1, Kind::PhoneDeletes},
+                          {2, Kind::UserRenames}, {1, Kind::UserRemoves}, {1, Kind::UserAddsLine},
+                          {3, Kind::Sync}, {1, Kind::KilledSync}})),
+        rc::gen::set(&Op::a, rc::gen::inRange(0, 6)), rc::gen::set(&Op::b, rc::gen::inRange(1, 60)));
+}
+
+}  // namespace
+
+RC_GTEST_PROP(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndKills, ()) {
+    const std::vector<Op> ops = *rc::gen::resize(12, rc::gen::container<std::vector<Op>>(anOp()));
+    Device device;
+    std::map<int, Event> events;
+    std::vector<std::pair<int, std::string>> ownLines;
+    int lastId = 0;
+    const auto pick = [&](int a) -> Event* {
+        if (events.empty()) return nullptr;
+        auto it = events.begin();
+        std::advance(it, a % static_cast<int>(events.size()));
+        return &it->second;
+    };
+    const auto idOf = [&](const Event* e) {
+        for (const auto& [id, ev] : events)
+            if (&ev == e) return id;
+        return 0;
+    };
+    for (const Op& op : ops) {
+        RC_LOG() << op << "\n";
+        Event* e = pick(op.a);
+        switch (op.kind) {
+            case Kind::PhoneAdds: {
+                Event fresh;
+                fresh.day = 14 + op.a % 4;
+                fresh.minute = 8 * 60 + (lastId + 1) * 7;
+                fresh.summary = "E" + std::to_string(lastId + 1);
+                events[++lastId] = fresh;
+                device.phoneWrites(lastId, fresh, fresh.summary);
+                break;
+            }
+            case Kind::PhoneRenames:
+                if (e == nullptr || e->phoneDeleted) break;
+                e->phoneSummary = "P" + std::to_string(op.b) + "x" + std::to_string(idOf(e));
+                device.phoneWrites(idOf(e), *e, *e->phoneSummary);
+                break;
+            case Kind::PhoneDeletes:
+                if (e == nullptr || e->phoneDeleted) break;
+                e->phoneDeleted = true;
+                device.phoneDeletes(idOf(e));
+                break;
+            case Kind::UserRenames:
+            case Kind::UserRemoves: {
+                if (e == nullptr || !e->shown || e->userRemoved) break;
+                const bool rename = op.kind == Kind::UserRenames;
+                const std::string summary = "U" + std::to_string(op.b) + "x" + std::to_string(idOf(e));
+                Event asShown = *e;
+                if (e->userSummary) asShown.summary = *e->userSummary;
+                if (!device.userEdits(asShown, rename ? std::optional(summary) : std::nullopt))
+                    break;
+                if (rename)
+                    e->userSummary = summary;
+                else
+                    e->userRemoved = true;
+                break;
+            }
+            case Kind::UserAddsLine: {
+                const std::string line = "Own " + std::to_string(op.b);
+                if (device.userAdds(14 + op.a % 4, line)) ownLines.emplace_back(14 + op.a % 4, line);
+                break;
+            }
+            case Kind::Sync:
+            case Kind::KilledSync: {
+                if (op.kind == Kind::KilledSync) {
+                    const ProcessRun killed = device.sync(
+                        {"DAYVANE_FILE_FAULT=" + std::to_string(op.b) + ":kill"}, true);
+                    RC_ASSERT(killed.status == 0 || killed.signal == SIGKILL);
+                }
+                const ProcessRun r = device.sync();
+                RC_ASSERT(r.status == 0);
+                for (auto it = events.begin(); it != events.end();)
+                    it = settle(it->second, ownLines) ? std::next(it) : events.erase(it);
+                checkAfterSync(device, events, ownLines, lastId);
+                break;
+            }
+        }
+    }
+}
