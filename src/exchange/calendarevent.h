@@ -54,7 +54,8 @@ struct CalendarItem {
     std::optional<EventTime> recurrenceId;  // an override of one occurrence of its UID's series
     bool recurring = false;                 // RRULE or RDATE, and no RECURRENCE-ID
     // A recurring item's starts from its rule and RDATEs, expanded by the codec
-    // from shortly before the window (expansionStart) to its last day.
+    // from shortly before the window (expansionStart) to its last day, or to
+    // the start past MaxWindowOccurrences of those a day inside the window's ends.
     std::vector<EventTime> occurrenceStarts;
     std::vector<EventTime> exceptions;  // EXDATE
     bool expansionCut = false;          // the codec stopped at MaxExpansionSteps

@@ -209,13 +209,15 @@ void expandRule(icalproperty* rule, icaltimetype dtstart, CalendarItem& item, Ci
     }
     const CivilDay end = nextDay(last);
     int steps = 0;
-    for (; steps < MaxExpansionSteps; ++steps) {
+    int surelyIn = 0;  // starts a day inside the window's ends: in it on every local clock
+    for (; steps < MaxExpansionSteps && surelyIn <= MaxWindowOccurrences; ++steps) {
         icaltimetype t = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(t)) break;
         t.zone = anchor.zone;
         t.is_date = anchor.is_date;
         const EventTime start = eventTimeOf(t, nullptr, anchor.zone);
         if (start.day > end) break;
+        if (start.day > first && start.day < last) ++surelyIn;
         item.occurrenceStarts.push_back(start);
         item.occurrenceStarts.back().zone = item.start->zone;
     }

@@ -159,9 +159,12 @@ TEST_P(HostileCalendar, IsReadInBoundedTimeAndMemory) {
         std::ofstream out(file, std::ios::binary);
         out << GetParam().text();
     }
-    std::vector<std::string> command = {"/usr/bin/prlimit", "--cpu=20"};
 #if !defined(__SANITIZE_ADDRESS__)
-    command.emplace_back("--as=" + std::to_string(1ULL << 30));  // the sanitizers reserve more
+    std::vector<std::string> command = {"/usr/bin/prlimit", "--cpu=20",
+                                        "--as=" + std::to_string(1ULL << 30)};
+#else
+    // The sanitizers reserve more address space, and run some times slower.
+    std::vector<std::string> command = {"/usr/bin/prlimit", "--cpu=60"};
 #endif
     for (const char* arg : {"--", DAYVANE_DATA_PATH, "--dir"}) command.emplace_back(arg);
     command.insert(command.end(),

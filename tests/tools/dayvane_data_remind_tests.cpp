@@ -41,6 +41,9 @@ TEST(DataRemind, SendsEachReminderAtItsMinuteAndOnceAcrossRuns) {
         GTEST_SKIP() << missing;
     TempDir dir;
     putDay(dir);
+    // What a run stopped while saving the sent list left; the next run removes it.
+    fs::create_directories(dir.path() / ".dayvane-remind");
+    dir.put(".dayvane-remind/.sent.Ab12Cd", "dayvane-remind sent 1\n");
     const notifybus::Bus bus(dir);
     struct Case {
         const char* time;
@@ -71,6 +74,7 @@ TEST(DataRemind, SendsEachReminderAtItsMinuteAndOnceAcrossRuns) {
             EXPECT_NE(monitor.find(c.monitor), std::string::npos) << c.time << monitor;
         }
     }
+    EXPECT_FALSE(fs::exists(dir.path() / ".dayvane-remind/.sent.Ab12Cd"));
     // --before moves the minute; a server that reads markup gets the body escaped.
     TempDir early;
     putDay(early);

@@ -214,11 +214,22 @@ async function launchBrowser() {
     userDataDir: profile,
     args,
   });
-  browser.once('disconnected', () => {
-    // The browser's last writes may still be landing as it goes.
-    setTimeout(() => fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10}), 200);
-  });
+  browser.once('disconnected', () => removeProfileLater(profile));
   return browser;
+}
+
+// The browser's helper processes may still be writing into the profile for a
+// while after it goes; a profile that will not go yet is tried again later, and
+// one that never goes is left in the temporary folder rather than failing the
+// test that used it.
+function removeProfileLater(profile, triesLeft = 20) {
+  setTimeout(() => {
+    try {
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 3});
+    } catch {
+      if (triesLeft > 0) removeProfileLater(profile, triesLeft - 1);
+    }
+  }, 250);
 }
 
 // One server and one browser for a test file's tests: started before the

@@ -33,6 +33,8 @@ bool SentList::lock(std::string& why) {
         unlock();
         return false;
     }
+    // Held, the list's temporary files are those of runs stopped while saving it.
+    removeInterruptedReplacements(Folder, [](std::string_view name) { return name == "sent"; });
     keys_.clear();
     std::ifstream in(ListFile, std::ios::binary);
     std::string line;

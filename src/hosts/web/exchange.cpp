@@ -172,6 +172,7 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsOutline(const char* bytes, int size) 
              ",\"last\":" + std::to_string(last.year * 10000 + last.month * 100 + last.day) +
              ",\"stop\":" + std::to_string(stop.year * 10000 + stop.month * 100 + stop.day) +
              ",\"maxSteps\":" + std::to_string(MaxExpansionSteps) +
+             ",\"maxOccurrences\":" + std::to_string(MaxWindowOccurrences) +
              ",\"eventLines\":" + numbersJson(outline.eventLines) +
              ",\"replacedZones\":" + stringsJson(outline.replacedZones) + ",\"text\":";
     appendJsonString(answer, foldedText(outline.lines));

@@ -25,9 +25,9 @@ const char* dayvaneExportNoteEvents();
 const char* dayvaneIcsRefolded(const char* text);
 
 // An import of a calendar: the file's bytes through the first pass (an error
-// with its line, or JSON {first, last, stop, maxSteps, eventLines,
-// replacedZones, text}: the window's days and the day after it as yyyymmdd, the
-// expansion's step limit, the text the page's reader parses); then each
+// with its line, or JSON {first, last, stop, maxSteps, maxOccurrences,
+// eventLines, replacedZones, text}: the window's days and the day after it as
+// yyyymmdd, the expansion's limits, the text the page's reader parses); then each
 // VEVENT of that text as an item and its times (kind 0 DTSTART, 1 DTEND, 2
 // RECURRENCE-ID, 3 an occurrence's start, 4 an EXDATE; seconds -1 for a date),
 // the page's notices, and the finish with the report line. The window rule and

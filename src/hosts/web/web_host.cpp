@@ -1,5 +1,6 @@
 #include "hosts/web/web_host.h"
 
+#include <array>
 #include <cstdio>
 
 #include "data/cp437.h"
@@ -12,9 +13,19 @@ namespace {
 
 // The canvas takes bytes R, G, B, A in memory order: on this little-endian
 // machine that is the word 0xAABBGGRR.
-uint32_t canvasPixel(uint32_t rgb) {
+constexpr uint32_t canvasPixel(uint32_t rgb) {
     return 0xFF000000 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
+
+// The 16 colours as the canvas takes them, worked out once: a frame is then
+// one table look-up a pixel.
+constexpr std::array<uint32_t, 16> CanvasColours = [] {
+    std::array<uint32_t, 16> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = canvasPixel(StandardColours[i]);
+    }
+    return colours;
+}();
 
 }  // namespace
 
@@ -27,13 +38,17 @@ bool WebHost::registrationFails(Registration) { return false; }
 // As the desktop host: the first question after a key is answered at once, so
 // the idle loop can draw (the clock); after that the question returns to the
 // browser until a key comes or the clock's next minute begins.
+// The screen is shown before every answer but the idle pass's: that pass
+// draws on (the clock) and asks again at once, so showing the frame before it
+// would only convert and draw a screen that is replaced a moment later.
 bool WebHost::keyWaiting() {
     takeKeys();
-    presentIfChanged();
     if (!keys_.empty() || closeRequested()) {
+        presentIfChanged();
         return !keys_.empty();
     }
     if (!pacer_.keyWaiting()) return false;  // the idle pass, at once
+    presentIfChanged();
     tellFormState();
     pageWaitForKey(pageMsUntilNextMinute());
     takeKeys();
@@ -161,7 +176,7 @@ void WebHost::presentIfChanged() {
     }
     const uint8_t* colours = pagePixels(page);
     for (size_t i = 0; i < rgba_.size(); ++i) {
-        rgba_[i] = canvasPixel(StandardColours[colours[i] & 15]);
+        rgba_[i] = CanvasColours[colours[i] & 15];
     }
     pagePresent(rgba_.data(), page);
     shownPage_ = page;

@@ -231,10 +231,13 @@ function expandRule(vevent, start, tzid, outline, utcZones) {
   const end = outline.stop;
   const iterator = rule.iterator(anchor);
   let steps = 0;
-  for (; steps < outline.maxSteps; ++steps) {
+  let surelyIn = 0; // starts a day inside the window's ends: in it on every local clock
+  for (; steps < outline.maxSteps && surelyIn <= outline.maxOccurrences; ++steps) {
     const t = iterator.next();
     if (!t) break;
-    if (t.year * 10000 + t.month * 100 + t.day > end) break;
+    const day = t.year * 10000 + t.month * 100 + t.day;
+    if (day > end) break;
+    if (day > outline.first && day < outline.last) ++surelyIn;
     giveTime(TIME_OCCURRENCE, plainTime(t, tzid, utcZones));
   }
   if (steps === outline.maxSteps) callProgram('dayvaneIcsExpansionCut');

@@ -62,6 +62,7 @@ class DataFolder {
     this.stored = new Map(); // name -> StoredFile: what the database holds
     this.dirty = false; // the program's files changed since the last write-back
     this.frozen = false; // the page is about to reload: write nothing more
+    this.reading = null; // the stored copy being read: {db, files}
   }
 
   async openDatabase() {
@@ -70,14 +71,29 @@ class DataFolder {
     return idbRequest(request);
   }
 
+  // Starts reading the stored copy (once); open() takes what it read. The
+  // reading needs no file system, so it can run while the program loads.
+  startReading() {
+    if (this.reading === null) {
+      this.reading = this.readStored();
+      this.reading.catch(() => {}); // said by open()
+    }
+    return this.reading;
+  }
+
+  async readStored() {
+    const db = await this.openDatabase();
+    const store = db.transaction(FOLDER_STORE, 'readonly').objectStore(FOLDER_STORE);
+    return {db, files: await idbRequest(store.getAll())};
+  }
+
   // Loads the stored copy into the file system at path and starts watching it.
   async open(path) {
     this.path = path;
     this.FS.mkdirTree(path);
     try {
-      this.db = await this.openDatabase();
-      const store = this.db.transaction(FOLDER_STORE, 'readonly').objectStore(FOLDER_STORE);
-      const files = await idbRequest(store.getAll());
+      const {db, files} = await this.startReading();
+      this.db = db;
       for (const f of files) {
         const file = new StoredFile(f.name, f.data, f.mode, f.mtime);
         this.writeToFileSystem(file);

@@ -39,7 +39,8 @@ class PageHost {
     this.timer = null; // its timeout
     this.audio = null; // the AudioContext, made at the first key (browsers allow no sooner)
     this.tone = null; // the oscillator while a tone sounds
-    this.folder = null; // the DataFolder
+    this.folder = null; // the DataFolder, once the program has opened it
+    this.reading = null; // the DataFolder being read while the program's code loads
     this.lastLine = ''; // the program's last line of text
     this.form = {open: false, typed: false}; // the program's form at its last wait for a key
     this.leaving = false; // the page reloads itself: no question first
@@ -201,7 +202,7 @@ class PageHost {
 
   async waitForKey(ms) {
     await this.persist();
-    if (this.state.waits === 0) this.keepForOffline();
+    if (this.state.waits === 0) this.afterFirstScreen();
     if (this.queue.length > 0 || this.closing) return;
     this.state.idle = true;
     this.state.waits++;
@@ -212,8 +213,34 @@ class PageHost {
     this.state.idle = false;
   }
 
-  // The page's files kept for when there is no network (sw.js); registered
-  // once the first screen is up, so that the start does not share its time.
+  // What the first screen does not need waits until it is up, so that the
+  // start does not share its time: the zip library (about as long to start as
+  // drawing a screen), the storage's staying, the files kept for offline use.
+  afterFirstScreen() {
+    this.zipLibrary();
+    this.keepStorage();
+    this.keepForOffline();
+  }
+
+  // The zip library (fflate.js), loaded once; resolves when it can be used.
+  zipLibrary() {
+    if (this.zipLoading === undefined) {
+      this.zipLoading = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'fflate.js';
+        script.onload = () => resolve();
+        script.onerror = () => {
+          this.zipLoading = undefined; // tried again at the next zip
+          reject(new Error('the zip library cannot be loaded'));
+        };
+        document.head.appendChild(script);
+      });
+      this.zipLoading.catch(() => {}); // said by the zip that needs it
+    }
+    return this.zipLoading;
+  }
+
+  // The page's files kept for when there is no network (sw.js).
   keepForOffline() {
     if (!('serviceWorker' in navigator)) return;
     navigator.serviceWorker.register('sw.js').catch((error) => {
@@ -333,9 +360,17 @@ class PageHost {
   }
 
   // ---- data folder ----
+  // Starts reading the stored folder while the program's code still loads;
+  // only the tab that holds the folder's lock reads it (runAlone).
+  readFolder() {
+    this.reading = new DataFolder(null, this.dbName);
+    this.reading.startReading();
+  }
+
   async openFolder(path) {
     this.state.startedMs = performance.now();
-    this.folder = new DataFolder(Module.FS, this.dbName);
+    this.folder = this.reading ?? new DataFolder(null, this.dbName);
+    this.folder.FS = Module.FS;
     try {
       await this.folder.open(path);
     } catch (error) {
@@ -343,7 +378,6 @@ class PageHost {
     }
     this.state.folderMs = performance.now();
     this.enableButtons(true);
-    this.keepStorage();
   }
 
   async persist() {
@@ -386,6 +420,7 @@ class PageHost {
 
   // ---- the folder as a zip, to move it to and from the desktop program ----
   async folderZip() {
+    await this.zipLibrary();
     await this.persist();
     return folderToZip(this.folder.current());
   }
@@ -408,6 +443,7 @@ class PageHost {
     if (file.size > ZIP_LIMITS.bytes) {
       throw new Error(file.name + ': ' + ZIP_LIMITS.describe() + '; this one is larger');
     }
+    await this.zipLibrary();
     const files = zipToFolder(new Uint8Array(await file.arrayBuffer()));
     const question =
       'Replace the notes and cards kept in this browser with the ' +
@@ -608,4 +644,13 @@ Module.instantiateWasm = (imports, receive) => {
   return {}; // its exports come through receive
 };
 startDayvane();
-Module.onRuntimeInitialized = () => runAlone(window.dayvane, () => Module.callMain([]));
+// The folder is read from the browser's storage as soon as this tab may have
+// it, while the program's code is still being fetched and compiled; the
+// program starts once both are done.
+const runtimeReady = new Promise((resolve) => {
+  Module.onRuntimeInitialized = resolve;
+});
+runAlone(window.dayvane, () => {
+  window.dayvane.readFolder();
+  runtimeReady.then(() => Module.callMain([]));
+});
