@@ -14,10 +14,10 @@
 
 // One occurrence of an item in the window.
 struct ItemOccurrence {
-    std::string key;  // "" for an event that does not recur; else the occurrence's
-                      // RECURRENCE-ID as iCalendar text ("20261224T140000")
-    CivilDay firstDay;             // the local day it starts on
-    std::vector<CivilDay> days;    // the local days it covers within the window, in order
+    std::string key;                 // "" for an event that does not recur; else the occurrence's
+                                     // RECURRENCE-ID as iCalendar text ("20261224T140000")
+    CivilDay firstDay;               // the local day it starts on
+    std::vector<CivilDay> days;      // the local days it covers within the window, in order
     std::optional<int> startMinute;  // a timed one's local start; none: all day
     std::string summary;             // UTF-8, one line
     std::string location;
@@ -27,7 +27,7 @@ struct ItemOccurrence {
 struct EventItem {
     bool valid = false;
     std::string uid;
-    std::string error;  // why it is not valid, with its line
+    std::string error;                        // why it is not valid, with its line
     std::vector<ItemOccurrence> occurrences;  // in time order
 };
 

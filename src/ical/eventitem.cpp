@@ -8,11 +8,10 @@
 #include <libical/ical.h>
 
 #include <algorithm>
-#include <tuple>
-
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <tuple>
 
 #include "ical/icalendar.h"
 
@@ -125,8 +124,8 @@ Component parse(std::string_view text, std::string& error) {
 
 void touch(icalcomponent* e, int64_t now) {
     icalcomponent_set_sequence(e, icalcomponent_get_sequence(e) + 1);
-    const icaltimetype stamp = icaltime_from_timet_with_zone(static_cast<time_t>(now), 0,
-                                                             icaltimezone_get_utc_timezone());
+    const icaltimetype stamp =
+        icaltime_from_timet_with_zone(static_cast<time_t>(now), 0, icaltimezone_get_utc_timezone());
     if (icalproperty* p = icalcomponent_get_first_property(e, ICAL_DTSTAMP_PROPERTY))
         icalproperty_set_dtstamp(p, stamp);
     if (icalproperty* p = icalcomponent_get_first_property(e, ICAL_LASTMODIFIED_PROPERTY))
@@ -211,8 +210,7 @@ icalcomponent* newOverride(icalcomponent* master, const std::string& key) {
     if (icalproperty* p = icalcomponent_get_first_property(o, ICAL_DTSTART_PROPERTY))
         icalproperty_set_dtstart(p, at);
     if (icalproperty* p = icalcomponent_get_first_property(o, ICAL_DTEND_PROPERTY)) {
-        const icaldurationtype length =
-            icaltime_subtract(icalcomponent_get_dtend(master), start);
+        const icaldurationtype length = icaltime_subtract(icalcomponent_get_dtend(master), start);
         icalproperty_set_dtend(p, icaltime_add(at, length));
     }
     icalcomponent_add_property(o, occurrenceProperty(icalproperty_new_recurrenceid, master, at));

@@ -122,8 +122,8 @@ std::string withoutEnd(std::string line) {
 // lines, and quoted-printable soft breaks.
 size_t logicalLength(const std::vector<std::string>& lines, size_t index) {
     std::string logical = withoutEnd(lines[index]);
-    const bool qp = upper(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") !=
-                    std::string::npos;
+    const bool qp =
+        upper(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
     size_t n = 1;
     while (index + n < lines.size()) {
         const std::string& next = lines[index + n];
@@ -212,7 +212,8 @@ public:
                      lines_.begin() + static_cast<long>(index + n));
         lines_.insert(lines_.begin() + static_cast<long>(index),
                       qp ? content + lineEnd_ : folded(content, lineEnd_));
-        for (size_t k = 1; k < n; ++k) lines_.insert(lines_.begin() + static_cast<long>(index + k), "");
+        for (size_t k = 1; k < n; ++k)
+            lines_.insert(lines_.begin() + static_cast<long>(index + k), "");
     }
 
     // Adds a property before the card's END.
@@ -220,7 +221,8 @@ public:
         for (size_t i = lines_.size(); i-- > 0;)
             if (upper(withoutEnd(lines_[i])) == "END:VCARD") {
                 lines_.insert(lines_.begin() + static_cast<long>(i), folded(content, lineEnd_));
-                lines_.insert(lines_.begin() + static_cast<long>(i), "");  // keeps line numbers after
+                lines_.insert(lines_.begin() + static_cast<long>(i),
+                              "");  // keeps line numbers after
                 return;
             }
     }
@@ -292,7 +294,8 @@ void editNames(const vcard::Card& card, VCardText& out, const Contact& after) {
 void splitStZip(const std::string& typed, const std::string& shownBefore,
                 std::vector<std::string>& parts) {
     const std::string region = parts[4], postal = parts[5];
-    const bool showedBoth = !region.empty() && !postal.empty() && shownBefore == region + " " + postal;
+    const bool showedBoth =
+        !region.empty() && !postal.empty() && shownBefore == region + " " + postal;
     const size_t space = typed.rfind(' ');
     if (showedBoth || (region.empty() && postal.empty()) || shownBefore == region) {
         parts[4] = space == std::string::npos ? "" : typed.substr(0, space);
@@ -309,7 +312,8 @@ void splitStZip(const std::string& typed, const std::string& shownBefore,
 void editAddress(const vcard::Card& card, VCardText& out, const Contact& before,
                  const Contact& after) {
     const vcard::Property* adr = at(card, chosen(card, "ADR"));
-    std::vector<std::string> parts = adr ? vcard::components(adr->value) : std::vector<std::string>{};
+    std::vector<std::string> parts =
+        adr ? vcard::components(adr->value) : std::vector<std::string>{};
     if (parts.size() < 7) parts.resize(7);
     if (after.street != before.street) parts[2] = after.street;
     if (after.city != before.city) parts[3] = after.city;
@@ -375,8 +379,7 @@ std::string editVCard(std::string_view text, const Contact& before, const Contac
         editNames(card, out, after);
         changed = true;
     }
-    if (after.street != before.street || after.city != before.city ||
-        after.stZip != before.stZip) {
+    if (after.street != before.street || after.city != before.city || after.stZip != before.stZip) {
         editAddress(card, out, before, after);
         changed = true;
     }

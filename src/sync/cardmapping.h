@@ -11,10 +11,10 @@
 
 struct VCardView {
     bool valid = false;
-    std::string error;     // why it is not valid
+    std::string error;  // why it is not valid
     std::string uid;
-    bool named = false;    // it has a name a card can show
-    Contact contact;       // the fields in full (before the card's lengths cut them)
+    bool named = false;  // it has a name a card can show
+    Contact contact;     // the fields in full (before the card's lengths cut them)
 };
 
 // The card's fields from the vCard: a person by N (or FN), a company by

@@ -35,9 +35,9 @@ struct KnownCard {
     std::string uid;
     uint64_t hash = 0;
     uint64_t signature = 0;  // of the file as the last sync saw it (VdirEntry)
-    bool shown = false;  // a card stands for it
-    std::string reason;  // why not, when not
-    Contact card;        // the card it showed as
+    bool shown = false;      // a card stands for it
+    std::string reason;      // why not, when not
+    Contact card;            // the card it showed as
 };
 
 struct CardsState {
@@ -47,23 +47,6 @@ struct CardsState {
 
 std::array<std::string*, 7> fieldsOf(Contact& c) {
     return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
-}
-
-std::string hashText(uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-bool parseHash(const std::string& text, uint64_t& hash) {
-    if (text.size() != 16) return false;
-    hash = 0;
-    for (const char c : text) {
-        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (v < 0) return false;
-        hash = hash << 4 | static_cast<uint64_t>(v);
-    }
-    return true;
 }
 
 FileResult loadState(const std::string& path, CardsState& state) {
@@ -100,8 +83,8 @@ std::string stateText(const CardsState& s) {
         Contact c = k.card;
         const std::array<std::string*, 7> f = fieldsOf(c);
         text += recordLine({"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
-                            c.company ? "1" : "0", *f[0], *f[1], *f[2], *f[3], *f[4], *f[5],
-                            *f[6], hashText(k.signature)});
+                            c.company ? "1" : "0", *f[0], *f[1], *f[2], *f[3], *f[4], *f[5], *f[6],
+                            hashText(k.signature)});
     }
     return text;
 }
@@ -118,8 +101,10 @@ bool sameCard(const Contact& a, const Contact& b) {
 int likeness(const Contact& a, const Contact& b) {
     if (a.company != b.company) return 0;
     int score = (a.last == b.last && a.first == b.first && a.companyName == b.companyName) ? 3 : 0;
-    for (const auto& [x, y] : {std::pair{&a.street, &b.street}, {&a.stZip, &b.stZip},
-                               {&a.city, &b.city}, {&a.phone, &b.phone}})
+    for (const auto& [x, y] : {std::pair{&a.street, &b.street},
+                               {&a.stZip, &b.stZip},
+                               {&a.city, &b.city},
+                               {&a.phone, &b.phone}})
         if (!x->empty() && *x == *y) ++score;
     return score;
 }
@@ -157,7 +142,9 @@ public:
     }
 
 private:
-    static bool isOwnCardUidText(const std::string& uid) { return uid.starts_with("dayvane-card-"); }
+    static bool isOwnCardUidText(const std::string& uid) {
+        return uid.starts_with("dayvane-card-");
+    }
 
     // An own item the last sync of the own items left as it is: not read again.
     bool ownUnchanged(const std::string& name, uint64_t hash) {
@@ -271,7 +258,8 @@ private:
         if (file == nullptr) {  // gone from the vdir
             if (changedHere) {
                 ++report_.toOrganiser.conflicts;
-                note("conflict " + name + ": deleted in the vdir but changed here; the card stays "
+                note("conflict " + name +
+                     ": deleted in the vdir but changed here; the card stays "
                      "as one of the organiser's own");
             } else if (mine != now_.end()) {
                 removals_.push_back(index_.at(name));
@@ -329,8 +317,8 @@ private:
 
     // Field by field: the user's change where they made one (against the
     // vdir's, a conflict), the vdir's elsewhere.
-    Contact merge(const std::string& name, VdirCard& file, const Contact& base,
-                  const Contact& mine, const Contact& theirs) {
+    Contact merge(const std::string& name, VdirCard& file, const Contact& base, const Contact& mine,
+                  const Contact& theirs) {
         Contact merged = theirs;
         Contact b = base, m = mine, t = theirs;
         const auto fb = fieldsOf(b), fm = fieldsOf(m), ft = fieldsOf(t), fr = fieldsOf(merged);
@@ -422,26 +410,21 @@ private:
     SyncFailure writeVdir() {
         for (const auto& [name, text] : conflicts_) {
             std::string kept;
-            if (FileResult r = keepConflictCopy(places_.dataFolder, name, ".vcf", text, kept); !r.ok)
+            if (FileResult r = keepConflictCopy(places_.dataFolder, name, ".vcf", text, kept);
+                !r.ok)
                 return {StatusCannotWrite, r.error};
             ++report_.toOrganiser.conflicts;
-            note("conflict " + name + ": changed on both sides; the organiser's fields are kept, "
-                 "the other version is " + kept);
+            note("conflict " + name +
+                 ": changed on both sides; the organiser's fields are kept, "
+                 "the other version is " +
+                 kept);
         }
-        ItemBatch batch(places_.vdir);
-        for (const auto& [name, text] : writes_)
-            if (FileResult r = batch.add(name, text); !r.ok) return {StatusCannotWrite, r.error};
-        if (FileResult r = batch.commit(); !r.ok) return {StatusCannotWrite, r.error};
-        if (FileResult r = removeFiles(places_.vdir, deletions_); !r.ok)
-            return {StatusCannotWrite, r.error};
-        // The signatures of the files written, as the next run will see them.
-        if (writes_.empty()) return {};
         std::map<std::string, uint64_t> signatures;
-        if (FileResult r = signaturesOf(places_.vdir, ".vcf", signatures); !r.ok)
-            return {StatusMissing, r.error};
-        for (const auto& entry : writes_) {
-            const auto f = next_.files.find(entry.first);
-            if (f != next_.files.end()) f->second.signature = signatures[entry.first];
+        if (FileResult r = writeItems(places_.vdir, ".vcf", writes_, deletions_, signatures); !r.ok)
+            return {StatusCannotWrite, r.error};
+        for (const auto& [name, signature] : signatures) {
+            const auto f = next_.files.find(name);
+            if (f != next_.files.end() && writes_.count(name) != 0) f->second.signature = signature;
         }
         return {};
     }
@@ -469,13 +452,13 @@ private:
     std::string stateFolder_;
     CardsState state_, next_;
     std::map<std::string, VdirCard> vdir_;
-    std::vector<Contact> cards_;          // the card list now
-    std::vector<bool> claimed_;           // by card: stands for a known vCard
-    std::map<std::string, Contact> now_;  // by vCard file: its card now
+    std::vector<Contact> cards_;           // the card list now
+    std::vector<bool> claimed_;            // by card: stands for a known vCard
+    std::map<std::string, Contact> now_;   // by vCard file: its card now
     std::map<std::string, size_t> index_;  // by vCard file: its card's index in cards_
     std::vector<std::pair<std::string, KnownCard>> added_;
     std::vector<Contact> insertions_;
-    std::vector<size_t> removals_;             // indices into cards_
+    std::vector<size_t> removals_;            // indices into cards_
     std::map<size_t, Contact> replacements_;  // by index into cards_
     std::map<std::string, std::string> writes_;
     std::vector<std::string> deletions_;

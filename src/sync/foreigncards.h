@@ -12,9 +12,10 @@
 #include "sync/syncengine.h"
 
 struct ForeignCards {
-    std::vector<Card> cards;      // the cards that stand for them, after the sync
+    std::vector<Card> cards;  // the cards that stand for them, after the sync
     std::set<std::string> files;
-    std::vector<std::string> listed;  // every item file of the vdir (listed once a run)  // their vdir files (the own cards' sync leaves them)
+    std::vector<std::string> listed;  // every item file of the vdir (listed once a run)  // their
+                                      // vdir files (the own cards' sync leaves them)
 };
 
 // Syncs the other clients' vCards of the vdir with the cards. The data folder

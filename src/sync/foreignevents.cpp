@@ -64,8 +64,8 @@ struct KnownFile {
     std::string uid;
     uint64_t hash = 0;
     uint64_t signature = 0;  // of the file as the last sync saw it (VdirEntry)
-    int notShown = 0;    // occurrences that did not fit
-    std::string reason;  // why (the first reason)
+    int notShown = 0;        // occurrences that did not fit
+    std::string reason;      // why (the first reason)
 };
 
 // A note the run writes: what it held, and what it is to hold.
@@ -108,27 +108,9 @@ std::optional<CivilDay> dayOfKey(const std::string& text) {
 }
 
 std::optional<long> number(const std::string& text, long limit) {
-    if (text.empty() || text.size() > 9 || !allDigits(text))
-        return std::nullopt;
+    if (text.empty() || text.size() > 9 || !allDigits(text)) return std::nullopt;
     const long n = std::stol(text);
     return n <= limit ? std::optional<long>(n) : std::nullopt;
-}
-
-bool parseHash(const std::string& text, uint64_t& hash) {
-    if (text.size() != 16) return false;
-    hash = 0;
-    for (const char c : text) {
-        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (v < 0) return false;
-        hash = hash << 4 | static_cast<uint64_t>(v);
-    }
-    return true;
-}
-
-std::string hashText(uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
 }
 
 bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
@@ -249,9 +231,9 @@ struct DayPlan {
     std::vector<std::string> now;  // the note's lines now
     std::vector<int> owners;       // for each line now, its block of the last sync (or -1)
     std::vector<std::optional<Placed>> kept;  // by old block: its lines from now on (none: gone)
-    std::vector<bool> toOwn;     // by old block: its lines stay, as the note's own
-    std::vector<Placed> added;   // new blocks, after the note's last line
-    bool longer = false;         // the file has text past line 25: nothing is added
+    std::vector<bool> toOwn;                  // by old block: its lines stay, as the note's own
+    std::vector<Placed> added;                // new blocks, after the note's last line
+    bool longer = false;                      // the file has text past line 25: nothing is added
 };
 
 struct VdirItem {
@@ -294,8 +276,9 @@ public:
         if (SyncFailure f = saveNotes()) return f;
         for (const auto& [day, s] : next_.days)
             for (const ShownBlock& b : s.blocks)
-                shown.lines[day].emplace_back(s.lines.begin() + static_cast<long>(b.start),
-                                        s.lines.begin() + static_cast<long>(b.start + b.count));
+                shown.lines[day].emplace_back(
+                    s.lines.begin() + static_cast<long>(b.start),
+                    s.lines.begin() + static_cast<long>(b.start + b.count));
         return saveState();
     }
 
@@ -336,8 +319,8 @@ private:
                 continue;
             }
             if (SyncFailure f = readItem(name, file)) return f;
-            const bool same = known != state_.files.end() && known->second.hash == file.hash &&
-                              sameWindow;
+            const bool same =
+                known != state_.files.end() && known->second.hash == file.hash && sameWindow;
             if (!same && ownUnchanged(name, file.hash)) continue;  // the other part's
             if (!same) {
                 file.item = codec_.read(file.text, windowFirst(), windowLast());
@@ -374,8 +357,7 @@ private:
     static bool isOwnUid(const std::string& uid) {
         if (!uid.starts_with("dayvane-")) return false;
         const std::string rest = uid.substr(8);
-        return (rest.size() == 8 && allDigits(rest)) ||
-               rest.starts_with("card-");
+        return (rest.size() == 8 && allDigits(rest)) || rest.starts_with("card-");
     }
 
     void readNotes() {
@@ -393,8 +375,9 @@ private:
         for (const auto& [day, plan] : plan_) gone += plan.now.empty() ? 1 : 0;
         lostNotes_ = gone >= 2 && gone == plan_.size();
         if (lostNotes_)
-            note("the organiser has none of its notes with other clients' lines now: nothing is "
-                 "deleted in the vdir, the lines are written again");
+            note(
+                "the organiser has none of its notes with other clients' lines now: nothing is "
+                "deleted in the vdir, the lines are written again");
     }
 
     DayPlan& planOf(CivilDay day) {
@@ -403,8 +386,7 @@ private:
             it->second.now = linesNow(day);
             it->second.owners.assign(it->second.now.size(), -1);
             if (!sharedNamePartner(day) || !noted(*sharedNamePartner(day)))
-                if (std::optional<NoteText> note = readNote(day))
-                    it->second.longer = note->longer;
+                if (std::optional<NoteText> note = readNote(day)) it->second.longer = note->longer;
         }
         return it->second;
     }
@@ -450,8 +432,8 @@ private:
         for (const auto& [day, b] : blocks) {
             const ShownBlock& shown = state_.days.at(day).blocks[b];
             OrganiserSide& side = sides[shown.key];
-            const std::vector<std::string> now = lostNotes_ ? std::vector<std::string>{}
-                                                            : linesNowOf(day, b);
+            const std::vector<std::string> now =
+                lostNotes_ ? std::vector<std::string>{} : linesNowOf(day, b);
             const BlockFields before = fieldsBefore(day, b);
             if (lostNotes_) {
                 ++present[shown.key];
@@ -577,8 +559,10 @@ private:
                 if (side.changed) {
                     for (const auto& [day, b] : blocksOf(name))
                         if (state_.days.at(day).blocks[b].key == key) plan_[day].toOwn[b] = true;
-                    conflict(name, "an occurrence deleted in the vdir but changed here; its lines "
-                                   "stay in the note of " + dayText(side.day));
+                    conflict(name,
+                             "an occurrence deleted in the vdir but changed here; its lines "
+                             "stay in the note of " +
+                                 dayText(side.day));
                 }
                 continue;
             }
@@ -613,8 +597,10 @@ private:
                 !r.ok)
                 return {StatusCannotWrite, r.error};
             ++report_.toOrganiser.conflicts;
-            note("conflict " + name + ": changed on both sides; the organiser's version is kept, "
-                 "the other is " + kept);
+            note("conflict " + name +
+                 ": changed on both sides; the organiser's version is kept, "
+                 "the other is " +
+                 kept);
         }
         if (edit.deleteItem) {
             deleted_.insert(name);
@@ -655,8 +641,7 @@ private:
     void layOut(const std::string& name, const VdirItem& file,
                 const std::vector<std::pair<CivilDay, size_t>>& blocks) {
         std::map<std::pair<std::string, CivilDay>, size_t> before;
-        for (const auto& [day, b] : blocks)
-            before[{state_.days.at(day).blocks[b].key, day}] = b;
+        for (const auto& [day, b] : blocks) before[{state_.days.at(day).blocks[b].key, day}] = b;
         KnownFile known{file.item->uid, file.hash, file.signature, 0, ""};
         for (const ItemOccurrence& o : file.item->occurrences) {
             for (const CivilDay day : o.days) {
@@ -822,21 +807,13 @@ private:
     }
 
     SyncFailure writeVdir() {
-        ItemBatch batch(places_.vdir);
-        for (const auto& [name, text] : writes_)
-            if (FileResult r = batch.add(name, text); !r.ok) return {StatusCannotWrite, r.error};
-        if (FileResult r = batch.commit(); !r.ok) return {StatusCannotWrite, r.error};
         const std::vector<std::string> gone(deleted_.begin(), deleted_.end());
-        if (FileResult r = removeFiles(places_.vdir, gone); !r.ok)
-            return {StatusCannotWrite, r.error};
-        // The signatures of the files written, as the next run will see them.
-        if (writes_.empty()) return {};
         std::map<std::string, uint64_t> signatures;
-        if (FileResult r = signaturesOf(places_.vdir, ".ics", signatures); !r.ok)
-            return {StatusMissing, r.error};
-        for (const auto& entry : writes_) {
-            const auto f = next_.files.find(entry.first);
-            if (f != next_.files.end()) f->second.signature = signatures[entry.first];
+        if (FileResult r = writeItems(places_.vdir, ".ics", writes_, gone, signatures); !r.ok)
+            return {StatusCannotWrite, r.error};
+        for (const auto& [name, signature] : signatures) {
+            const auto f = next_.files.find(name);
+            if (f != next_.files.end() && writes_.count(name) != 0) f->second.signature = signature;
         }
         return {};
     }
@@ -886,8 +863,7 @@ private:
                 report_.notShown[known.reason] += known.notShown;
         const std::string text = stateText(next_);
         if (text != stateText(state_)) {
-            if (FileResult r = makeFolder(stateFolder_); !r.ok)
-                return {StatusCannotWrite, r.error};
+            if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
             if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
                 return {StatusCannotWrite, r.error};
         }
@@ -915,7 +891,7 @@ private:
     std::map<CivilDay, std::vector<std::string>> changedDays_;
     std::map<std::string, std::string> writes_;  // vdir files to replace
     std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
-    std::vector<std::string> listed_;  // every item file of the vdir
+    std::vector<std::string> listed_;            // every item file of the vdir
     bool lostNotes_ = false;
     bool pendingSaved_ = false;
     bool blocksIndexed_ = false;

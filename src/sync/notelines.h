@@ -10,7 +10,7 @@
 
 // The lines of one occurrence on one day, split by the field they show.
 struct BlockFields {
-    std::optional<int> minute;  // the "HH:MM " of the first line (first day of a timed one)
+    std::optional<int> minute;         // the "HH:MM " of the first line (first day of a timed one)
     std::vector<std::string> summary;  // the summary's lines (without the time)
     std::vector<std::string> location;
     std::vector<std::string> description;

@@ -84,8 +84,7 @@ std::vector<std::string> ownNoteLines(const CalendarEvent& event) {
         *at = summary;
     } else {
         lines.push_back(summary);
-        if (description.empty() && !blank(event.location))
-            lines.emplace_back(trim(event.location));
+        if (description.empty() && !blank(event.location)) lines.emplace_back(trim(event.location));
         lines.insert(lines.end(), description.begin(), description.end());
     }
     for (std::string& line : lines) line = std::string(trimEnd(line));
@@ -165,9 +164,9 @@ std::vector<std::string> NotesCollection::ownLinesOf(CivilDay day,
 bool NotesCollection::replaceOwnLines(CivilDay day, const std::vector<std::string>& lines) {
     const std::vector<std::string> now = noteLinesOf(day);
     const auto blocks = others_.lines.find(day);
-    const std::vector<bool> theirs =
-        blocks == others_.lines.end() ? std::vector<bool>(now.size(), false)
-                                      : othersLinesOf(now, blocks->second);
+    const std::vector<bool> theirs = blocks == others_.lines.end()
+                                         ? std::vector<bool>(now.size(), false)
+                                         : othersLinesOf(now, blocks->second);
     std::vector<std::string> next;
     const auto lastOwn = std::find(theirs.rbegin(), theirs.rend(), false);
     if (lastOwn == theirs.rend()) {
@@ -180,7 +179,8 @@ bool NotesCollection::replaceOwnLines(CivilDay day, const std::vector<std::strin
             if (theirs[i]) {
                 next.push_back(now[i]);
             } else if (i == last) {
-                next.insert(next.end(), lines.begin() + static_cast<long>(std::min(k, lines.size())),
+                next.insert(next.end(),
+                            lines.begin() + static_cast<long>(std::min(k, lines.size())),
                             lines.end());
                 k = lines.size();
             } else if (k < lines.size()) {
@@ -190,8 +190,7 @@ bool NotesCollection::replaceOwnLines(CivilDay day, const std::vector<std::strin
     }
     dropTrailingBlanks(next);
     if (next.size() > static_cast<size_t>(NoteLineCount)) return false;
-    if (next.empty())
-        return eraseNote(day);
+    if (next.empty()) return eraseNote(day);
     writeLines(day, next);
     return true;
 }
@@ -206,8 +205,8 @@ SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
     loadMarks();
     for (const NotedDay& day : notedDays(windowFirst(), windowLast())) {
         const std::vector<std::string> own = ownLinesOf(day.day, shownLines(day.note));
-        const auto summary = std::find_if(own.begin(), own.end(),
-                                          [](const std::string& l) { return !blank(l); });
+        const auto summary =
+            std::find_if(own.begin(), own.end(), [](const std::string& l) { return !blank(l); });
         if (summary == own.end()) continue;
         CalendarEvent event;
         event.day = day.day;

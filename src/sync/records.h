@@ -15,6 +15,10 @@ using Record = std::vector<std::string>;
 // Larger than the state of any data folder (5,000 events are about a megabyte).
 inline constexpr size_t MaxStateBytes = 64u << 20;
 
+// A hash as 16 hex digits, and back (false for anything else).
+std::string hashText(uint64_t hash);
+bool parseHash(const std::string& text, uint64_t& hash);
+
 // One line of fields, ended by "\n".
 std::string recordLine(const std::vector<std::string_view>& fields);
 // Reads a whole state file into text: a missing file is empty text; a file that

@@ -19,11 +19,11 @@ struct SyncCounts {
 };
 
 struct SyncReport {
-    SyncCounts toVdir;               // the organiser's changes carried to the vdirs
-    SyncCounts toOrganiser;          // the vdirs' changes carried to the organiser
+    SyncCounts toVdir;                    // the organiser's changes carried to the vdirs
+    SyncCounts toOrganiser;               // the vdirs' changes carried to the organiser
     std::map<std::string, int> notShown;  // other clients' entries that do not fit, by reason:
                                           // left as they are, never deleted for it
-    std::vector<std::string> notes;  // one line a conflict, a skipped or a kept item
+    std::vector<std::string> notes;       // one line a conflict, a skipped or a kept item
 };
 
 struct SyncPlaces {

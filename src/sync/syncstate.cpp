@@ -23,18 +23,6 @@ std::vector<std::string> splitTabs(const std::string& line) {
     }
 }
 
-bool parseHash(const std::string& text, uint64_t& hash) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, hash, 16);
-    return ec == std::errc() && ptr == end && text.size() == 16;
-}
-
-std::string hashText(uint64_t hash) {
-    char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
-    return buffer;
-}
-
 FileResult damaged(const std::string& path, int line) {
     return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
 }

@@ -59,9 +59,8 @@ FileResult listVdir(const std::string& folder, std::string_view extension,
                                       static_cast<uint64_t>(info.st_mtim.tv_nsec),
                                       static_cast<uint64_t>(info.st_ctim.tv_sec),
                                       static_cast<uint64_t>(info.st_ctim.tv_nsec)};
-            entries.push_back(
-                {name, contentHash(std::string_view(reinterpret_cast<const char*>(facts),
-                                                    sizeof facts))});
+            entries.push_back({name, contentHash(std::string_view(
+                                         reinterpret_cast<const char*>(facts), sizeof facts))});
         }
         errno = 0;
     }
@@ -127,6 +126,20 @@ FileResult ItemBatch::add(const std::string& name, std::string_view text) {
 FileResult ItemBatch::commit() {
     if (WriteResult r = batch_.commit(); !r.ok()) return failure(r);
     return {};
+}
+
+FileResult writeItems(const std::string& folder, std::string_view extension,
+                      const std::map<std::string, std::string>& items,
+                      const std::vector<std::string>& removals,
+                      std::map<std::string, uint64_t>& signatures) {
+    signatures.clear();
+    ItemBatch batch(folder);
+    for (const auto& [name, text] : items)
+        if (FileResult r = batch.add(name, text); !r.ok) return r;
+    if (FileResult r = batch.commit(); !r.ok) return r;
+    if (FileResult r = removeFiles(folder, removals); !r.ok) return r;
+    if (items.empty()) return {};
+    return signaturesOf(folder, extension, signatures);
 }
 
 void removeStaleTemporaries(const std::string& folder) {

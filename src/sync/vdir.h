@@ -60,6 +60,14 @@ private:
     FileBatch batch_;  // written, not yet renamed
 };
 
+// Writes the items (name to text) as one batch and removes the files named,
+// then gives the signatures the written files have now, as the next run will
+// see them.
+FileResult writeItems(const std::string& folder, std::string_view extension,
+                      const std::map<std::string, std::string>& items,
+                      const std::vector<std::string>& removals,
+                      std::map<std::string, uint64_t>& signatures);
+
 // Removes the temporary files that a run stopped by force left in the folder.
 void removeStaleTemporaries(const std::string& folder);
 

@@ -114,9 +114,10 @@ public:
         const std::string start = day + "T" + hhmm(e.minute).replace(2, 1, "") + "00";
         write(calendar_ / ("ev-" + std::to_string(id) + ".ics"),
               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Model phone//EN\r\nBEGIN:VEVENT\r\n"
-              "UID:ev-" + std::to_string(id) + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
-              "\r\nDURATION:PT30M\r\nSUMMARY:" + summary + "\r\nX-MODEL-KEEP:" +
-              std::to_string(id) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+              "UID:ev-" +
+                  std::to_string(id) + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
+                  "\r\nDURATION:PT30M\r\nSUMMARY:" + summary +
+                  "\r\nX-MODEL-KEEP:" + std::to_string(id) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     }
     void phoneDeletes(int id) { fs::remove(calendar_ / ("ev-" + std::to_string(id) + ".ics")); }
 
@@ -147,10 +148,10 @@ public:
 
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
         environment.emplace_back("TZ=Europe/Helsinki");
-        return runProcess({DAYVANE_DATA_PATH, "--dir", dir_.path().string(), "--date", Today,
-                           "sync", "--calendar", calendar_.string(), "--contacts",
-                           contacts_.string()},
-                          environment, {}, std::nullopt, mayBeKilled);
+        return runProcess(
+            {DAYVANE_DATA_PATH, "--dir", dir_.path().string(), "--date", Today, "sync",
+             "--calendar", calendar_.string(), "--contacts", contacts_.string()},
+            environment, {}, std::nullopt, mayBeKilled);
     }
 
     // The vdir files that hold the UID.
@@ -226,12 +227,16 @@ void checkAfterSync(Device& device, const std::map<int, Event>& events,
 
 rc::Gen<Op> anOp() {
     return rc::gen::build<Op>(
-        rc::gen::set(&Op::kind,
-                     rc::gen::weightedElement<Kind>(
-                         {{3, Kind::PhoneAdds}, {2, Kind::PhoneRenames}, {1, Kind::PhoneDeletes},
-                          {2, Kind::UserRenames}, {1, Kind::UserRemoves}, {1, Kind::UserAddsLine},
-                          {3, Kind::Sync}, {1, Kind::KilledSync}})),
-        rc::gen::set(&Op::a, rc::gen::inRange(0, 6)), rc::gen::set(&Op::b, rc::gen::inRange(1, 60)));
+        rc::gen::set(&Op::kind, rc::gen::weightedElement<Kind>({{3, Kind::PhoneAdds},
+                                                                {2, Kind::PhoneRenames},
+                                                                {1, Kind::PhoneDeletes},
+                                                                {2, Kind::UserRenames},
+                                                                {1, Kind::UserRemoves},
+                                                                {1, Kind::UserAddsLine},
+                                                                {3, Kind::Sync},
+                                                                {1, Kind::KilledSync}})),
+        rc::gen::set(&Op::a, rc::gen::inRange(0, 6)),
+        rc::gen::set(&Op::b, rc::gen::inRange(1, 60)));
 }
 
 }  // namespace
@@ -280,7 +285,8 @@ RC_GTEST_PROP(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndK
             case Kind::UserRemoves: {
                 if (e == nullptr || !e->shown || e->userRemoved) break;
                 const bool rename = op.kind == Kind::UserRenames;
-                const std::string summary = "U" + std::to_string(op.b) + "x" + std::to_string(idOf(e));
+                const std::string summary =
+                    "U" + std::to_string(op.b) + "x" + std::to_string(idOf(e));
                 Event asShown = *e;
                 if (e->userSummary) asShown.summary = *e->userSummary;
                 if (!device.userEdits(asShown, rename ? std::optional(summary) : std::nullopt))
@@ -293,14 +299,15 @@ RC_GTEST_PROP(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndK
             }
             case Kind::UserAddsLine: {
                 const std::string line = "Own " + std::to_string(op.b);
-                if (device.userAdds(14 + op.a % 4, line)) ownLines.emplace_back(14 + op.a % 4, line);
+                if (device.userAdds(14 + op.a % 4, line))
+                    ownLines.emplace_back(14 + op.a % 4, line);
                 break;
             }
             case Kind::Sync:
             case Kind::KilledSync: {
                 if (op.kind == Kind::KilledSync) {
-                    const ProcessRun killed = device.sync(
-                        {"DAYVANE_FILE_FAULT=" + std::to_string(op.b) + ":kill"}, true);
+                    const ProcessRun killed =
+                        device.sync({"DAYVANE_FILE_FAULT=" + std::to_string(op.b) + ":kill"}, true);
                     RC_ASSERT(killed.status == 0 || killed.signal == SIGKILL);
                 }
                 const ProcessRun r = device.sync();

@@ -543,7 +543,8 @@ void expectEveryLineBut(const std::string& name, const std::string& original,
                         [&](const std::string& c) { return line.starts_with(c); }))
             continue;
         EXPECT_NE(std::find(have.begin(), have.end(), line), have.end())
-            << name << " lost: " << line << "\n" << now;
+            << name << " lost: " << line << "\n"
+            << now;
     }
 }
 
@@ -559,8 +560,8 @@ std::string fixture(const std::string& name) {
 TEST_F(ForeignSync, TheCorpusComesBackWithEveryPropertyThroughSyncRounds) {
     fs::create_directories(calendar);
     fs::create_directories(contacts);
-    const std::vector<std::string> events = {"phone-series.ics", "desktop-trip.ics",
-                                             "utc-call.ics", "floating-choir.ics"};
+    const std::vector<std::string> events = {"phone-series.ics", "desktop-trip.ics", "utc-call.ics",
+                                             "floating-choir.ics"};
     const std::vector<std::string> cards = {"android21.vcf", "iphone30.vcf", "nextcloud40.vcf",
                                             "thunderbird-org.vcf"};
     for (const std::string& name : events) write(calendar / name, fixture(name));
