@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "exchange/noteexchange.h"
 #include "exchange/text.h"
@@ -70,6 +71,27 @@ bool alike(const std::string& a, const std::string& b) {
     return std::any_of(wa.begin(), wa.end(), [&](const std::string& w) {
         return std::find(wb.begin(), wb.end(), w) != wb.end();
     });
+}
+
+// A block none of whose lines was found, whose lines stand together among the
+// note's own lines now, was moved, not removed.
+void keepMovedBlocks(const std::vector<std::string>& before, const std::vector<int>& owners,
+                     const std::vector<std::string>& now, std::vector<int>& result) {
+    std::map<int, std::vector<std::string>> blocks;
+    for (size_t i = 0; i < before.size() && i < owners.size(); ++i)
+        if (owners[i] >= 0) blocks[owners[i]].push_back(before[i]);
+    for (const auto& [block, lines] : blocks) {
+        if (std::find(result.begin(), result.end(), block) != result.end()) continue;
+        for (size_t at = 0; at + lines.size() <= now.size(); ++at) {
+            bool same = true;
+            for (size_t k = 0; k < lines.size() && same; ++k)
+                same = result[at + k] == -1 && now[at + k] == lines[k];
+            if (!same) continue;
+            std::fill(result.begin() + static_cast<long>(at),
+                      result.begin() + static_cast<long>(at + lines.size()), block);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -144,10 +166,12 @@ BlockFields splitEdited(const BlockFields& before, const std::vector<std::string
         middle = shape.at(p);
     else if (p > 0)
         middle = shape.at(p - 1);
+    // As many changed lines as before: each is the line it replaces.
+    const bool inPlace = n == m;
     BlockFields f;
     for (size_t j = 0; j < m; ++j) {
         Field field = middle;
-        if (j < p)
+        if (j < p || inPlace)
             field = shape.at(j);
         else if (j >= m - q)
             field = shape.at(j + n - m);
@@ -221,5 +245,6 @@ std::vector<int> ownersNow(const std::vector<std::string>& before, const std::ve
         }
     }
     assign(a, n, c, m);
+    keepMovedBlocks(before, owners, now, result);
     return result;
 }
