@@ -8,8 +8,10 @@
 
 #include <ctime>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -77,10 +79,62 @@ std::string tzidOf(icalproperty* p) {
 }
 
 // The TZIDs whose VTIMEZONE was left out and that the system does not know:
-// their times are taken as UTC.
+// their times are taken as UTC. local maps each calendar's own zones to the
+// shared one of the same text (sharedZone).
 struct Zones {
     std::set<std::string> utc;
+    std::map<const icaltimezone*, icaltimezone*> local;
 };
+
+struct ZoneDeleter {
+    void operator()(icaltimezone* z) const { icaltimezone_free(z, 1); }
+};
+
+// Most clients put the same VTIMEZONE into every item they write, and libical
+// works out a zone's changes (its rules expanded year by year) for each zone
+// object anew: one zone a distinct VTIMEZONE text, kept for the thread's
+// life, is worked out once however many items name it. The text (its TZID
+// and every rule) is the key, so a zone is only shared with one that has the
+// very same definition, and times come out as with the item's own. Bounded so
+// that a run of hostile items with ever-new zones cannot grow it without end:
+// past the bound an item's own zone is used.
+constexpr size_t MaxSharedZones = 64;
+
+icaltimezone* sharedZone(icalcomponent* vtimezone) {
+    thread_local std::map<std::string, std::unique_ptr<icaltimezone, ZoneDeleter>> zones;
+    char* text = icalcomponent_as_ical_string_r(vtimezone);
+    if (text == nullptr) return nullptr;
+    std::string key(text);
+    free(text);
+    if (auto found = zones.find(key); found != zones.end()) return found->second.get();
+    if (zones.size() >= MaxSharedZones) return nullptr;
+    std::unique_ptr<icaltimezone, ZoneDeleter> zone(icaltimezone_new());
+    if (!zone || icaltimezone_set_component(zone.get(), icalcomponent_new_clone(vtimezone)) == 0)
+        return nullptr;
+    return zones.emplace(std::move(key), std::move(zone)).first->second.get();
+}
+
+// Each VTIMEZONE of the calendars, as the calendar's own zone (what libical
+// gives its times) and the shared zone of the same text.
+void shareZones(const std::vector<icalcomponent*>& calendars, Zones& zones) {
+    for (icalcomponent* cal : calendars)
+        for (icalcomponent* c = icalcomponent_get_first_component(cal, ICAL_VTIMEZONE_COMPONENT); c;
+             c = icalcomponent_get_next_component(cal, ICAL_VTIMEZONE_COMPONENT)) {
+            icalproperty* tzid = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+            const char* name = tzid != nullptr ? icalproperty_get_tzid(tzid) : nullptr;
+            if (name == nullptr) continue;
+            const icaltimezone* own = icalcomponent_get_timezone(cal, name);
+            if (own == nullptr || icaltimezone_get_component(const_cast<icaltimezone*>(own)) != c)
+                continue;
+            if (icaltimezone* shared = sharedZone(c)) zones.local[own] = shared;
+        }
+}
+
+// The zone to convert a time in: the shared zone for a calendar's own.
+const icaltimezone* convertingZone(const icaltimezone* zone, const Zones& zones) {
+    auto found = zones.local.find(zone);
+    return found != zones.local.end() ? found->second : zone;
+}
 
 Zones zonesReplaced(const std::vector<std::string>& tzids, std::vector<ReadNotice>& notices) {
     Zones zones;
@@ -105,7 +159,8 @@ icaltimezone* zoneOf(icalproperty* p, icalcomponent* event, const Zones& zones) 
     icalcomponent* calendar = icalcomponent_get_parent(event);
     icaltimezone* zone =
         calendar != nullptr ? icalcomponent_get_timezone(calendar, tzid.c_str()) : nullptr;
-    return zone != nullptr ? zone : icaltimezone_get_builtin_timezone(tzid.c_str());
+    if (zone != nullptr) return const_cast<icaltimezone*>(convertingZone(zone, zones));
+    return icaltimezone_get_builtin_timezone(tzid.c_str());
 }
 
 // A libical time as the rules' plain time; zone is where a time without one
@@ -129,6 +184,7 @@ EventTime eventTimeOf(icaltimetype t, icalproperty* p, const icaltimezone* zone 
 // The time of a DTSTART, DTEND, RECURRENCE-ID or EXDATE property, in its zone.
 EventTime propertyTime(icalproperty* p, icalcomponent* event, const Zones& zones) {
     icaltimetype t = icalproperty_get_datetime_with_component(p, event);
+    t.zone = convertingZone(t.zone, zones);
     if (!icaltime_is_utc(t) && t.zone == nullptr && !t.is_date) t.zone = zoneOf(p, event, zones);
     return eventTimeOf(t, p);
 }
@@ -263,12 +319,14 @@ CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     icaltimetype start = icalcomponent_get_dtstart(event);
     if (dtstart == nullptr || icaltime_is_null_time(start)) return item;
+    start.zone = convertingZone(start.zone, zones);
     if (!icaltime_is_utc(start) && start.zone == nullptr && !start.is_date)
         start.zone = zoneOf(dtstart, event, zones);
     item.start = propertyTime(dtstart, event, zones);
     if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY) != nullptr ||
         icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY) != nullptr) {
-        const icaltimetype end = icalcomponent_get_dtend(event);
+        icaltimetype end = icalcomponent_get_dtend(event);
+        end.zone = convertingZone(end.zone, zones);
         if (!icaltime_is_null_time(end)) {
             icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY);
             item.end = eventTimeOf(end, dtend != nullptr ? dtend : dtstart, start.zone);
@@ -363,7 +421,7 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     if (!result.ok() || !checkProperties(outline.lines, result)) return result;
     result.skipped = std::move(outline.skipped);
     result.notices = std::move(outline.notices);
-    const Zones zones = zonesReplaced(outline.replacedZones, result.notices);
+    Zones zones = zonesReplaced(outline.replacedZones, result.notices);
     Component root(icalparser_parse_string(foldedText(outline.lines).c_str()));
     outline.lines.clear();
     if (!root) {
@@ -371,7 +429,9 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
         result.error = "libical cannot read the text";
         return result;
     }
-    const std::vector<icalcomponent*> events = eventsOf(calendarsOf(root.get()));
+    const std::vector<icalcomponent*> calendars = calendarsOf(root.get());
+    shareZones(calendars, zones);
+    const std::vector<icalcomponent*> events = eventsOf(calendars);
     const std::vector<int>& lines = outline.eventLines;
     for (size_t i = 0; i < events.size(); ++i)
         result.items.push_back(

@@ -63,6 +63,49 @@ TEST(ICalendarRead, TimedEventsAreInLocalTimeAllDayOnesHaveNoTime) {
     EXPECT_EQ(read.events[1].description, "a\nb");
 }
 
+// A zone of one offset all year round, named tzid.
+std::string fixedZone(const std::string& tzid, const std::string& offset) {
+    return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n" +
+           "TZOFFSETFROM:" + offset + "\r\nTZOFFSETTO:" + offset +
+           "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+}
+
+// Items are read one by one, each with its own VTIMEZONE; zones of the same
+// text are worked out once for all of them, so this checks that an item's
+// time follows its own zone's rules, read after others of the same name.
+TEST(ICalendarRead, EachItemsTimesFollowItsOwnZoneWhateverWasReadBefore) {
+    const struct {
+        const char* tzid;
+        const char* offset;
+        int64_t instant;  // of 2026-07-01 12:00 in that zone
+    } cases[] = {
+        {"Custom", "+0500", 1782889200}, {"Custom", "+0100", 1782903600},
+        {"Custom", "+0500", 1782889200}, {"Other", "+0500", 1782889200},
+        {"Custom", "-0300", 1782918000},
+    };
+    for (const auto& c : cases) {
+        const std::string event = "BEGIN:VEVENT\r\nUID:u\r\nDTSTART;TZID=" + std::string(c.tzid) +
+                                  ":20260701T120000\r\nDTEND;TZID=" + c.tzid +
+                                  ":20260701T130000\r\nRRULE:FREQ=DAILY;COUNT=2\r\n"
+                                  "EXDATE;TZID=" +
+                                  c.tzid +
+                                  ":20260702T120000\r\n"
+                                  "SUMMARY:s\r\nEND:VEVENT\r\n";
+        const ical::ParseResult parsed =
+            ical::parse(calendar(fixedZone(c.tzid, c.offset) + event), First, Last);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        ASSERT_EQ(parsed.items.size(), 1u);
+        const CalendarItem& item = parsed.items[0];
+        SCOPED_TRACE(std::string(c.tzid) + " " + c.offset);
+        EXPECT_EQ(item.start->instant, c.instant);
+        EXPECT_EQ(item.end->instant, c.instant + 3600);
+        ASSERT_EQ(item.occurrenceStarts.size(), 2u);
+        EXPECT_EQ(item.occurrenceStarts[1].instant, c.instant + 86400);
+        ASSERT_EQ(item.exceptions.size(), 1u);
+        EXPECT_EQ(item.exceptions[0].instant, c.instant + 86400);
+    }
+}
+
 TEST(ICalendarRead, RecurringEventsGiveTheirOccurrencesInTheWindowLessExdatesAndOverrides) {
     LocalZone zone("UTC");
     const ical::ReadResult read = ical::read(
