@@ -35,6 +35,10 @@ start_x() {
     for _ in $(seq 400); do [ -s "$root/displayfd" ] && break; sleep 0.05; done
     [ -s "$root/displayfd" ] || fail "Xvfb gave no display"
     export DISPLAY=":$(head -1 "$root/displayfd")"
+    # A loaded machine may name the display before it takes connections; a
+    # program started then would find no display and fall back to none.
+    for _ in $(seq 400); do xwininfo -root >/dev/null 2>&1 && return 0; sleep 0.05; done
+    fail "Xvfb's display $DISPLAY takes no connections"
 }
 
 # The folder: today marked in box.dat, today's note holding one line. The

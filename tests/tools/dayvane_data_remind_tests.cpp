@@ -112,8 +112,10 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     const std::string body =
         "\"$@\" >watch.out 2>&1 & watcher=$!; "
         "wait_for '10:00 Dentist' || exit 10; "
-        // Idle: the context switches of every thread over two seconds.
-        "switches() { cat /proc/$watcher/task/*/status | awk '/ctxt_switches/ { n += $2 } END "
+        // Idle: the wake-ups of every thread over two seconds (the voluntary
+        // context switches; a preemption on a loaded machine is no wake-up).
+        "switches() { cat /proc/$watcher/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 "
+        "} END "
         "{ print n }'; }; a=$(switches); sleep 2; b=$(switches); echo $((b - a)) >idle.txt; "
         "cp \"" +
         (dir.outputs() / "new-note").string() + "\" \"" + folder +
@@ -137,7 +139,7 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     int idle = -1;
     std::ifstream(bus.folder / "idle.txt") >> idle;
     EXPECT_GE(idle, 0);
-    EXPECT_LE(idle, 1) << "context switches in 2 s of idle watching";
+    EXPECT_LE(idle, 1) << "wake-ups in 2 s of idle watching";
 
     // A restart sends nothing twice.
     const ProcessRun again =
