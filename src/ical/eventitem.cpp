@@ -13,6 +13,7 @@
 #include <memory>
 #include <tuple>
 
+#include "ical/components.h"
 #include "ical/icalendar.h"
 
 namespace ical {
@@ -61,23 +62,6 @@ bool hasProperty(icalcomponent* c, icalproperty_kind kind) {
 
 bool isOverride(icalcomponent* event) { return hasProperty(event, ICAL_RECURRENCEID_PROPERTY); }
 
-std::vector<icalcomponent*> eventsOf(icalcomponent* root) {
-    std::vector<icalcomponent*> calendars;
-    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-        calendars.push_back(root);
-    } else {
-        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
-             c; c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-            calendars.push_back(c);
-    }
-    std::vector<icalcomponent*> events;
-    for (icalcomponent* cal : calendars)
-        for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
-             e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
-            events.push_back(e);
-    return events;
-}
-
 // The item's events of its (first) UID: the series or single event, and the
 // overrides of its occurrences.
 struct ItemParts {
@@ -88,7 +72,7 @@ struct ItemParts {
 
 ItemParts partsOf(icalcomponent* root) {
     ItemParts parts;
-    for (icalcomponent* e : eventsOf(root)) {
+    for (icalcomponent* e : eventsOf(calendarsOf(root))) {
         const std::string uid = textOf(icalcomponent_get_uid(e));
         if (parts.uid.empty() && !uid.empty()) parts.uid = uid;
         if (uid != parts.uid) continue;

@@ -17,6 +17,7 @@
 
 #include "exchange/icsoutline.h"
 #include "exchange/noteexchange.h"
+#include "ical/components.h"
 
 namespace ical {
 
@@ -349,26 +350,6 @@ CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay
     return item;
 }
 
-// The VCALENDARs of a parse: the root itself, or the children of the XROOT
-// libical makes for several.
-std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
-    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
-    std::vector<icalcomponent*> calendars;
-    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
-         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-        calendars.push_back(c);
-    return calendars;
-}
-
-std::vector<icalcomponent*> eventsOf(const std::vector<icalcomponent*>& calendars) {
-    std::vector<icalcomponent*> events;
-    for (icalcomponent* cal : calendars)
-        for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
-             e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
-            events.push_back(e);
-    return events;
-}
-
 icaltimetype dateValue(CivilDay d) {
     icaltimetype t = icaltime_null_date();
     t.year = d.year;
@@ -411,6 +392,24 @@ icalcomponent* eventComponent(const CalendarEvent& e) {
 }
 
 }  // namespace
+
+std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
+    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
+    std::vector<icalcomponent*> calendars;
+    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+        calendars.push_back(c);
+    return calendars;
+}
+
+std::vector<icalcomponent*> eventsOf(const std::vector<icalcomponent*>& calendars) {
+    std::vector<icalcomponent*> events;
+    for (icalcomponent* cal : calendars)
+        for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+             e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
+            events.push_back(e);
+    return events;
+}
 
 ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     icalerror_set_errors_are_fatal(0);
