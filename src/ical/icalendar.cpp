@@ -45,9 +45,22 @@ bool componentBoundary(const std::string& line, std::string& keyword, std::strin
     return true;
 }
 
-// The line is a property libical reads without an error. Given to libical
-// folded, as its reader takes time in the square of an unfolded line's length.
+// The property's value is empty ("DESCRIPTION:", as many calendars write a
+// field left blank): valid text, which libical alone reports as an error.
+bool valueEmpty(const std::string& line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == ':' && !quoted) return i + 1 == line.size();
+    }
+    return false;
+}
+
+// The line is a property libical reads without an error, or one with an empty
+// value. Given to libical folded, as its reader takes time in the square of an
+// unfolded line's length.
 bool propertyReadable(const std::string& line, std::string& buffer) {
+    if (valueEmpty(line)) return true;
     buffer = "BEGIN:VCALENDAR\r\n";
     appendFolded(buffer, line);
     buffer += "END:VCALENDAR\r\n";

@@ -127,6 +127,28 @@ TEST(ICalendarRead, RecurringEventsGiveTheirOccurrencesInTheWindowLessExdatesAnd
     EXPECT_EQ(got, want);
 }
 
+// Fields left blank are written with an empty value by many calendars (and by
+// the export, for an event that had no title): valid text, read as empty.
+TEST(ICalendarRead, PropertiesWithAnEmptyValueAreReadAsEmpty) {
+    const ical::ReadResult read =
+        ical::read(calendar("BEGIN:VEVENT\r\nUID:u1\r\nDTSTAMP:20260101T000000Z\r\n"
+                            "DTSTART;VALUE=DATE:20261221\r\nSUMMARY:Lunch\r\nDESCRIPTION:\r\n"
+                            "LOCATION:\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:u2\r\n"
+                            "DTSTART;VALUE=DATE:20261222\r\nSUMMARY:\r\nEND:VEVENT\r\n"),
+                   First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.events.size(), 2u);
+    EXPECT_EQ(read.events[0].summary, "Lunch");
+    EXPECT_EQ(read.events[0].description, "");
+    EXPECT_EQ(read.events[0].location, "");
+    EXPECT_EQ(read.events[1].summary, "");
+    // What is written of them reads back the same.
+    const ical::ReadResult again = ical::read(ical::write(read.events), First, Last);
+    ASSERT_TRUE(again.ok()) << again.error;
+    ASSERT_EQ(again.events.size(), 2u);
+    EXPECT_EQ(again.events[1].day, (CivilDay{2026, 12, 22}));
+}
+
 TEST(ICalendarRead, EventsWithoutAStartOrCancelledAreCounted) {
     const ical::ReadResult read = ical::read(
         calendar("BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:No start\r\nEND:VEVENT\r\n"
