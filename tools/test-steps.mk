@@ -39,7 +39,10 @@ ifeq ($(WEB),1)
 suites += web-tests
 endif
 
+# The suites' own closing lines, as a run of ctest alone would end.
 all: $(addprefix $(DONE)/,$(suites))
+	@grep -h "tests passed, .* tests failed out of" $(LOGS)/normal-tests.log \
+	    $(LOGS)/sanitize-tests.log || true
 	@echo "./test: every step passed"
 
 $(DONE):
