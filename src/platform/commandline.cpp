@@ -3,17 +3,17 @@
 #include <getopt.h>
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
-                                   std::span<const OptionSpec> specs) {
-    constexpr int FirstLong = 256;  // getopt_long's answer for spec i is FirstLong + i
+                                   std::span<const OptionRule> rules) {
+    constexpr int FirstLong = 256;  // getopt_long's answer for rule i is FirstLong + i
     std::vector<option> longOptions;
-    longOptions.reserve(specs.size() + 1);
+    longOptions.reserve(rules.size() + 1);
     std::string shortOptions = "+:";  // stop at the first operand; ':' for a missing value
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const int argument = specs[i].takesValue ? required_argument : no_argument;
-        longOptions.push_back({specs[i].name, argument, nullptr, FirstLong + int(i)});
-        if (specs[i].shortName != 0) {
-            shortOptions += specs[i].shortName;
-            if (specs[i].takesValue) shortOptions += ':';
+    for (size_t i = 0; i < rules.size(); ++i) {
+        const int argument = rules[i].takesValue ? required_argument : no_argument;
+        longOptions.push_back({rules[i].name, argument, nullptr, FirstLong + int(i)});
+        if (rules[i].shortName != 0) {
+            shortOptions += rules[i].shortName;
+            if (rules[i].takesValue) shortOptions += ':';
         }
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -40,12 +40,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
             parsed.faultArgument = copies[size_t(at)];
             return parsed;
         }
-        size_t spec = size_t(answer - FirstLong);
+        size_t rule = size_t(answer - FirstLong);
         if (answer < FirstLong) {  // a short name
-            spec = 0;
-            while (specs[spec].shortName != answer) ++spec;
+            rule = 0;
+            while (rules[rule].shortName != answer) ++rule;
         }
-        parsed.options.push_back({spec, optarg != nullptr ? optarg : ""});
+        parsed.options.push_back({rule, optarg != nullptr ? optarg : ""});
     }
     parsed.operands.assign(copies.begin() + optind, copies.end());
     return parsed;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // the long name, without "--"
     bool takesValue;
     char shortName = 0;  // a one-letter form, "-h"; 0 for none
 };
 
 struct GivenOption {
-    size_t spec;        // index in the table of OptionSpecs
+    size_t rule;        // index in the table of OptionRules
     std::string value;  // empty for an option without one
 };
 
@@ -30,4 +30,4 @@ struct ParsedCommandLine {
 
 // Reads the arguments (without the program name) up to the first fault.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args,
-                                   std::span<const OptionSpec> specs);
+                                   std::span<const OptionRule> rules);

@@ -10,12 +10,12 @@ std::optional<std::string> ParsedFlags::value(const std::string& name) const {
     return it->second;
 }
 
-bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec>& specs,
+bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagRule>& rules,
                 ParsedFlags& parsed, std::string& error) {
     const std::string command = args.empty() ? std::string() : args[0];
-    std::vector<OptionSpec> table;
-    table.reserve(specs.size());
-    for (const FlagSpec& spec : specs) table.push_back({spec.name, spec.takesValue});
+    std::vector<OptionRule> table;
+    table.reserve(rules.size());
+    for (const FlagRule& rule : rules) table.push_back({rule.name, rule.takesValue});
     // The shared reader stops at the first operand: each operand is taken, and
     // the reading goes on after it, so flags may follow the operands too.
     std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
@@ -29,7 +29,7 @@ bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec
             return false;
         }
         for (const GivenOption& option : line.options)
-            parsed.given[table[option.spec].name] = option.value;
+            parsed.given[table[option.rule].name] = option.value;
         if (line.operands.empty()) return true;
         // After "--" every argument is an operand.
         const size_t read = rest.size() - line.operands.size();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct FlagSpec {
+struct FlagRule {
     const char* name;  // without the dashes
     bool takesValue;
 };
@@ -21,7 +21,7 @@ struct ParsedFlags {
 };
 
 // Parses args[1 …] (args[0] is the command); a usage error's message in `error`.
-bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec>& specs,
+bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagRule>& rules,
                 ParsedFlags& parsed, std::string& error);
 
 // A whole number from min to max, written in digits alone.

@@ -57,20 +57,20 @@ int main(int argc, char** argv) {
     options.today = systemToday();
     // The options before the command; the command reads its own.
     enum { Help, Version, Dir, Date };
-    static constexpr OptionSpec Specs[] = {
+    static constexpr OptionRule Rules[] = {
         {"help", false, 'h'}, {"version", false}, {"dir", true}, {"date", true}};
     const ParsedCommandLine line =
-        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), Specs);
+        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), Rules);
     for (const GivenOption& given : line.options) {
-        if (given.spec == Help) {
+        if (given.rule == Help) {
             std::fputs(UsageText, stdout);
             return ExitDone;
         }
-        if (given.spec == Version) {
+        if (given.rule == Version) {
             std::printf("dayvane-data %s\n", DAYVANE_VERSION);
             return ExitDone;
         }
-        if (given.spec == Dir) {
+        if (given.rule == Dir) {
             if (given.value.empty()) return usageError("--dir needs a folder");
             options.dir = std::filesystem::absolute(given.value).lexically_normal().string();
             options.dirGiven = true;

@@ -66,7 +66,7 @@ int toPng(const std::string& in, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    static constexpr OptionSpec Options[] = {{"help", false, 'h'}};
+    static constexpr OptionRule Options[] = {{"help", false, 'h'}};
     const ParsedCommandLine line =
         parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), Options);
     if (line.fault == ParsedCommandLine::Fault::None && !line.options.empty()) {

@@ -29,12 +29,12 @@ bool holds(const fs::path& folder, const fs::path& path) {
 
 DesktopArguments parseDesktopArguments(const std::vector<std::string>& args) {
     enum { Dir, Help, Version };
-    static constexpr OptionSpec Options[] = {{"dir", true}, {"help", false}, {"version", false}};
+    static constexpr OptionRule Options[] = {{"dir", true}, {"help", false}, {"version", false}};
     const ParsedCommandLine line = parseCommandLine(args, Options);
     DesktopArguments parsed;
     for (const GivenOption& given : line.options) {
-        if (given.spec == Help) return DesktopArguments{DesktopAction::Help, {}, {}};
-        if (given.spec == Version) return DesktopArguments{DesktopAction::Version, {}, {}};
+        if (given.rule == Help) return DesktopArguments{DesktopAction::Help, {}, {}};
+        if (given.rule == Version) return DesktopArguments{DesktopAction::Version, {}, {}};
         if (given.value.empty()) return usageError("--dir needs a folder");
         parsed.dir = given.value;
     }

@@ -114,7 +114,7 @@ ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
         return parsed;
     };
     // Every option but --help takes a value.
-    static constexpr OptionSpec Options[] = {
+    static constexpr OptionRule Options[] = {
         {"help", false, 'h'},     {"dir", true},         {"date", true},    {"time", true},
         {"keys", true},           {"keys-file", true},   {"adapter", true}, {"fail-register", true},
         {"printer-status", true}, {"printer-out", true}, {"printer", true}, {"shots", true},
@@ -122,7 +122,7 @@ ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
     };
     const ParsedCommandLine line = parseCommandLine(args, Options);
     for (const GivenOption& given : line.options) {
-        const std::string option = std::string("--") + Options[given.spec].name;
+        const std::string option = std::string("--") + Options[given.rule].name;
         const std::string& value = given.value;
         if (option == "--help") {
             parsed.help = true;
