@@ -20,14 +20,12 @@
 #include "exchange/folder.h"
 #include "sync/cardmapping.h"
 #include "sync/conflicts.h"
+#include "sync/foreignfiles.h"
 #include "sync/records.h"
 #include "sync/syncstate.h"
 
 namespace {
 
-constexpr int StatusInvalid = 65;
-constexpr int StatusMissing = 66;
-constexpr int StatusCannotWrite = 73;
 constexpr std::string_view StateHeader = "dayvane-sync-foreign-cards 1";
 constexpr const char* StateName = "contacts.foreign";
 
@@ -109,12 +107,7 @@ int likeness(const Contact& a, const Contact& b) {
     return score;
 }
 
-struct VdirCard {
-    std::string text;  // read when needed: not for a file unchanged since the last sync
-    bool read = false;
-    uint64_t hash = 0;
-    uint64_t signature = 0;
-    bool changed = true;
+struct VdirCard : ForeignFile {
     VCardView view;
 };
 
@@ -147,19 +140,9 @@ private:
     }
 
     // An own item the last sync of the own items left as it is: not read again.
-    bool ownUnchanged(const std::string& name, uint64_t hash) {
-        if (!ownLoaded_) {
-            SyncState own;
-            loadSyncState(stateFolder_ + "/contacts.state", own);
-            ownLoaded_ = true;
-            for (const auto& [uid, item] : own.items) ownFiles_[item.fileName] = item.vdirHash;
-        }
-        const auto it = ownFiles_.find(name);
-        return it != ownFiles_.end() && it->second == hash;
-    }
-
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
+        own_ = OwnItemFiles(stateFolder_ + "/contacts.state");
         if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (state_.vdir != places_.vdir) state_ = CardsState{places_.vdir, {}};
@@ -184,9 +167,9 @@ private:
                 vdir_.emplace(name, std::move(file));
                 continue;
             }
-            if (SyncFailure f = readCard(name, file)) return f;
+            if (SyncFailure f = readForeignFile(places_.vdir, name, file)) return f;
             const bool same = known != state_.files.end() && known->second.hash == file.hash;
-            if (!same && ownUnchanged(name, file.hash)) continue;  // the other part's
+            if (!same && own_.unchanged(name, file.hash)) continue;  // the other part's
             if (!same) {
                 file.view = viewOfVCard(file.text);
                 if (!file.view.valid && known == state_.files.end()) continue;  // not ours
@@ -197,15 +180,6 @@ private:
             file.changed = !same;
             vdir_.emplace(name, std::move(file));
         }
-        return {};
-    }
-
-    SyncFailure readCard(const std::string& name, VdirCard& file) {
-        if (file.read) return {};
-        if (FileResult r = readWholeFile(places_.vdir + "/" + name, file.text); !r.ok)
-            return {StatusMissing, r.error};
-        file.read = true;
-        file.hash = contentHash(file.text);
         return {};
     }
 
@@ -275,7 +249,7 @@ private:
                 ++report_.toVdir.deleted;
                 return;
             }
-            if (changedHere && readCard(name, *file)) {
+            if (changedHere && readForeignFile(places_.vdir, name, *file)) {
                 note("not written back " + name + ": it cannot be read");
                 next_.files[name] = known->second;
                 return;
@@ -465,8 +439,7 @@ private:
     std::vector<std::pair<std::string, std::string>> conflicts_;
     std::vector<std::string> listed_;  // every item file of the vdir
     bool lostCards_ = false;
-    bool ownLoaded_ = false;
-    std::map<std::string, uint64_t> ownFiles_;  // the own items' files and hashes
+    OwnItemFiles own_{""};  // the last sync of the organiser's own cards: their files
 };
 
 }  // namespace

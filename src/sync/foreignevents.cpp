@@ -28,15 +28,13 @@
 #include "exchange/text.h"
 #include "platform/files.h"
 #include "sync/conflicts.h"
+#include "sync/foreignfiles.h"
 #include "sync/notelines.h"
 #include "sync/records.h"
 #include "sync/syncstate.h"
 
 namespace {
 
-constexpr int StatusInvalid = 65;
-constexpr int StatusMissing = 66;
-constexpr int StatusCannotWrite = 73;
 constexpr std::string_view StateHeader = "dayvane-sync-foreign-events 1";
 constexpr const char* StateName = "calendar.foreign";
 // The state a run is about to reach, with the notes it is about to write: a
@@ -236,12 +234,7 @@ struct DayPlan {
     bool longer = false;                      // the file has text past line 25: nothing is added
 };
 
-struct VdirItem {
-    std::string text;  // read when needed: not for a file unchanged since the last sync
-    bool read = false;
-    uint64_t hash = 0;
-    uint64_t signature = 0;
-    bool changed = true;  // new, or another text than at the last sync
+struct VdirItem : ForeignFile {
     std::optional<EventItem> item;
 };
 
@@ -287,6 +280,7 @@ private:
 
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
+        own_ = OwnItemFiles(stateFolder_ + "/calendar.state");
         if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (SyncFailure f = finishPending()) return f;
@@ -318,10 +312,10 @@ private:
                 vdir_.emplace(name, std::move(file));
                 continue;
             }
-            if (SyncFailure f = readItem(name, file)) return f;
+            if (SyncFailure f = readForeignFile(places_.vdir, name, file)) return f;
             const bool same =
                 known != state_.files.end() && known->second.hash == file.hash && sameWindow;
-            if (!same && ownUnchanged(name, file.hash)) continue;  // the other part's
+            if (!same && own_.unchanged(name, file.hash)) continue;  // the other part's
             if (!same) {
                 file.item = codec_.read(file.text, windowFirst(), windowLast());
                 if (!file.item->valid && known == state_.files.end()) continue;  // not ours
@@ -332,26 +326,6 @@ private:
             vdir_.emplace(name, std::move(file));
         }
         return {};
-    }
-
-    SyncFailure readItem(const std::string& name, VdirItem& file) {
-        if (file.read) return {};
-        if (FileResult r = readWholeFile(places_.vdir + "/" + name, file.text); !r.ok)
-            return {StatusMissing, r.error};
-        file.read = true;
-        file.hash = contentHash(file.text);
-        return {};
-    }
-
-    // An own item the last sync of the own items left as it is: not read again.
-    bool ownUnchanged(const std::string& name, uint64_t hash) {
-        if (!ownLoaded_) {
-            loadSyncState(stateFolder_ + "/calendar.state", own_);
-            ownLoaded_ = true;
-            for (const auto& [uid, item] : own_.items) ownFiles_[item.fileName] = item.vdirHash;
-        }
-        const auto it = ownFiles_.find(name);
-        return it != ownFiles_.end() && it->second == hash;
     }
 
     static bool isOwnUid(const std::string& uid) {
@@ -472,7 +446,7 @@ private:
         std::erase_if(changes, [](const OccurrenceChange& c) { return emptyChange(c); });
         if (changes.empty() && !file->changed && !lostNotes_)
             return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
-        if (SyncFailure f = readItem(name, *file)) return f;
+        if (SyncFailure f = readForeignFile(places_.vdir, name, *file)) return f;
         if (!changes.empty()) {
             bool written = false;
             if (SyncFailure f = writeBack(name, *file, changes, conflicted, written)) return f;
@@ -896,9 +870,7 @@ private:
     bool pendingSaved_ = false;
     bool blocksIndexed_ = false;
     std::map<std::string, std::vector<std::pair<CivilDay, size_t>>> blocksByFile_;
-    SyncState own_;  // the last sync of the organiser's own items
-    bool ownLoaded_ = false;
-    std::map<std::string, uint64_t> ownFiles_;  // their files and hashes
+    OwnItemFiles own_{""};  // the last sync of the organiser's own items: their files
 };
 
 }  // namespace

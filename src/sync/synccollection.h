@@ -7,6 +7,11 @@
 #include <string>
 #include <string_view>
 
+// The statuses a sync fails with, as every command's.
+inline constexpr int StatusInvalid = 65;      // a damaged data or state file
+inline constexpr int StatusMissing = 66;      // a file that cannot be read
+inline constexpr int StatusCannotWrite = 73;  // a file that cannot be written
+
 // A failure that ends the sync: the command's status and what to say.
 struct SyncFailure {
     int status = 0;       // 0 none; 65 a damaged data file, 66 unreadable, 73 cannot write

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int StatusMissing = 66;
-constexpr int StatusCannotWrite = 73;
-
 std::string absolutePath(const std::string& path) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) != nullptr) return resolved;

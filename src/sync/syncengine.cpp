@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr int StatusMissing = 66;
-constexpr int StatusCannotWrite = 73;
-constexpr int StatusInvalid = 65;
-
 struct VdirFile {
     std::string name;
     std::string text;
