@@ -112,6 +112,9 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     const std::string body =
         "\"$@\" >watch.out 2>&1 & watcher=$!; "
         "wait_for '10:00 Dentist' || exit 10; "
+        // Idle once it has done with what it sent: said it, saved its list.
+        "for i in $(seq 200); do grep -q '10:00 Dentist' watch.out && break; sleep 0.05; done; "
+        "sleep 0.5; "
         // Idle: the wake-ups of every thread over two seconds (the voluntary
         // context switches; a preemption on a loaded machine is no wake-up).
         "switches() { cat /proc/$watcher/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 "
