@@ -12,11 +12,12 @@
 // unchanged on the other; a second sync writes nothing.
 
 #include <gtest/gtest.h>
-#include <rapidcheck/gtest.h>
+#include <rapidcheck.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -683,11 +684,36 @@ rc::Gen<Op> anOp() {
         rc::gen::set(&Op::b, rc::gen::inRange(1, 40)));
 }
 
+// While it lives, the test folders made are made in RAM where the system has
+// a RAM disk: a sync makes each write durable (fsync), which on a busy disk is
+// most of a case's time, and the model is about what the files say.
+class FoldersInRam {
+public:
+    FoldersInRam() {
+        if (const char* was = std::getenv("TMPDIR")) was_ = was;
+        if (fs::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+    }
+    ~FoldersInRam() {
+        if (was_)
+            ::setenv("TMPDIR", was_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    FoldersInRam(const FoldersInRam&) = delete;
+    FoldersInRam& operator=(const FoldersInRam&) = delete;
+
+private:
+    std::optional<std::string> was_;
+};
+
 // Made once each: an empty card file, and a nearly full one.
 Template& theTemplate(int fillers) {
     static std::map<int, std::unique_ptr<Template>> made;
     std::unique_ptr<Template>& t = made[fillers];
-    if (!t) t = std::make_unique<Template>(fillers);
+    if (!t) {
+        const FoldersInRam inRam;
+        t = std::make_unique<Template>(fillers);
+    }
     return *t;
 }
 
@@ -715,18 +741,41 @@ void expectCase(int fillers, const std::vector<int>& first, const std::vector<Op
     }
 }
 
+// The property run as a test of its own with a quarter of RapidCheck's cases
+// (25 of the default 100; RC_PARAMS max_success scales them): each case runs
+// dayvane-data some six times, and the sanitizers' build runs it too.
+// RC_PARAMS reproduce works as for RC_GTEST_PROP.
+template <typename Testable>
+void checkQuarterOfTheCases(Testable&& testable) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    rc::detail::TestMetadata metadata;
+    metadata.id = std::string(info->test_suite_name()) + "/" + info->name();
+    metadata.description = info->name();
+    rc::detail::TestParams params = rc::detail::configuration().testParams;
+    params.maxSuccess = std::max(1, params.maxSuccess / 4);
+    const rc::detail::TestResult result =
+        rc::detail::checkTestable(std::forward<Testable>(testable), metadata, params);
+    if (!result.template is<rc::detail::SuccessResult>()) {
+        std::ostringstream message;
+        rc::detail::printResultMessage(result, message);
+        FAIL() << message.str();
+    }
+}
+
 }  // namespace
 
-RC_GTEST_PROP(SyncModel, AnotherDevicesContactsFollowTheModelThroughEditsSyncsAndKills, ()) {
-    // One case in four starts with a nearly full card file (a sync with 197
-    // own cards takes twice as long as one with none).
-    const int fillers = *rc::gen::weightedElement<int>({{3, 0}, {1, NearlyFull}});
-    // The phone's first vCards are synced first, so that most steps have
-    // cards to change.
-    const auto first = *rc::gen::resize(
-        4, rc::gen::nonEmpty(rc::gen::container<std::vector<int>>(rc::gen::inRange(1, 40))));
-    const auto ops = *rc::gen::resize(16, rc::gen::container<std::vector<Op>>(anOp()));
-    runCase(fillers, first, ops);
+TEST(SyncModel, AnotherDevicesContactsFollowTheModelThroughEditsSyncsAndKills) {
+    checkQuarterOfTheCases([] {
+        // One case in four starts with a nearly full card file (a sync with
+        // 197 own cards takes twice as long as one with none).
+        const int fillers = *rc::gen::weightedElement<int>({{3, 0}, {1, NearlyFull}});
+        // The phone's first vCards are synced first, so that most steps have
+        // cards to change.
+        const auto first = *rc::gen::resize(
+            4, rc::gen::nonEmpty(rc::gen::container<std::vector<int>>(rc::gen::inRange(1, 40))));
+        const auto ops = *rc::gen::resize(16, rc::gen::container<std::vector<Op>>(anOp()));
+        runCase(fillers, first, ops);
+    });
 }
 
 // Found by the property: the own cards' part of the sync looked for the file
