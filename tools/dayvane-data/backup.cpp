@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string_view>
 
 #include "backuparchive.h"
 #include "commands.h"
@@ -133,20 +134,31 @@ int countCards() {
     return static_cast<int>(promised);
 }
 
-// The half archive a stopped backup left ("NAME.tar.gz.tmp-PID"), once its
-// process has gone.
+// The process whose stopped backup left the temporary file of this name
+// (".NAME.tar.gz.tmp-PID.XXXXXX", or "NAME.tar.gz.tmp-PID" as older versions
+// named it); 0 for a name of another form.
+pid_t writerOfLeftover(const std::string& name) {
+    constexpr std::string_view Mark = ".tar.gz.tmp-";
+    const size_t mark = name.rfind(Mark);
+    if (mark == std::string::npos) return 0;
+    std::string pid = name.substr(mark + Mark.size());
+    if (name.starts_with('.')) {
+        const size_t dot = pid.find('.');
+        if (dot == std::string::npos || pid.size() - dot != 7) return 0;  // ".XXXXXX"
+        pid.resize(dot);
+    }
+    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::stoi(pid));
+}
+
+// The half archives stopped backups left, once their processes have gone.
 void removeLeftovers() {
     std::error_code error;
     for (fs::directory_iterator it(backupFolder(), error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const size_t mark = name.rfind(".tar.gz.tmp-");
-        if (mark == std::string::npos) continue;
-        const std::string pid = name.substr(mark + 12);
-        if (pid.empty() || pid.size() > 9 ||
-            pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+        const pid_t writer = writerOfLeftover(it->path().filename().string());
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
     }
 }
 
@@ -154,7 +166,6 @@ void prune(const std::string& folder, int keep) {
     std::vector<Backup> all = backupsOf(folder);
     for (size_t i = 0; i + static_cast<size_t>(keep) < all.size(); ++i)
         ::unlink(all[i].path.c_str());
-    removeLeftovers();
 }
 
 // Makes a backup of the data folder (the current directory, with a FolderHost).
@@ -176,6 +187,7 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
     manifest.notes = static_cast<int>(noteFilesOfFolder().size());
     manifest.cards = countCards();
     manifest.fingerprint = folderFingerprint(".");
+    removeLeftovers();
     // Another folder's backup may take the same name in the same second.
     std::string path, why;
     bool written = false;
@@ -206,7 +218,10 @@ int backupBeforeWriting(const Options& options) {
     const std::vector<Backup> all = backupsOf(options.dir);
     // The newest backup holds the folder as it is: a sync with nothing to do
     // makes no new one.
-    if (!all.empty() && all.back().manifest.fingerprint == folderFingerprint(".")) return ExitDone;
+    if (!all.empty() && all.back().manifest.fingerprint == folderFingerprint(".")) {
+        removeLeftovers();  // a stopped backup's, though this folder needs no new one
+        return ExitDone;
+    }
     const int status = makeBackup(options.dir, DefaultKeep, nullptr);
     if (status != ExitDone) complain("nothing was written, as the backup before it failed");
     return status;

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <sstream>
 
+#include "platform/atomicfile.h"
 #include "platform/fnv1a.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +188,43 @@ bool writeEntries(archive* a, const std::string& folder, const BackupManifest& m
     return true;
 }
 
+// libarchive's output, through the atomic writer (and so the fault hook).
+la_ssize_t writeOut(archive* a, void* client, const void* buffer, size_t length) {
+    auto* out = static_cast<StreamedReplacement*>(client);
+    const WriteResult r = out->write(std::span(static_cast<const uint8_t*>(buffer), length));
+    if (!r.ok()) {
+        archive_set_error(a, r.error, "Write error");  // as libarchive's own file writer says
+        return -1;
+    }
+    return static_cast<la_ssize_t>(length);
+}
+
+// Writes the whole archive of the folder into the temporary file.
+bool archiveInto(StreamedReplacement& out, const std::string& folder,
+                 const BackupManifest& manifest, std::string& why) {
+    WriteArchive a(archive_write_new(), archive_write_free);
+    archive_write_add_filter_gzip(a.get());
+    archive_write_set_format_pax_restricted(a.get());
+    archive_write_set_bytes_in_last_block(a.get(), 1);  // no padding past the data
+    // A backup folder inside the data folder: the archive being written is left out of itself.
+    struct stat self {};
+    if (::fstat(out.fd(), &self) == 0) archive_write_set_skip_file(a.get(), self.st_dev, self.st_ino);
+    bool ok = archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) == ARCHIVE_OK;
+    if (!ok) why = errorOf(a.get());
+    ok = ok && writeEntries(a.get(), folder, manifest, why);
+    if (ok && archive_write_close(a.get()) != ARCHIVE_OK) {
+        why = errorOf(a.get());
+        ok = false;
+    }
+    return ok;
+}
+
+bool refused(const WriteResult& r, std::string& why) {
+    why = std::strerror(r.error);
+    errno = r.error;  // EEXIST tells the caller to take another name
+    return false;
+}
+
 }  // namespace
 
 std::string folderFingerprint(const std::string& folder) {
@@ -201,45 +240,22 @@ std::string folderFingerprint(const std::string& folder) {
 
 bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
                  std::string& why) {
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    // Only the owner reads it, as the folder it was made of.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        why = std::strerror(errno);
+    // The temporary file names its process, so that a leftover is removed only
+    // once that has gone: another folder's backup may be written beside it.
+    const std::string temporaryPrefix =
+        "." + std::string(fileNamePart(path)) + ".tmp-" + std::to_string(::getpid()) + ".";
+    // Only the owner reads it, as the folder it was made of; it never takes
+    // the place of another backup of the same name.
+    StreamedReplacement out({.mode = 0600, .temporaryPrefix = temporaryPrefix, .onlyNew = true});
+    if (const WriteResult r = out.begin(path); !r.ok()) return refused(r, why);
+    if (!archiveInto(out, folder, manifest, why)) {
+        out.discard();
+        errno = EIO;
         return false;
     }
-    WriteArchive a(archive_write_new(), archive_write_free);
-    archive_write_add_filter_gzip(a.get());
-    archive_write_set_format_pax_restricted(a.get());
-    archive_write_set_bytes_in_last_block(a.get(), 1);  // no padding past the data
-    bool ok = archive_write_open_fd(a.get(), fd) == ARCHIVE_OK;
-    if (!ok) why = errorOf(a.get());
-    ok = ok && writeEntries(a.get(), folder, manifest, why);
-    if (ok && archive_write_close(a.get()) != ARCHIVE_OK) {
-        why = errorOf(a.get());
-        ok = false;
-    }
-    // The archive is whole on the disk before it takes its name.
-    if (ok && ::fsync(fd) != 0) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    // Never over another backup of the same name.
-    if (ok &&
-        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        errno = err;  // EEXIST tells the caller to take another name
-    }
-    return ok;
+    // Whole on the disk before it takes its name.
+    if (const WriteResult r = out.commit(); !r.ok()) return refused(r, why);
+    return true;
 }
 
 std::optional<BackupManifest> readManifest(const std::string& path) {
