@@ -57,7 +57,7 @@ WriteResult writeStreamed(const std::vector<std::string>& paths) {
 WriteResult writeBatch(const std::vector<std::string>& paths) {
     FileBatch batch;
     for (const std::string& path : paths)
-        if (const WriteResult r = batch.add(path, newBytes()); !r.ok()) return r;
+        if (WriteResult r = batch.add(path, newBytes()); !r.ok()) return r;
     return batch.commit();
 }
 

@@ -181,7 +181,8 @@ std::optional<Files> unpacked(const fs::path& archive, const fs::path& work) {
     std::error_code error;
     fs::remove_all(work, error);
     fs::create_directories(work);
-    const ProcessRun tar = runProcess({"tar", "-xzf", archive.string(), "-C", work.string()});
+    const ProcessRun tar =
+        runProcess({"/usr/bin/tar", "-xzf", archive.string(), "-C", work.string()});
     if (tar.status != 0 || !fs::exists(work / "dayvane-backup.txt")) return std::nullopt;
     Files files;
     for (const auto& [name, bytes] : filesIn(work / "data"))
@@ -205,7 +206,8 @@ void expectOldOrWholeNewBackups(const TempDir& dir, const Files& oldArchives,
             EXPECT_EQ(bytes, old->second) << where << ": the older backup " << name << " changed";
         } else {
             ++added;
-            EXPECT_EQ(unpacked(backupFolder(dir) / name, dir.outputs() / "unpacked"), dataBefore)
+            EXPECT_TRUE(unpacked(backupFolder(dir) / name, dir.outputs() / "unpacked") ==
+                        dataBefore)
                 << where << ": " << name << " is no whole backup of the folder";
         }
     }
@@ -385,6 +387,7 @@ TEST(BackupFaults, CutShortAtEachFileCallLeavesTheOlderBackupAndNoPartOfTheNewOn
     ASSERT_EQ(listed.status, 0) << listed.err;
     const std::vector<FileOpLine> calls = changingCalls(listed.err);
     std::vector<std::string> ops;
+    ops.reserve(calls.size());
     for (const FileOpLine& call : calls) ops.push_back(call.op);
     EXPECT_EQ(ops, (std::vector<std::string>{"create", "write", "sync", "close", "rename",
                                              "sync-folder"}));

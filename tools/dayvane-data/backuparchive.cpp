@@ -206,9 +206,12 @@ bool archiveInto(StreamedReplacement& out, const std::string& folder,
     archive_write_add_filter_gzip(a.get());
     archive_write_set_format_pax_restricted(a.get());
     archive_write_set_bytes_in_last_block(a.get(), 1);  // no padding past the data
-    // A backup folder inside the data folder: the archive being written is left out of itself.
+    // As libarchive's own file writer does: the archive being written is never
+    // taken into itself (a backup folder inside the data folder).
     struct stat self {};
-    if (::fstat(out.fd(), &self) == 0) archive_write_set_skip_file(a.get(), self.st_dev, self.st_ino);
+    if (::fstat(out.fd(), &self) == 0)
+        archive_write_set_skip_file(a.get(), static_cast<la_int64_t>(self.st_dev),
+                                    static_cast<la_int64_t>(self.st_ino));
     bool ok = archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) == ARCHIVE_OK;
     if (!ok) why = errorOf(a.get());
     ok = ok && writeEntries(a.get(), folder, manifest, why);
