@@ -106,9 +106,9 @@ bool takeFreeName(const StagedFile& staged) {
     return true;
 }
 
-bool renameStaged(const StagedFile& staged, const ReplaceOptions& options) {
+bool renameStaged(const StagedFile& staged) {
     if (injectedFileFault(FileOp::Rename, staged.name) != 0) return false;
-    if (options.onlyNew) return takeFreeName(staged);
+    if (staged.onlyNew) return takeFreeName(staged);
     return rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
 }
 
@@ -190,7 +190,7 @@ std::string replacementTarget(std::string_view path) {
 WriteResult StreamedReplacement::begin(std::string_view path) {
     discard();
     error_ = 0;
-    staged_ = {std::string(path), {}, replacementTarget(path), {}};
+    staged_ = {std::string(path), {}, replacementTarget(path), {}, options_.onlyNew};
     staged_.folder = folderOfPath(staged_.target);
     std::string temporary = temporaryPattern(staged_.target, options_);
     fd_ = createTemporary(temporary, path);
@@ -211,6 +211,10 @@ WriteResult StreamedReplacement::finish(bool flush) {
     if (error_ != 0) return {error_, staged_.name};
     if (fd_ < 0) return fail(EBADF);
     if (options_.datedByHostClock) dateByTheHostClock(fd_);
+    if (options_.modified) {
+        const timespec times[2] = {{*options_.modified, 0}, {*options_.modified, 0}};
+        (void)futimens(fd_, times);
+    }
     int error = flush && !syncFd(fd_, staged_.name) ? errno : 0;
     const bool closeFailed = injectedFileFault(FileOp::Close, staged_.name) != 0;
     if ((close(std::exchange(fd_, -1)) != 0 || closeFailed) && error == 0) {
@@ -222,7 +226,7 @@ WriteResult StreamedReplacement::finish(bool flush) {
 
 WriteResult StreamedReplacement::commit() {
     if (WriteResult r = finish(true); !r.ok()) return r;
-    if (!renameStaged(staged_, options_)) return fail(errno);
+    if (!renameStaged(staged_)) return fail(errno);
     staged_.temporary.clear();  // it has the target's name now
     if (!syncFolder(staged_.folder, staged_.name)) return fail(errno);
     return {};
@@ -250,10 +254,16 @@ WriteResult replaceAtomically(std::string_view path, std::span<const uint8_t> by
 
 WriteResult FileBatch::add(std::string_view path, std::span<const uint8_t> bytes) {
     StreamedReplacement file(options_);
-    WriteResult r = file.begin(path);
-    if (r.ok()) r = file.write(bytes);
-    if (r.ok()) r = file.finish(false);  // commit() flushes them all at once
-    if (!r.ok()) {
+    if (WriteResult r = file.begin(path); !r.ok()) {
+        discard();
+        return r;
+    }
+    (void)file.write(bytes);  // a failure stays with the file, for add() to report
+    return add(std::move(file));
+}
+
+WriteResult FileBatch::add(StreamedReplacement&& file) {
+    if (WriteResult r = file.finish(false); !r.ok()) {  // commit() flushes them all at once
         discard();
         return r;
     }
@@ -292,7 +302,7 @@ WriteResult FileBatch::commit() {
     }
     const std::string first = staged_.front().name;
     for (size_t i = 0; i < staged_.size(); ++i) {
-        if (!renameStaged(staged_[i], options_)) {
+        if (!renameStaged(staged_[i])) {
             WriteResult failed{errno, staged_[i].name};
             staged_.erase(staged_.begin(), staged_.begin() + static_cast<ptrdiff_t>(i));
             discard();

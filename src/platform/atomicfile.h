@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,9 +33,11 @@ struct ReplaceOptions {
     // The new file is dated by the host's clock (host.h), as the organiser's
     // own files are; otherwise by the file system.
     bool datedByHostClock = false;
-    // The new file takes the name only when no file has it yet (linked, not
-    // renamed): an existing file is never replaced, and the write fails with EEXIST.
+    // The new file takes the name only when no file has it yet: an existing
+    // file is never replaced, and the write fails with EEXIST.
     bool onlyNew = false;
+    // The new file's last access and write, as a restored file keeps its own.
+    std::optional<time_t> modified;
 };
 
 // Replaces (or makes) the file with the bytes. On any failure the old file
@@ -54,6 +57,7 @@ struct StagedFile {
     std::string temporary;  // the new bytes, in the target's folder
     std::string target;     // the file to be replaced, links followed
     std::string folder;     // the target's folder
+    bool onlyNew = false;   // ReplaceOptions::onlyNew
 };
 
 // A file replaced as replaceAtomically does, its bytes given in pieces as they
@@ -113,6 +117,8 @@ public:
     WriteResult add(std::string_view path, std::string_view text) {
         return add(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
+    // A file written in pieces, with its own options, taken into the batch.
+    WriteResult add(StreamedReplacement&& file);
     WriteResult commit();
     // Removes the temporary files not yet renamed.
     void discard();

@@ -424,4 +424,91 @@ TEST(BackupFaults, CutShortAtEachFileCallLeavesTheOlderBackupAndNoPartOfTheNewOn
     }
 }
 
+// A folder with a subfolder and a list of reminders sent, backed up (the
+// archive is the restore's input), then changed.
+void setUpRestore(TempDir& dir) {
+    setUpCalendarImport(dir);
+    fs::create_directories(dir.path() / "contacts");
+    std::ofstream(dir.path() / "contacts/a.vcf")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n";
+    fs::create_directories(dir.path() / ".dayvane-remind");
+    std::ofstream(dir.path() / ".dayvane-remind/sent") << "dayvane-remind sent 1\n";
+    const ProcessRun made = runCase(dir, {"backup", {"backup"}, nullptr}, {});
+    ASSERT_EQ(made.status, 0) << made.err;
+    fs::copy_file(made.out.substr(0, made.out.size() - 1), dir.outputs() / "in",
+                  fs::copy_options::overwrite_existing);
+    dir.put("19122026.dat", noteOf({"changed since the backup"}));
+    dir.put("24122026.dat", noteOf({"new since the backup"}));
+    fs::remove(dir.path() / "contacts/a.vcf");
+}
+
+const DataCase restoreCase = {"restore", {"restore", "IN"}, setUpRestore};
+
+bool isHiddenPath(const std::string& relative) {
+    return relative.starts_with('.') || relative.find("/.") != std::string::npos;
+}
+
+// The files of the data folder and below it, hidden ones left out.
+Files treeOf(const TempDir& dir) {
+    Files tree;
+    for (const auto& [name, bytes] : filesIn(dir.path(), true))
+        if (!isHiddenPath(name)) tree[name] = bytes;
+    return tree;
+}
+
+// Hidden files other than the list of reminders sent, and folders that
+// restores left beside the data folder.
+std::vector<std::string> leftovers(const TempDir& dir) {
+    std::vector<std::string> found;
+    for (const auto& [name, bytes] : filesIn(dir.path(), true))
+        if (isHiddenPath(name) && name != ".dayvane-remind/sent") found.push_back(name);
+    for (const auto& entry : fs::directory_iterator(dir.path().parent_path()))
+        if (entry.path().filename().string().starts_with(".dayvane-restore-"))
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+TEST(RestoreFaults, CutShortAtEachFileCallLeavesTheFolderAsItWasOrRestoredAndTheRerunFinishes) {
+    TempDir reference;
+    restoreCase.setUp(reference);
+    const Files changed = treeOf(reference);
+    const ProcessRun listed = runCase(reference, restoreCase, withFault("list"));
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const Files restored = treeOf(reference);
+    ASSERT_NE(restored, changed);
+    const std::vector<FileOpLine> calls = changingCalls(listed.err);
+    ASSERT_GE(calls.size(), 20u);
+    for (const FileOpLine& call : calls) {
+        for (const char* fault : {"kill", "EIO", "ENOSPC"}) {
+            const std::string where = whereOf(std::string(fault) + " at", call);
+            TempDir dir;
+            restoreCase.setUp(dir);
+            const bool kill = std::string(fault) == "kill";
+            const ProcessRun run = runCase(
+                dir, restoreCase, withFault(std::to_string(call.number) + ":" + fault), kill);
+            const Files now = treeOf(dir);
+            EXPECT_TRUE(now == changed || now == restored) << where << ": a folder half restored";
+            if (kill) {
+                EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
+            } else {
+                EXPECT_EQ(run.status, 73) << where << ": " << run.err;
+                const std::string reason =
+                    std::string(fault) == "EIO" ? "Input/output error" : "No space left on device";
+                EXPECT_NE(run.err.find(": " + reason), std::string::npos) << where << run.err;
+                const bool inPlace =
+                    run.err.find("the restored folder is in place") != std::string::npos;
+                EXPECT_EQ(now == restored, inPlace) << where << ": " << run.err;
+                if (!inPlace) {
+                    EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where;
+                }
+            }
+            const ProcessRun again = runCase(dir, restoreCase, {});
+            EXPECT_EQ(again.status, 0) << where << ": " << again.err;
+            EXPECT_TRUE(treeOf(dir) == restored) << where << ", then restored again";
+            EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where << ", then again";
+            EXPECT_EQ(dir.read(".dayvane-remind/sent"), "dayvane-remind sent 1\n") << where;
+        }
+    }
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ namespace {
 constexpr const char* ManifestName = "dayvane-backup.txt";
 constexpr const char* ManifestMagic = "dayvane-backup 1";
 constexpr const char* DataPrefix = "data/";
+constexpr size_t MaxFileSize = size_t{1} << 31;  // no file of a data folder is near it
 
 struct Item {
     std::string relative;  // below the folder, "/" between names
@@ -282,21 +283,62 @@ std::optional<std::string> dataPathOf(const char* name) {
     return relative;
 }
 
-bool writeWholeFile(const std::string& path, const std::string& data, time_t mtime, mode_t mode) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+// The mode a restored file is made with: the archive's, less the umask, as a
+// file made by open() gets it.
+mode_t restoredMode(archive_entry* entry) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return archive_entry_perm(entry) & 0777 & ~mask;
+}
+
+// Streams the current entry's data into a new file of the restored folder,
+// staged in the batch, with the entry's mode and last write. The data is read
+// to its end even when the file cannot be written, as a damaged archive is
+// reported before the disk.
+ExtractResult restoreFile(archive* a, archive_entry* entry, const std::string& out,
+                          FileBatch& batch, std::string& why) {
+    StreamedReplacement file(
+        {.mode = restoredMode(entry), .onlyNew = true, .modified = archive_entry_mtime(entry)});
+    WriteResult written = file.begin(out);
+    char buffer[64 * 1024];
+    size_t total = 0;
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        if (n == 0) break;
+        total += n > 0 ? static_cast<size_t>(n) : 0;
+        if (n < 0 || total > MaxFileSize) {
+            why = "it is damaged: " + errorOf(a);
+            return ExtractResult::Damaged;
+        }
+        if (written.ok())
+            written = file.write(
+                std::span(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(n)));
     }
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ok = ok && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    if (written.ok()) written = batch.add(std::move(file));
+    if (!written.ok()) {
+        why = "cannot write " + out + ": " + std::strerror(written.error);
+        return ExtractResult::CannotWrite;
+    }
+    return ExtractResult::Done;
+}
+
+// Makes the restored files' names and the folders made last: each file's
+// folder is synced by the batch, each folder made into the one it is in.
+ExtractResult commitRestored(FileBatch& batch, std::vector<std::string>& folders,
+                             std::string& why) {
+    if (const WriteResult r = batch.commit(); !r.ok()) {
+        why = "cannot write " + r.path + ": " + std::strerror(r.error);
+        return ExtractResult::CannotWrite;
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+        if (const WriteResult r = syncFolderOf(folder); !r.ok()) {
+            why = "cannot write " + r.path + ": " + std::strerror(r.error);
+            return ExtractResult::CannotWrite;
+        }
+    }
+    return ExtractResult::Done;
 }
 
 }  // namespace
@@ -315,6 +357,8 @@ ExtractResult extractBackup(const std::string& path, const std::string& target, 
         why = "cannot make " + target + ": " + std::strerror(errno);
         return ExtractResult::CannotWrite;
     }
+    FileBatch batch;                   // the files, all flushed at once
+    std::vector<std::string> folders;  // made below the target
     archive_entry* entry = nullptr;
     int read;
     while ((read = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
@@ -331,23 +375,20 @@ ExtractResult extractBackup(const std::string& path, const std::string& target, 
                 why = "cannot make " + out + ": " + std::strerror(errno);
                 return ExtractResult::CannotWrite;
             }
+            folders.push_back(out);
             continue;
         }
-        std::string data;
-        if (!readData(a.get(), data, size_t{1} << 31)) {
-            why = "it is damaged: " + errorOf(a.get());
-            return ExtractResult::Damaged;
-        }
+        const std::string parent = fs::path(out).parent_path().string();
         std::error_code error;
-        fs::create_directories(fs::path(out).parent_path(), error);
-        if (!writeWholeFile(out, data, archive_entry_mtime(entry), archive_entry_perm(entry))) {
-            why = "cannot write " + out + ": " + std::strerror(errno);
-            return ExtractResult::CannotWrite;
-        }
+        fs::create_directories(parent, error);
+        if (parent != target) folders.push_back(parent);
+        if (const ExtractResult r = restoreFile(a.get(), entry, out, batch, why);
+            r != ExtractResult::Done)
+            return r;
     }
     if (read != ARCHIVE_EOF) {
         why = "it is damaged: " + errorOf(a.get());
         return ExtractResult::Damaged;
     }
-    return ExtractResult::Done;
+    return commitRestored(batch, folders, why);
 }
