@@ -28,6 +28,7 @@
 #include "exchange/text.h"
 #include "platform/files.h"
 #include "sync/conflicts.h"
+#include "sync/daynotes.h"
 #include "sync/foreignfiles.h"
 #include "sync/notelines.h"
 #include "sync/records.h"
@@ -197,16 +198,13 @@ std::string stateText(const EventsState& s) {
 
 // --- the notes ---
 
-bool noted(CivilDay day) { return dayMarked(day) && noteFileExists(day); }
-
 // The day's note as the user sees it: its file, unless the file is the other
 // day's of a shared name (then this day has no note of its own).
-std::vector<std::string> linesNow(CivilDay day) {
+std::vector<std::string> linesNow(DayNotes& notes, CivilDay day) {
     const std::optional<CivilDay> partner = sharedNamePartner(day);
-    if (partner && noted(*partner)) return {};
+    if (partner && notes.noted(*partner)) return {};
     // A file without its mark is a note whose mark was lost: kept and added to.
-    std::optional<NoteText> note = readNote(day);
-    return note ? shownLines(*note) : std::vector<std::string>{};
+    return notes.shown(day);
 }
 
 std::vector<int> ownersOf(const ShownDay& day) {
@@ -248,8 +246,9 @@ struct OrganiserSide {
 
 class EventsSync {
 public:
-    EventsSync(const EventItemCodec& codec, const SyncPlaces& places, SyncReport& report)
-        : codec_(codec), places_(places), report_(report) {}
+    EventsSync(const EventItemCodec& codec, const SyncPlaces& places, SyncReport& report,
+               DayNotes& notes)
+        : codec_(codec), places_(places), report_(report), notes_(notes) {}
 
     SyncFailure run(ForeignShown& shown) {
         if (SyncFailure f = readState()) return f;
@@ -338,7 +337,7 @@ private:
         for (auto& [day, shown] : state_.days) {
             if (!inWindow(day)) continue;  // a day gone from the window is left as it is
             DayPlan& plan = plan_[day];
-            plan.now = linesNow(day);
+            plan.now = linesNow(notes_, day);
             plan.owners = ownersNow(shown.lines, ownersOf(shown), plan.now);
             plan.kept.assign(shown.blocks.size(), std::nullopt);
             plan.toOwn.assign(shown.blocks.size(), false);
@@ -357,10 +356,11 @@ private:
     DayPlan& planOf(CivilDay day) {
         auto [it, fresh] = plan_.try_emplace(day);
         if (fresh) {
-            it->second.now = linesNow(day);
+            it->second.now = linesNow(notes_, day);
             it->second.owners.assign(it->second.now.size(), -1);
-            if (!sharedNamePartner(day) || !noted(*sharedNamePartner(day)))
-                if (std::optional<NoteText> note = readNote(day)) it->second.longer = note->longer;
+            if (!sharedNamePartner(day) || !notes_.noted(*sharedNamePartner(day)))
+                if (const std::optional<NoteText>& note = notes_.file(day))
+                    it->second.longer = note->longer;
         }
         return it->second;
     }
@@ -642,7 +642,7 @@ private:
     // Puts a new block on the day, or says why it does not fit.
     std::string placeNew(CivilDay day, Placed placed) {
         const std::optional<CivilDay> partner = sharedNamePartner(day);
-        if (partner && (noted(*partner) || hasForeignLines(*partner)))
+        if (partner && (notes_.noted(*partner) || hasForeignLines(*partner)))
             return "file name shared with a noted day";
         DayPlan& plan = planOf(day);
         if (plan.longer) return "note longer than 25 lines";
@@ -748,6 +748,7 @@ private:
     // no note that no day shows.
     SyncFailure saveNotes() {
         if (changedDays_.empty()) return {};
+        for (const auto& entry : changedDays_) notes_.changed(entry.first);  // read again after
         std::vector<std::pair<CivilDay, std::vector<std::string>>> files;
         std::vector<CivilDay> going;
         bool appearing = false;
@@ -802,7 +803,7 @@ private:
         if (pending.vdir.empty()) return {};
         loadMarks();
         for (const NoteChange& c : pending.changes) {
-            const std::vector<std::string> now = linesNow(c.day);
+            const std::vector<std::string> now = linesNow(notes_, c.day);
             if (now == c.before && now != c.after) changedDays_[c.day] = c.after;
         }
         if (SyncFailure f = saveNotes()) return f;
@@ -856,6 +857,7 @@ private:
     const EventItemCodec& codec_;
     const SyncPlaces& places_;
     SyncReport& report_;
+    DayNotes& notes_;
     std::string stateFolder_;
     std::string window_;
     EventsState state_;
@@ -876,11 +878,11 @@ private:
 }  // namespace
 
 SyncFailure syncForeignEvents(const EventItemCodec& codec, const SyncPlaces& places,
-                              SyncReport& report, ForeignShown& shown) {
-    return EventsSync(codec, places, report).run(shown);
+                              SyncReport& report, DayNotes& notes, ForeignShown& shown) {
+    return EventsSync(codec, places, report, notes).run(shown);
 }
 
-SyncFailure recordForeignEvents(const SyncPlaces& places) {
+SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
     const std::string folder = places.dataFolder + "/" + SyncStateFolder;
     EventsState state;
     if (FileResult r = loadState(folder + "/" + StateName, state); !r.ok)
@@ -890,7 +892,7 @@ SyncFailure recordForeignEvents(const SyncPlaces& places) {
     EventsState next = state;
     for (auto& [day, shown] : next.days) {
         if (!inWindow(day)) continue;
-        const std::vector<std::string> now = linesNow(day);
+        const std::vector<std::string> now = linesNow(notes, day);
         const std::vector<int> owners = ownersNow(shown.lines, ownersOf(shown), now);
         for (size_t b = 0; b < shown.blocks.size(); ++b) {
             const auto first = std::find(owners.begin(), owners.end(), static_cast<int>(b));
