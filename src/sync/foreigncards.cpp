@@ -47,7 +47,8 @@ std::array<std::string*, 7> fieldsOf(Contact& c) {
     return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
 }
 
-FileResult loadState(const std::string& path, CardsState& state) {
+// The state in the file; its text in *read when asked.
+FileResult loadState(const std::string& path, CardsState& state, std::string* read = nullptr) {
     state = {};
     std::string text;
     bool missing = false;
@@ -72,17 +73,18 @@ FileResult loadState(const std::string& path, CardsState& state) {
         }
     }
     if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
+    if (read != nullptr) *read = std::move(text);
     return {};
 }
 
 std::string stateText(const CardsState& s) {
-    std::string text = std::string(StateHeader) + "\n" + recordLine({"vdir", s.vdir});
+    std::string text = std::string(StateHeader) + "\n";
+    appendRecord(text, {"vdir", s.vdir});
     for (const auto& [name, k] : s.files) {
-        Contact c = k.card;
-        const std::array<std::string*, 7> f = fieldsOf(c);
-        text += recordLine({"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
-                            c.company ? "1" : "0", *f[0], *f[1], *f[2], *f[3], *f[4], *f[5], *f[6],
-                            hashText(k.signature)});
+        const Contact& c = k.card;
+        appendRecord(text, {"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
+                            c.company ? "1" : "0", c.last, c.first, c.companyName, c.street,
+                            c.stZip, c.city, c.phone, hashText(k.signature)});
     }
     return text;
 }
@@ -143,7 +145,7 @@ private:
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         own_ = OwnItemFiles(stateFolder_ + "/contacts.state");
-        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_, &stateFile_); !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (state_.vdir != places_.vdir) state_ = CardsState{places_.vdir, {}};
         next_ = CardsState{places_.vdir, {}};
@@ -412,7 +414,9 @@ private:
                 ++report_.notShown[known.reason];
         }
         const std::string text = stateText(next_);
-        if (text == stateText(state_)) return {};
+        // The file holding that text already is the common case: no need to
+        // write out the state it was read as to tell.
+        if (text == stateFile_ || text == stateText(state_)) return {};
         if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
         if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
             return {StatusCannotWrite, r.error};
@@ -425,6 +429,7 @@ private:
     SyncReport& report_;
     std::string stateFolder_;
     CardsState state_, next_;
+    std::string stateFile_;  // the text of state_'s file (empty when there was none)
     std::map<std::string, VdirCard> vdir_;
     std::vector<Contact> cards_;           // the card list now
     std::vector<bool> claimed_;            // by card: stands for a known vCard

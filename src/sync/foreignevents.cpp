@@ -112,7 +112,8 @@ std::optional<long> number(const std::string& text, long limit) {
     return n <= limit ? std::optional<long>(n) : std::nullopt;
 }
 
-bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
+// Takes the record's fields into the state.
+bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
     if (r[0] == "vdir" && r.size() == 2) {
         s.vdir = r[1];
     } else if (r[0] == "window" && r.size() == 2) {
@@ -129,16 +130,16 @@ bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
         day = &s.days[*d];
     } else if (r[0] == "line" && r.size() == 2 && day != nullptr &&
                day->lines.size() < NoteLineCount) {
-        day->lines.push_back(r[1]);
+        day->lines.push_back(std::move(r[1]));
     } else if (r[0] == "change" && r.size() == 2 && dayOfKey(r[1])) {
         s.changes.push_back({*dayOfKey(r[1]), {}, {}});
     } else if ((r[0] == "before" || r[0] == "after") && r.size() == 2 && !s.changes.empty()) {
         std::vector<std::string>& lines =
             r[0] == "before" ? s.changes.back().before : s.changes.back().after;
         if (lines.size() >= NoteLineCount) return false;
-        lines.push_back(r[1]);
+        lines.push_back(std::move(r[1]));
     } else if (r[0] == "block" && r.size() == 8 && day != nullptr) {
-        ShownBlock b{r[1], r[2], r[3] == "1", 0, 0, 0, 0};
+        ShownBlock b{std::move(r[1]), std::move(r[2]), r[3] == "1", 0, 0, 0, 0};
         const std::optional<long> s1 = number(r[4], NoteLineCount);
         const std::optional<long> l1 = number(r[5], NoteLineCount);
         const std::optional<long> at = number(r[6], NoteLineCount);
@@ -156,7 +157,8 @@ bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
     return true;
 }
 
-FileResult loadState(const std::string& path, EventsState& state) {
+// The state in the file; its text in *read when asked.
+FileResult loadState(const std::string& path, EventsState& state, std::string* read = nullptr) {
     state = {};
     std::string text;
     bool missing = false;
@@ -170,28 +172,29 @@ FileResult loadState(const std::string& path, EventsState& state) {
         ok = readRecord(records[i], state, day);
     }
     if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
+    if (read != nullptr) *read = std::move(text);
     return {};
 }
 
 std::string stateText(const EventsState& s) {
     std::string text = std::string(StateHeader) + "\n";
-    text += recordLine({"vdir", s.vdir});
-    text += recordLine({"window", s.window});
+    appendRecord(text, {"vdir", s.vdir});
+    appendRecord(text, {"window", s.window});
     for (const auto& [name, f] : s.files)
-        text += recordLine({"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown),
+        appendRecord(text, {"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown),
                             f.reason, hashText(f.signature)});
     for (const auto& [day, shown] : s.days) {
-        text += recordLine({"day", dayKey(day)});
-        for (const std::string& line : shown.lines) text += recordLine({"line", line});
+        appendRecord(text, {"day", dayKey(day)});
+        for (const std::string& line : shown.lines) appendRecord(text, {"line", line});
         for (const ShownBlock& b : shown.blocks)
-            text += recordLine({"block", b.file, b.key, b.timed ? "1" : "0",
+            appendRecord(text, {"block", b.file, b.key, b.timed ? "1" : "0",
                                 std::to_string(b.summaryLines), std::to_string(b.locationLines),
                                 std::to_string(b.start), std::to_string(b.count)});
     }
     for (const NoteChange& c : s.changes) {
-        text += recordLine({"change", dayKey(c.day)});
-        for (const std::string& line : c.before) text += recordLine({"before", line});
-        for (const std::string& line : c.after) text += recordLine({"after", line});
+        appendRecord(text, {"change", dayKey(c.day)});
+        for (const std::string& line : c.before) appendRecord(text, {"before", line});
+        for (const std::string& line : c.after) appendRecord(text, {"after", line});
     }
     return text;
 }
@@ -280,7 +283,7 @@ private:
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         own_ = OwnItemFiles(stateFolder_ + "/calendar.state");
-        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_, &stateFile_); !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (SyncFailure f = finishPending()) return f;
         window_ = dayKey(windowFirst());
@@ -810,7 +813,8 @@ private:
         changedDays_.clear();
         pending.changes.clear();
         state_ = pending;
-        if (FileResult r = replaceFileAtomically(stateFolder_, StateName, stateText(state_)); !r.ok)
+        stateFile_ = stateText(state_);
+        if (FileResult r = replaceFileAtomically(stateFolder_, StateName, stateFile_); !r.ok)
             return {StatusCannotWrite, r.error};
         if (FileResult r = removeFiles(stateFolder_, {PendingName}); !r.ok)
             return {StatusCannotWrite, r.error};
@@ -837,7 +841,9 @@ private:
             if (known.notShown > 0 && vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 report_.notShown[known.reason] += known.notShown;
         const std::string text = stateText(next_);
-        if (text != stateText(state_)) {
+        // The file holding that text already is the common case: no need to
+        // write out the state it was read as to tell.
+        if (text != stateFile_ && text != stateText(state_)) {
             if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
             if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
                 return {StatusCannotWrite, r.error};
@@ -861,6 +867,7 @@ private:
     std::string stateFolder_;
     std::string window_;
     EventsState state_;
+    std::string stateFile_;  // the text of state_'s file (empty when there was none)
     EventsState next_;
     std::map<std::string, VdirItem> vdir_;  // the other clients' items, by file name
     std::map<CivilDay, DayPlan> plan_;
