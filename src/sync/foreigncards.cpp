@@ -47,8 +47,11 @@ std::array<std::string*, 7> fieldsOf(Contact& c) {
     return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
 }
 
-// The state in the file; its text in *read when asked.
-FileResult loadState(const std::string& path, CardsState& state, std::string* read = nullptr) {
+std::array<const std::string*, 7> fieldsOf(const Contact& c) {
+    return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
+}
+
+FileResult loadState(const std::string& path, CardsState& state) {
     state = {};
     std::string text;
     bool missing = false;
@@ -73,7 +76,6 @@ FileResult loadState(const std::string& path, CardsState& state, std::string* re
         }
     }
     if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
-    if (read != nullptr) *read = std::move(text);
     return {};
 }
 
@@ -90,11 +92,22 @@ std::string stateText(const CardsState& s) {
 }
 
 bool sameCard(const Contact& a, const Contact& b) {
-    Contact x = a, y = b;
-    const auto fx = fieldsOf(x), fy = fieldsOf(y);
-    for (size_t i = 0; i < fx.size(); ++i)
-        if (*fx[i] != *fy[i]) return false;
+    const auto fa = fieldsOf(a), fb = fieldsOf(b);
+    for (size_t i = 0; i < fa.size(); ++i)
+        if (*fa[i] != *fb[i]) return false;
     return a.company == b.company;
+}
+
+// The text holds every field of the state: the same state is the same text.
+bool sameState(const CardsState& a, const CardsState& b) {
+    const auto same = [](const auto& x, const auto& y) {
+        const KnownCard &p = x.second, &q = y.second;
+        return x.first == y.first && p.uid == q.uid && p.hash == q.hash &&
+               p.signature == q.signature && p.shown == q.shown && p.reason == q.reason &&
+               sameCard(p.card, q.card);
+    };
+    return a.vdir == b.vdir &&
+           std::equal(a.files.begin(), a.files.end(), b.files.begin(), b.files.end(), same);
 }
 
 // How much of the card is the same: the names count as much as three fields.
@@ -145,7 +158,7 @@ private:
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         own_ = OwnItemFiles(stateFolder_ + "/contacts.state");
-        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_, &stateFile_); !r.ok)
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (state_.vdir != places_.vdir) state_ = CardsState{places_.vdir, {}};
         next_ = CardsState{places_.vdir, {}};
@@ -413,10 +426,8 @@ private:
                 !vdir_.at(name).changed)
                 ++report_.notShown[known.reason];
         }
+        if (sameState(next_, state_)) return {};
         const std::string text = stateText(next_);
-        // The file holding that text already is the common case: no need to
-        // write out the state it was read as to tell.
-        if (text == stateFile_ || text == stateText(state_)) return {};
         if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
         if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
             return {StatusCannotWrite, r.error};
@@ -429,7 +440,6 @@ private:
     SyncReport& report_;
     std::string stateFolder_;
     CardsState state_, next_;
-    std::string stateFile_;  // the text of state_'s file (empty when there was none)
     std::map<std::string, VdirCard> vdir_;
     std::vector<Contact> cards_;           // the card list now
     std::vector<bool> claimed_;            // by card: stands for a known vCard

@@ -52,11 +52,13 @@ struct ShownBlock {
     int locationLines = 0;
     size_t start = 0;  // its lines in the day's note
     size_t count = 0;
+    bool operator==(const ShownBlock&) const = default;
 };
 
 struct ShownDay {
     std::vector<std::string> lines;  // the note as the sync left it (UTF-8, as shown)
     std::vector<ShownBlock> blocks;
+    bool operator==(const ShownDay&) const = default;
 };
 
 struct KnownFile {
@@ -65,12 +67,14 @@ struct KnownFile {
     uint64_t signature = 0;  // of the file as the last sync saw it (VdirEntry)
     int notShown = 0;        // occurrences that did not fit
     std::string reason;      // why (the first reason)
+    bool operator==(const KnownFile&) const = default;
 };
 
 // A note the run writes: what it held, and what it is to hold.
 struct NoteChange {
     CivilDay day;
     std::vector<std::string> before, after;
+    bool operator==(const NoteChange&) const = default;
 };
 
 struct EventsState {
@@ -79,6 +83,7 @@ struct EventsState {
     std::map<std::string, KnownFile> files;
     std::map<CivilDay, ShownDay> days;
     std::vector<NoteChange> changes;  // only in the pending state
+    bool operator==(const EventsState&) const = default;
 };
 
 std::string dayKey(CivilDay d) {
@@ -157,8 +162,7 @@ bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
     return true;
 }
 
-// The state in the file; its text in *read when asked.
-FileResult loadState(const std::string& path, EventsState& state, std::string* read = nullptr) {
+FileResult loadState(const std::string& path, EventsState& state) {
     state = {};
     std::string text;
     bool missing = false;
@@ -172,7 +176,6 @@ FileResult loadState(const std::string& path, EventsState& state, std::string* r
         ok = readRecord(records[i], state, day);
     }
     if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
-    if (read != nullptr) *read = std::move(text);
     return {};
 }
 
@@ -233,7 +236,32 @@ struct DayPlan {
     std::vector<bool> toOwn;                  // by old block: its lines stay, as the note's own
     std::vector<Placed> added;                // new blocks, after the note's last line
     bool longer = false;                      // the file has text past line 25: nothing is added
+    // By old block, worked out once for the comparisons of its item: its lines
+    // now, its fields as the last sync left them, whether the user edited it.
+    std::vector<std::vector<std::string>> linesNow;
+    std::vector<BlockFields> before;
+    std::vector<bool> edited;
 };
+
+// The plan's old blocks as they stand now, and as the last sync left them.
+void describeBlocks(const ShownDay& shown, DayPlan& plan) {
+    const size_t count = shown.blocks.size();
+    plan.linesNow.assign(count, {});
+    for (size_t j = 0; j < plan.now.size(); ++j)
+        if (plan.owners[j] >= 0 && static_cast<size_t>(plan.owners[j]) < count)
+            plan.linesNow[static_cast<size_t>(plan.owners[j])].push_back(plan.now[j]);
+    plan.before.clear();
+    plan.edited.clear();
+    for (size_t b = 0; b < count; ++b) {
+        const ShownBlock& block = shown.blocks[b];
+        const std::vector<std::string> lines(
+            shown.lines.begin() + static_cast<long>(block.start),
+            shown.lines.begin() + static_cast<long>(block.start + block.count));
+        plan.before.push_back(
+            splitBlock(lines, block.timed, block.summaryLines, block.locationLines));
+        plan.edited.push_back(plan.linesNow[b] != linesOf(plan.before[b]));
+    }
+}
 
 struct VdirItem : ForeignFile {
     std::optional<EventItem> item;
@@ -283,7 +311,7 @@ private:
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         own_ = OwnItemFiles(stateFolder_ + "/calendar.state");
-        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_, &stateFile_); !r.ok)
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (SyncFailure f = finishPending()) return f;
         window_ = dayKey(windowFirst());
@@ -344,6 +372,7 @@ private:
             plan.owners = ownersNow(shown.lines, ownersOf(shown), plan.now);
             plan.kept.assign(shown.blocks.size(), std::nullopt);
             plan.toOwn.assign(shown.blocks.size(), false);
+            describeBlocks(shown, plan);
         }
         // An organiser whose notes are all gone at once lost its files: nothing
         // is deleted for it, and the lines are laid out again.
@@ -385,22 +414,15 @@ private:
         return it == blocksByFile_.end() ? none : it->second;
     }
 
-    std::vector<std::string> linesNowOf(CivilDay day, size_t block) const {
-        const DayPlan& plan = plan_.at(day);
-        std::vector<std::string> lines;
-        for (size_t j = 0; j < plan.now.size(); ++j)
-            if (plan.owners[j] == static_cast<int>(block)) lines.push_back(plan.now[j]);
-        return lines;
+    const std::vector<std::string>& linesNowOf(CivilDay day, size_t block) const {
+        return plan_.at(day).linesNow.at(block);
     }
 
-    BlockFields fieldsBefore(CivilDay day, size_t block) const {
-        const ShownDay& shown = state_.days.at(day);
-        const ShownBlock& b = shown.blocks[block];
-        const std::vector<std::string> lines(
-            shown.lines.begin() + static_cast<long>(b.start),
-            shown.lines.begin() + static_cast<long>(b.start + b.count));
-        return splitBlock(lines, b.timed, b.summaryLines, b.locationLines);
+    const BlockFields& fieldsBefore(CivilDay day, size_t block) const {
+        return plan_.at(day).before.at(block);
     }
+
+    bool editedHere(CivilDay day, size_t block) const { return plan_.at(day).edited.at(block); }
 
     std::map<std::string, OrganiserSide> organiserSide(
         const std::vector<std::pair<CivilDay, size_t>>& blocks) const {
@@ -409,15 +431,14 @@ private:
         for (const auto& [day, b] : blocks) {
             const ShownBlock& shown = state_.days.at(day).blocks[b];
             OrganiserSide& side = sides[shown.key];
-            const std::vector<std::string> now =
-                lostNotes_ ? std::vector<std::string>{} : linesNowOf(day, b);
-            const BlockFields before = fieldsBefore(day, b);
             if (lostNotes_) {
                 ++present[shown.key];
                 continue;
             }
+            const std::vector<std::string>& now = linesNowOf(day, b);
+            const BlockFields& before = fieldsBefore(day, b);
             if (!now.empty()) ++present[shown.key];
-            if (!now.empty() && now != linesOf(before) && !side.changed) {
+            if (!now.empty() && editedHere(day, b) && !side.changed) {
                 side.changed = true;
                 side.before = before;
                 side.after = splitEdited(before, now);
@@ -596,10 +617,11 @@ private:
     SyncFailure keepAsItWas(const std::string& name,
                             const std::vector<std::pair<CivilDay, size_t>>& blocks) {
         for (const auto& [day, b] : blocks) {
-            const std::vector<std::string> now = linesNowOf(day, b);
+            const std::vector<std::string>& now = linesNowOf(day, b);
             const ShownBlock& shown = state_.days.at(day).blocks[b];
-            const BlockFields before = fieldsBefore(day, b);
-            if (lostNotes_)
+            const BlockFields& before = fieldsBefore(day, b);
+            // Lines as the sync left them split into the fields they were.
+            if (lostNotes_ || (!now.empty() && !editedHere(day, b)))
                 plan_[day].kept[b] = Placed{name, shown.key, before};
             else if (!now.empty())
                 plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now)};
@@ -813,8 +835,7 @@ private:
         changedDays_.clear();
         pending.changes.clear();
         state_ = pending;
-        stateFile_ = stateText(state_);
-        if (FileResult r = replaceFileAtomically(stateFolder_, StateName, stateFile_); !r.ok)
+        if (FileResult r = replaceFileAtomically(stateFolder_, StateName, stateText(state_)); !r.ok)
             return {StatusCannotWrite, r.error};
         if (FileResult r = removeFiles(stateFolder_, {PendingName}); !r.ok)
             return {StatusCannotWrite, r.error};
@@ -840,10 +861,9 @@ private:
         for (const auto& [name, known] : next_.files)
             if (known.notShown > 0 && vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 report_.notShown[known.reason] += known.notShown;
-        const std::string text = stateText(next_);
-        // The file holding that text already is the common case: no need to
-        // write out the state it was read as to tell.
-        if (text != stateFile_ && text != stateText(state_)) {
+        // The text holds every field of the state: the same state is the same text.
+        if (!(next_ == state_)) {
+            const std::string text = stateText(next_);
             if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
             if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
                 return {StatusCannotWrite, r.error};
@@ -867,7 +887,6 @@ private:
     std::string stateFolder_;
     std::string window_;
     EventsState state_;
-    std::string stateFile_;  // the text of state_'s file (empty when there was none)
     EventsState next_;
     std::map<std::string, VdirItem> vdir_;  // the other clients' items, by file name
     std::map<CivilDay, DayPlan> plan_;
@@ -911,9 +930,8 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
         shown.lines = now;
     }
     std::erase_if(next.days, [](const auto& d) { return d.second.blocks.empty(); });
-    const std::string text = stateText(next);
-    if (text == stateText(state)) return {};
-    if (FileResult r = replaceFileAtomically(folder, StateName, text); !r.ok)
+    if (next == state) return {};
+    if (FileResult r = replaceFileAtomically(folder, StateName, stateText(next)); !r.ok)
         return {StatusCannotWrite, r.error};
     return {};
 }
