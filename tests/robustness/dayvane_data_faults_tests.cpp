@@ -288,6 +288,7 @@ struct Reference {
     Files before;
     Files after;
     std::vector<FileOpLine> calls;
+    std::vector<FileOpLine> noteOpens;  // the note files the run read
 };
 
 Reference referenceRun(const DataCase& c) {
@@ -299,6 +300,8 @@ Reference referenceRun(const DataCase& c) {
     EXPECT_EQ(run.status, 0) << run.err;
     reference.after = dataFiles(dir);
     reference.calls = changingCalls(run.err);
+    for (const FileOpLine& op : fileOps(run.err))
+        if (op.op == "open" && !daysOfNoteFile(op.name).empty()) reference.noteOpens.push_back(op);
     EXPECT_NE(reference.before, reference.after) << "the run changed nothing";
     return reference;
 }
@@ -366,6 +369,28 @@ TEST_P(DataFaults, AFailingFileCallIs73WithItsReasonAndTheRerunFinishes) {
             expectOldOrWholeNewBackups(dir, {}, reference.before, false, where);
             expectTheRerunFinishesTheWork(dir, c, reference, where);
         }
+    }
+}
+
+// A note that the disk fails to give is no note that is not there: the command
+// stops before it writes the day's note without the old lines.
+TEST_P(DataFaults, ANoteThatCannotBeReadIs66AndLosesNoLine) {
+    const DataCase& c = GetParam();
+    const Reference reference = referenceRun(c);
+    if (std::string_view(c.name) == "import_ics") {  // it adds lines to notes there
+        EXPECT_FALSE(reference.noteOpens.empty());
+    }
+    for (const FileOpLine& open : reference.noteOpens) {
+        const std::string where = whereOf("EIO at", open);
+        TempDir dir;
+        c.setUp(dir);
+        const ProcessRun run = runCase(dir, c, withFault(std::to_string(open.number) + ":EIO"));
+        EXPECT_EQ(run.status, 66) << where << ": " << run.err;
+        const std::string message = "dayvane-data: cannot read " + dir.path().string() + "/" +
+                                    open.name + ": Input/output error";
+        EXPECT_NE(run.err.find(message), std::string::npos) << where << ": " << run.err;
+        expectWholeFilesAndNoHiddenNote(dir, reference.before, reference.after, where);
+        expectTheRerunFinishesTheWork(dir, c, reference, where);
     }
 }
 
