@@ -32,8 +32,12 @@ export XDG_DATA_HOME="$root/xdg"
 trap '[ -n "${DAYVANE_KEEP_ROOT:-}" ] || rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 # The numbers of the operations that change a file (writes, renames, removals)
-# in the DAYVANE_FILE_FAULT=list output of a run.
-changes() { awk '$1 == "file-op" && $3 ~ /^(create|write|rename|erase)$/ { print $2 }' "$1"; }
+# in the DAYVANE_FILE_FAULT=list output of a run; not those of the backup a
+# sync makes first when an earlier one changed the folder.
+changes() {
+    awk -v backups="$XDG_DATA_HOME/" '$1 == "file-op" && $3 ~ /^(create|write|rename|erase)$/ &&
+        index($4, backups) != 1 { print $2 }' "$1"
+}
 # Every operation that takes part in changing a file: those, and the syncs and
 # the closes of the files written (the closes of files read change nothing).
 kill_points() {
@@ -44,6 +48,10 @@ kill_points() {
 
 sync_in() {  # sync_in FOLDER [env...]: the organiser's folder and its vdirs inside FOLDER
     local at=$1; shift
+    # Each sync starts with no backup, so each makes one before it writes, as
+    # the run whose file calls were counted did: a folder that equals the last
+    # backup gets none, and the calls after it would be numbered otherwise.
+    rm -rf "$XDG_DATA_HOME/dayvane-backups"
     env "$@" "$data_tool" --dir "$at/org" --date 2026-12-20 sync \
         --calendar "$at/calendar" --contacts "$at/contacts"
 }
@@ -109,6 +117,8 @@ quiet_sync() {
         fail "$1: a sync with nothing to do wrote $(changes "$root/quiet" | wc -l) times"
     ! ls -A "$root/run/calendar" "$root/run/contacts" | grep -q '^\.dayvane-' ||
         fail "$1: a temporary file was left in a vdir"
+    ! ls -A "$XDG_DATA_HOME/dayvane-backups" | grep -q '^\.' ||
+        fail "$1: a backup's temporary file was left: $(ls -A "$XDG_DATA_HOME/dayvane-backups")"
 }
 
 # The outcome of one sync that is not stopped.
