@@ -263,6 +263,7 @@ class Template {
 public:
     explicit Template(int fillers) {
         std::vector<Card> cards;
+        cards.reserve(static_cast<size_t>(fillers));
         for (int n = 0; n < fillers; ++n)
             cards.push_back(personCard("F", fillerName(n), "Fill road " + std::to_string(n),
                                        "FZ " + std::to_string(n), "Filltown",
@@ -285,7 +286,17 @@ private:
 
 class CardModel {
 public:
-    CardModel(Device& device, int fillers) : device_(device), fillers_(fillers) {}
+    // What happened goes to the log (RapidCheck's when it is null), shown
+    // when a case fails.
+    CardModel(Device& device, int fillers, std::string* log)
+        : device_(device), fillers_(fillers), log_(log) {}
+
+    void log(const std::string& text) {
+        if (log_ != nullptr)
+            *log_ += text;
+        else
+            RC_LOG() << text;
+    }
 
     void finish() { sync(true); }
 
@@ -456,14 +467,14 @@ private:
     // one, which must find nothing to do and write nothing.
     void sync(bool again) {
         const ProcessRun r = device_.sync();
-        RC_LOG() << r.out << r.err;
+        log(r.out + r.err);
         RC_ASSERT(r.status == 0);
         settle();
         check();
         if (!again) return;
         const std::map<std::string, std::string> before = device_.snapshot();
         const ProcessRun second = device_.sync();
-        RC_LOG() << second.out << second.err;
+        log(second.out + second.err);
         RC_ASSERT(second.status == 0);
         RC_ASSERT(
             second.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
@@ -638,7 +649,7 @@ private:
         }
         // Lines written back may be folded (at 75 octets), as the phone may fold.
         const std::string text = unfolded(written);
-        RC_LOG() << written << "\n";
+        log(written + "\n");
         const auto once = [&](const std::string& line) {
             const std::string whole = "\r\n" + unfolded(line) + "\r\n";
             size_t n = 0;
@@ -660,6 +671,7 @@ private:
 
     Device& device_;
     const int fillers_;  // the organiser's own cards it started with
+    std::string* log_;
     std::map<int, VCard> vcards_;
     std::vector<Kept> kept_;
     int conflicts_ = 0;  // fields changed on both sides: the phone's version kept aside
@@ -719,14 +731,17 @@ Template& theTemplate(int fillers) {
 
 // One case: the phone's first vCards (their words) synced, then the steps, then
 // a last sync and a second one.
-void runCase(int fillers, const std::vector<int>& first, const std::vector<Op>& ops) {
+void runCase(int fillers, const std::vector<int>& first, const std::vector<Op>& ops,
+             std::string* log = nullptr) {
     Template& start = theTemplate(fillers);
     RC_ASSERT(start.firstSync().status == 0);
-    CardModel model(start.fresh(), fillers);
+    CardModel model(start.fresh(), fillers, log);
     for (const int b : first) model.apply({Kind::PhoneAdds, 0, b});
     model.apply({Kind::Sync, 0, 0});
     for (const Op& op : ops) {
-        RC_LOG() << op << "\n";
+        std::ostringstream step;
+        step << op << "\n";
+        model.log(step.str());
         model.apply(op);
     }
     model.finish();
@@ -734,10 +749,11 @@ void runCase(int fillers, const std::vector<int>& first, const std::vector<Op>& 
 
 // A case the property found, kept as a test of its own.
 void expectCase(int fillers, const std::vector<int>& first, const std::vector<Op>& ops) {
+    std::string log;
     try {
-        runCase(fillers, first, ops);
+        runCase(fillers, first, ops, &log);
     } catch (const rc::detail::CaseResult& failure) {
-        ADD_FAILURE() << failure.description;
+        ADD_FAILURE() << failure.description << "\n" << log;
     }
 }
 
