@@ -215,9 +215,11 @@ class PageHost {
 
   // What the first screen does not need waits until it is up, so that the
   // start does not share its time: the zip library (about as long to start as
-  // drawing a screen), the storage's staying, the files kept for offline use.
+  // drawing a screen), the iCalendar library, the storage's staying, the files
+  // kept for offline use.
   afterFirstScreen() {
     this.zipLibrary();
+    icalLibrary().catch(() => {}); // said by the export or import that needs it
     this.keepStorage();
     this.keepForOffline();
   }
@@ -514,7 +516,7 @@ class PageHost {
     const items = (text, what) => (text.match(new RegExp('^BEGIN:' + what, 'gim')) || []).length;
     on('download-zip', () => this.downloadZip());
     on('export-ics', async () => {
-      const text = exportNotes();
+      const text = await exportNotes();
       saved('dayvane-notes.ics', text, 'text/calendar', items(text, 'VEVENT') + ' notes');
     });
     on('export-vcf', async () => {
