@@ -383,12 +383,12 @@ class PageHost {
     this.reading.startReading(started);
   }
 
-  async openFolder(path) {
+  async openFolder(path, picture, pictureName) {
     this.state.startedMs = performance.now();
     this.folder = this.reading ?? new DataFolder(null, this.dbName);
     this.folder.FS = Module.FS;
     try {
-      await this.folder.open(path);
+      await this.folder.open(path, {from: picture, name: pictureName});
     } catch (error) {
       this.say('Your notes cannot be kept in this browser: ' + error.message);
     }
