@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -447,6 +448,30 @@ TEST(BackupFaults, CutShortAtEachFileCallLeavesTheOlderBackupAndNoPartOfTheNewOn
                 EXPECT_EQ(filesIn(backupFolder(dir)).at(name), bytes) << where;
         }
     }
+}
+
+TEST(BackupFaults, TheNextBackupRemovesWhatStoppedBackupsLeftAndNoRunningOnesFile) {
+    TempDir dir;
+    setUpCalendarImport(dir);
+    fs::create_directories(backupFolder(dir));
+    // No process has a number that large; this test's own process runs.
+    const std::string gone = "999999999", running = std::to_string(::getpid());
+    const std::vector<std::string> stopped = {
+        ".dayvane-20261220-100000.tar.gz.tmp-" + gone + ".Ab12Cd",
+        "dayvane-20261220-100000.tar.gz.tmp-" + gone,  // as older versions named it
+    };
+    const std::vector<std::string> kept = {
+        ".dayvane-20261220-100000.tar.gz.tmp-" + running + ".Ab12Cd",
+        "dayvane-20261220-100000.tar.gz.tmp-" + running,
+        ".dayvane-20261220-100000.tar.gz.tmp-" + gone + ".toolong",
+    };
+    for (const std::vector<std::string>* names : {&stopped, &kept})
+        for (const std::string& name : *names) std::ofstream(backupFolder(dir) / name) << "half";
+    const ProcessRun run = runCase(dir, secondBackup, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& name : stopped)
+        EXPECT_FALSE(fs::exists(backupFolder(dir) / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(backupFolder(dir) / name)) << name;
 }
 
 // A folder with a subfolder and a list of reminders sent, backed up (the
