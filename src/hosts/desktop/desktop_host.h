@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/keybuffer.h"
 #include "hosts/keypacer.h"
 #include "hosts/print/cupsprinter.h"
+#include "platform/graph.h"
 #include "platform/host.h"
 
 class DesktopHost final : public Host {
@@ -65,6 +67,10 @@ private:
     // Shows the visual page when it, or the window, changed since it was last
     // shown; nothing while the window is hidden.
     void presentIfChanged();
+    enum class RowCopy { Copied, Unchanged, Failed };
+    // Converts the page's rows that differ from what the texture holds into it
+    // (all of them when that is not known); Unchanged when none differ.
+    RowCopy copyChangedRows(int page);
     void toggleFullscreen();
     // Milliseconds until the system clock's next minute begins (a little after,
     // so that the clock read then shows the new minute).
@@ -77,6 +83,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;  // 640 x 350, the visual page in true colour
     int shownPage_ = -1;              // the page the texture holds; -1 none yet
+    bool textureKnown_ = false;       // textureColours_ is what the texture holds
+    std::vector<uint8_t> textureColours_ =  // the page's colours as last put in the texture
+        std::vector<uint8_t>(size_t(ScreenWidth) * ScreenHeight);
     uint64_t shownGeneration_ = 0;    // that page's generation when it was copied
     bool shown_ = false;              // the window has been shown (it starts hidden)
     bool windowChanged_ = true;       // exposed, resized, or full screen toggled
