@@ -291,11 +291,10 @@ void pressKey(Display* display, KeyCode key) {
     XFlush(display);
 }
 
-// The windows' damage as the server reports it: an event once a window,
-// clear before, has been drawn on. The server sends it after the drawing, so
-// unlike the framebuffer, which shows a frame row by row as it is written, it
-// says when the whole frame is on the screen, wherever in the window the
-// frame's changes lie.
+// The windows' damage as the server reports it: an event for each drawing on
+// a window. The server sends it after the drawing, so unlike the framebuffer,
+// which shows a frame row by row as it is written, it says when the whole frame
+// is on the screen, wherever in the window the frame's changes lie.
 class DamageWatch {
 public:
     explicit DamageWatch(Display* display) : display_(display) {
@@ -307,16 +306,20 @@ public:
     DamageWatch(const DamageWatch&) = delete;
     DamageWatch& operator=(const DamageWatch&) = delete;
 
-    void watch(Window window) { damages_.push_back(XDamageCreate(display_, window, XDamageReportNonEmpty)); }
+    void watch(Window window) {
+        damages_.push_back(XDamageCreate(display_, window, XDamageReportRawRectangles));
+    }
 
-    // Clears every window's damage and drops the reports already sent.
-    void clear() {
-        for (Damage damage : damages_) XDamageSubtract(display_, damage, None, None);
+    // Drops the reports the server has sent so far; says how many there were.
+    int drain() {
         XSync(display_, False);
+        int reports = 0;
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
+            reports += event.type == eventBase_ + XDamageNotify ? 1 : 0;
         }
+        return reports;
     }
 
     // Waits until the window is reported drawn on, or the time is up; false then.
@@ -371,7 +374,8 @@ public:
         target.keys[1] = right;
         if (keyToFrame(target.window, right) < 0) {
             if (keyToFrame(target.window, left) < 0) {
-                fail("the window of process " + std::to_string(pid) + " does not answer the arrows");
+                fail("the window of process " + std::to_string(pid) +
+                     " does not answer the arrows");
             }
             std::swap(target.keys[0], target.keys[1]);
         }
@@ -386,10 +390,20 @@ public:
     }
 
 private:
+    // A window that redraws on losing or gaining the focus has done so before
+    // its key is pressed: that redraw is not the key's.
     void focus(Window window) {
         XSetInputFocus(display_, window, RevertToParent, CurrentTime);
-        XSync(display_, False);
-        waitQuiet(screen_, KeyQuiet);
+        waitForQuiet();
+    }
+
+    // Until neither the pixels nor the windows' damage have changed for a while.
+    void waitForQuiet() {
+        Clock::time_point lastChange = Clock::now();
+        while (Clock::now() - lastChange < KeyQuiet) {
+            if (damage_.drain() > 0 || screen_.changed()) lastChange = Clock::now();
+            std::this_thread::sleep_for(PollGap);
+        }
     }
 
     // ms from a key press to the server's report that the window was drawn on
@@ -397,7 +411,7 @@ private:
     // nothing changed within the limit. Drawing that changes no pixel (a
     // window redrawn as it was) is passed over.
     double keyToFrame(Window window, KeyCode key) {
-        damage_.clear();
+        damage_.drain();
         screen_.changed();
         Clock::time_point start = Clock::now();
         pressKey(display_, key);
@@ -405,10 +419,9 @@ private:
             if (!damage_.waitForDamage(window, start + KeyLimit)) return -1;
             Clock::time_point drawn = Clock::now();
             if (screen_.changed()) {
-                waitQuiet(screen_, KeyQuiet);
+                waitForQuiet();
                 return msSince(start, drawn);
             }
-            damage_.clear();
         }
     }
 

@@ -521,7 +521,8 @@ DesktopHost::RowCopy DesktopHost::copyChangedRows(int page) {
         return opaque;
     }();
     for (int y = first; y <= last; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (y - first) * pitch);
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (y - first) * pitch);
         const uint8_t* source = colours + size_t(y) * ScreenWidth;
         for (int x = 0; x < ScreenWidth; ++x) row[x] = argb[source[x] & 15];
     }

@@ -83,9 +83,6 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;  // 640 x 350, the visual page in true colour
     int shownPage_ = -1;              // the page the texture holds; -1 none yet
-    bool textureKnown_ = false;       // textureColours_ is what the texture holds
-    std::vector<uint8_t> textureColours_ =  // the page's colours as last put in the texture
-        std::vector<uint8_t>(size_t(ScreenWidth) * ScreenHeight);
     uint64_t shownGeneration_ = 0;    // that page's generation when it was copied
     bool shown_ = false;              // the window has been shown (it starts hidden)
     bool windowChanged_ = true;       // exposed, resized, or full screen toggled
@@ -95,6 +92,11 @@ private:
     bool closeRequested_ = false;     // the window was asked to close; stays set
     KeyPacer pacer_;                  // "no key" answered once after each key, without waiting
     int displayFd_ = -1;              // the X connection a wait blocks on; -1: SDL waits itself
+
+    // The page's colours as last put in the texture, once textureKnown_: the
+    // rows a change leaves as they were need no converting.
+    bool textureKnown_ = false;
+    std::vector<uint8_t> textureColours_ = std::vector<uint8_t>(size_t(ScreenWidth) * ScreenHeight);
 
     SDL_AudioDeviceID audio_ = 0;      // open while a tone sounds; 0 when silent
     int audioRate_ = 0;                // samples a second of the open device
