@@ -578,6 +578,7 @@ void measureKeys(Display* display, Framebuffer& screen, const Options& options,
                  const std::vector<pid_t>& pids) {
     KeyBench bench(display, screen);
     std::vector<KeyTarget> targets;
+    targets.reserve(pids.size());
     for (pid_t pid : pids) targets.push_back(bench.target(pid));
     keyLatencies(bench, targets, options.keys);
     keyRows("", targets[1], targets[0], true);
