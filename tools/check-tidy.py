@@ -1,8 +1,17 @@
 #!/usr/bin/python3
 """Runs clang-tidy (the checks of .clang-tidy) over the tree's C++ files in a
-build folder's compile database, in parallel through run-clang-tidy.
+build folder's compile database, one clang-tidy a file, in parallel.
 
     /usr/bin/python3 tools/check-tidy.py BUILD_DIR [JOBS]
+
+Run by a make that shares a pool of jobs (./test's steps), the clang-tidy runs
+take their turns from that pool, so they never run beside more builds than the
+pool allows; run alone, JOBS of them run at once.
+
+clang-tidy reads each file as the build compiles it, but without the
+precompiled header the build forces in (tests/CMakeLists.txt): that header is
+GCC's, which clang cannot read, and without it each file must include what it
+uses.
 
 A file that passed is not checked again while nothing it was compiled from
 changed: the build's dependency files (.o.d) name every header a translation
@@ -16,15 +25,24 @@ import json
 import os
 import pathlib
 import re
+import shlex
 import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 CHECKED = ("src/", "tests/", "tools/", "bench/")
+# What the build adds for its precompiled header, left out for clang-tidy.
+PCH_FLAGS = re.compile(r" -Winvalid-pch| -include \S*/cmake_pch\.hxx(?= |$)")
+NOISE = re.compile(r"^(\d+ warnings? |Suppressed |Use -header-filter|Error while processing)")
+
+
+def without_pch(entry):
+    return dict(entry, command=PCH_FLAGS.sub("", entry["command"]))
 
 
 def dependencies(entry):
-    """The files a translation unit was compiled from, by its .o.d file."""
+    """The files a translation unit was compiled from, by its .o.d file (the
+    system's headers and the precompiled header itself left out)."""
     output = re.search(r"-o (\S+)", entry["command"])
     if output is None:
         return None
@@ -33,7 +51,7 @@ def dependencies(entry):
         return None
     text = depfile.read_text().replace("\\\n", " ")
     files = text.split(":", 1)[1].split()
-    return sorted(f for f in files if not f.startswith("/usr/"))
+    return sorted(f for f in files if not f.startswith("/usr/") and not f.endswith(".gch"))
 
 
 def stamp_of(entry, tidy_config):
@@ -49,6 +67,50 @@ def stamp_of(entry, tidy_config):
     return digest.hexdigest()
 
 
+def jobserver_fds():
+    """The pipe of the make running us (MAKEFLAGS --jobserver-auth=R,W), if any
+    and if it was handed to us."""
+    found = re.search(r"--jobserver-auth=(\d+),(\d+)", os.environ.get("MAKEFLAGS", ""))
+    if found is None:
+        return None
+    fds = (int(found.group(1)), int(found.group(2)))
+    try:
+        for fd in fds:
+            os.fstat(fd)
+    except OSError:
+        return None
+    return fds
+
+
+def run_checks(work, stale, jobs):
+    """clang-tidy on each stale file as a target of a make of its own, which
+    joins the pool of the make running us or else runs JOBS at once; each
+    file's output and status land in WORK/KEY.log and WORK/KEY.status."""
+    tidy = "clang-tidy -p " + shlex.quote(str(work)) + " -quiet"
+    lines = [".PHONY: all", "all: " + " ".join(key for key, _ in stale.values())]
+    for source, (key, _) in stale.items():
+        log = shlex.quote(str(work / (key + ".log")))
+        status = shlex.quote(str(work / (key + ".status")))
+        lines += [f"{key}:", f"\t@{tidy} {shlex.quote(source)} >{log} 2>&1; echo $$? >{status}"]
+    makefile = work / "checks.mk"
+    makefile.write_text("\n".join(lines) + "\n")
+    command = ["make", "-f", str(makefile), "--no-print-directory"]
+    fds = jobserver_fds()
+    if fds is None:
+        command += ["-j", jobs]
+    subprocess.run(command, check=True, pass_fds=fds or ())
+
+
+def findings(work, key):
+    """The file's findings, or None when it passed."""
+    status = work / (key + ".status")
+    if status.exists() and status.read_text().strip() == "0":
+        return None
+    log = work / (key + ".log")
+    text = re.sub(r"\x1b\[[0-9;]*m", "", log.read_text() if log.exists() else "no output")
+    return "\n".join(line for line in text.splitlines() if not NOISE.match(line))
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit("usage: check-tidy.py BUILD_DIR [JOBS]")
@@ -62,12 +124,15 @@ def main():
     stamps = build / "tidy-stamps"
     stamps.mkdir(exist_ok=True)
 
+    checked = []
     stale = {}
     for entry in entries:
         source = pathlib.Path(entry["file"]).resolve()
         relative = source.relative_to(ROOT) if source.is_relative_to(ROOT) else None
         if relative is None or not str(relative).startswith(CHECKED):
             continue
+        entry = without_pch(entry)
+        checked.append(entry)
         key = hashlib.sha256(str(source).encode()).hexdigest()[:16]
         stamp = stamp_of(entry, tidy_config)
         if stamp is not None and (stamps / key).exists() and (stamps / key).read_text() == stamp:
@@ -76,19 +141,25 @@ def main():
     print(f"clang-tidy: {len(stale)} of the tree's files to check", flush=True)
     if not stale:
         return 0
-    patterns = ["^" + re.escape(path) + "$" for path in sorted(stale)]
-    result = subprocess.run(["run-clang-tidy", "-p", str(build), "-j", jobs, "-quiet"] + patterns,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if result.returncode != 0:
-        noise = re.compile(r"^(\S*clang-tidy\S* |Running clang-tidy|\d+ warnings? |Suppressed |"
-                           r"Use -header-filter|Error while processing)")
-        plain = re.sub(r"\x1b\[[0-9;]*m", "", result.stdout)
-        print("\n".join(line for line in plain.splitlines() if not noise.match(line)))
+    work = build / "tidy"
+    work.mkdir(exist_ok=True)
+    for old in work.glob("*.status"):
+        old.unlink()
+    (work / "compile_commands.json").write_text(json.dumps(checked, indent=1))
+    run_checks(work, stale, jobs)
+
+    failed = False
+    for source, (key, stamp) in stale.items():
+        found = findings(work, key)
+        if found is None:
+            if stamp is not None:
+                (stamps / key).write_text(stamp)
+        else:
+            print(found)
+            failed = True
+    if failed:
         print("clang-tidy: findings above (fix them, or say in .clang-tidy why a check is off)")
         return 1
-    for key, stamp in stale.values():
-        if stamp is not None:
-            (stamps / key).write_text(stamp)
     return 0
 
 

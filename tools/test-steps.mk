@@ -31,6 +31,12 @@ else \
 fi
 endef
 
+# The three C++ builds keep line tables only (-g1): every backtrace of the
+# sanitizers, a failed test or a debugger still names the function, file and
+# line, while the full debug information of each local variable would make
+# about a third of the normal build's compile time. (The compiler makes the
+# same code either way.)
+LINES_ONLY := -g1
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 300
 
@@ -53,7 +59,8 @@ $(DONE):
 # the replay host and dayvane-data.
 $(DONE)/normal-configure: | $(DONE)
 	@$(call step,normal-configure,cmake -S . -B build -DDAYVANE_WERROR=ON \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_BENCH=ON)
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_BENCH=ON \
+	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(LINES_ONLY) -DNDEBUG")
 $(DONE)/web-needs: $(DONE)/normal-configure
 	+@$(call step,web-needs,cmake --build build --target picture dayvane-replay dayvane-data)
 $(DONE)/normal-build: $(DONE)/web-needs
@@ -65,7 +72,8 @@ $(DONE)/normal-tests: $(DONE)/normal-build
 # normal build already.
 $(DONE)/sanitize-configure: | $(DONE)
 	@$(call step,sanitize-configure,cmake -S . -B build-sanitize -DDAYVANE_WERROR=ON \
-	    -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_LAYER_CHECKS=OFF)
+	    -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_LAYER_CHECKS=OFF \
+	    "-DCMAKE_CXX_FLAGS_DEBUG=$(LINES_ONLY)")
 $(DONE)/sanitize-build: $(DONE)/sanitize-configure
 	+@$(call step,sanitize-build,$(SANITIZER_ENV) cmake --build build-sanitize)
 $(DONE)/sanitize-tests: $(DONE)/sanitize-build
@@ -75,7 +83,8 @@ $(DONE)/sanitize-tests: $(DONE)/sanitize-build
 # a few seconds.
 $(DONE)/fuzz-configure: | $(DONE)
 	@$(call step,fuzz-configure,CC=clang CXX=clang++ cmake -S . -B build-clang -DDAYVANE_WERROR=ON \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_FUZZ=ON -DDAYVANE_LAYER_CHECKS=OFF)
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_FUZZ=ON -DDAYVANE_LAYER_CHECKS=OFF \
+	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(LINES_ONLY) -DNDEBUG")
 $(DONE)/fuzz-build: $(DONE)/fuzz-configure
 	+@$(call step,fuzz-build,cmake --build build-clang --target fuzz-targets)
 $(DONE)/fuzz-tests: $(DONE)/fuzz-build
@@ -106,6 +115,6 @@ endif
 ifeq ($(WEB),1)
 $(DONE)/habits: $(DONE)/web-npm
 endif
-	@$(call step,habits,tools/check-habits build)
+	+@$(call step,habits,tools/check-habits build)
 
 .PHONY: all
