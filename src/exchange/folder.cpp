@@ -152,7 +152,13 @@ std::optional<NoteText> readNote(CivilDay day) {
 std::optional<NoteText> readNoteFile(const std::string& name) {
     doing(false, name);
     DosFile file;
-    if (!file.openRead(name)) return std::nullopt;
+    if (!file.openRead(name)) {
+        // A note the disk fails to give stops the command, rather than pass
+        // for one that is not there: an import would write the day's note
+        // without its old lines, a sync delete its event elsewhere.
+        if (!file.missing() && !file.refused()) file.failOpen();
+        return std::nullopt;
+    }
     NoteText note;
     struct stat st {};
     if (stat(name.c_str(), &st) == 0) note.lastWrite = st.st_mtime;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>  // renameat2
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "platform/fileops.h"
 #include "platform/host.h"
@@ -88,34 +90,26 @@ bool syncFd(int fd, std::string_view name) {
     return injectedFileFault(FileOp::Sync, name) == 0 && fsync(fd) == 0;
 }
 
-// Writes the bytes into a temporary file beside the target, flushed to the disk
-// when flush is set; on failure the temporary file is removed.
-WriteResult stage(std::string_view name, std::span<const uint8_t> bytes, bool flush,
-                  const ReplaceOptions& options, FileBatch::Staged& staged) {
-    staged = {std::string(name), {}, replacementTarget(name), {}};
-    staged.folder = folderOfPath(staged.target);
-    staged.temporary = temporaryPattern(staged.target, options);
-    const int fd = createTemporary(staged.temporary, name);
-    if (fd < 0) return {errno, staged.name};
-    bool ok = setModeAndOwner(fd, staged.target, options) && writeAll(fd, bytes, name);
-    if (ok && options.datedByHostClock) dateByTheHostClock(fd);
-    ok = ok && (!flush || syncFd(fd, name));
-    int error = ok ? 0 : errno;
-    const bool closeFailed = injectedFileFault(FileOp::Close, name) != 0;
-    if ((close(fd) != 0 || closeFailed) && error == 0) error = errno != 0 ? errno : EIO;
-    if (error != 0) {
-        unlink(staged.temporary.c_str());
-        return {error, staged.name};
+// Gives the new file the target's name only while no file has it: renamed
+// where the file system can refuse a taken name, else linked and the temporary
+// file removed (a file system with neither fails).
+bool takeFreeName(const StagedFile& staged) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (renameat2(AT_FDCWD, staged.temporary.c_str(), AT_FDCWD, staged.target.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+        return true;
     }
-    return {};
-}
-
-bool renameStaged(const FileBatch::Staged& staged, const ReplaceOptions& options) {
-    if (injectedFileFault(FileOp::Rename, staged.name) != 0) return false;
-    if (!options.onlyNew) return rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     if (link(staged.temporary.c_str(), staged.target.c_str()) != 0) return false;
     unlink(staged.temporary.c_str());
     return true;
+}
+
+bool renameStaged(const StagedFile& staged) {
+    if (injectedFileFault(FileOp::Rename, staged.name) != 0) return false;
+    if (staged.onlyNew) return takeFreeName(staged);
+    return rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
 }
 
 // Makes the renames in the folder durable. Some file systems cannot sync a
@@ -130,7 +124,7 @@ bool syncFolder(const std::string& folder, std::string_view name) {
 }
 
 // Flushes one written file, opened again by its name.
-bool syncWritten(const FileBatch::Staged& staged) {
+bool syncWritten(const StagedFile& staged) {
     if (injectedFileFault(FileOp::Sync, staged.name) != 0) return false;
     const int fd = open(staged.temporary.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -193,33 +187,94 @@ std::string replacementTarget(std::string_view path) {
     return named;
 }
 
-WriteResult replaceAtomically(std::string_view path, std::span<const uint8_t> bytes,
-                              const ReplaceOptions& options) {
-    FileBatch::Staged staged;
-    if (WriteResult r = stage(path, bytes, true, options, staged); !r.ok()) return r;
-    if (!renameStaged(staged, options)) {
-        const int error = errno;
-        unlink(staged.temporary.c_str());
-        return {error, staged.name};
-    }
-    if (!syncFolder(staged.folder, path)) return {errno, staged.name};
+WriteResult StreamedReplacement::begin(std::string_view path) {
+    discard();
+    error_ = 0;
+    staged_ = {std::string(path), {}, replacementTarget(path), {}, options_.onlyNew};
+    staged_.folder = folderOfPath(staged_.target);
+    std::string temporary = temporaryPattern(staged_.target, options_);
+    fd_ = createTemporary(temporary, path);
+    if (fd_ < 0) return fail(errno);
+    staged_.temporary = std::move(temporary);
+    if (!setModeAndOwner(fd_, staged_.target, options_)) return fail(errno);
     return {};
 }
 
+WriteResult StreamedReplacement::write(std::span<const uint8_t> bytes) {
+    if (error_ != 0) return {error_, staged_.name};
+    if (fd_ < 0) return fail(EBADF);
+    if (!writeAll(fd_, bytes, staged_.name)) return fail(errno);
+    return {};
+}
+
+WriteResult StreamedReplacement::finish(bool flush) {
+    if (error_ != 0) return {error_, staged_.name};
+    if (fd_ < 0) return fail(EBADF);
+    if (options_.datedByHostClock) dateByTheHostClock(fd_);
+    if (options_.modified) {
+        const timespec times[2] = {{*options_.modified, 0}, {*options_.modified, 0}};
+        (void)futimens(fd_, times);
+    }
+    int error = flush && !syncFd(fd_, staged_.name) ? errno : 0;
+    const bool closeFailed = injectedFileFault(FileOp::Close, staged_.name) != 0;
+    if ((close(std::exchange(fd_, -1)) != 0 || closeFailed) && error == 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    if (error != 0) return fail(error);
+    return {};
+}
+
+WriteResult StreamedReplacement::commit() {
+    if (WriteResult r = finish(true); !r.ok()) return r;
+    if (!renameStaged(staged_)) return fail(errno);
+    staged_.temporary.clear();  // it has the target's name now
+    if (!syncFolder(staged_.folder, staged_.name)) return fail(errno);
+    return {};
+}
+
+WriteResult StreamedReplacement::fail(int error) {
+    discard();
+    error_ = error;
+    return {error, staged_.name};
+}
+
+void StreamedReplacement::discard() {
+    if (fd_ >= 0) close(std::exchange(fd_, -1));
+    if (!staged_.temporary.empty()) unlink(staged_.temporary.c_str());
+    staged_.temporary.clear();
+}
+
+WriteResult replaceAtomically(std::string_view path, std::span<const uint8_t> bytes,
+                              const ReplaceOptions& options) {
+    StreamedReplacement file(options);
+    if (WriteResult r = file.begin(path); !r.ok()) return r;
+    if (WriteResult r = file.write(bytes); !r.ok()) return r;
+    return file.commit();
+}
+
 WriteResult FileBatch::add(std::string_view path, std::span<const uint8_t> bytes) {
-    Staged next;
-    if (WriteResult r = stage(path, bytes, false, options_, next); !r.ok()) {
+    StreamedReplacement file(options_);
+    if (WriteResult r = file.begin(path); !r.ok()) {
         discard();
         return r;
     }
-    staged_.push_back(std::move(next));
+    (void)file.write(bytes);  // a failure stays with the file, for add() to report
+    return add(std::move(file));
+}
+
+WriteResult FileBatch::add(StreamedReplacement&& file) {
+    if (WriteResult r = file.finish(false); !r.ok()) {  // commit() flushes them all at once
+        discard();
+        return r;
+    }
+    staged_.push_back(std::exchange(file.staged_, {}));
     return {};
 }
 
 WriteResult FileBatch::commit() {
     if (staged_.empty()) return {};
     std::vector<std::string> folders;
-    for (const Staged& s : staged_) {
+    for (const StagedFile& s : staged_) {
         if (std::find(folders.begin(), folders.end(), s.folder) == folders.end()) {
             folders.push_back(s.folder);
         }
@@ -229,7 +284,7 @@ WriteResult FileBatch::commit() {
     // costs about as much as one of them.
     constexpr size_t FewFiles = 16;
     if (staged_.size() <= FewFiles) {
-        for (const Staged& s : staged_) {
+        for (const StagedFile& s : staged_) {
             if (!syncWritten(s)) {
                 WriteResult failed{errno, s.name};
                 discard();
@@ -247,7 +302,7 @@ WriteResult FileBatch::commit() {
     }
     const std::string first = staged_.front().name;
     for (size_t i = 0; i < staged_.size(); ++i) {
-        if (!renameStaged(staged_[i], options_)) {
+        if (!renameStaged(staged_[i])) {
             WriteResult failed{errno, staged_[i].name};
             staged_.erase(staged_.begin(), staged_.begin() + static_cast<ptrdiff_t>(i));
             discard();
@@ -262,7 +317,7 @@ WriteResult FileBatch::commit() {
 }
 
 void FileBatch::discard() {
-    for (const Staged& s : staged_) unlink(s.temporary.c_str());
+    for (const StagedFile& s : staged_) unlink(s.temporary.c_str());
     staged_.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,9 +33,11 @@ struct ReplaceOptions {
     // The new file is dated by the host's clock (host.h), as the organiser's
     // own files are; otherwise by the file system.
     bool datedByHostClock = false;
-    // The new file takes the name only when no file has it yet (linked, not
-    // renamed): an existing file is never replaced, and the write fails with EEXIST.
+    // The new file takes the name only when no file has it yet: an existing
+    // file is never replaced, and the write fails with EEXIST.
     bool onlyNew = false;
+    // The new file's last access and write, as a restored file keeps its own.
+    std::optional<time_t> modified;
 };
 
 // Replaces (or makes) the file with the bytes. On any failure the old file
@@ -47,6 +50,56 @@ inline WriteResult replaceAtomically(std::string_view path, std::string_view tex
     return replaceAtomically(
         path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
 }
+
+// A written file not yet renamed over its target.
+struct StagedFile {
+    std::string name;       // as the caller named it
+    std::string temporary;  // the new bytes, in the target's folder
+    std::string target;     // the file to be replaced, links followed
+    std::string folder;     // the target's folder
+    bool onlyNew = false;   // ReplaceOptions::onlyNew
+};
+
+// A file replaced as replaceAtomically does, its bytes given in pieces as they
+// are made (an archive library's output, say), so that the whole file is never
+// held in memory: begin() creates the temporary file beside it, write() adds
+// to it, commit() flushes it, renames it over the file and syncs the folder.
+// The old file is untouched until commit() renames; a failure, discard() or
+// the destructor removes the temporary file. After a failure every later call
+// returns that failure again.
+class StreamedReplacement {
+public:
+    explicit StreamedReplacement(ReplaceOptions options = {}) : options_(options) {}
+    StreamedReplacement(const StreamedReplacement&) = delete;
+    StreamedReplacement& operator=(const StreamedReplacement&) = delete;
+    ~StreamedReplacement() { discard(); }
+
+    WriteResult begin(std::string_view path);
+    // All the bytes, or the failure; the fault hook is asked once a call.
+    WriteResult write(std::span<const uint8_t> bytes);
+    WriteResult write(std::string_view text) {
+        return write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    }
+    WriteResult commit();
+    // Removes the temporary file, if it is there and not yet renamed.
+    void discard();
+    // The temporary file while it is written: for fstat (a library that must
+    // not archive its own output), never for writing, which the hook would
+    // not see. -1 before begin() and after commit() or a failure.
+    int fd() const { return fd_; }
+
+private:
+    friend class FileBatch;
+    // Dates, flushes when flush is set, and closes the temporary file; on
+    // failure removes it.
+    WriteResult finish(bool flush);
+    WriteResult fail(int error);
+
+    ReplaceOptions options_;
+    StagedFile staged_;  // temporary empty: none on the disk
+    int fd_ = -1;
+    int error_ = 0;  // the first failure
+};
 
 // Many files replaced as one, each still atomically, for the cost of a few
 // syncs: add() writes each to its temporary file, commit() flushes them all (a
@@ -64,21 +117,15 @@ public:
     WriteResult add(std::string_view path, std::string_view text) {
         return add(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
+    // A file written in pieces, with its own options, taken into the batch.
+    WriteResult add(StreamedReplacement&& file);
     WriteResult commit();
     // Removes the temporary files not yet renamed.
     void discard();
 
-    // A written file not yet renamed over its target.
-    struct Staged {
-        std::string name;       // as the caller named it
-        std::string temporary;  // the new bytes, in the target's folder
-        std::string target;     // the file to be replaced, links followed
-        std::string folder;     // the target's folder
-    };
-
 private:
     ReplaceOptions options_;
-    std::vector<Staged> staged_;
+    std::vector<StagedFile> staged_;
 };
 
 // Makes the removals and renames in the folder of the file durable (the file

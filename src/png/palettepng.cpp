@@ -17,12 +17,19 @@ void quietWarning(png_structp, png_const_charp) {}
 // a bound on what a hostile file can make it allocate.
 constexpr png_uint_32 MaxSide = 4096;
 
-bool encode(png_structp png, png_infop info, FILE* file, png_bytep* rows, int width, int height,
-            const std::array<uint32_t, 16>& colours) {
+// libpng's output, gathered in the vector it was given.
+void appendOutput(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void flushNothing(png_structp) {}
+
+bool encode(png_structp png, png_infop info, std::vector<uint8_t>* out, png_bytep* rows, int width,
+            int height, const std::array<uint32_t, 16>& colours) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, out, appendOutput, flushNothing);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
@@ -100,10 +107,10 @@ bool decode(png_structp png, png_infop info, FILE* file, PngPixels* image,
 
 }  // namespace
 
-bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height,
-                     const std::array<uint32_t, 16>& palette) {
+std::optional<std::vector<uint8_t>> encodePalettePng(const uint8_t* colours, int width, int height,
+                                                     const std::array<uint32_t, 16>& palette) {
     if (width <= 0 || height <= 0) {
-        return false;
+        return std::nullopt;
     }
     // Colour numbers above 15 have no palette entry; the page never holds them,
     // but a damaged one must still give a valid file.
@@ -115,15 +122,30 @@ bool writePalettePng(const std::string& path, const uint8_t* colours, int width,
     for (int y = 0; y < height; ++y) {
         rows[size_t(y)] = pixels.data() + size_t(y) * size_t(width);
     }
+    std::vector<uint8_t> out;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    const bool ok = info != nullptr && encode(png, info, &out, rows.data(), width, height, palette);
+    png_destroy_write_struct(&png, &info);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height,
+                     const std::array<uint32_t, 16>& palette) {
+    const std::optional<std::vector<uint8_t>> bytes =
+        encodePalettePng(colours, width, height, palette);
+    if (!bytes) {
+        return false;
+    }
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = info != nullptr && encode(png, info, file, rows.data(), width, height, palette);
-    png_destroy_write_struct(&png, &info);
+    bool ok = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {
         std::remove(path.c_str());

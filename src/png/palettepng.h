@@ -10,8 +10,15 @@
 #include <string>
 #include <vector>
 
-// Writes width x height colour numbers (row by row) as a palette PNG whose 16
-// entries are the palette (0xRRGGBB, the screen's StandardColours). Returns
+// The bytes of a palette PNG of width x height colour numbers (row by row)
+// whose 16 entries are the palette (0xRRGGBB, the screen's StandardColours);
+// none for a size of 0 or less. A file of them is the caller's to write (a
+// picture the user keeps, atomically).
+std::optional<std::vector<uint8_t>> encodePalettePng(const uint8_t* colours, int width, int height,
+                                                     const std::array<uint32_t, 16>& palette);
+
+// Writes them as a file in place, for the replay host's snapshots: outputs a
+// test reads once the run has ended, never a file the user keeps. Returns
 // false on failure (the folder is missing, the disk is full), and then leaves no
 // partial file behind.
 bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height,

@@ -47,6 +47,10 @@ std::array<std::string*, 7> fieldsOf(Contact& c) {
     return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
 }
 
+std::array<const std::string*, 7> fieldsOf(const Contact& c) {
+    return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
+}
+
 FileResult loadState(const std::string& path, CardsState& state) {
     state = {};
     std::string text;
@@ -76,23 +80,34 @@ FileResult loadState(const std::string& path, CardsState& state) {
 }
 
 std::string stateText(const CardsState& s) {
-    std::string text = std::string(StateHeader) + "\n" + recordLine({"vdir", s.vdir});
+    std::string text = std::string(StateHeader) + "\n";
+    appendRecord(text, {"vdir", s.vdir});
     for (const auto& [name, k] : s.files) {
-        Contact c = k.card;
-        const std::array<std::string*, 7> f = fieldsOf(c);
-        text += recordLine({"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
-                            c.company ? "1" : "0", *f[0], *f[1], *f[2], *f[3], *f[4], *f[5], *f[6],
-                            hashText(k.signature)});
+        const Contact& c = k.card;
+        appendRecord(text, {"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
+                            c.company ? "1" : "0", c.last, c.first, c.companyName, c.street,
+                            c.stZip, c.city, c.phone, hashText(k.signature)});
     }
     return text;
 }
 
 bool sameCard(const Contact& a, const Contact& b) {
-    Contact x = a, y = b;
-    const auto fx = fieldsOf(x), fy = fieldsOf(y);
-    for (size_t i = 0; i < fx.size(); ++i)
-        if (*fx[i] != *fy[i]) return false;
+    const auto fa = fieldsOf(a), fb = fieldsOf(b);
+    for (size_t i = 0; i < fa.size(); ++i)
+        if (*fa[i] != *fb[i]) return false;
     return a.company == b.company;
+}
+
+// The text holds every field of the state: the same state is the same text.
+bool sameState(const CardsState& a, const CardsState& b) {
+    const auto same = [](const auto& x, const auto& y) {
+        const KnownCard &p = x.second, &q = y.second;
+        return x.first == y.first && p.uid == q.uid && p.hash == q.hash &&
+               p.signature == q.signature && p.shown == q.shown && p.reason == q.reason &&
+               sameCard(p.card, q.card);
+    };
+    return a.vdir == b.vdir &&
+           std::equal(a.files.begin(), a.files.end(), b.files.begin(), b.files.end(), same);
 }
 
 // How much of the card is the same: the names count as much as three fields.
@@ -411,8 +426,8 @@ private:
                 !vdir_.at(name).changed)
                 ++report_.notShown[known.reason];
         }
+        if (sameState(next_, state_)) return {};
         const std::string text = stateText(next_);
-        if (text == stateText(state_)) return {};
         if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
         if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
             return {StatusCannotWrite, r.error};

@@ -28,6 +28,7 @@
 #include "exchange/text.h"
 #include "platform/files.h"
 #include "sync/conflicts.h"
+#include "sync/daynotes.h"
 #include "sync/foreignfiles.h"
 #include "sync/notelines.h"
 #include "sync/records.h"
@@ -51,11 +52,13 @@ struct ShownBlock {
     int locationLines = 0;
     size_t start = 0;  // its lines in the day's note
     size_t count = 0;
+    bool operator==(const ShownBlock&) const = default;
 };
 
 struct ShownDay {
     std::vector<std::string> lines;  // the note as the sync left it (UTF-8, as shown)
     std::vector<ShownBlock> blocks;
+    bool operator==(const ShownDay&) const = default;
 };
 
 struct KnownFile {
@@ -64,12 +67,14 @@ struct KnownFile {
     uint64_t signature = 0;  // of the file as the last sync saw it (VdirEntry)
     int notShown = 0;        // occurrences that did not fit
     std::string reason;      // why (the first reason)
+    bool operator==(const KnownFile&) const = default;
 };
 
 // A note the run writes: what it held, and what it is to hold.
 struct NoteChange {
     CivilDay day;
     std::vector<std::string> before, after;
+    bool operator==(const NoteChange&) const = default;
 };
 
 struct EventsState {
@@ -78,6 +83,7 @@ struct EventsState {
     std::map<std::string, KnownFile> files;
     std::map<CivilDay, ShownDay> days;
     std::vector<NoteChange> changes;  // only in the pending state
+    bool operator==(const EventsState&) const = default;
 };
 
 std::string dayKey(CivilDay d) {
@@ -111,7 +117,8 @@ std::optional<long> number(const std::string& text, long limit) {
     return n <= limit ? std::optional<long>(n) : std::nullopt;
 }
 
-bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
+// Takes the record's fields into the state.
+bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
     if (r[0] == "vdir" && r.size() == 2) {
         s.vdir = r[1];
     } else if (r[0] == "window" && r.size() == 2) {
@@ -128,16 +135,16 @@ bool readRecord(const Record& r, EventsState& s, ShownDay*& day) {
         day = &s.days[*d];
     } else if (r[0] == "line" && r.size() == 2 && day != nullptr &&
                day->lines.size() < NoteLineCount) {
-        day->lines.push_back(r[1]);
+        day->lines.push_back(std::move(r[1]));
     } else if (r[0] == "change" && r.size() == 2 && dayOfKey(r[1])) {
         s.changes.push_back({*dayOfKey(r[1]), {}, {}});
     } else if ((r[0] == "before" || r[0] == "after") && r.size() == 2 && !s.changes.empty()) {
         std::vector<std::string>& lines =
             r[0] == "before" ? s.changes.back().before : s.changes.back().after;
         if (lines.size() >= NoteLineCount) return false;
-        lines.push_back(r[1]);
+        lines.push_back(std::move(r[1]));
     } else if (r[0] == "block" && r.size() == 8 && day != nullptr) {
-        ShownBlock b{r[1], r[2], r[3] == "1", 0, 0, 0, 0};
+        ShownBlock b{std::move(r[1]), std::move(r[2]), r[3] == "1", 0, 0, 0, 0};
         const std::optional<long> s1 = number(r[4], NoteLineCount);
         const std::optional<long> l1 = number(r[5], NoteLineCount);
         const std::optional<long> at = number(r[6], NoteLineCount);
@@ -174,39 +181,36 @@ FileResult loadState(const std::string& path, EventsState& state) {
 
 std::string stateText(const EventsState& s) {
     std::string text = std::string(StateHeader) + "\n";
-    text += recordLine({"vdir", s.vdir});
-    text += recordLine({"window", s.window});
+    appendRecord(text, {"vdir", s.vdir});
+    appendRecord(text, {"window", s.window});
     for (const auto& [name, f] : s.files)
-        text += recordLine({"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown),
+        appendRecord(text, {"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown),
                             f.reason, hashText(f.signature)});
     for (const auto& [day, shown] : s.days) {
-        text += recordLine({"day", dayKey(day)});
-        for (const std::string& line : shown.lines) text += recordLine({"line", line});
+        appendRecord(text, {"day", dayKey(day)});
+        for (const std::string& line : shown.lines) appendRecord(text, {"line", line});
         for (const ShownBlock& b : shown.blocks)
-            text += recordLine({"block", b.file, b.key, b.timed ? "1" : "0",
+            appendRecord(text, {"block", b.file, b.key, b.timed ? "1" : "0",
                                 std::to_string(b.summaryLines), std::to_string(b.locationLines),
                                 std::to_string(b.start), std::to_string(b.count)});
     }
     for (const NoteChange& c : s.changes) {
-        text += recordLine({"change", dayKey(c.day)});
-        for (const std::string& line : c.before) text += recordLine({"before", line});
-        for (const std::string& line : c.after) text += recordLine({"after", line});
+        appendRecord(text, {"change", dayKey(c.day)});
+        for (const std::string& line : c.before) appendRecord(text, {"before", line});
+        for (const std::string& line : c.after) appendRecord(text, {"after", line});
     }
     return text;
 }
 
 // --- the notes ---
 
-bool noted(CivilDay day) { return dayMarked(day) && noteFileExists(day); }
-
 // The day's note as the user sees it: its file, unless the file is the other
 // day's of a shared name (then this day has no note of its own).
-std::vector<std::string> linesNow(CivilDay day) {
+std::vector<std::string> linesNow(DayNotes& notes, CivilDay day) {
     const std::optional<CivilDay> partner = sharedNamePartner(day);
-    if (partner && noted(*partner)) return {};
+    if (partner && notes.noted(*partner)) return {};
     // A file without its mark is a note whose mark was lost: kept and added to.
-    std::optional<NoteText> note = readNote(day);
-    return note ? shownLines(*note) : std::vector<std::string>{};
+    return notes.shown(day);
 }
 
 std::vector<int> ownersOf(const ShownDay& day) {
@@ -232,7 +236,32 @@ struct DayPlan {
     std::vector<bool> toOwn;                  // by old block: its lines stay, as the note's own
     std::vector<Placed> added;                // new blocks, after the note's last line
     bool longer = false;                      // the file has text past line 25: nothing is added
+    // By old block, worked out once for the comparisons of its item: its lines
+    // now, its fields as the last sync left them, whether the user edited it.
+    std::vector<std::vector<std::string>> linesNow;
+    std::vector<BlockFields> before;
+    std::vector<bool> edited;
 };
+
+// The plan's old blocks as they stand now, and as the last sync left them.
+void describeBlocks(const ShownDay& shown, DayPlan& plan) {
+    const size_t count = shown.blocks.size();
+    plan.linesNow.assign(count, {});
+    for (size_t j = 0; j < plan.now.size(); ++j)
+        if (plan.owners[j] >= 0 && static_cast<size_t>(plan.owners[j]) < count)
+            plan.linesNow[static_cast<size_t>(plan.owners[j])].push_back(plan.now[j]);
+    plan.before.clear();
+    plan.edited.clear();
+    for (size_t b = 0; b < count; ++b) {
+        const ShownBlock& block = shown.blocks[b];
+        const std::vector<std::string> lines(
+            shown.lines.begin() + static_cast<long>(block.start),
+            shown.lines.begin() + static_cast<long>(block.start + block.count));
+        plan.before.push_back(
+            splitBlock(lines, block.timed, block.summaryLines, block.locationLines));
+        plan.edited.push_back(plan.linesNow[b] != linesOf(plan.before[b]));
+    }
+}
 
 struct VdirItem : ForeignFile {
     std::optional<EventItem> item;
@@ -248,8 +277,9 @@ struct OrganiserSide {
 
 class EventsSync {
 public:
-    EventsSync(const EventItemCodec& codec, const SyncPlaces& places, SyncReport& report)
-        : codec_(codec), places_(places), report_(report) {}
+    EventsSync(const EventItemCodec& codec, const SyncPlaces& places, SyncReport& report,
+               DayNotes& notes)
+        : codec_(codec), places_(places), report_(report), notes_(notes) {}
 
     SyncFailure run(ForeignShown& shown) {
         if (SyncFailure f = readState()) return f;
@@ -338,10 +368,11 @@ private:
         for (auto& [day, shown] : state_.days) {
             if (!inWindow(day)) continue;  // a day gone from the window is left as it is
             DayPlan& plan = plan_[day];
-            plan.now = linesNow(day);
+            plan.now = linesNow(notes_, day);
             plan.owners = ownersNow(shown.lines, ownersOf(shown), plan.now);
             plan.kept.assign(shown.blocks.size(), std::nullopt);
             plan.toOwn.assign(shown.blocks.size(), false);
+            describeBlocks(shown, plan);
         }
         // An organiser whose notes are all gone at once lost its files: nothing
         // is deleted for it, and the lines are laid out again.
@@ -357,10 +388,11 @@ private:
     DayPlan& planOf(CivilDay day) {
         auto [it, fresh] = plan_.try_emplace(day);
         if (fresh) {
-            it->second.now = linesNow(day);
+            it->second.now = linesNow(notes_, day);
             it->second.owners.assign(it->second.now.size(), -1);
-            if (!sharedNamePartner(day) || !noted(*sharedNamePartner(day)))
-                if (std::optional<NoteText> note = readNote(day)) it->second.longer = note->longer;
+            if (!sharedNamePartner(day) || !notes_.noted(*sharedNamePartner(day)))
+                if (const std::optional<NoteText>& note = notes_.file(day))
+                    it->second.longer = note->longer;
         }
         return it->second;
     }
@@ -382,22 +414,15 @@ private:
         return it == blocksByFile_.end() ? none : it->second;
     }
 
-    std::vector<std::string> linesNowOf(CivilDay day, size_t block) const {
-        const DayPlan& plan = plan_.at(day);
-        std::vector<std::string> lines;
-        for (size_t j = 0; j < plan.now.size(); ++j)
-            if (plan.owners[j] == static_cast<int>(block)) lines.push_back(plan.now[j]);
-        return lines;
+    const std::vector<std::string>& linesNowOf(CivilDay day, size_t block) const {
+        return plan_.at(day).linesNow.at(block);
     }
 
-    BlockFields fieldsBefore(CivilDay day, size_t block) const {
-        const ShownDay& shown = state_.days.at(day);
-        const ShownBlock& b = shown.blocks[block];
-        const std::vector<std::string> lines(
-            shown.lines.begin() + static_cast<long>(b.start),
-            shown.lines.begin() + static_cast<long>(b.start + b.count));
-        return splitBlock(lines, b.timed, b.summaryLines, b.locationLines);
+    const BlockFields& fieldsBefore(CivilDay day, size_t block) const {
+        return plan_.at(day).before.at(block);
     }
+
+    bool editedHere(CivilDay day, size_t block) const { return plan_.at(day).edited.at(block); }
 
     std::map<std::string, OrganiserSide> organiserSide(
         const std::vector<std::pair<CivilDay, size_t>>& blocks) const {
@@ -406,15 +431,14 @@ private:
         for (const auto& [day, b] : blocks) {
             const ShownBlock& shown = state_.days.at(day).blocks[b];
             OrganiserSide& side = sides[shown.key];
-            const std::vector<std::string> now =
-                lostNotes_ ? std::vector<std::string>{} : linesNowOf(day, b);
-            const BlockFields before = fieldsBefore(day, b);
             if (lostNotes_) {
                 ++present[shown.key];
                 continue;
             }
+            const std::vector<std::string>& now = linesNowOf(day, b);
+            const BlockFields& before = fieldsBefore(day, b);
             if (!now.empty()) ++present[shown.key];
-            if (!now.empty() && now != linesOf(before) && !side.changed) {
+            if (!now.empty() && editedHere(day, b) && !side.changed) {
                 side.changed = true;
                 side.before = before;
                 side.after = splitEdited(before, now);
@@ -593,10 +617,11 @@ private:
     SyncFailure keepAsItWas(const std::string& name,
                             const std::vector<std::pair<CivilDay, size_t>>& blocks) {
         for (const auto& [day, b] : blocks) {
-            const std::vector<std::string> now = linesNowOf(day, b);
+            const std::vector<std::string>& now = linesNowOf(day, b);
             const ShownBlock& shown = state_.days.at(day).blocks[b];
-            const BlockFields before = fieldsBefore(day, b);
-            if (lostNotes_)
+            const BlockFields& before = fieldsBefore(day, b);
+            // Lines as the sync left them split into the fields they were.
+            if (lostNotes_ || (!now.empty() && !editedHere(day, b)))
                 plan_[day].kept[b] = Placed{name, shown.key, before};
             else if (!now.empty())
                 plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now)};
@@ -642,7 +667,7 @@ private:
     // Puts a new block on the day, or says why it does not fit.
     std::string placeNew(CivilDay day, Placed placed) {
         const std::optional<CivilDay> partner = sharedNamePartner(day);
-        if (partner && (noted(*partner) || hasForeignLines(*partner)))
+        if (partner && (notes_.noted(*partner) || hasForeignLines(*partner)))
             return "file name shared with a noted day";
         DayPlan& plan = planOf(day);
         if (plan.longer) return "note longer than 25 lines";
@@ -748,6 +773,7 @@ private:
     // no note that no day shows.
     SyncFailure saveNotes() {
         if (changedDays_.empty()) return {};
+        for (const auto& entry : changedDays_) notes_.changed(entry.first);  // read again after
         std::vector<std::pair<CivilDay, std::vector<std::string>>> files;
         std::vector<CivilDay> going;
         bool appearing = false;
@@ -802,7 +828,7 @@ private:
         if (pending.vdir.empty()) return {};
         loadMarks();
         for (const NoteChange& c : pending.changes) {
-            const std::vector<std::string> now = linesNow(c.day);
+            const std::vector<std::string> now = linesNow(notes_, c.day);
             if (now == c.before && now != c.after) changedDays_[c.day] = c.after;
         }
         if (SyncFailure f = saveNotes()) return f;
@@ -835,8 +861,9 @@ private:
         for (const auto& [name, known] : next_.files)
             if (known.notShown > 0 && vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 report_.notShown[known.reason] += known.notShown;
-        const std::string text = stateText(next_);
-        if (text != stateText(state_)) {
+        // The text holds every field of the state: the same state is the same text.
+        if (!(next_ == state_)) {
+            const std::string text = stateText(next_);
             if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
             if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
                 return {StatusCannotWrite, r.error};
@@ -856,6 +883,7 @@ private:
     const EventItemCodec& codec_;
     const SyncPlaces& places_;
     SyncReport& report_;
+    DayNotes& notes_;
     std::string stateFolder_;
     std::string window_;
     EventsState state_;
@@ -876,11 +904,11 @@ private:
 }  // namespace
 
 SyncFailure syncForeignEvents(const EventItemCodec& codec, const SyncPlaces& places,
-                              SyncReport& report, ForeignShown& shown) {
-    return EventsSync(codec, places, report).run(shown);
+                              SyncReport& report, DayNotes& notes, ForeignShown& shown) {
+    return EventsSync(codec, places, report, notes).run(shown);
 }
 
-SyncFailure recordForeignEvents(const SyncPlaces& places) {
+SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
     const std::string folder = places.dataFolder + "/" + SyncStateFolder;
     EventsState state;
     if (FileResult r = loadState(folder + "/" + StateName, state); !r.ok)
@@ -890,7 +918,7 @@ SyncFailure recordForeignEvents(const SyncPlaces& places) {
     EventsState next = state;
     for (auto& [day, shown] : next.days) {
         if (!inWindow(day)) continue;
-        const std::vector<std::string> now = linesNow(day);
+        const std::vector<std::string> now = linesNow(notes, day);
         const std::vector<int> owners = ownersNow(shown.lines, ownersOf(shown), now);
         for (size_t b = 0; b < shown.blocks.size(); ++b) {
             const auto first = std::find(owners.begin(), owners.end(), static_cast<int>(b));
@@ -902,9 +930,8 @@ SyncFailure recordForeignEvents(const SyncPlaces& places) {
         shown.lines = now;
     }
     std::erase_if(next.days, [](const auto& d) { return d.second.blocks.empty(); });
-    const std::string text = stateText(next);
-    if (text == stateText(state)) return {};
-    if (FileResult r = replaceFileAtomically(folder, StateName, text); !r.ok)
+    if (next == state) return {};
+    if (FileResult r = replaceFileAtomically(folder, StateName, stateText(next)); !r.ok)
         return {StatusCannotWrite, r.error};
     return {};
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/eventitem.h"
+#include "sync/daynotes.h"
 #include "sync/syncengine.h"
 
 // What other clients' items hold after their sync: the lines of each day's
@@ -21,11 +22,11 @@ struct ForeignShown {
     std::vector<std::string> listed;  // every item file of the vdir (listed once a run)
 };
 
-// Syncs the other clients' items of the vdir with the notes. The data folder
-// must be held and be the current folder, the vdir locked.
+// Syncs the other clients' items of the vdir with the notes (as the run reads
+// them). The data folder must be held and be the current folder, the vdir locked.
 SyncFailure syncForeignEvents(const EventItemCodec& codec, const SyncPlaces& places,
-                              SyncReport& report, ForeignShown& shown);
+                              SyncReport& report, DayNotes& notes, ForeignShown& shown);
 
 // After the organiser's own items changed the notes: the state learns where
 // the other clients' lines stand now, so the next sync compares with that.
-SyncFailure recordForeignEvents(const SyncPlaces& places);
+SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes);

@@ -40,8 +40,6 @@ std::optional<CivilDay> dayOfUid(std::string_view uid) {
     return CivilDay{n / 10000, n / 100 % 100, n % 100};
 }
 
-bool noted(CivilDay day) { return dayMarked(day) && noteFileExists(day); }
-
 bool blank(std::string_view line) { return trim(line).empty(); }
 
 std::vector<std::string> splitLines(std::string_view text) {
@@ -92,25 +90,25 @@ std::vector<std::string> ownNoteLines(const CalendarEvent& event) {
     return lines;
 }
 
-std::vector<std::string> noteLinesOf(CivilDay day) {
-    if (!noted(day)) return {};
-    std::optional<NoteText> note = readNote(day);
-    return note ? shownLines(*note) : std::vector<std::string>{};
+std::vector<std::string> noteLinesOf(DayNotes& notes, CivilDay day) {
+    if (!notes.noted(day)) return {};
+    return notes.shown(day);
 }
 
 // Erases the day's note: its file (kept while the other day of a shared name
 // has its note) and its mark; the file first, so a stop between leaves no note
 // that no day shows.
-bool eraseNote(CivilDay day) {
+bool eraseNote(DayNotes& notes, CivilDay day) {
     const std::optional<CivilDay> partner = sharedNamePartner(day);
-    const bool fileShared = partner && noted(*partner);
+    const bool fileShared = partner && notes.noted(*partner);
+    notes.changed(day);
     if (!fileShared && noteFileExists(day) && !eraseFile(noteFileOf(day))) return false;
     markOf(day) = 0;
     saveMarks();
     return true;
 }
 
-void writeLines(CivilDay day, const std::vector<std::string>& lines) {
+void writeLines(DayNotes& notes, CivilDay day, const std::vector<std::string>& lines) {
     std::vector<std::string> cp437;
     cp437.reserve(lines.size());
     int unmapped = 0;
@@ -121,6 +119,7 @@ void writeLines(CivilDay day, const std::vector<std::string>& lines) {
         markOf(day) = 1;
         saveMarks();
     }
+    notes.changed(day);
     writeNote(day, cp437);
 }
 
@@ -144,7 +143,7 @@ std::vector<bool> othersLinesOf(const std::vector<std::string>& lines,
 }
 
 std::vector<std::string> NotesCollection::ownLines(CivilDay day) const {
-    return ownLinesOf(day, noteLinesOf(day));
+    return ownLinesOf(day, noteLinesOf(notes_, day));
 }
 
 std::vector<std::string> NotesCollection::ownLinesOf(CivilDay day,
@@ -162,7 +161,7 @@ std::vector<std::string> NotesCollection::ownLinesOf(CivilDay day,
 // The day's note with its own lines replaced: they take the places of the
 // own lines it had, other clients' lines stay where they are.
 bool NotesCollection::replaceOwnLines(CivilDay day, const std::vector<std::string>& lines) {
-    const std::vector<std::string> now = noteLinesOf(day);
+    const std::vector<std::string> now = noteLinesOf(notes_, day);
     const auto blocks = others_.lines.find(day);
     const std::vector<bool> theirs = blocks == others_.lines.end()
                                          ? std::vector<bool>(now.size(), false)
@@ -190,8 +189,8 @@ bool NotesCollection::replaceOwnLines(CivilDay day, const std::vector<std::strin
     }
     dropTrailingBlanks(next);
     if (next.size() > static_cast<size_t>(NoteLineCount)) return false;
-    if (next.empty()) return eraseNote(day);
-    writeLines(day, next);
+    if (next.empty()) return eraseNote(notes_, day);
+    writeLines(notes_, day, next);
     return true;
 }
 
@@ -203,15 +202,18 @@ std::vector<CalendarEvent> NotesCollection::eventsOf(std::string_view text) cons
 SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
     loadMarks();
-    for (const NotedDay& day : notedDays(windowFirst(), windowLast())) {
-        const std::vector<std::string> own = ownLinesOf(day.day, shownLines(day.note));
+    for (CivilDay day = windowFirst(); day <= windowLast(); day = nextDay(day)) {
+        if (!dayMarked(day)) continue;
+        const std::optional<NoteText>& note = notes_.file(day);
+        if (!note) continue;
+        const std::vector<std::string> own = ownLinesOf(day, notes_.shown(day));
         const auto summary =
             std::find_if(own.begin(), own.end(), [](const std::string& l) { return !blank(l); });
         if (summary == own.end()) continue;
         CalendarEvent event;
-        event.day = day.day;
-        event.uid = noteUid(day.day);
-        event.stamp = day.note.lastWrite;
+        event.day = day;
+        event.uid = noteUid(day);
+        event.stamp = note->lastWrite;
         event.summary = std::string(trim(*summary));
         for (auto line = summary + 1; line != own.end(); ++line) {
             if (line != summary + 1) event.description += '\n';
@@ -261,8 +263,8 @@ bool NotesCollection::holds(std::string_view text) {
     const std::optional<CivilDay> uidDay = dayOfUid(event.uid);
     if (!uidDay) return false;
     loadMarks();
-    if (!inWindow(event.day) || !noted(event.day)) return false;
-    if (*uidDay != event.day && inWindow(*uidDay) && noted(*uidDay)) return false;
+    if (!inWindow(event.day) || !notes_.noted(event.day)) return false;
+    if (*uidDay != event.day && inWindow(*uidDay) && notes_.noted(*uidDay)) return false;
     return ownLines(event.day) == ownNoteLines(event);
 }
 
@@ -278,11 +280,11 @@ TakeResult NotesCollection::take(const std::string& uid, std::string_view text) 
     const std::vector<std::string> lines = ownNoteLines(event);
     loadMarks();
     const std::optional<CivilDay> partner = sharedNamePartner(day);
-    if (partner && *partner != *uidDay && noted(*partner))
+    if (partner && *partner != *uidDay && notes_.noted(*partner))
         return refused(dayText(day) + " shares its note file with the note of " +
                        dayText(*partner));
-    const bool moved = *uidDay != day && inWindow(*uidDay) && noted(*uidDay);
-    const bool same = noted(day) && ownLines(day) == lines;
+    const bool moved = *uidDay != day && inWindow(*uidDay) && notes_.noted(*uidDay);
+    const bool same = notes_.noted(day) && ownLines(day) == lines;
     if (same && !moved) return unchanged();
 
     // The new day first, marks and all, then the old day: a sync stopped between
@@ -302,7 +304,7 @@ TakeResult NotesCollection::remove(const std::string& uid) {
     if (!day) return unchanged();
     loadMarks();
     if (!inWindow(*day)) return unchanged();
-    if (noted(*day)) {
+    if (notes_.noted(*day)) {
         if (ownLines(*day).empty()) return unchanged();
         if (!replaceOwnLines(*day, {}))
             return refused("its note file cannot be erased (read-only)");

@@ -4,13 +4,14 @@
 // data folder through the organiser's own records, inside a held folder.
 
 #include "exchange/eventitem.h"
+#include "sync/daynotes.h"
 #include "sync/foreignevents.h"
 #include "sync/synccollection.h"
 
 class NotesCollection : public SyncCollection {
 public:
-    NotesCollection(const EventItemCodec& codec, const ForeignShown& others)
-        : codec_(codec), others_(others) {}
+    NotesCollection(const EventItemCodec& codec, const ForeignShown& others, DayNotes& notes)
+        : codec_(codec), others_(others), notes_(notes) {}
     std::string name() const override { return "calendar"; }
     std::string extension() const override { return ".ics"; }
     SyncFailure items(std::map<std::string, std::string>& items) override;
@@ -31,6 +32,7 @@ private:
 
     const EventItemCodec& codec_;
     const ForeignShown& others_;
+    DayNotes& notes_;  // the notes as this run reads them
 };
 
 // The lines of a note that are its own: every line but those of the blocks,

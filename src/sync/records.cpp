@@ -4,13 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+constexpr std::string_view Escaped = "\\\t\n\r";
+
 void escapeInto(std::string& out, std::string_view field) {
+    if (field.find_first_of(Escaped) == std::string_view::npos) {  // most fields: as they are
+        out += field;
+        return;
+    }
     for (const char c : field) {
         switch (c) {
             case '\\':
@@ -32,6 +39,10 @@ void escapeInto(std::string& out, std::string_view field) {
 }
 
 bool unescapeField(std::string_view field, std::string& out) {
+    if (field.find('\\') == std::string_view::npos) {  // most fields: as they are
+        out.assign(field);
+        return true;
+    }
     out.clear();
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] != '\\') {
@@ -62,8 +73,9 @@ bool unescapeField(std::string_view field, std::string& out) {
 }  // namespace
 
 std::string hashText(uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    constexpr std::string_view Digits = "0123456789abcdef";
+    std::string text(16, '0');
+    for (size_t i = 16; i-- > 0; hash >>= 4) text[i] = Digits[hash & 0xf];
     return text;
 }
 
@@ -78,14 +90,14 @@ bool parseHash(const std::string& text, uint64_t& hash) {
     return true;
 }
 
-std::string recordLine(const std::vector<std::string_view>& fields) {
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) line += '\t';
-        escapeInto(line, fields[i]);
+void appendRecord(std::string& text, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!first) text += '\t';
+        first = false;
+        escapeInto(text, field);
     }
-    line += '\n';
-    return line;
+    text += '\n';
 }
 
 FileResult readStateFile(const std::string& path, std::string& text, bool& missing) {
@@ -117,6 +129,7 @@ FileResult readStateFile(const std::string& path, std::string& text, bool& missi
 bool parseRecords(std::string_view text, std::string_view header, std::vector<Record>& records,
                   int& line) {
     records.clear();
+    records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
     line = 1;
     size_t pos = 0;
     bool first = true;
@@ -131,17 +144,16 @@ bool parseRecords(std::string_view text, std::string_view header, std::vector<Re
             continue;
         }
         ++line;
-        Record record;
+        Record& record = records.emplace_back();
+        record.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\t')) + 1);
         size_t start = 0;
         for (;;) {
             const size_t tab = content.find('\t', start);
-            std::string field;
-            if (!unescapeField(content.substr(start, tab - start), field)) return false;
-            record.push_back(std::move(field));
+            if (!unescapeField(content.substr(start, tab - start), record.emplace_back()))
+                return false;
             if (tab == std::string_view::npos) break;
             start = tab + 1;
         }
-        records.push_back(std::move(record));
     }
     return !first;
 }

@@ -4,6 +4,7 @@
 // bounds, so that a damaged or hostile file is refused instead of filling the
 // memory, and never from anything but a regular file (a FIFO would block).
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,8 @@ inline constexpr size_t MaxStateBytes = 64u << 20;
 std::string hashText(uint64_t hash);
 bool parseHash(const std::string& text, uint64_t& hash);
 
-// One line of fields, ended by "\n".
-std::string recordLine(const std::vector<std::string_view>& fields);
+// Adds one line of fields, ended by "\n", to the text.
+void appendRecord(std::string& text, std::initializer_list<std::string_view> fields);
 // Reads a whole state file into text: a missing file is empty text; a file that
 // is not regular or larger than the bound is refused with the reason.
 FileResult readStateFile(const std::string& path, std::string& text, bool& missing);

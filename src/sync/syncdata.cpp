@@ -47,20 +47,21 @@ SyncFailure openVdir(const std::string& dataFolder, const std::string& collectio
 
 SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
                          SyncReport& report) {
+    DayNotes notes;  // each note read once, by both parts
     ForeignShown others;
-    if (SyncFailure f = syncForeignEvents(codec, places, report, others)) return f;
+    if (SyncFailure f = syncForeignEvents(codec, places, report, notes, others)) return f;
     SyncPlaces own = places;
     own.othersFiles = &others.files;
     own.listed = &others.listed;
-    NotesCollection notes(codec, others);
+    NotesCollection ownItems(codec, others, notes);
     const SyncCounts before = report.toOrganiser;
-    if (SyncFailure f = syncCollection(notes, own, report)) return f;
+    if (SyncFailure f = syncCollection(ownItems, own, report)) return f;
     // Own items taken in moved the other clients' lines in their notes.
     const SyncCounts& after = report.toOrganiser;
     if (after.added == before.added && after.changed == before.changed &&
         after.deleted == before.deleted)
         return {};
-    return recordForeignEvents(places);
+    return recordForeignEvents(places, notes);
 }
 
 SyncFailure syncContacts(const SyncPlaces& places, SyncReport& report) {

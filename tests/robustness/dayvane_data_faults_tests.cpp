@@ -1,20 +1,26 @@
 // dayvane-data's writing commands (import ics, vcf and csv, marks rebuild on a
-// sound and on a damaged box.dat) cut short: each killed (SIGKILL) just before
-// every operation that takes part in changing a file (creating the temporary
-// file, writing, syncing and closing it, renaming it, syncing the folder,
-// erasing), and each such operation made to fail with EIO and ENOSPC.
+// sound and on a damaged box.dat, and backup) cut short: each killed (SIGKILL)
+// just before every operation that takes part in changing a file (creating the
+// temporary file, writing, syncing and closing it, renaming it, syncing the
+// folder, erasing), the backup each makes before it writes included, and each
+// such operation made to fail with EIO and ENOSPC.
 // After each: every data file is wholly old or wholly new, no note file is left
-// that no day's mark shows, a failure is 73 with the file and the system's reason
-// on standard error; and running the command again ends exactly as the run that
-// was not stopped did. DAYVANE_FILE_FAULT numbers the operations and acts on one.
+// that no day's mark shows, every backup archive is an older one as it was or a
+// whole one of the folder as it was, a failure is 73 with the file and the
+// system's reason on standard error and leaves no temporary file; and running
+// the command again ends exactly as the run that was not stopped did, with no
+// temporary file left of the one that was. DAYVANE_FILE_FAULT numbers the
+// operations and acts on one.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -25,6 +31,8 @@
 #include "support/casename.h"
 #include "support/fileops.h"
 #include "support/replay.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -151,6 +159,69 @@ Files dataFiles(const TempDir& dir) {
     return files;
 }
 
+fs::path backupFolder(const TempDir& dir) { return dir.outputs() / "xdg/dayvane-backups"; }
+
+// The files of the folder, each with its bytes; below it too with `below`.
+Files filesIn(const fs::path& folder, bool below = false) {
+    Files files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (!below) it.disable_recursion_pending();
+        if (!it->is_regular_file()) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        files[it->path().lexically_relative(folder).string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// The data files an archive holds, unpacked by tar; none when it does not
+// unpack whole or is no backup of ours.
+std::optional<Files> unpacked(const fs::path& archive, const fs::path& work) {
+    std::error_code error;
+    fs::remove_all(work, error);
+    fs::create_directories(work);
+    const ProcessRun tar =
+        runProcess({"/usr/bin/tar", "-xzf", archive.string(), "-C", work.string()});
+    if (tar.status != 0 || !fs::exists(work / "dayvane-backup.txt")) return std::nullopt;
+    Files files;
+    for (const auto& [name, bytes] : filesIn(work / "data"))
+        if (!isTemporary(name)) files[name] = bytes;
+    return files;
+}
+
+// The backup folder after a run cut short: the archives that were there
+// before as they were, at most one new one, whole and holding the data files
+// as they were before the run, and a temporary file only where allowed (a
+// killed run cannot remove its own).
+void expectOldOrWholeNewBackups(const TempDir& dir, const Files& oldArchives,
+                                const Files& dataBefore, bool temporaryAllowed,
+                                const std::string& where) {
+    const Files now = filesIn(backupFolder(dir));
+    int added = 0;
+    for (const auto& [name, bytes] : now) {
+        if (isTemporary(name)) {
+            EXPECT_TRUE(temporaryAllowed) << where << ": the backup's " << name << " was left";
+        } else if (const auto old = oldArchives.find(name); old != oldArchives.end()) {
+            EXPECT_EQ(bytes, old->second) << where << ": the older backup " << name << " changed";
+        } else {
+            ++added;
+            EXPECT_TRUE(unpacked(backupFolder(dir) / name, dir.outputs() / "unpacked") ==
+                        dataBefore)
+                << where << ": " << name << " is no whole backup of the folder";
+        }
+    }
+    EXPECT_LE(added, 1) << where;
+    for (const auto& [name, bytes] : oldArchives)
+        EXPECT_EQ(now.count(name), 1u) << where << ": the older backup " << name << " is gone";
+}
+
+void expectNoTemporaryBackup(const TempDir& dir, const std::string& where) {
+    for (const auto& [name, bytes] : filesIn(backupFolder(dir)))
+        EXPECT_FALSE(isTemporary(name)) << where << ": the backup's " << name << " was left";
+}
+
 // The days of the window whose note file has this name.
 std::vector<std::array<int, 3>> daysOfNoteFile(const std::string& name) {
     static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -218,6 +289,7 @@ struct Reference {
     Files before;
     Files after;
     std::vector<FileOpLine> calls;
+    std::vector<FileOpLine> noteOpens;  // the note files the run read
 };
 
 Reference referenceRun(const DataCase& c) {
@@ -229,6 +301,8 @@ Reference referenceRun(const DataCase& c) {
     EXPECT_EQ(run.status, 0) << run.err;
     reference.after = dataFiles(dir);
     reference.calls = changingCalls(run.err);
+    for (const FileOpLine& op : fileOps(run.err))
+        if (op.op == "open" && !daysOfNoteFile(op.name).empty()) reference.noteOpens.push_back(op);
     EXPECT_NE(reference.before, reference.after) << "the run changed nothing";
     return reference;
 }
@@ -242,6 +316,7 @@ void expectTheRerunFinishesTheWork(TempDir& dir, const DataCase& c, const Refere
     EXPECT_EQ(dataFiles(dir), reference.after) << where << ", then run again";
     for (const std::string& name : dir.list())
         EXPECT_FALSE(isTemporary(name)) << where << ", then run again: " << name << " was left";
+    expectNoTemporaryBackup(dir, where + ", then run again");
 }
 
 std::string whereOf(const std::string& what, const FileOpLine& call) {
@@ -262,6 +337,7 @@ TEST_P(DataFaults, AKillBeforeAnyFileCallLeavesWholeFilesAndTheRerunFinishes) {
             runCase(dir, c, withFault(std::to_string(call.number) + ":kill"), true);
         EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
         expectWholeFilesAndNoHiddenNote(dir, reference.before, reference.after, where);
+        expectOldOrWholeNewBackups(dir, {}, reference.before, true, where);
         expectTheRerunFinishesTheWork(dir, c, reference, where);
     }
 }
@@ -291,11 +367,198 @@ TEST_P(DataFaults, AFailingFileCallIs73WithItsReasonAndTheRerunFinishes) {
             for (std::string line; std::getline(lines, line);)
                 EXPECT_EQ(line.rfind("dayvane-data: ", 0), 0u) << where << ": " << line;
             expectWholeFilesAndNoHiddenNote(dir, reference.before, reference.after, where);
+            expectOldOrWholeNewBackups(dir, {}, reference.before, false, where);
             expectTheRerunFinishesTheWork(dir, c, reference, where);
         }
     }
 }
 
+// A note that the disk fails to give is no note that is not there: the command
+// stops before it writes the day's note without the old lines.
+TEST_P(DataFaults, ANoteThatCannotBeReadIs66AndLosesNoLine) {
+    const DataCase& c = GetParam();
+    const Reference reference = referenceRun(c);
+    if (std::string_view(c.name) == "import_ics") {  // it adds lines to notes there
+        EXPECT_FALSE(reference.noteOpens.empty());
+    }
+    for (const FileOpLine& open : reference.noteOpens) {
+        const std::string where = whereOf("EIO at", open);
+        TempDir dir;
+        c.setUp(dir);
+        const ProcessRun run = runCase(dir, c, withFault(std::to_string(open.number) + ":EIO"));
+        EXPECT_EQ(run.status, 66) << where << ": " << run.err;
+        const std::string message = "dayvane-data: cannot read " + dir.path().string() + "/" +
+                                    open.name + ": Input/output error";
+        EXPECT_NE(run.err.find(message), std::string::npos) << where << ": " << run.err;
+        expectWholeFilesAndNoHiddenNote(dir, reference.before, reference.after, where);
+        expectTheRerunFinishesTheWork(dir, c, reference, where);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DataFaults, testing::ValuesIn(dataCases), caseName);
+
+// A backup made beside an older one.
+void setUpSecondBackup(TempDir& dir) {
+    setUpCalendarImport(dir);
+    const ProcessRun first = runCase(dir, {"backup", {"backup"}, nullptr}, {});
+    ASSERT_EQ(first.status, 0) << first.err;
+}
+
+const DataCase secondBackup = {"backup", {"backup"}, setUpSecondBackup};
+
+TEST(BackupFaults, CutShortAtEachFileCallLeavesTheOlderBackupAndNoPartOfTheNewOne) {
+    TempDir reference;
+    secondBackup.setUp(reference);
+    const ProcessRun listed = runCase(reference, secondBackup, withFault("list"));
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::vector<FileOpLine> calls = changingCalls(listed.err);
+    std::vector<std::string> ops;
+    ops.reserve(calls.size());
+    for (const FileOpLine& call : calls) ops.push_back(call.op);
+    EXPECT_EQ(ops, (std::vector<std::string>{"create", "write", "sync", "close", "rename",
+                                             "sync-folder"}));
+    for (const FileOpLine& call : calls) {
+        for (const char* fault : {"kill", "EIO", "ENOSPC"}) {
+            const std::string where = whereOf(std::string(fault) + " at", call);
+            TempDir dir;
+            secondBackup.setUp(dir);
+            const Files data = dataFiles(dir);
+            const Files older = filesIn(backupFolder(dir));
+            const bool kill = std::string(fault) == "kill";
+            const ProcessRun run = runCase(
+                dir, secondBackup, withFault(std::to_string(call.number) + ":" + fault), kill);
+            if (kill) {
+                EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
+            } else {
+                EXPECT_EQ(run.status, 73) << where;
+                const std::string reason =
+                    std::string(fault) == "EIO" ? "Input/output error" : "No space left on device";
+                const std::string start =
+                    "dayvane-data: cannot write the backup " + backupFolder(dir).string() + "/";
+                EXPECT_EQ(run.err.rfind(start, 0), 0u) << where << ": " << run.err;
+                EXPECT_TRUE(run.err.ends_with(": " + reason + "\n")) << where << ": " << run.err;
+            }
+            expectOldOrWholeNewBackups(dir, older, data, kill, where);
+            EXPECT_EQ(dataFiles(dir), data) << where << ": a backup changed the folder";
+            // The next backup ends as one that was not cut short, and takes the leftovers.
+            const ProcessRun again = runCase(dir, secondBackup, {});
+            EXPECT_EQ(again.status, 0) << where << ": " << again.err;
+            expectNoTemporaryBackup(dir, where + ", then run again");
+            for (const auto& [name, bytes] : older)
+                EXPECT_EQ(filesIn(backupFolder(dir)).at(name), bytes) << where;
+        }
+    }
+}
+
+TEST(BackupFaults, TheNextBackupRemovesWhatStoppedBackupsLeftAndNoRunningOnesFile) {
+    TempDir dir;
+    setUpCalendarImport(dir);
+    fs::create_directories(backupFolder(dir));
+    // No process has a number that large; this test's own process runs.
+    const std::string gone = "999999999", running = std::to_string(::getpid());
+    const std::vector<std::string> stopped = {
+        ".dayvane-20261220-100000.tar.gz.tmp-" + gone + ".Ab12Cd",
+        "dayvane-20261220-100000.tar.gz.tmp-" + gone,  // as older versions named it
+    };
+    const std::vector<std::string> kept = {
+        ".dayvane-20261220-100000.tar.gz.tmp-" + running + ".Ab12Cd",
+        "dayvane-20261220-100000.tar.gz.tmp-" + running,
+        ".dayvane-20261220-100000.tar.gz.tmp-" + gone + ".toolong",
+    };
+    for (const std::vector<std::string>* names : {&stopped, &kept})
+        for (const std::string& name : *names) std::ofstream(backupFolder(dir) / name) << "half";
+    const ProcessRun run = runCase(dir, secondBackup, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& name : stopped)
+        EXPECT_FALSE(fs::exists(backupFolder(dir) / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(backupFolder(dir) / name)) << name;
+}
+
+// A folder with a subfolder and a list of reminders sent, backed up (the
+// archive is the restore's input), then changed.
+void setUpRestore(TempDir& dir) {
+    setUpCalendarImport(dir);
+    fs::create_directories(dir.path() / "contacts");
+    std::ofstream(dir.path() / "contacts/a.vcf")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n";
+    fs::create_directories(dir.path() / ".dayvane-remind");
+    std::ofstream(dir.path() / ".dayvane-remind/sent") << "dayvane-remind sent 1\n";
+    const ProcessRun made = runCase(dir, {"backup", {"backup"}, nullptr}, {});
+    ASSERT_EQ(made.status, 0) << made.err;
+    fs::copy_file(made.out.substr(0, made.out.size() - 1), dir.outputs() / "in",
+                  fs::copy_options::overwrite_existing);
+    dir.put("19122026.dat", noteOf({"changed since the backup"}));
+    dir.put("24122026.dat", noteOf({"new since the backup"}));
+    fs::remove(dir.path() / "contacts/a.vcf");
+}
+
+const DataCase restoreCase = {"restore", {"restore", "IN"}, setUpRestore};
+
+bool isHiddenPath(const std::string& relative) {
+    return relative.starts_with('.') || relative.find("/.") != std::string::npos;
+}
+
+// The files of the data folder and below it, hidden ones left out.
+Files treeOf(const TempDir& dir) {
+    Files tree;
+    for (const auto& [name, bytes] : filesIn(dir.path(), true))
+        if (!isHiddenPath(name)) tree[name] = bytes;
+    return tree;
+}
+
+// Hidden files other than the list of reminders sent, and folders that
+// restores left beside the data folder.
+std::vector<std::string> leftovers(const TempDir& dir) {
+    std::vector<std::string> found;
+    for (const auto& [name, bytes] : filesIn(dir.path(), true))
+        if (isHiddenPath(name) && name != ".dayvane-remind/sent") found.push_back(name);
+    for (const auto& entry : fs::directory_iterator(dir.path().parent_path()))
+        if (entry.path().filename().string().starts_with(".dayvane-restore-"))
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+TEST(RestoreFaults, CutShortAtEachFileCallLeavesTheFolderAsItWasOrRestoredAndTheRerunFinishes) {
+    TempDir reference;
+    restoreCase.setUp(reference);
+    const Files changed = treeOf(reference);
+    const ProcessRun listed = runCase(reference, restoreCase, withFault("list"));
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const Files restored = treeOf(reference);
+    ASSERT_NE(restored, changed);
+    const std::vector<FileOpLine> calls = changingCalls(listed.err);
+    ASSERT_GE(calls.size(), 20u);
+    for (const FileOpLine& call : calls) {
+        for (const char* fault : {"kill", "EIO", "ENOSPC"}) {
+            const std::string where = whereOf(std::string(fault) + " at", call);
+            TempDir dir;
+            restoreCase.setUp(dir);
+            const bool kill = std::string(fault) == "kill";
+            const ProcessRun run = runCase(
+                dir, restoreCase, withFault(std::to_string(call.number) + ":" + fault), kill);
+            const Files now = treeOf(dir);
+            EXPECT_TRUE(now == changed || now == restored) << where << ": a folder half restored";
+            if (kill) {
+                EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
+            } else {
+                EXPECT_EQ(run.status, 73) << where << ": " << run.err;
+                const std::string reason =
+                    std::string(fault) == "EIO" ? "Input/output error" : "No space left on device";
+                EXPECT_NE(run.err.find(": " + reason), std::string::npos) << where << run.err;
+                const bool inPlace =
+                    run.err.find("the restored folder is in place") != std::string::npos;
+                EXPECT_EQ(now == restored, inPlace) << where << ": " << run.err;
+                if (!inPlace) {
+                    EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where;
+                }
+            }
+            const ProcessRun again = runCase(dir, restoreCase, {});
+            EXPECT_EQ(again.status, 0) << where << ": " << again.err;
+            EXPECT_TRUE(treeOf(dir) == restored) << where << ", then restored again";
+            EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where << ", then again";
+            EXPECT_EQ(dir.read(".dayvane-remind/sent"), "dayvane-remind sent 1\n") << where;
+        }
+    }
+}
 
 }  // namespace

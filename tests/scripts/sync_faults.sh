@@ -9,11 +9,15 @@
 # items (a phone's series and contact) take part: shown, changed on both sides,
 # written back. Arguments: the dayvane-replay executable, the build folder, and
 # for the kill sweeps "kills I N": the Ith of N shares of the kill points (the
-# sync_kills_*.sh tests run the shares side by side); without it, the faults.
+# sync_kills_*.sh tests run the shares side by side); without it, the faults,
+# shared among the CTest shards below (each fault check and each EIO point a
+# piece; see shard.inc).
+# ctest-shards: 8
 set -euo pipefail
 export TZ=Europe/Helsinki  # the phone's times in UTC are 14:00 here
 replay=$1
 build=$2
+source "$(dirname "$0")/shard.inc"
 part=${3:-faults}
 share=${4:-0}
 shares=${5:-1}
@@ -28,8 +32,12 @@ export XDG_DATA_HOME="$root/xdg"
 trap '[ -n "${DAYVANE_KEEP_ROOT:-}" ] || rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 # The numbers of the operations that change a file (writes, renames, removals)
-# in the DAYVANE_FILE_FAULT=list output of a run.
-changes() { awk '$1 == "file-op" && $3 ~ /^(create|write|rename|erase)$/ { print $2 }' "$1"; }
+# in the DAYVANE_FILE_FAULT=list output of a run; not those of the backup a
+# sync makes first when an earlier one changed the folder.
+changes() {
+    awk -v backups="$XDG_DATA_HOME/" '$1 == "file-op" && $3 ~ /^(create|write|rename|erase)$/ &&
+        index($4, backups) != 1 { print $2 }' "$1"
+}
 # Every operation that takes part in changing a file: those, and the syncs and
 # the closes of the files written (the closes of files read change nothing).
 kill_points() {
@@ -40,6 +48,10 @@ kill_points() {
 
 sync_in() {  # sync_in FOLDER [env...]: the organiser's folder and its vdirs inside FOLDER
     local at=$1; shift
+    # Each sync starts with no backup, so each makes one before it writes, as
+    # the run whose file calls were counted did: a folder that equals the last
+    # backup gets none, and the calls after it would be numbered otherwise.
+    rm -rf "$XDG_DATA_HOME/dayvane-backups"
     env "$@" "$data_tool" --dir "$at/org" --date 2026-12-20 sync \
         --calendar "$at/calendar" --contacts "$at/contacts"
 }
@@ -105,6 +117,8 @@ quiet_sync() {
         fail "$1: a sync with nothing to do wrote $(changes "$root/quiet" | wc -l) times"
     ! ls -A "$root/run/calendar" "$root/run/contacts" | grep -q '^\.dayvane-' ||
         fail "$1: a temporary file was left in a vdir"
+    ! ls -A "$XDG_DATA_HOME/dayvane-backups" | grep -q '^\.' ||
+        fail "$1: a backup's temporary file was left: $(ls -A "$XDG_DATA_HOME/dayvane-backups")"
 }
 
 # The outcome of one sync that is not stopped.
@@ -173,96 +187,109 @@ fi
 
 # 2. A full disk, where the vdirs are and where the data folder is: status 73,
 #    a message, every file whole; then the disk has room and the sync finishes.
-for place in calendar org; do
+if shard_take; then
+    for place in calendar org; do
+        fresh
+        before=$(fingerprint "$root/run")
+        status=0
+        sync_in "$root/run" DAYVANE_FILE_FAULT="full:$root/run/$place" >/dev/null 2>"$root/err" ||
+            status=$?
+        [ $status -eq 73 ] || fail "full disk at $place: status $status"
+        grep -q "$root/run/$place" "$root/err" || fail "full disk at $place: $(cat "$root/err")"
+        if [ $place = calendar ]; then
+            # Nothing reached the vdir, and its files are as they were.
+            diff <(echo "$before" | grep -A1 '^== ./calendar') \
+                 <(fingerprint "$root/run" | grep -A1 '^== ./calendar') >/dev/null ||
+                fail "full disk: the vdir changed"
+        fi
+        ! ls -A "$root/run/$place" | grep -Eq '^\.(dayvane-[A-Za-z0-9]{6}|.*\.[A-Za-z0-9]{6})$' ||
+            fail "full disk at $place: a temporary file was left: $(ls -A "$root/run/$place")"
+        sync_in "$root/run" >/dev/null || fail "full disk at $place: the next sync ended with $?"
+        [ "$(fingerprint "$root/run")" = "$expected" ] || { [ -n "${DAYVANE_KEEP_FAILED:-}" ] && cp -a "$root/run" "$DAYVANE_KEEP_FAILED"; false; } || fail "full disk at $place: another outcome"
+    done
+    echo "full disk: 73, nothing lost, finished by the next sync"
+fi
+
+# 3. A vdir that may not be written: 73, then finished once it may.
+if shard_take; then
+    fresh
+    chmod 0755 "$root" "$root/run"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown -R nobody "$root/run/org" "$root/run/contacts" "$root/run/calendar"
+        mkdir -p "$root/xdg-nobody" && chown nobody "$root/xdg-nobody"
+        export XDG_DATA_HOME="$root/xdg-nobody"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    else
+        as_user=()
+    fi
+    chmod 0555 "$root/run/calendar"
+    status=0
+    "${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+    [ $status -eq 73 ] || fail "unwritable vdir: status $status ($(cat "$root/err"))"
+    grep -q "$root/run/calendar" "$root/err" || fail "unwritable vdir: $(cat "$root/err")"
+    chmod 0755 "$root/run/calendar"
+    "${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null ||
+        fail "writable again: the sync ended with $?"
+    [ "$(fingerprint "$root/run")" = "$expected" ] || fail "unwritable vdir: another outcome"
+    echo "unwritable vdir: 73, finished once it may be written"
+    export XDG_DATA_HOME="$root/xdg"  # the pieces after it in this shard run as before
+fi
+
+# 4. A running organiser holds the folder: 75 and nothing written.
+if shard_take; then
     fresh
     before=$(fingerprint "$root/run")
     status=0
-    sync_in "$root/run" DAYVANE_FILE_FAULT="full:$root/run/$place" >/dev/null 2>"$root/err" ||
-        status=$?
-    [ $status -eq 73 ] || fail "full disk at $place: status $status"
-    grep -q "$root/run/$place" "$root/err" || fail "full disk at $place: $(cat "$root/err")"
-    if [ $place = calendar ]; then
-        # Nothing reached the vdir, and its files are as they were.
-        diff <(echo "$before" | grep -A1 '^== ./calendar') \
-             <(fingerprint "$root/run" | grep -A1 '^== ./calendar') >/dev/null ||
-            fail "full disk: the vdir changed"
-    fi
-    ! ls -A "$root/run/$place" | grep -Eq '^\.(dayvane-[A-Za-z0-9]{6}|.*\.[A-Za-z0-9]{6})$' ||
-        fail "full disk at $place: a temporary file was left: $(ls -A "$root/run/$place")"
-    sync_in "$root/run" >/dev/null || fail "full disk at $place: the next sync ended with $?"
-    [ "$(fingerprint "$root/run")" = "$expected" ] || { [ -n "${DAYVANE_KEEP_FAILED:-}" ] && cp -a "$root/run" "$DAYVANE_KEEP_FAILED"; false; } || fail "full disk at $place: another outcome"
-done
-echo "full disk: 73, nothing lost, finished by the next sync"
-
-# 3. A vdir that may not be written: 73, then finished once it may.
-fresh
-chmod 0755 "$root" "$root/run"
-if [ "$(id -u)" -eq 0 ]; then
-    chown -R nobody "$root/run/org" "$root/run/contacts" "$root/run/calendar"
-    mkdir -p "$root/xdg-nobody" && chown nobody "$root/xdg-nobody"
-    export XDG_DATA_HOME="$root/xdg-nobody"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-else
-    as_user=()
+    flock "$root/run/org" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+    [ $status -eq 75 ] || fail "locked folder: status $status"
+    grep -q "Dayvane is already running on $root/run/org" "$root/err" || fail "locked: $(cat "$root/err")"
+    [ "$(fingerprint "$root/run")" = "$before" ] || fail "locked folder: something was written"
 fi
-chmod 0555 "$root/run/calendar"
-status=0
-"${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-[ $status -eq 73 ] || fail "unwritable vdir: status $status ($(cat "$root/err"))"
-grep -q "$root/run/calendar" "$root/err" || fail "unwritable vdir: $(cat "$root/err")"
-chmod 0755 "$root/run/calendar"
-"${as_user[@]}" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null ||
-    fail "writable again: the sync ended with $?"
-[ "$(fingerprint "$root/run")" = "$expected" ] || fail "unwritable vdir: another outcome"
-echo "unwritable vdir: 73, finished once it may be written"
-
-# 4. A running organiser holds the folder: 75 and nothing written.
-fresh
-before=$(fingerprint "$root/run")
-status=0
-flock "$root/run/org" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-[ $status -eq 75 ] || fail "locked folder: status $status"
-grep -q "Dayvane is already running on $root/run/org" "$root/err" || fail "locked: $(cat "$root/err")"
-[ "$(fingerprint "$root/run")" = "$before" ] || fail "locked folder: something was written"
 
 # 5. An item that is not iCalendar is reported and left as it is.
-fresh
-printf 'BEGIN:VCALENDAR\r\nthis is not a property\r\n' >"$root/run/calendar/broken.ics"
-report=$(sync_in "$root/run") || fail "a broken item: the sync ended with $?"
-grep -q '^calendar: skipped broken.ics: not valid iCalendar (line 2' <<<"$report" ||
-    fail "a broken item is not reported: $report"
-[ "$(cat "$root/run/calendar/broken.ics")" = "$(printf 'BEGIN:VCALENDAR\r\nthis is not a property\r')" ] ||
-    fail "the broken item was changed"
+if shard_take; then
+    fresh
+    printf 'BEGIN:VCALENDAR\r\nthis is not a property\r\n' >"$root/run/calendar/broken.ics"
+    report=$(sync_in "$root/run") || fail "a broken item: the sync ended with $?"
+    grep -q '^calendar: skipped broken.ics: not valid iCalendar (line 2' <<<"$report" ||
+        fail "a broken item is not reported: $report"
+    [ "$(cat "$root/run/calendar/broken.ics")" = "$(printf 'BEGIN:VCALENDAR\r\nthis is not a property\r')" ] ||
+        fail "the broken item was changed"
+fi
 
 # 6. Another sync of another data folder holds the vdir: 75, nothing written.
-fresh
-before=$(fingerprint "$root/run")
-status=0
-flock "$root/run/contacts" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-[ $status -eq 75 ] || fail "locked vdir: status $status"
-grep -q "$root/run/contacts: another sync is writing this vdir" "$root/err" || fail "locked vdir: $(cat "$root/err")"
-[ "$(fingerprint "$root/run")" = "$before" ] || fail "locked vdir: something was written"
+if shard_take; then
+    fresh
+    before=$(fingerprint "$root/run")
+    status=0
+    flock "$root/run/contacts" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+    [ $status -eq 75 ] || fail "locked vdir: status $status"
+    grep -q "$root/run/contacts: another sync is writing this vdir" "$root/err" || fail "locked vdir: $(cat "$root/err")"
+    [ "$(fingerprint "$root/run")" = "$before" ] || fail "locked vdir: something was written"
+fi
 
 # 7. A FIFO where a state file should be is refused at once (65), not waited on.
-fresh
-rm -f "$root/run/org/.dayvane-sync/calendar.foreign"
-mkfifo "$root/run/org/.dayvane-sync/calendar.foreign"
-status=0
-timeout 10 "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-    --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-[ $status -eq 65 ] || fail "a FIFO as the state: status $status"
-grep -q 'calendar.foreign: not a regular file' "$root/err" || fail "a FIFO: $(cat "$root/err")"
+if shard_take; then
+    fresh
+    rm -f "$root/run/org/.dayvane-sync/calendar.foreign"
+    mkfifo "$root/run/org/.dayvane-sync/calendar.foreign"
+    status=0
+    timeout 10 "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
+    [ $status -eq 65 ] || fail "a FIFO as the state: status $status"
+    grep -q 'calendar.foreign: not a regular file' "$root/err" || fail "a FIFO: $(cat "$root/err")"
+fi
 
-# 8. EIO at each call that changes a file: 73 with the system's reason, and
-#    the next sync ends as the whole one did (a close of a file read again
-#    after it was written is a read that fails: 66).
-fresh
-sync_in "$root/run" DAYVANE_FILE_FAULT=list >/dev/null 2>"$root/ops"
-for n in $(kill_points "$root/ops" | awk 'NR % 7 == 1'); do
+# 8. EIO at each call that takes part in changing a file (those of the whole
+#    sync above): 73 with the system's reason, and the next sync ends as the
+#    whole one did (a close of a file read again after it was written is a read
+#    that fails: 66). Each call is a piece of its own, so the shards share them.
+for n in $kill_points; do
+    shard_take || continue
     fresh
     status=0
     sync_in "$root/run" DAYVANE_FILE_FAULT=$n:EIO >/dev/null 2>"$root/err" || status=$?
@@ -273,5 +300,7 @@ for n in $(kill_points "$root/ops" | awk 'NR % 7 == 1'); do
     [ "$(fingerprint "$root/run")" = "$expected" ] ||
         fail "EIO at $n, then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
 done
+echo "EIO at each file call of the $steps this shard was given: 73 or 66, finished by the next sync"
 
-echo "PASS: sync failing on a full disk, an unwritable vdir, a locked folder and vdir, a broken item, a FIFO as its state, EIO"
+shard_done
+echo "PASS: sync failing on a full disk, an unwritable vdir, a locked folder and vdir, a broken item, a FIFO as its state, EIO (the pieces of this shard)"

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string_view>
 
 #include "backuparchive.h"
 #include "commands.h"
@@ -29,6 +30,7 @@
 #include "exchange/folder.h"
 #include "exchange/notefiles.h"
 #include "flags.h"
+#include "platform/atomicfile.h"
 #include "platform/fnv1a.h"
 #include "status.h"
 
@@ -133,20 +135,40 @@ int countCards() {
     return static_cast<int>(promised);
 }
 
-// The half archive a stopped backup left ("NAME.tar.gz.tmp-PID"), once its
-// process has gone.
+// The process a leftover's name gives in digits; 0 for anything else.
+pid_t processNamed(const std::string& digits) {
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::stoi(digits));
+}
+
+// Whether the process has ended, so that what it left may go.
+bool hasEnded(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The process whose stopped backup left the temporary file of this name
+// (".NAME.tar.gz.tmp-PID.XXXXXX", or "NAME.tar.gz.tmp-PID" as older versions
+// named it); 0 for a name of another form.
+pid_t writerOfLeftover(const std::string& name) {
+    constexpr std::string_view Mark = ".tar.gz.tmp-";
+    const size_t mark = name.rfind(Mark);
+    if (mark == std::string::npos) return 0;
+    std::string pid = name.substr(mark + Mark.size());
+    if (name.starts_with('.')) {
+        const size_t dot = pid.find('.');
+        if (dot == std::string::npos || pid.size() - dot != 7) return 0;  // ".XXXXXX"
+        pid.resize(dot);
+    }
+    return processNamed(pid);
+}
+
+// The half archives stopped backups left, once their processes have gone.
 void removeLeftovers() {
     std::error_code error;
     for (fs::directory_iterator it(backupFolder(), error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const size_t mark = name.rfind(".tar.gz.tmp-");
-        if (mark == std::string::npos) continue;
-        const std::string pid = name.substr(mark + 12);
-        if (pid.empty() || pid.size() > 9 ||
-            pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+        if (hasEnded(writerOfLeftover(it->path().filename().string())))
+            ::unlink(it->path().c_str());
     }
 }
 
@@ -154,7 +176,6 @@ void prune(const std::string& folder, int keep) {
     std::vector<Backup> all = backupsOf(folder);
     for (size_t i = 0; i + static_cast<size_t>(keep) < all.size(); ++i)
         ::unlink(all[i].path.c_str());
-    removeLeftovers();
 }
 
 // Makes a backup of the data folder (the current directory, with a FolderHost).
@@ -176,6 +197,7 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
     manifest.notes = static_cast<int>(noteFilesOfFolder().size());
     manifest.cards = countCards();
     manifest.fingerprint = folderFingerprint(".");
+    removeLeftovers();
     // Another folder's backup may take the same name in the same second.
     std::string path, why;
     bool written = false;
@@ -206,7 +228,10 @@ int backupBeforeWriting(const Options& options) {
     const std::vector<Backup> all = backupsOf(options.dir);
     // The newest backup holds the folder as it is: a sync with nothing to do
     // makes no new one.
-    if (!all.empty() && all.back().manifest.fingerprint == folderFingerprint(".")) return ExitDone;
+    if (!all.empty() && all.back().manifest.fingerprint == folderFingerprint(".")) {
+        removeLeftovers();  // a stopped backup's, though this folder needs no new one
+        return ExitDone;
+    }
     const int status = makeBackup(options.dir, DefaultKeep, nullptr);
     if (status != ExitDone) complain("nothing was written, as the backup before it failed");
     return status;
@@ -247,6 +272,49 @@ std::string archivePath(const Options& options, const std::string& given) {
     return callerPath(options, given);
 }
 
+constexpr std::string_view RestorePrefix = ".dayvane-restore-";  // then the process
+
+// What restores stopped by a kill or a power cut left beside the folder they
+// restored (the archive's files, or the folder as it was before the swap), once
+// their processes have gone: those are in their archive or in the backup made.
+void removeStoppedRestores(const fs::path& parent) {
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(RestorePrefix)) continue;
+        std::error_code ignored;
+        if (hasEnded(processNamed(name.substr(RestorePrefix.size()))))
+            fs::remove_all(it->path(), ignored);
+    }
+}
+
+// The reminders sent stay as they are (backups leave them out): their files
+// are copied into the restored folder, each written whole. A restore that
+// cannot keep them stops, rather than send them all again.
+WriteResult keepRemindersSent(const std::string& folder, const std::string& work) {
+    const fs::path from = fs::path(folder) / ".dayvane-remind";
+    std::error_code error;
+    if (!fs::is_directory(from, error)) return {};
+    ::mkdir((work + "/.dayvane-remind").c_str(), 0700);
+    for (fs::recursive_directory_iterator it(from, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string to = work + "/" + it->path().lexically_relative(folder).string();
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            ::mkdir(to.c_str(), 0700);
+        } else if (S_ISREG(st.st_mode)) {
+            std::ifstream in(it->path(), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+            if (!in) continue;  // one that cannot be read, as before the restore
+            if (WriteResult r = replaceAtomically(to, bytes, {.mode = st.st_mode & 0777}); !r.ok())
+                return r;
+        }
+    }
+    return syncFolderOf(work + "/.dayvane-remind");  // its name in the restored folder
+}
+
 // Puts the folder made from the archive in place of the data folder in one
 // step (renameat2 RENAME_EXCHANGE), so that it is whole before or after.
 bool swapInto(const std::string& restored, const std::string& folder, std::string& why) {
@@ -261,8 +329,9 @@ int restoreFrom(const Options& options, const std::string& archive) {
     std::error_code error;
     const fs::path real = fs::canonical(options.dir, error);
     const std::string folder = error ? options.dir : real.string();
-    const std::string work =
-        fs::path(folder).parent_path() / (".dayvane-restore-" + std::to_string(::getpid()));
+    const fs::path parent = fs::path(folder).parent_path();
+    removeStoppedRestores(parent);
+    const std::string work = parent / (std::string(RestorePrefix) + std::to_string(::getpid()));
     fs::remove_all(work, error);
     std::string why;
     const ExtractResult extracted = extractBackup(archive, work, why);
@@ -277,12 +346,23 @@ int restoreFrom(const Options& options, const std::string& archive) {
         complain("nothing was changed, as the backup of the folder as it is failed");
         return status;
     }
-    // The reminders sent stay as they are (backups leave them out).
-    fs::copy(folder + "/.dayvane-remind", work + "/.dayvane-remind", fs::copy_options::recursive,
-             error);
+    if (const WriteResult r = keepRemindersSent(folder, work); !r.ok()) {
+        fs::remove_all(work, error);
+        complain("cannot restore " + archive + ": cannot write " + r.path + ": " +
+                 std::strerror(r.error) + "; nothing was changed");
+        return ExitCantWrite;
+    }
     if (!swapInto(work, folder, why)) {
         fs::remove_all(work, error);
         complain("cannot put the restored folder in place: " + why + "; nothing was changed");
+        return ExitCantWrite;
+    }
+    // The swap lasts before the folder as it was is removed: undone by a power
+    // cut after that, it would give the data folder's name back to emptied files.
+    if (const WriteResult r = syncFolderOf(folder); !r.ok()) {
+        complain("the restored folder is in place, but a power cut could still undo that: " +
+                 std::string(std::strerror(r.error)) + "; the folder as it was is in " + work +
+                 " and " + made);
         return ExitCantWrite;
     }
     ::chmod(folder.c_str(), 0700);

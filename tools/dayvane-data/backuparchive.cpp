@@ -14,8 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <sstream>
 
+#include "platform/atomicfile.h"
 #include "platform/fnv1a.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +27,7 @@ namespace {
 constexpr const char* ManifestName = "dayvane-backup.txt";
 constexpr const char* ManifestMagic = "dayvane-backup 1";
 constexpr const char* DataPrefix = "data/";
+constexpr size_t MaxFileSize = size_t{1} << 31;  // no file of a data folder is near it
 
 struct Item {
     std::string relative;  // below the folder, "/" between names
@@ -144,11 +147,20 @@ bool addFile(archive* a, archive_entry* entry, const std::string& path, std::str
     }
     bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
     char buffer[64 * 1024];
-    ssize_t n = 0;
-    while (ok && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+    int readError = 0;
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
         ok = archive_write_data(a, buffer, static_cast<size_t>(n)) == n;
-    if (n < 0) ok = false;
+    }
     ::close(fd);
+    // The file's own failure, not libarchive's (which has none to tell then).
+    if (readError != 0) {
+        why = "cannot read " + path + ": " + std::strerror(readError);
+        return false;
+    }
     if (!ok) why = "cannot archive " + path + ": " + errorOf(a);
     return ok;
 }
@@ -186,6 +198,46 @@ bool writeEntries(archive* a, const std::string& folder, const BackupManifest& m
     return true;
 }
 
+// libarchive's output, through the atomic writer (and so the fault hook).
+la_ssize_t writeOut(archive* a, void* client, const void* buffer, size_t length) {
+    auto* out = static_cast<StreamedReplacement*>(client);
+    const WriteResult r = out->write(std::span(static_cast<const uint8_t*>(buffer), length));
+    if (!r.ok()) {
+        archive_set_error(a, r.error, "Write error");  // as libarchive's own file writer says
+        return -1;
+    }
+    return static_cast<la_ssize_t>(length);
+}
+
+// Writes the whole archive of the folder into the temporary file.
+bool archiveInto(StreamedReplacement& out, const std::string& folder,
+                 const BackupManifest& manifest, std::string& why) {
+    WriteArchive a(archive_write_new(), archive_write_free);
+    archive_write_add_filter_gzip(a.get());
+    archive_write_set_format_pax_restricted(a.get());
+    archive_write_set_bytes_in_last_block(a.get(), 1);  // no padding past the data
+    // As libarchive's own file writer does: the archive being written is never
+    // taken into itself (a backup folder inside the data folder).
+    struct stat self {};
+    if (::fstat(out.fd(), &self) == 0)
+        archive_write_set_skip_file(a.get(), static_cast<la_int64_t>(self.st_dev),
+                                    static_cast<la_int64_t>(self.st_ino));
+    bool ok = archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) == ARCHIVE_OK;
+    if (!ok) why = errorOf(a.get());
+    ok = ok && writeEntries(a.get(), folder, manifest, why);
+    if (ok && archive_write_close(a.get()) != ARCHIVE_OK) {
+        why = errorOf(a.get());
+        ok = false;
+    }
+    return ok;
+}
+
+bool refused(const WriteResult& r, std::string& why) {
+    why = std::strerror(r.error);
+    errno = r.error;  // EEXIST tells the caller to take another name
+    return false;
+}
+
 }  // namespace
 
 std::string folderFingerprint(const std::string& folder) {
@@ -201,45 +253,22 @@ std::string folderFingerprint(const std::string& folder) {
 
 bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
                  std::string& why) {
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    // Only the owner reads it, as the folder it was made of.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        why = std::strerror(errno);
+    // The temporary file names its process, so that a leftover is removed only
+    // once that has gone: another folder's backup may be written beside it.
+    const std::string temporaryPrefix =
+        "." + std::string(fileNamePart(path)) + ".tmp-" + std::to_string(::getpid()) + ".";
+    // Only the owner reads it, as the folder it was made of; it never takes
+    // the place of another backup of the same name.
+    StreamedReplacement out({.mode = 0600, .temporaryPrefix = temporaryPrefix, .onlyNew = true});
+    if (const WriteResult r = out.begin(path); !r.ok()) return refused(r, why);
+    if (!archiveInto(out, folder, manifest, why)) {
+        out.discard();
+        errno = EIO;
         return false;
     }
-    WriteArchive a(archive_write_new(), archive_write_free);
-    archive_write_add_filter_gzip(a.get());
-    archive_write_set_format_pax_restricted(a.get());
-    archive_write_set_bytes_in_last_block(a.get(), 1);  // no padding past the data
-    bool ok = archive_write_open_fd(a.get(), fd) == ARCHIVE_OK;
-    if (!ok) why = errorOf(a.get());
-    ok = ok && writeEntries(a.get(), folder, manifest, why);
-    if (ok && archive_write_close(a.get()) != ARCHIVE_OK) {
-        why = errorOf(a.get());
-        ok = false;
-    }
-    // The archive is whole on the disk before it takes its name.
-    if (ok && ::fsync(fd) != 0) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    // Never over another backup of the same name.
-    if (ok &&
-        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        errno = err;  // EEXIST tells the caller to take another name
-    }
-    return ok;
+    // Whole on the disk before it takes its name.
+    if (const WriteResult r = out.commit(); !r.ok()) return refused(r, why);
+    return true;
 }
 
 std::optional<BackupManifest> readManifest(const std::string& path) {
@@ -263,21 +292,62 @@ std::optional<std::string> dataPathOf(const char* name) {
     return relative;
 }
 
-bool writeWholeFile(const std::string& path, const std::string& data, time_t mtime, mode_t mode) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+// The mode a restored file is made with: the archive's, less the umask, as a
+// file made by open() gets it.
+mode_t restoredMode(archive_entry* entry) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return archive_entry_perm(entry) & 0777 & ~mask;
+}
+
+// Streams the current entry's data into a new file of the restored folder,
+// staged in the batch, with the entry's mode and last write. The data is read
+// to its end even when the file cannot be written, as a damaged archive is
+// reported before the disk.
+ExtractResult restoreFile(archive* a, archive_entry* entry, const std::string& out,
+                          FileBatch& batch, std::string& why) {
+    StreamedReplacement file(
+        {.mode = restoredMode(entry), .onlyNew = true, .modified = archive_entry_mtime(entry)});
+    WriteResult written = file.begin(out);
+    char buffer[64 * 1024];
+    size_t total = 0;
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        if (n == 0) break;
+        total += n > 0 ? static_cast<size_t>(n) : 0;
+        if (n < 0 || total > MaxFileSize) {
+            why = "it is damaged: " + errorOf(a);
+            return ExtractResult::Damaged;
+        }
+        if (written.ok())
+            written = file.write(
+                std::span(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(n)));
     }
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ok = ok && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    if (written.ok()) written = batch.add(std::move(file));
+    if (!written.ok()) {
+        why = "cannot write " + out + ": " + std::strerror(written.error);
+        return ExtractResult::CannotWrite;
+    }
+    return ExtractResult::Done;
+}
+
+// Makes the restored files' names and the folders made last: each file's
+// folder is synced by the batch, each folder made into the one it is in.
+ExtractResult commitRestored(FileBatch& batch, std::vector<std::string>& folders,
+                             std::string& why) {
+    if (const WriteResult r = batch.commit(); !r.ok()) {
+        why = "cannot write " + r.path + ": " + std::strerror(r.error);
+        return ExtractResult::CannotWrite;
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+        if (const WriteResult r = syncFolderOf(folder); !r.ok()) {
+            why = "cannot write " + r.path + ": " + std::strerror(r.error);
+            return ExtractResult::CannotWrite;
+        }
+    }
+    return ExtractResult::Done;
 }
 
 }  // namespace
@@ -296,6 +366,8 @@ ExtractResult extractBackup(const std::string& path, const std::string& target, 
         why = "cannot make " + target + ": " + std::strerror(errno);
         return ExtractResult::CannotWrite;
     }
+    FileBatch batch;                   // the files, all flushed at once
+    std::vector<std::string> folders;  // made below the target
     archive_entry* entry = nullptr;
     int read;
     while ((read = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
@@ -312,23 +384,20 @@ ExtractResult extractBackup(const std::string& path, const std::string& target, 
                 why = "cannot make " + out + ": " + std::strerror(errno);
                 return ExtractResult::CannotWrite;
             }
+            folders.push_back(out);
             continue;
         }
-        std::string data;
-        if (!readData(a.get(), data, size_t{1} << 31)) {
-            why = "it is damaged: " + errorOf(a.get());
-            return ExtractResult::Damaged;
-        }
+        const std::string parent = fs::path(out).parent_path().string();
         std::error_code error;
-        fs::create_directories(fs::path(out).parent_path(), error);
-        if (!writeWholeFile(out, data, archive_entry_mtime(entry), archive_entry_perm(entry))) {
-            why = "cannot write " + out + ": " + std::strerror(errno);
-            return ExtractResult::CannotWrite;
-        }
+        fs::create_directories(parent, error);
+        if (parent != target) folders.push_back(parent);
+        if (const ExtractResult r = restoreFile(a.get(), entry, out, batch, why);
+            r != ExtractResult::Done)
+            return r;
     }
     if (read != ARCHIVE_EOF) {
         why = "it is damaged: " + errorOf(a.get());
         return ExtractResult::Damaged;
     }
-    return ExtractResult::Done;
+    return commitRestored(batch, folders, why);
 }

@@ -37,7 +37,8 @@ std::optional<BackupManifest> readManifest(const std::string& path);
 enum class ExtractResult { Done, NotOurs, Damaged, CannotWrite };
 
 // Reads the whole archive and puts its data/ tree into `target` (a folder that
-// must not exist yet, made mode 0700). Anything but a whole archive of ours
-// (a damaged one, a foreign one, an entry outside data/, a link) is refused;
-// the caller then removes what was written.
+// must not exist yet, made mode 0700), its files through the atomic writer,
+// all on the disk with their folders before it returns Done. Anything but a
+// whole archive of ours (a damaged one, a foreign one, an entry outside data/,
+// a link) is refused; the caller then removes what was written.
 ExtractResult extractBackup(const std::string& path, const std::string& target, std::string& why);

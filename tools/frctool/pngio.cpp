@@ -3,8 +3,10 @@
 // nearest of the 16 standard colours.
 
 #include <optional>
+#include <vector>
 
 #include "frctool.h"
+#include "platform/atomicfile.h"
 #include "platform/graph.h"
 #include "png/palettepng.h"
 
@@ -63,7 +65,10 @@ bool readPng(const std::string& path, ColourImage& image, std::string& error) {
 }
 
 bool writePng(const std::string& path, const ColourImage& image, std::string& error) {
-    if (!writePalettePng(path, image.pixels.data(), image.width, image.height, StandardColours)) {
+    const std::optional<std::vector<uint8_t>> bytes =
+        encodePalettePng(image.pixels.data(), image.width, image.height, StandardColours);
+    // Atomically, as every save: a picture stopped half way never replaces one that was whole.
+    if (!bytes || !replaceAtomically(path, *bytes).ok()) {
         error = path + ": cannot be written";
         return false;
     }
