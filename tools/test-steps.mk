@@ -55,14 +55,18 @@ $(DONE):
 	@mkdir -p $@
 
 # The normal build: RelWithDebInfo with the benchmark's programs. What the web
-# page's build and tests need of it comes first: the picture (build/KUVA.frc),
-# the replay host and dayvane-data.
+# page needs of it comes first, as the web page's build and tests are the
+# longest chain of steps: the picture (build/KUVA.frc) its build embeds, then
+# the replay host and dayvane-data its tests run. (One build folder takes one
+# build at a time, so these are steps one after the other.)
 $(DONE)/normal-configure: | $(DONE)
 	@$(call step,normal-configure,cmake -S . -B build -DDAYVANE_WERROR=ON \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_BENCH=ON \
 	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(LINES_ONLY) -DNDEBUG")
-$(DONE)/web-needs: $(DONE)/normal-configure
-	+@$(call step,web-needs,cmake --build build --target picture dayvane-replay dayvane-data)
+$(DONE)/picture: $(DONE)/normal-configure
+	+@$(call step,picture,cmake --build build --target picture)
+$(DONE)/web-needs: $(DONE)/picture
+	+@$(call step,web-needs,cmake --build build --target dayvane-replay dayvane-data)
 $(DONE)/normal-build: $(DONE)/web-needs
 	+@$(call step,normal-build,cmake --build build)
 $(DONE)/normal-tests: $(DONE)/normal-build
@@ -94,7 +98,7 @@ $(DONE)/fuzz-tests: $(DONE)/fuzz-build
 # build's replay host. Its npm packages install while the rest builds.
 $(DONE)/web-npm: | $(DONE)
 	@$(call step,web-npm,source tools/web.sh && web_environment && web_npm_install)
-$(DONE)/web-build: $(DONE)/web-npm $(DONE)/web-needs
+$(DONE)/web-build: $(DONE)/web-npm $(DONE)/picture
 	+@$(call step,web-build,source tools/web.sh && build_web)
 $(DONE)/web-tests: $(DONE)/web-build $(DONE)/web-needs
 	@$(call step,web-tests,source tools/web.sh && web_environment && \
