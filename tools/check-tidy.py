@@ -16,8 +16,11 @@ uses.
 A file that passed is not checked again while nothing it was compiled from
 changed: the build's dependency files (.o.d) name every header a translation
 unit read, and a stamp in BUILD_DIR/tidy-stamps/ keeps the hash of those
-files, its compile command and the .clang-tidy files. A fresh build folder
-checks all.
+files, its compile command, the .clang-tidy files and clang-tidy's version.
+The same hash, taken with the tree's and the build folder's paths left out,
+also goes to a cache that other clones of the tree share,
+$DAYVANE_TIDY_CACHE (by default ~/.cache/dayvane/tidy; set it empty for
+none), so a fresh clone checks only what differs from a tree checked before.
 """
 
 import hashlib
@@ -54,17 +57,44 @@ def dependencies(entry):
     return sorted(f for f in files if not f.startswith("/usr/") and not f.endswith(".gch"))
 
 
-def stamp_of(entry, tidy_config):
+def stamp_of(entry, tidy_config, build):
+    """The hash of what clang-tidy's verdict on the file depends on, and the
+    same with the paths of the tree and the build folder left out (for the
+    shared cache)."""
     files = dependencies(entry)
     if files is None:
-        return None
+        return None, None
+    places = ((str(build), "<build>"), (str(ROOT), "<tree>"))
+
+    def placeless(text):
+        for place, name in places:
+            text = text.replace(place, name)
+        return text.encode()
+
     digest = hashlib.sha256(tidy_config + entry["command"].encode())
+    shared = hashlib.sha256(tidy_config + placeless(entry["command"] + entry["directory"]))
     for name in files:
         path = pathlib.Path(entry["directory"]) / name
         if not path.exists():
-            return None
-        digest.update(name.encode() + b"\0" + path.read_bytes())
-    return digest.hexdigest()
+            return None, None
+        text = path.read_bytes()
+        digest.update(name.encode() + b"\0" + text)
+        shared.update(placeless(name) + b"\0" + text)
+    return digest.hexdigest(), shared.hexdigest()
+
+
+def shared_cache():
+    """The cache of clean files that clones share, or None."""
+    default = pathlib.Path(os.environ.get("XDG_CACHE_HOME") or pathlib.Path.home() / ".cache")
+    place = os.environ.get("DAYVANE_TIDY_CACHE", str(default / "dayvane" / "tidy"))
+    if not place:
+        return None
+    cache = pathlib.Path(place)
+    try:
+        cache.mkdir(parents=True, exist_ok=True)
+    except OSError:
+        return None
+    return cache
 
 
 def jobserver_fds():
@@ -87,8 +117,8 @@ def run_checks(work, stale, jobs):
     joins the pool of the make running us or else runs JOBS at once; each
     file's output and status land in WORK/KEY.log and WORK/KEY.status."""
     tidy = "clang-tidy -p " + shlex.quote(str(work)) + " -quiet"
-    lines = [".PHONY: all", "all: " + " ".join(key for key, _ in stale.values())]
-    for source, (key, _) in stale.items():
+    lines = [".PHONY: all", "all: " + " ".join(key for key, *_ in stale.values())]
+    for source, (key, *_) in stale.items():
         log = shlex.quote(str(work / (key + ".log")))
         status = shlex.quote(str(work / (key + ".status")))
         lines += [f"{key}:", f"\t@{tidy} {shlex.quote(source)} >{log} 2>&1; echo $$? >{status}"]
@@ -121,8 +151,11 @@ def main():
     for folder in CHECKED:
         configs += sorted((ROOT / folder).glob("**/.clang-tidy"))
     tidy_config = b"".join(path.read_bytes() for path in configs)
+    tidy_config += subprocess.run(["clang-tidy", "--version"], stdout=subprocess.PIPE,
+                                  check=True).stdout
     stamps = build / "tidy-stamps"
     stamps.mkdir(exist_ok=True)
+    cache = shared_cache()
 
     checked = []
     stale = {}
@@ -134,10 +167,13 @@ def main():
         entry = without_pch(entry)
         checked.append(entry)
         key = hashlib.sha256(str(source).encode()).hexdigest()[:16]
-        stamp = stamp_of(entry, tidy_config)
+        stamp, shared = stamp_of(entry, tidy_config, build)
         if stamp is not None and (stamps / key).exists() and (stamps / key).read_text() == stamp:
             continue
-        stale[str(source)] = (key, stamp)
+        if shared is not None and cache is not None and (cache / shared).exists():
+            (stamps / key).write_text(stamp)
+            continue
+        stale[str(source)] = (key, stamp, shared)
     print(f"clang-tidy: {len(stale)} of the tree's files to check", flush=True)
     if not stale:
         return 0
@@ -149,11 +185,13 @@ def main():
     run_checks(work, stale, jobs)
 
     failed = False
-    for source, (key, stamp) in stale.items():
+    for key, stamp, shared in stale.values():
         found = findings(work, key)
         if found is None:
             if stamp is not None:
                 (stamps / key).write_text(stamp)
+            if shared is not None and cache is not None:
+                (cache / shared).touch()
         else:
             print(found)
             failed = True
