@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -522,10 +523,16 @@ TEST(RestoreFaults, CutShortAtEachFileCallLeavesTheFolderAsItWasOrRestoredAndThe
     TempDir reference;
     restoreCase.setUp(reference);
     const Files changed = treeOf(reference);
+    struct stat marks {};
+    ASSERT_EQ(stat((reference.path() / "box.dat").c_str(), &marks), 0);
     const ProcessRun listed = runCase(reference, restoreCase, withFault("list"));
     ASSERT_EQ(listed.status, 0) << listed.err;
     const Files restored = treeOf(reference);
     ASSERT_NE(restored, changed);
+    // Restored files keep their last write: box.dat's year is part of its meaning.
+    struct stat restoredMarks {};
+    ASSERT_EQ(stat((reference.path() / "box.dat").c_str(), &restoredMarks), 0);
+    EXPECT_EQ(restoredMarks.st_mtime, marks.st_mtime);
     const std::vector<FileOpLine> calls = changingCalls(listed.err);
     ASSERT_GE(calls.size(), 20u);
     for (const FileOpLine& call : calls) {
