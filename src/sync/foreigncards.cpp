@@ -300,7 +300,14 @@ private:
         if (!file->view.named) {
             next.reason = "no name";
             ++report_.notShown[next.reason];
-            if (wasShown && mine != now_.end()) removals_.push_back(index_.at(name));
+            if (wasShown && changedHere) {  // the user's change is not lost with the name
+                ++report_.toOrganiser.conflicts;
+                note("conflict " + name +
+                     ": its name was taken out in the vdir but the card was changed here; the "
+                     "card stays as one of the organiser's own");
+            } else if (wasShown && mine != now_.end()) {
+                removals_.push_back(index_.at(name));
+            }
             next_.files[name] = next;
             return;
         }

@@ -1,9 +1,10 @@
 // The sync of another device's contacts against a simple model, by RapidCheck:
 // random sequences of a phone adding vCards (some with no name, some past the
 // 199th card), changing the fields a card shows, changing, adding and dropping
-// the properties it does not show, and deleting vCards; the user changing,
-// renaming and deleting their cards in the card file; syncs, and syncs killed
-// at any file call. After every sync: each vCard the model still has is in
+// the properties it does not show, taking out a name and putting it back, and
+// deleting vCards; the user changing, renaming and deleting their cards in the
+// card file; syncs, and syncs killed at any file call (after those, and at the
+// end, a second sync). After every sync: each vCard the model still has is in
 // the vdir once, under its own file and UID, with every property the card
 // does not show as the phone wrote it (groups and parameters too) and the
 // shown ones as the model says; one the organiser did not change is as the
@@ -46,7 +47,7 @@ enum class Kind {
     PhoneEditsOther,
     PhoneAddsOther,
     PhoneDropsOther,
-    PhoneNames,
+    PhoneTogglesName,
     PhoneDeletes,
     UserEdits,
     UserRenames,
@@ -62,10 +63,18 @@ struct Op {
 };
 
 std::ostream& operator<<(std::ostream& os, const Op& op) {
-    static const char* names[] = {
-        "PhoneAdds",  "PhoneEdits",   "PhoneEditsOther", "PhoneAddsOther", "PhoneDropsOther",
-        "PhoneNames", "PhoneDeletes", "UserEdits",       "UserRenames",    "UserDeletes",
-        "Sync",       "KilledSync"};
+    static const char* names[] = {"PhoneAdds",
+                                  "PhoneEdits",
+                                  "PhoneEditsOther",
+                                  "PhoneAddsOther",
+                                  "PhoneDropsOther",
+                                  "PhoneTogglesName",
+                                  "PhoneDeletes",
+                                  "UserEdits",
+                                  "UserRenames",
+                                  "UserDeletes",
+                                  "Sync",
+                                  "KilledSync"};
     return os << names[static_cast<int>(op.kind)] << "(" << op.a << "," << op.b << ")";
 }
 
@@ -314,9 +323,9 @@ public:
             case Kind::PhoneDropsOther:
                 if (v != nullptr) phoneEditsOther(*v, op.kind, op.b);
                 break;
-            case Kind::PhoneNames:
-                if (v != nullptr && !v->named) {
-                    v->named = true;
+            case Kind::PhoneTogglesName:  // N and FN taken out, or put back
+                if (v != nullptr) {
+                    v->named = !v->named;
                     phoneWrites(*v);
                 }
                 break;
@@ -519,10 +528,19 @@ private:
                     }
                 } else if (v.userDeleted) {
                     v.shown = false;
-                    if (changedThere || lost)
+                    if (!v.named)
+                        v.reason = "no name";
+                    else if (changedThere || lost)
                         candidates.push_back(it->first);
                     else
                         alive = false;  // the user's deletion
+                } else if (!v.named) {  // no card stands for it now
+                    v.shown = false;
+                    v.reason = "no name";
+                    if (changedHere) {  // the user's card stays, as their own
+                        kept_.push_back(*mine);
+                        ++count;
+                    }
                 } else {
                     merge(v, *mine);
                     ++count;
@@ -632,8 +650,13 @@ private:
                 RC_ASSERT(onCards(v->second.base) == 1);
                 ++expected;
             } else {
+                // No card of its own (a card the user kept is theirs now).
+                const auto isKept = [&](const Contact& c) {
+                    return std::any_of(kept_.begin(), kept_.end(),
+                                       [&](const Kept& k) { return same(k, c); });
+                };
                 RC_ASSERT(std::none_of(cards.begin(), cards.end(), [&](const Contact& c) {
-                    return c.first == v->second.first;
+                    return c.first == v->second.first && !isKept(c);
                 }));
             }
         }
@@ -685,7 +708,7 @@ rc::Gen<Op> anOp() {
                                                                 {1, Kind::PhoneEditsOther},
                                                                 {1, Kind::PhoneAddsOther},
                                                                 {1, Kind::PhoneDropsOther},
-                                                                {1, Kind::PhoneNames},
+                                                                {1, Kind::PhoneTogglesName},
                                                                 {1, Kind::PhoneDeletes},
                                                                 {2, Kind::UserEdits},
                                                                 {1, Kind::UserRenames},
@@ -807,4 +830,11 @@ TEST(SyncModel, ACardFileEmptiedAtOnceGetsThePhonesCardsAgainChangedOrNot) {
     expectCase(0, {1, 2},
                {{Kind::UserDeletes, 0, 1}, {Kind::UserDeletes, 0, 1}, {Kind::PhoneEdits, 1, 1}});
     expectCase(0, {1}, {{Kind::UserDeletes, 0, 1}, {Kind::PhoneEdits, 0, 1}});
+}
+
+// Found by the property: a phone taking the name out of a vCard whose card
+// the user had changed took the card out of the card file, with the change.
+TEST(SyncModel, ANameTakenOutOnThePhoneLeavesTheCardTheUserChangedAsTheirOwn) {
+    expectCase(0, {1}, {{Kind::UserEdits, 0, 1}, {Kind::PhoneTogglesName, 0, 1}});
+    expectCase(0, {1}, {{Kind::PhoneTogglesName, 0, 1}});  // unchanged here: the card goes
 }
