@@ -804,18 +804,32 @@ void expectCase(int fillers, const std::vector<int>& first, const std::vector<Op
     }
 }
 
-// The property run as a test of its own with a quarter of RapidCheck's cases
-// (25 of the default 100; RC_PARAMS max_success scales them): each case runs
-// dayvane-data some six times, and the sanitizers' build runs it too.
+// Each case runs dayvane-data some six times, which the sanitizers slow down
+// about five times: the property runs a quarter of RapidCheck's cases (25 of
+// the default 100), a tenth in the sanitizers' build. RC_PARAMS max_success
+// scales them.
+#if defined(__SANITIZE_ADDRESS__)  // GCC's; clang's below
+constexpr int CasesInAHundred = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int CasesInAHundred = 10;
+#else
+constexpr int CasesInAHundred = 25;
+#endif
+#else
+constexpr int CasesInAHundred = 25;
+#endif
+
+// The property run as a test of its own with fewer cases than RapidCheck's;
 // RC_PARAMS reproduce works as for RC_GTEST_PROP.
 template <typename Testable>
-void checkQuarterOfTheCases(Testable&& testable) {
+void checkFewerCases(Testable&& testable) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     rc::detail::TestMetadata metadata;
     metadata.id = std::string(info->test_suite_name()) + "/" + info->name();
     metadata.description = info->name();
     rc::detail::TestParams params = rc::detail::configuration().testParams;
-    params.maxSuccess = std::max(1, params.maxSuccess / 4);
+    params.maxSuccess = std::max(1, params.maxSuccess * CasesInAHundred / 100);
     const rc::detail::TestResult result =
         rc::detail::checkTestable(std::forward<Testable>(testable), metadata, params);
     if (!result.template is<rc::detail::SuccessResult>()) {
@@ -828,7 +842,7 @@ void checkQuarterOfTheCases(Testable&& testable) {
 }  // namespace
 
 TEST(SyncModel, AnotherDevicesContactsFollowTheModelThroughEditsSyncsAndKills) {
-    checkQuarterOfTheCases([] {
+    checkFewerCases([] {
         // One case in four starts with a nearly full card file (a sync with
         // 197 own cards takes twice as long as one with none).
         const int fillers = *rc::gen::weightedElement<int>({{3, 0}, {1, NearlyFull}});
