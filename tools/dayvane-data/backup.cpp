@@ -186,7 +186,7 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
         complain("no folder for the backups: set HOME or XDG_DATA_HOME");
         return ExitCantWrite;
     }
-    fs::create_directories(target, error);
+    const bool newFolder = fs::create_directories(target, error);
     ::chmod(target.c_str(), 0700);  // one person's notes and cards
     BackupManifest manifest;
     manifest.folder = folder;
@@ -206,6 +206,12 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
         errno = 0;
         written = writeBackup(".", manifest, path, why);
         if (!written && errno != EEXIST) break;
+    }
+    // The first backup lasts only with its folder's name in the folder above.
+    if (const WriteResult r = newFolder && written ? syncFolderOf(target) : WriteResult{};
+        !r.ok()) {
+        written = false;
+        why = std::strerror(r.error);
     }
     if (!written) {
         complain("cannot write the backup " + path + ": " + why);

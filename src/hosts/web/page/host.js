@@ -87,6 +87,15 @@ class PageHost {
     this.canvas.focus({preventScroll: true});
   }
 
+  // The screen takes the focus at the start unless the person has put it
+  // elsewhere already. Not before the first screen is up: the focus needs the
+  // page laid out, the bar's text and all, and the keys typed before reach the
+  // program all the same (keysForProgram).
+  focusKeysAtStart() {
+    const focused = document.activeElement;
+    if (focused === null || focused === document.body) this.focusKeys();
+  }
+
   // Whether a key goes to the program: not while one of the page's own
   // controls (a button, the text field) has the focus.
   keysForProgram(event) {
@@ -217,9 +226,10 @@ class PageHost {
   // What the first screen does not need waits until it is up, so that the
   // start does not share its time: the zip library (about as long to start as
   // drawing a screen), the iCalendar library, the storage's staying, the files
-  // kept for offline use.
+  // kept for offline use, the screen's focus.
   afterFirstScreen() {
     this.firstScreenUp = true;
+    this.focusKeysAtStart();
     this.sayLastMessage();
     this.zipLibrary();
     icalLibrary().catch(() => {}); // said by the export or import that needs it
@@ -613,7 +623,6 @@ function startDayvane() {
     page.say('Dayvane stopped: ' + what);
     page.view.alert('Dayvane stopped: ' + what);
   };
-  page.focusKeys();
 }
 
 // Runs the program once this tab holds the browser's lock for the folder: a
@@ -634,6 +643,7 @@ function runAlone(page, run) {
       return;
     }
     page.waitForOtherTab(true);
+    page.focusKeysAtStart();
     navigator.locks.request('dayvane-' + page.dbName, () => {
       page.waitForOtherTab(false);
       run(readStoredFolder(page.dbName, start.opening));
