@@ -51,30 +51,30 @@ std::array<const std::string*, 7> fieldsOf(const Contact& c) {
     return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
 }
 
+// Takes the record's fields into the state.
+bool readRecord(Record& r, CardsState& state) {
+    if (r[0] == "vdir" && r.size() == 2) {
+        state.vdir = r[1];
+        return true;
+    }
+    if (r[0] != "card" || r.size() != 15 || !usableItemName(r[1])) return false;
+    KnownCard k{std::move(r[2]), 0, 0, r[4] == "1", std::move(r[5]), {}};
+    k.card.company = r[6] == "1";
+    const std::array<std::string*, 7> fields = fieldsOf(k.card);
+    for (size_t f = 0; f < fields.size(); ++f) *fields[f] = std::move(r[7 + f]);
+    if (!parseHash(r[3], k.hash) || !parseHash(r[14], k.signature)) return false;
+    state.files[r[1]] = std::move(k);
+    return true;
+}
+
 FileResult loadState(const std::string& path, CardsState& state) {
     state = {};
     std::string text;
     bool missing = false;
     if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
-    std::vector<Record> records;
     int line = 0;
-    bool ok = parseRecords(text, StateHeader, records, line);
-    for (size_t i = 0; ok && i < records.size(); ++i) {
-        const Record& r = records[i];
-        line = static_cast<int>(i) + 2;
-        if (r[0] == "vdir" && r.size() == 2) {
-            state.vdir = r[1];
-        } else if (r[0] == "card" && r.size() == 15 && usableItemName(r[1])) {
-            KnownCard k{r[2], 0, 0, r[4] == "1", r[5], {}};
-            k.card.company = r[6] == "1";
-            const std::array<std::string*, 7> fields = fieldsOf(k.card);
-            for (size_t f = 0; f < fields.size(); ++f) *fields[f] = r[7 + f];
-            ok = parseHash(r[3], k.hash) && parseHash(r[14], k.signature);
-            state.files[r[1]] = std::move(k);
-        } else {
-            ok = false;
-        }
-    }
+    const bool ok =
+        readRecords(text, StateHeader, line, [&](Record& r) { return readRecord(r, state); });
     if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
     return {};
 }

@@ -167,14 +167,10 @@ FileResult loadState(const std::string& path, EventsState& state) {
     std::string text;
     bool missing = false;
     if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
-    std::vector<Record> records;
     int line = 0;
     ShownDay* day = nullptr;
-    bool ok = parseRecords(text, StateHeader, records, line);
-    for (size_t i = 0; ok && i < records.size(); ++i) {
-        line = static_cast<int>(i) + 2;
-        ok = readRecord(records[i], state, day);
-    }
+    const bool ok =
+        readRecords(text, StateHeader, line, [&](Record& r) { return readRecord(r, state, day); });
     if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
     return {};
 }
