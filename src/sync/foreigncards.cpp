@@ -63,7 +63,7 @@ bool readRecord(Record& r, CardsState& state) {
     const std::array<std::string*, 7> fields = fieldsOf(k.card);
     for (size_t f = 0; f < fields.size(); ++f) *fields[f] = std::move(r[7 + f]);
     if (!parseHash(r[3], k.hash) || !parseHash(r[14], k.signature)) return false;
-    state.files[r[1]] = std::move(k);
+    state.files.insert_or_assign(state.files.end(), r[1], std::move(k));  // written in order
     return true;
 }
 

@@ -128,11 +128,11 @@ bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
         const std::optional<long> hidden = number(r[4], 1000000);
         if (!parseHash(r[3], f.hash) || !parseHash(r[6], f.signature) || !hidden) return false;
         f.notShown = static_cast<int>(*hidden);
-        s.files[r[1]] = f;
+        s.files.insert_or_assign(s.files.end(), r[1], f);  // written in order: at the end
     } else if (r[0] == "day" && r.size() == 2) {
         const std::optional<CivilDay> d = dayOfKey(r[1]);
         if (!d) return false;
-        day = &s.days[*d];
+        day = &s.days.try_emplace(s.days.end(), *d)->second;
     } else if (r[0] == "line" && r.size() == 2 && day != nullptr &&
                day->lines.size() < NoteLineCount) {
         day->lines.push_back(std::move(r[1]));
