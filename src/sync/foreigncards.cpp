@@ -69,14 +69,7 @@ bool readRecord(Record& r, CardsState& state) {
 
 FileResult loadState(const std::string& path, CardsState& state) {
     state = {};
-    std::string text;
-    bool missing = false;
-    if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
-    int line = 0;
-    const bool ok =
-        readRecords(text, StateHeader, line, [&](Record& r) { return readRecord(r, state); });
-    if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
-    return {};
+    return readStateRecords(path, StateHeader, [&](Record& r) { return readRecord(r, state); });
 }
 
 std::string stateText(const CardsState& s) {
@@ -166,36 +159,14 @@ private:
     }
 
     SyncFailure readVdir() {
-        std::vector<VdirEntry> entries;
-        if (FileResult r = listVdir(places_.vdir, ".vcf", entries); !r.ok)
-            return {StatusMissing, r.error};
-        for (const VdirEntry& entry : entries) listed_.push_back(entry.name);
-        for (const VdirEntry& entry : entries) {
-            const std::string& name = entry.name;
-            if (!usableItemName(name)) continue;
-            VdirCard file;
-            file.signature = entry.signature;
-            const auto known = state_.files.find(name);
-            if (known != state_.files.end() && known->second.signature == entry.signature) {
-                file.hash = known->second.hash;
-                file.changed = false;
-                vdir_.emplace(name, std::move(file));
-                continue;
-            }
-            if (SyncFailure f = readForeignFile(places_.vdir, name, file)) return f;
-            const bool same = known != state_.files.end() && known->second.hash == file.hash;
-            if (!same && own_.unchanged(name, file.hash)) continue;  // the other part's
-            if (!same) {
-                file.view = viewOfVCard(file.text);
-                if (!file.view.valid && known == state_.files.end()) continue;  // not ours
-                if (file.view.valid && known == state_.files.end() &&
-                    (isOwnCardUidText(file.view.uid) || file.view.uid.empty()))
-                    continue;  // the organiser's own (or an item the other part reports)
-            }
-            file.changed = !same;
-            vdir_.emplace(name, std::move(file));
-        }
-        return {};
+        const auto parse = [](VdirCard& file) {
+            file.view = viewOfVCard(file.text);
+            // A vCard without a UID is one the other part reports.
+            return ParsedForeign{file.view.valid,
+                                 isOwnCardUidText(file.view.uid) || file.view.uid.empty()};
+        };
+        return readForeignVdir(places_.vdir, ".vcf", state_.files, true, own_, parse, listed_,
+                               vdir_);
     }
 
     // Each known vCard's card in the list now: an equal card first, then the
@@ -408,14 +379,7 @@ private:
                  "the other version is " +
                  kept);
         }
-        std::map<std::string, uint64_t> signatures;
-        if (FileResult r = writeItems(places_.vdir, ".vcf", writes_, deletions_, signatures); !r.ok)
-            return {StatusCannotWrite, r.error};
-        for (const auto& [name, signature] : signatures) {
-            const auto f = next_.files.find(name);
-            if (f != next_.files.end() && writes_.count(name) != 0) f->second.signature = signature;
-        }
-        return {};
+        return writeForeignItems(places_.vdir, ".vcf", writes_, deletions_, next_.files);
     }
 
     SyncFailure saveState() {

@@ -125,6 +125,8 @@ FileResult readStateFile(const std::string& path, std::string& text, bool& missi
     return readWholeFile(path, text);
 }
 
+namespace {
+
 bool readRecords(std::string_view text, std::string_view header, int& line,
                  const std::function<bool(Record&)>& take) {
     line = 1;
@@ -155,4 +157,17 @@ bool readRecords(std::string_view text, std::string_view header, int& line,
         if (!take(record)) return false;
     }
     return !first;
+}
+
+}  // namespace
+
+FileResult readStateRecords(const std::string& path, std::string_view header,
+                            const std::function<bool(Record&)>& take) {
+    std::string text;
+    bool missing = false;
+    if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
+    int line = 0;
+    if (!readRecords(text, header, line, take))
+        return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
+    return {};
 }

@@ -26,8 +26,9 @@ void appendRecord(std::string& text, std::initializer_list<std::string_view> fie
 // Reads a whole state file into text: a missing file is empty text; a file that
 // is not regular or larger than the bound is refused with the reason.
 FileResult readStateFile(const std::string& path, std::string& text, bool& missing);
-// Reads the records after the header, one at a time into the same Record, and
-// gives each to take. False when the header is not that one, a field's escape
-// is broken, or take refuses the record (line says which).
-bool readRecords(std::string_view text, std::string_view header, int& line,
-                 const std::function<bool(Record&)>& take);
+// Reads a state file's records after its header, one at a time into the same
+// Record, and gives each to take. A missing file has none; a file whose header
+// is not that one, with a broken escape, or with a record take refuses fails,
+// naming its line.
+FileResult readStateRecords(const std::string& path, std::string_view header,
+                            const std::function<bool(Record&)>& take);
