@@ -79,13 +79,17 @@ PY
 # The figures of the rounds, one a line: wall or processor time (user + system).
 wall() { awk '{ print $1 }' "$1"; }
 cpu() { awk '{ print $2 + $3 }' "$1"; }
+user() { awk '{ print $2 }' "$1"; }
+system() { awk '{ print $3 }' "$1"; }
+# "(user N ms, system M ms)": the medians of the two parts of the processor time.
+parts() { echo "(user $(user "$1" | median) ms, system $(system "$1" | median) ms)"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 least() { sort -n | head -n 1; }
-line() {  # line NAME VALUE UNIT TARGET
+line() {  # line NAME VALUE UNIT TARGET [DETAIL]
     local verdict=-
     if [ "$4" != - ]; then [ "$2" -le "$4" ] && verdict=PASS || verdict=FAIL; fi
-    printf '%s\t%s %s\t%s\t%s\n' "$1" "$2" "$3" "$([ "$4" = - ] && echo - || echo "<= $4 $3")" \
-        "$verdict"
+    printf '%s\t%s %s%s\t%s\t%s\n' "$1" "$2" "$3" "${5:+ $5}" \
+        "$([ "$4" = - ] && echo - || echo "<= $4 $3")" "$verdict"
 }
 
 did_nothing() {  # did_nothing WHICH: the last report says the sync carried nothing
@@ -110,10 +114,12 @@ fresh
 shown=$(grep -c . <(ls "$work/org" | grep '^[0-9]*\.dat$') || true)
 echo "# $shown noted days; $(grep '^not shown' "$work/report" || echo 'all shown')" >&2
 line "sync of 5000 events and 2000 vCards of a phone, first" "$(wall "$work/first" | median)" ms 2000
-line "the same, nothing changed: processor time" "$(cpu "$work/unchanged" | median)" ms 200
+line "the same, nothing changed: processor time" "$(cpu "$work/unchanged" | median)" ms 200 \
+    "$(parts "$work/unchanged")"
 line "the same, nothing changed: wall time at best" "$(wall "$work/unchanged" | least)" ms 200
 line "the same, nothing changed: wall time" "$(wall "$work/unchanged" | median)" ms -
 line "the sync right after the first (it backs up what that wrote): wall time" \
     "$(wall "$work/second" | median)" ms -
-line "the sync right after the first: processor time" "$(cpu "$work/second" | median)" ms -
+line "the sync right after the first: processor time" "$(cpu "$work/second" | median)" ms - \
+    "$(parts "$work/second")"
 line "peak memory of the first sync" "$(( $(cat "$work/peak") / 1024 ))" MB 60
