@@ -19,6 +19,7 @@ const PAGE_NAMES = {
   readStoredFolder: 'readonly',
   fflate: 'readonly',
   ICAL: 'readonly',
+  icalLibrary: 'readonly',
   DataFolder: 'readonly',
   folderToZip: 'readonly',
   zipToFolder: 'readonly',

@@ -1,34 +1,50 @@
 // bare_window: the least an SDL2 program can do to show a 640 x 350 picture,
 // the yardstick the organiser's window is measured against. The same video-only
-// start, software renderer, window size and streaming texture as the desktop
-// host; it presents one frame, then sleeps in SDL_WaitEvent. A key redraws the
-// picture inverted (so a benchmark can see it answer); closing the window ends it.
+// start, software renderer, scaling (nearest, to a 640 x 480 logical size),
+// window size and streaming texture as the desktop host; it presents one frame,
+// then sleeps in SDL_WaitEvent. A key shows the picture inverted (so a
+// benchmark can see it answer), both pictures made once at the start, so that
+// a key costs only the copy into the texture and the present; closing the
+// window ends it.
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int PictureWidth = 640;
 constexpr int PictureHeight = 350;
+constexpr int ShapeWidth = 640;  // the organiser's logical size: the old monitor's 4:3
+constexpr int ShapeHeight = 480;
 constexpr int WindowWidth = 960;
 constexpr int WindowHeight = 720;
 
-// Vertical bars of the 16 colours, or their inverse.
-void fillPicture(SDL_Texture* texture, bool inverted) {
+// Vertical bars of the 16 colours, or their inverse, in ARGB.
+std::vector<uint32_t> makePicture(bool inverted) {
+    std::vector<uint32_t> picture(size_t(PictureWidth) * PictureHeight);
+    for (int y = 0; y < PictureHeight; ++y) {
+        for (int x = 0; x < PictureWidth; ++x) {
+            uint32_t level = uint32_t(x * 16 / PictureWidth) * 0x111111u;
+            picture[size_t(y) * PictureWidth + size_t(x)] =
+                0xFF000000u | (inverted ? ~level & 0xFFFFFFu : level);
+        }
+    }
+    return picture;
+}
+
+void showPicture(SDL_Texture* texture, const std::vector<uint32_t>& picture) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
         return;
     }
     for (int y = 0; y < PictureHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < PictureWidth; ++x) {
-            uint32_t level = uint32_t(x * 16 / PictureWidth) * 0x111111u;
-            row[x] = 0xFF000000u | (inverted ? ~level & 0xFFFFFFu : level);
-        }
+        std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch, &picture[size_t(y) * PictureWidth],
+                    PictureWidth * sizeof(uint32_t));
     }
     SDL_UnlockTexture(texture);
 }
@@ -46,6 +62,7 @@ int main(int, char**) {
     // Else SDL presents a software renderer's window through a hardware one
     // (a software GL without a GPU), which is neither small nor quick.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
         return 1;
@@ -59,19 +76,20 @@ int main(int, char**) {
             ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 PictureWidth, PictureHeight)
             : nullptr;
-    if (texture == nullptr) {
+    if (texture == nullptr || SDL_RenderSetLogicalSize(renderer, ShapeWidth, ShapeHeight) != 0) {
         std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
     }
+    const std::vector<uint32_t> pictures[2] = {makePicture(false), makePicture(true)};
     bool inverted = false;
-    fillPicture(texture, inverted);
+    showPicture(texture, pictures[0]);
     present(renderer, texture);
     SDL_Event event;
     while (SDL_WaitEvent(&event) != 0 && event.type != SDL_QUIT) {
         if (event.type == SDL_KEYDOWN) {
             inverted = !inverted;
-            fillPicture(texture, inverted);
+            showPicture(texture, pictures[inverted ? 1 : 0]);
             present(renderer, texture);
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             present(renderer, texture);

@@ -1,8 +1,13 @@
 'use strict';
 // The web page's figures, one line each: figure, measured, target, verdict
-// (tab-separated). Called by web_bench.sh with the built page's folder.
+// (tab-separated). Called by web_bench.sh with the built page's folder:
+//     node bench/web_bench.js PAGE [OTHER_PAGE...]
+// Other built pages (an earlier version, a trial) are loaded in the same
+// turns, so that their first frames are measured under the same load; their
+// lines carry no verdict.
 
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
@@ -37,8 +42,8 @@ function median(values) {
 
 // From the start of loading to the last frame before the page first waits for
 // a key: the calendar, complete (checked against the replay host's snapshot).
-async function firstCompleteFrame(browser, server, shots) {
-  const page = await web.openPage(browser, server);
+async function firstCompleteFrame(browser, url, shots) {
+  const page = await web.openPage(browser, {url});
   const differing = await web.canvasDiffersFrom(page, shots, 'calendar');
   if (differing !== 0) throw new Error('the first settled frame is not the calendar');
   const times = await page.evaluate(() => window.dayvane.state.presentTimes);
@@ -59,11 +64,11 @@ window.firstFrameMs = performance.now();
 </script></body></html>
 `;
 
-async function floorFrame(browser, server) {
+async function floorFrame(browser, url) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({width: 960, height: 760});
-  await page.goto(server.url + 'floor.html');
+  await page.goto(url + 'index.html');
   const ms = await page.evaluate(() => window.firstFrameMs);
   await context.close();
   return ms;
@@ -101,32 +106,42 @@ function serveInChild(folder) {
 
   const work = web.tempFolder('dayvane-web-bench-');
   const shots = web.runReplay(path.join(work, 'data'), '{shot calendar}', path.join(work, 'shots'));
-  // One server for both pages, in a process of its own as `./run web` runs it,
-  // so that the browser's driver here never holds up its answers.
+  // One server for the floor and the pages (each in a folder of its own), in a
+  // process of its own as `./run web` runs it, so that the browser's driver
+  // here never holds up its answers.
   const served = path.join(work, 'served');
-  fs.cpSync(folder, served, {recursive: true});
-  fs.writeFileSync(path.join(served, 'floor.html'), FLOOR_PAGE);
+  const pages = [folder, ...process.argv.slice(3).map((other) => path.resolve(other))];
+  pages.forEach((page, i) => fs.cpSync(page, path.join(served, 'page' + i), {recursive: true}));
+  fs.writeFileSync(path.join(served, 'index.html'), FLOOR_PAGE); // the server's own page
   const server = await serveInChild(served);
-  const floorServer = server;
+  const urls = pages.map((page, i) => `${server.url}page${i}/`);
   const browser = await web.launchBrowser();
   try {
     // The browser's own start, not counted.
-    await floorFrame(browser, floorServer);
-    await firstCompleteFrame(browser, server, shots);
+    await floorFrame(browser, server.url);
+    for (const url of urls) await firstCompleteFrame(browser, url, shots);
     const floor = [];
-    const times = [];
+    const times = pages.map(() => []);
     for (let i = 0; i < LOADS; ++i) {
-      floor.push(await floorFrame(browser, floorServer));
-      times.push(await firstCompleteFrame(browser, server, shots));
+      floor.push(await floorFrame(browser, server.url));
+      for (const [n, url] of urls.entries()) {
+        times[n].push(await firstCompleteFrame(browser, url, shots));
+      }
     }
-    const ratio = median(times) / median(floor);
-    line(
-      `web first complete calendar frame after load, against a page of one canvas, in turns ` +
-        `(median of ${LOADS}: ${median(times).toFixed(0)} ms and ${median(floor).toFixed(0)} ms)`,
-      `${ratio.toFixed(2)} x`,
-      `<= ${MAX_FIRST_FRAME_RATIO} x`,
-      ratio <= MAX_FIRST_FRAME_RATIO,
-    );
+    const load = os.loadavg().map((average) => average.toFixed(0));
+    for (const [n, page] of pages.entries()) {
+      const ratio = median(times[n]) / median(floor);
+      line(
+        `web first complete calendar frame after load` +
+          (n === 0 ? '' : ` of ${page}`) +
+          `, against a page of one canvas, in turns ` +
+          `(median of ${LOADS}: ${median(times[n]).toFixed(0)} ms and ` +
+          `${median(floor).toFixed(0)} ms; load average ${load.join(' ')})`,
+        `${ratio.toFixed(2)} x`,
+        `<= ${MAX_FIRST_FRAME_RATIO} x`,
+        n === 0 ? ratio <= MAX_FIRST_FRAME_RATIO : null,
+      );
+    }
   } finally {
     await browser.close();
     server.child.kill();

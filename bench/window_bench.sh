@@ -2,7 +2,10 @@
 # The desktop window against the bare SDL2 window: start, memory, idle and
 # key to pixels, under a private Xvfb server whose framebuffer the probe reads.
 # Called by bench/run with the build folder; BENCH_QUICK=1 shortens the idle
-# period and the number of keys.
+# period and the number of keys. WINDOW_BENCH_ALSO names more programs (another
+# build's dayvane, say) whose keys are timed in the same turns and shown beside,
+# not judged. Arguments are passed on to window_probe (--starts 0 --idle 0
+# times the keys alone).
 set -euo pipefail
 build=${BENCH_BUILD:?}
 work=$(mktemp -d)
@@ -19,10 +22,14 @@ else
     probe_options=(--starts 7 --idle 60 --keys 300)
 fi
 
-mkdir -p "$work/fb" "$work/data" "$work/xdg"
+# shellcheck disable=SC2206
+also=(${WINDOW_BENCH_ALSO:-})
+width=$((960 * (2 + ${#also[@]})))  # the windows side by side
+
+mkdir -p "$work/fb" "$work/data"
 cp "$build/KUVA.frc" "$work/data/"
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -fbdir "$work/fb" -screen 0 1920x768x24 -br -nolisten tcp \
+Xvfb -displayfd "$displayfd" -fbdir "$work/fb" -screen 0 "${width}x768x24" -br -nolisten tcp \
     -noreset 2>"$work/xvfb.log" &
 xvfb=$!
 display=
@@ -31,6 +38,6 @@ for _ in $(seq 100); do
 done
 [ -n "$display" ] || { echo "window_bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
-DISPLAY=":$display" XDG_DATA_HOME="$work/xdg" "$build/window_probe" \
+DISPLAY=":$display" "$build/window_probe" \
     --fb "$work/fb/Xvfb_screen0" --dir "$work/data" "${probe_options[@]}" \
-    "$build/bare_window" "$build/dayvane"
+    "$@" "$build/bare_window" "$build/dayvane" "${also[@]}"

@@ -1,31 +1,37 @@
-// window_probe: measures two window programs side by side under one Xvfb
-// server, by watching the server's framebuffer (the XWD file Xvfb keeps with
-// -fbdir) rather than trusting anything the programs say about themselves.
+// window_probe: measures window programs side by side under one Xvfb server,
+// by watching the server's framebuffer (the XWD file Xvfb keeps with -fbdir)
+// and its damage reports rather than trusting anything the programs say about
+// themselves.
 //
 //   window_probe --fb FILE --dir DIR [--starts N] [--idle SECONDS] [--keys N]
-//                BASELINE PROGRAM
+//                BASELINE PROGRAM [OTHER...]
 //
-// DISPLAY names the server. Both programs start in DIR. It prints one line a
-// figure, tab-separated: figure, measured, target, verdict.
+// DISPLAY names the server. The programs start in DIR, each with a data folder
+// of its own. It prints one line a figure, tab-separated: figure, measured,
+// target, verdict. A count of 0 leaves that part out.
 //
 // Start: from fork to the first moment the screen shows what it shows once it
 // has settled (no change for a second), so a blank or half-drawn frame first
 // does not count as started. Memory: VmRSS once settled. Idle: wake-ups (the
 // voluntary context switches: a preemption, which the load of the machine
-// causes, is no wake-up) and CPU time of all threads over the idle period, both
-// programs running at once. Key to pixels: an XTest key press until the
-// framebuffer first changes, the two programs' windows side by side and
-// taking turns key by key, so that both see the same load.
+// causes, is no wake-up) and CPU time of all threads over the idle period,
+// BASELINE and PROGRAM running at once. Key to pixels: an XTest key press until
+// the server reports the window drawn on (X DAMAGE) with pixels changed on the
+// screen, that is until the whole new frame is shown; the windows side by side
+// and taking turns key by key, so that all see the same load. The OTHER
+// programs' keys (another build of PROGRAM, say) are shown, not judged.
 
 #include <X11/XWDFile.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -129,12 +135,21 @@ struct Options {
     int keys = 200;
     std::string baseline;
     std::string program;
+    std::vector<std::string> others;  // shown beside the program, not judged
 };
 
+// Each program gets a data folder of its own (XDG_DATA_HOME under DIR), kept
+// from one start to the next, so that two builds of the organiser do not find
+// each other's lock.
 pid_t launch(const std::string& path, const std::string& dir) {
+    static std::vector<std::string> programs;
+    auto known = std::find(programs.begin(), programs.end(), path);
+    if (known == programs.end()) known = programs.insert(programs.end(), path);
+    std::string home = dir + "/home" + std::to_string(known - programs.begin());
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
@@ -276,20 +291,60 @@ void pressKey(Display* display, KeyCode key) {
     XFlush(display);
 }
 
-// ms from a key press to the first changed pixel; a negative value when
-// nothing changed within the limit.
-double keyToPixels(Display* display, Framebuffer& screen, KeyCode key) {
-    screen.changed();
-    Clock::time_point start = Clock::now();
-    pressKey(display, key);
-    while (!screen.changed()) {
-        if (Clock::now() - start > KeyLimit) return -1;
-        std::this_thread::sleep_for(PollGap);
+// The windows' damage as the server reports it: an event for each drawing on
+// a window. The server sends it after the drawing, so unlike the framebuffer,
+// which shows a frame row by row as it is written, it says when the whole frame
+// is on the screen, wherever in the window the frame's changes lie.
+class DamageWatch {
+public:
+    explicit DamageWatch(Display* display) : display_(display) {
+        int errorBase = 0;
+        if (!XDamageQueryExtension(display, &eventBase_, &errorBase)) {
+            fail("the X server has no DAMAGE extension");
+        }
     }
-    double ms = msSince(start, Clock::now());
-    waitQuiet(screen, KeyQuiet);
-    return ms;
-}
+    DamageWatch(const DamageWatch&) = delete;
+    DamageWatch& operator=(const DamageWatch&) = delete;
+
+    void watch(Window window) {
+        damages_.push_back(XDamageCreate(display_, window, XDamageReportRawRectangles));
+    }
+
+    // Drops the reports the server has sent so far; says how many there were.
+    int drain() {
+        XSync(display_, False);
+        int reports = 0;
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            reports += event.type == eventBase_ + XDamageNotify ? 1 : 0;
+        }
+        return reports;
+    }
+
+    // Waits until the window is reported drawn on, or the time is up; false then.
+    bool waitForDamage(Window window, Clock::time_point until) {
+        for (;;) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == eventBase_ + XDamageNotify &&
+                    reinterpret_cast<XDamageNotifyEvent&>(event).drawable == window) {
+                    return true;
+                }
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd connection = {ConnectionNumber(display_), POLLIN, 0};
+            (void)poll(&connection, 1, int(left.count()) + 1);
+        }
+    }
+
+private:
+    Display* display_;
+    int eventBase_ = 0;
+    std::vector<Damage> damages_;
+};
 
 // A program's window as the keys reach it: Right and Left in turns, Right
 // first unless it changes nothing (a cursor at the end of a row); after a key
@@ -301,57 +356,114 @@ struct KeyTarget {
     std::vector<double> latencies;
 };
 
-void focus(Display* display, Framebuffer& screen, Window window) {
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
-    waitQuiet(screen, KeyQuiet);
-}
+// Keys to the windows under the one display, each timed to its frame.
+class KeyBench {
+public:
+    KeyBench(Display* display, Framebuffer& screen)
+        : display_(display), screen_(screen), damage_(display) {}
 
-KeyTarget keyTarget(Display* display, Framebuffer& screen, pid_t pid) {
-    KeyTarget target;
-    target.window = windowOf(display, pid);
-    if (target.window == 0) fail("cannot find the window of process " + std::to_string(pid));
-    focus(display, screen, target.window);
-    KeyCode right = XKeysymToKeycode(display, XK_Right);
-    KeyCode left = XKeysymToKeycode(display, XK_Left);
-    target.keys[0] = left;
-    target.keys[1] = right;
-    if (keyToPixels(display, screen, right) < 0) {
-        if (keyToPixels(display, screen, left) < 0) {
-            fail("the window of process " + std::to_string(pid) + " does not answer the arrows");
+    KeyTarget target(pid_t pid) {
+        KeyTarget target;
+        target.window = windowOf(display_, pid);
+        if (target.window == 0) fail("cannot find the window of process " + std::to_string(pid));
+        damage_.watch(target.window);
+        focus(target.window);
+        KeyCode right = XKeysymToKeycode(display_, XK_Right);
+        KeyCode left = XKeysymToKeycode(display_, XK_Left);
+        target.keys[0] = left;
+        target.keys[1] = right;
+        if (keyToFrame(target.window, right) < 0) {
+            if (keyToFrame(target.window, left) < 0) {
+                fail("the window of process " + std::to_string(pid) +
+                     " does not answer the arrows");
+            }
+            std::swap(target.keys[0], target.keys[1]);
         }
-        std::swap(target.keys[0], target.keys[1]);
+        return target;
     }
-    return target;
-}
 
-void pressNext(Display* display, Framebuffer& screen, KeyTarget& target) {
-    focus(display, screen, target.window);
-    double ms = keyToPixels(display, screen, target.keys[target.pressed++ % 2]);
-    if (ms < 0) fail("a key changed nothing on the screen");
-    target.latencies.push_back(ms);
-}
+    void pressNext(KeyTarget& target) {
+        focus(target.window);
+        double ms = keyToFrame(target.window, target.keys[target.pressed++ % 2]);
+        if (ms < 0) fail("a key changed nothing on the screen");
+        target.latencies.push_back(ms);
+    }
 
-// Latencies of count keys to each of the two windows, taken in turns (which
-// goes first alternating), so that a change in the machine's load falls on both.
-void keyLatencies(Display* display, Framebuffer& screen, KeyTarget& a, KeyTarget& b, int count) {
+private:
+    // A window that redraws on losing or gaining the focus has done so before
+    // its key is pressed: that redraw is not the key's.
+    void focus(Window window) {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        waitForQuiet();
+    }
+
+    // Until neither the pixels nor the windows' damage have changed for a while.
+    void waitForQuiet() {
+        Clock::time_point lastChange = Clock::now();
+        while (Clock::now() - lastChange < KeyQuiet) {
+            if (damage_.drain() > 0 || screen_.changed()) lastChange = Clock::now();
+            std::this_thread::sleep_for(PollGap);
+        }
+    }
+
+    // ms from a key press to the server's report that the window was drawn on
+    // with pixels that differ from before the key; a negative value when
+    // nothing changed within the limit. Drawing that changes no pixel (a
+    // window redrawn as it was) is passed over.
+    double keyToFrame(Window window, KeyCode key) {
+        damage_.drain();
+        screen_.changed();
+        Clock::time_point start = Clock::now();
+        pressKey(display_, key);
+        for (;;) {
+            if (!damage_.waitForDamage(window, start + KeyLimit)) return -1;
+            Clock::time_point drawn = Clock::now();
+            if (screen_.changed()) {
+                waitForQuiet();
+                return msSince(start, drawn);
+            }
+        }
+    }
+
+    Display* display_;
+    Framebuffer& screen_;
+    DamageWatch damage_;
+};
+
+// Latencies of count keys to each window, the windows taking turns key by key
+// (which goes first rotating), so that a change in the machine's load falls on
+// them all.
+void keyLatencies(KeyBench& bench, std::vector<KeyTarget>& targets, int count) {
     for (int i = 0; i < count; ++i) {
-        KeyTarget& first = i % 2 == 0 ? a : b;
-        KeyTarget& second = i % 2 == 0 ? b : a;
-        pressNext(display, screen, first);
-        pressNext(display, screen, second);
+        for (size_t turn = 0; turn < targets.size(); ++turn) {
+            bench.pressNext(targets[(size_t(i) + turn) % targets.size()]);
+        }
     }
 }
 
-// Puts the two windows side by side, so that each shows all it draws.
-void sideBySide(Display* display, Framebuffer& screen, pid_t left, pid_t right) {
-    Window windows[2] = {windowOf(display, left), windowOf(display, right)};
-    for (int i = 0; i < 2; ++i) {
-        if (windows[i] == 0) fail("cannot find a window to move");
-        XMoveWindow(display, windows[i], i * WindowWidth, 0);
-    }
+// Moves a program's window to its place in the row of windows on the screen,
+// where it shows all it draws.
+void place(Display* display, Framebuffer& screen, pid_t pid, int slot) {
+    Window window = windowOf(display, pid);
+    if (window == 0) fail("cannot find a window to move");
+    XMoveWindow(display, window, slot * WindowWidth, 0);
     XSync(display, False);
     waitQuiet(screen, std::chrono::milliseconds(300));
+}
+
+// Starts the programs one by one, each window put in its place as soon as it
+// has settled, from the ends of the row inwards, so that the next window (which
+// opens in the middle of the screen) never opens over a window that looks the
+// same as its own and so changes nothing: two builds of the organiser would.
+std::vector<pid_t> startSideBySide(Display* display, Framebuffer& screen,
+                                   const std::vector<std::string>& paths, const std::string& dir) {
+    std::vector<pid_t> pids;
+    int left = 0, right = int(paths.size()) - 1;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        pids.push_back(startAndSettle(screen, paths[i], dir).pid);
+        place(display, screen, pids.back(), i % 2 == 0 ? left++ : right--);
+    }
+    return pids;
 }
 
 double quantile(std::vector<double> values, double q) {
@@ -388,34 +500,28 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--dir") {
             options.dir = value();
         } else if (arg == "--starts") {
-            options.starts = std::max(1, std::atoi(value().c_str()));
+            options.starts = std::max(0, std::atoi(value().c_str()));
         } else if (arg == "--idle") {
-            options.idleSeconds = std::max(1, std::atoi(value().c_str()));
+            options.idleSeconds = std::max(0, std::atoi(value().c_str()));
         } else if (arg == "--keys") {
-            options.keys = std::max(1, std::atoi(value().c_str()));
+            options.keys = std::max(0, std::atoi(value().c_str()));
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2 || options.fb.empty() || options.dir.empty()) {
+    if (positional.size() < 2 || options.fb.empty() || options.dir.empty()) {
         fail(
             "usage: window_probe --fb FILE --dir DIR [--starts N] [--idle S] [--keys N] "
-            "BASELINE PROGRAM");
+            "BASELINE PROGRAM [OTHER...]");
     }
     options.baseline = positional[0];
     options.program = positional[1];
+    options.others.assign(positional.begin() + 2, positional.end());
     return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options = parseOptions(argc, argv);
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) fail("cannot open the display");
-    Framebuffer screen(options.fb);
-
-    // Start and memory, the two programs taking turns.
+// Start and memory, the two programs taking turns.
+void measureStarts(Framebuffer& screen, const Options& options) {
     std::vector<double> starts[2], rss[2];
     const std::string* paths[2] = {&options.baseline, &options.program};
     for (int round = 0; round < options.starts; ++round) {
@@ -434,14 +540,13 @@ int main(int argc, char** argv) {
     row("resident memory once started, MB",
         format("%.1f vs bare %.1f: %.2fx", rssProgram, rssBare, rssProgram / rssBare),
         "<= 1.2x bare", verdict(rssProgram <= 1.2 * rssBare));
+}
 
-    // Idle, both at once, side by side.
-    Running bare = startAndSettle(screen, options.baseline, options.dir);
-    Running program = startAndSettle(screen, options.program, options.dir);
-    sideBySide(display, screen, bare.pid, program.pid);
-    Activity bareBefore = activityOf(bare.pid), programBefore = activityOf(program.pid);
+// Idle, both at once, side by side.
+void measureIdle(const Options& options, pid_t bare, pid_t program) {
+    Activity bareBefore = activityOf(bare), programBefore = activityOf(program);
     std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
-    Activity bareAfter = activityOf(bare.pid), programAfter = activityOf(program.pid);
+    Activity bareAfter = activityOf(bare), programAfter = activityOf(program);
     double seconds = options.idleSeconds;
     double wakeups = double(programAfter.wakeups - programBefore.wakeups) / seconds;
     double bareWakeups = double(bareAfter.wakeups - bareBefore.wakeups) / seconds;
@@ -454,21 +559,49 @@ int main(int argc, char** argv) {
         "<= 0.05", verdict(wakeups <= 0.05));
     row("idle CPU, ms a minute" + over, format("%.2f (bare %.2f)", cpu, bareCpu), "<= 10",
         verdict(cpu <= 10));
+}
 
-    // Key to pixels, the two windows taking turns.
-    KeyTarget programKeys = keyTarget(display, screen, program.pid);
-    KeyTarget bareKeys = keyTarget(display, screen, bare.pid);
-    keyLatencies(display, screen, programKeys, bareKeys, options.keys);
-    stop(program.pid);
-    stop(bare.pid);
+void keyRows(const std::string& name, const KeyTarget& keys, const KeyTarget& bare, bool judged) {
     // The median is judged; the p99 is shown, as the few slowest keys of a few
     // hundred are the machine's moments more than either program's.
-    double ms = quantile(programKeys.latencies, 0.5), bareMs = quantile(bareKeys.latencies, 0.5);
-    row("key to pixels median, ms", format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs),
-        "<= 1.05x bare", verdict(ms <= 1.05 * bareMs));
-    ms = quantile(programKeys.latencies, 0.99), bareMs = quantile(bareKeys.latencies, 0.99);
-    row("key to pixels p99, ms", format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs), "-",
-        "-");
+    double ms = quantile(keys.latencies, 0.5), bareMs = quantile(bare.latencies, 0.5);
+    row("key to pixels median, ms" + name,
+        format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs), judged ? "<= 1.05x bare" : "-",
+        judged ? verdict(ms <= 1.05 * bareMs) : "-");
+    ms = quantile(keys.latencies, 0.99), bareMs = quantile(bare.latencies, 0.99);
+    row("key to pixels p99, ms" + name, format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs),
+        "-", "-");
+}
+
+// Key to pixels, the windows taking turns: the bare window, the program, the others.
+void measureKeys(Display* display, Framebuffer& screen, const Options& options,
+                 const std::vector<pid_t>& pids) {
+    KeyBench bench(display, screen);
+    std::vector<KeyTarget> targets;
+    targets.reserve(pids.size());
+    for (pid_t pid : pids) targets.push_back(bench.target(pid));
+    keyLatencies(bench, targets, options.keys);
+    keyRows("", targets[1], targets[0], true);
+    for (size_t i = 2; i < targets.size(); ++i) {
+        keyRows(" (" + options.others[i - 2] + ")", targets[i], targets[0], false);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parseOptions(argc, argv);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) fail("cannot open the display");
+    Framebuffer screen(options.fb);
+
+    if (options.starts > 0) measureStarts(screen, options);
+    std::vector<std::string> paths = {options.baseline, options.program};
+    paths.insert(paths.end(), options.others.begin(), options.others.end());
+    std::vector<pid_t> pids = startSideBySide(display, screen, paths, options.dir);
+    if (options.idleSeconds > 0) measureIdle(options, pids[0], pids[1]);
+    if (options.keys > 0) measureKeys(display, screen, options, pids);
+    for (pid_t pid : pids) stop(pid);
     XCloseDisplay(display);
     return 0;
 }

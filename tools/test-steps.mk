@@ -31,6 +31,12 @@ else \
 fi
 endef
 
+# The three C++ builds keep line tables only (-g1): every backtrace of the
+# sanitizers, a failed test or a debugger still names the function, file and
+# line, while the full debug information of each local variable would make
+# about a third of the normal build's compile time. (The compiler makes the
+# same code either way.)
+LINES_ONLY := -g1
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 300
 
@@ -49,13 +55,18 @@ $(DONE):
 	@mkdir -p $@
 
 # The normal build: RelWithDebInfo with the benchmark's programs. What the web
-# page's build and tests need of it comes first: the picture (build/KUVA.frc),
-# the replay host and dayvane-data.
+# page needs of it comes first, as the web page's build and tests are the
+# longest chain of steps: the picture (build/KUVA.frc) its build embeds, then
+# the replay host and dayvane-data its tests run. (One build folder takes one
+# build at a time, so these are steps one after the other.)
 $(DONE)/normal-configure: | $(DONE)
 	@$(call step,normal-configure,cmake -S . -B build -DDAYVANE_WERROR=ON \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_BENCH=ON)
-$(DONE)/web-needs: $(DONE)/normal-configure
-	+@$(call step,web-needs,cmake --build build --target picture dayvane-replay dayvane-data)
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_BENCH=ON \
+	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(LINES_ONLY) -DNDEBUG")
+$(DONE)/picture: $(DONE)/normal-configure
+	+@$(call step,picture,cmake --build build --target picture)
+$(DONE)/web-needs: $(DONE)/picture
+	+@$(call step,web-needs,cmake --build build --target dayvane-replay dayvane-data)
 $(DONE)/normal-build: $(DONE)/web-needs
 	+@$(call step,normal-build,cmake --build build)
 $(DONE)/normal-tests: $(DONE)/normal-build
@@ -65,7 +76,8 @@ $(DONE)/normal-tests: $(DONE)/normal-build
 # normal build already.
 $(DONE)/sanitize-configure: | $(DONE)
 	@$(call step,sanitize-configure,cmake -S . -B build-sanitize -DDAYVANE_WERROR=ON \
-	    -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_LAYER_CHECKS=OFF)
+	    -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_LAYER_CHECKS=OFF \
+	    "-DCMAKE_CXX_FLAGS_DEBUG=$(LINES_ONLY)")
 $(DONE)/sanitize-build: $(DONE)/sanitize-configure
 	+@$(call step,sanitize-build,$(SANITIZER_ENV) cmake --build build-sanitize)
 $(DONE)/sanitize-tests: $(DONE)/sanitize-build
@@ -75,7 +87,8 @@ $(DONE)/sanitize-tests: $(DONE)/sanitize-build
 # a few seconds.
 $(DONE)/fuzz-configure: | $(DONE)
 	@$(call step,fuzz-configure,CC=clang CXX=clang++ cmake -S . -B build-clang -DDAYVANE_WERROR=ON \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_FUZZ=ON -DDAYVANE_LAYER_CHECKS=OFF)
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_FUZZ=ON -DDAYVANE_LAYER_CHECKS=OFF \
+	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(LINES_ONLY) -DNDEBUG")
 $(DONE)/fuzz-build: $(DONE)/fuzz-configure
 	+@$(call step,fuzz-build,cmake --build build-clang --target fuzz-targets)
 $(DONE)/fuzz-tests: $(DONE)/fuzz-build
@@ -85,7 +98,7 @@ $(DONE)/fuzz-tests: $(DONE)/fuzz-build
 # build's replay host. Its npm packages install while the rest builds.
 $(DONE)/web-npm: | $(DONE)
 	@$(call step,web-npm,source tools/web.sh && web_environment && web_npm_install)
-$(DONE)/web-build: $(DONE)/web-npm $(DONE)/web-needs
+$(DONE)/web-build: $(DONE)/web-npm $(DONE)/picture
 	+@$(call step,web-build,source tools/web.sh && build_web)
 $(DONE)/web-tests: $(DONE)/web-build $(DONE)/web-needs
 	@$(call step,web-tests,source tools/web.sh && web_environment && \
@@ -106,6 +119,6 @@ endif
 ifeq ($(WEB),1)
 $(DONE)/habits: $(DONE)/web-npm
 endif
-	@$(call step,habits,tools/check-habits build)
+	+@$(call step,habits,tools/check-habits build)
 
 .PHONY: all

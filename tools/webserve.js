@@ -34,6 +34,15 @@ function gzipOf(file, stat, data) {
   return packed;
 }
 
+// A version tag for each version of a file (its size and time; weak, as the
+// compressed and the plain answer are the same file), so that a browser that
+// has the file asks whether it changed and gets a short "not modified": the
+// page's files are checked at every load (no-cache), and the service worker's
+// copy of them is made from what the browser has.
+function entityTag(stat) {
+  return `W/"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
+}
+
 function acceptsGzip(request) {
   return /\bgzip\b/.test(request.headers['accept-encoding'] || '');
 }
@@ -55,27 +64,34 @@ function serveFolder(folder, port = 0) {
       response.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (error, data) => {
-      if (error) {
+    fs.stat(file, (statError, stat) => {
+      if (statError || !stat.isFile()) {
         response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
         return;
       }
       const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
+        ETag: entityTag(stat),
         Vary: 'Accept-Encoding',
       };
-      let body = data;
-      if (COMPRESSED.has(path.extname(file)) && acceptsGzip(request)) {
-        try {
-          body = gzipOf(file, fs.statSync(file), data);
-          headers['Content-Encoding'] = 'gzip';
-        } catch {
-          body = data; // gone since it was read: sent as read
-        }
+      if (request.headers['if-none-match'] === headers.ETag) {
+        response.writeHead(304, headers).end();
+        return;
       }
-      response.writeHead(200, headers);
-      response.end(body);
+      fs.readFile(file, (error, data) => {
+        if (error) {
+          response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
+          return;
+        }
+        let body = data;
+        if (COMPRESSED.has(path.extname(file)) && acceptsGzip(request)) {
+          body = gzipOf(file, stat, data);
+          headers['Content-Encoding'] = 'gzip';
+        }
+        response.writeHead(200, headers);
+        response.end(body);
+      });
     });
   });
   return new Promise((resolve, reject) => {

@@ -135,6 +135,9 @@ public:
         if (SyncFailure f = writeCards()) return f;
         if (SyncFailure f = writeVdir()) return f;
         shown.listed = listed_;
+        // The vCards the user deleted are gone from the listing's vdir: the
+        // own cards' part must not look for them.
+        shown.files.insert(deletions_.begin(), deletions_.end());
         for (const auto& [name, known] : next_.files) {
             if (vdir_.count(name) != 0) shown.files.insert(name);
             if (known.shown) shown.cards.push_back(cardForContact(known.card));
@@ -188,7 +191,14 @@ private:
                 }
             if (!found) open.push_back(name);
         }
-        lostCards_ = !open.empty() && list.count == 0;
+        // A card file whose cards are all gone at once (several of them) lost
+        // its file: nothing is deleted for it, the cards go in again (as the
+        // notes do). One card gone is the user's deletion.
+        lostCards_ = open.size() >= 2 && list.count == 0;
+        if (lostCards_)
+            note(
+                "the card file has none of the other clients' cards now: nothing is deleted "
+                "in the vdir, the cards are put in again");
         for (const std::string& name : open) {
             int best = 0;
             size_t at = 0;
@@ -235,6 +245,11 @@ private:
                 ++report_.toVdir.deleted;
                 return;
             }
+            if (wasShown && mine == now_.end()) {  // the card file lost it
+                next.shown = false;
+                added_.emplace_back(name, next);
+                return;
+            }
             if (changedHere && readForeignFile(places_.vdir, name, *file)) {
                 note("not written back " + name + ": it cannot be read");
                 next_.files[name] = known->second;
@@ -256,11 +271,20 @@ private:
         if (!file->view.named) {
             next.reason = "no name";
             ++report_.notShown[next.reason];
-            if (wasShown && mine != now_.end()) removals_.push_back(index_.at(name));
+            if (wasShown && changedHere) {  // the user's change is not lost with the name
+                ++report_.toOrganiser.conflicts;
+                note("conflict " + name +
+                     ": its name was taken out in the vdir but the card was changed here; the "
+                     "card stays as one of the organiser's own");
+            } else if (wasShown && mine != now_.end()) {
+                removals_.push_back(index_.at(name));
+            }
             next_.files[name] = next;
             return;
         }
-        if (!wasShown || deletedHere) {  // new, or changed there after the user deleted it
+        // New, or changed there after its card went (deleted by the user, or
+        // with every card, which deletes nothing there).
+        if (!wasShown || deletedHere || mine == now_.end()) {
             added_.emplace_back(name, next);
             return;
         }

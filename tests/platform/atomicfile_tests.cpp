@@ -61,6 +61,20 @@ WriteResult writeBatch(const std::vector<std::string>& paths) {
     return batch.commit();
 }
 
+// Each file streamed, with its own options, then all renamed as one batch.
+WriteResult writeStreamedBatch(const std::vector<std::string>& paths) {
+    FileBatch batch;
+    for (const std::string& path : paths) {
+        StreamedReplacement out({.mode = 0600, .modified = 86400});
+        WriteResult r = out.begin(path);
+        for (const std::string& piece : Pieces)
+            if (r.ok()) r = out.write(piece);
+        if (r.ok()) r = batch.add(std::move(out));
+        if (!r.ok()) return r;
+    }
+    return batch.commit();
+}
+
 struct WriterCase {
     const char* name;
     WriteResult (*write)(const std::vector<std::string>& paths);
@@ -71,6 +85,7 @@ const WriterCase writerCases[] = {
     {"whole", writeWhole, 1},
     {"streamed", writeStreamed, 1},
     {"batch", writeBatch, 2},
+    {"streamed_batch", writeStreamedBatch, 2},
 };
 
 class AtomicWriter : public testing::TestWithParam<WriterCase> {
@@ -106,6 +121,14 @@ TEST_P(AtomicWriter, WritesEveryFileWithTheUsualModeAndNoTemporaryLeft) {
     EXPECT_EQ(dir.list().size(), paths.size());
     EXPECT_EQ(watch.ops.front(), "create");
     EXPECT_EQ(watch.ops.back(), "sync-folder");
+    if (GetParam().write == writeStreamedBatch) {
+        for (const std::string& path : paths) {
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << "the stream's own mode";
+            EXPECT_EQ(st.st_mtime, 86400) << "the stream's own last write";
+        }
+    }
 }
 
 TEST_P(AtomicWriter, EachOperationFailingLeavesOldOrNewFilesAndNoTemporary) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -449,6 +451,30 @@ TEST(BackupFaults, CutShortAtEachFileCallLeavesTheOlderBackupAndNoPartOfTheNewOn
     }
 }
 
+TEST(BackupFaults, TheNextBackupRemovesWhatStoppedBackupsLeftAndNoRunningOnesFile) {
+    TempDir dir;
+    setUpCalendarImport(dir);
+    fs::create_directories(backupFolder(dir));
+    // No process has a number that large; this test's own process runs.
+    const std::string gone = "999999999", running = std::to_string(::getpid());
+    const std::vector<std::string> stopped = {
+        ".dayvane-20261220-100000.tar.gz.tmp-" + gone + ".Ab12Cd",
+        "dayvane-20261220-100000.tar.gz.tmp-" + gone,  // as older versions named it
+    };
+    const std::vector<std::string> kept = {
+        ".dayvane-20261220-100000.tar.gz.tmp-" + running + ".Ab12Cd",
+        "dayvane-20261220-100000.tar.gz.tmp-" + running,
+        ".dayvane-20261220-100000.tar.gz.tmp-" + gone + ".toolong",
+    };
+    for (const std::vector<std::string>* names : {&stopped, &kept})
+        for (const std::string& name : *names) std::ofstream(backupFolder(dir) / name) << "half";
+    const ProcessRun run = runCase(dir, secondBackup, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& name : stopped)
+        EXPECT_FALSE(fs::exists(backupFolder(dir) / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(backupFolder(dir) / name)) << name;
+}
+
 // A folder with a subfolder and a list of reminders sent, backed up (the
 // archive is the restore's input), then changed.
 void setUpRestore(TempDir& dir) {
@@ -497,10 +523,16 @@ TEST(RestoreFaults, CutShortAtEachFileCallLeavesTheFolderAsItWasOrRestoredAndThe
     TempDir reference;
     restoreCase.setUp(reference);
     const Files changed = treeOf(reference);
+    struct stat marks {};
+    ASSERT_EQ(stat((reference.path() / "box.dat").c_str(), &marks), 0);
     const ProcessRun listed = runCase(reference, restoreCase, withFault("list"));
     ASSERT_EQ(listed.status, 0) << listed.err;
     const Files restored = treeOf(reference);
     ASSERT_NE(restored, changed);
+    // Restored files keep their last write: box.dat's year is part of its meaning.
+    struct stat restoredMarks {};
+    ASSERT_EQ(stat((reference.path() / "box.dat").c_str(), &restoredMarks), 0);
+    EXPECT_EQ(restoredMarks.st_mtime, marks.st_mtime);
     const std::vector<FileOpLine> calls = changingCalls(listed.err);
     ASSERT_GE(calls.size(), 20u);
     for (const FileOpLine& call : calls) {

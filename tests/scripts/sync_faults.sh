@@ -8,10 +8,10 @@
 # doubling anything, as the sync that was not stopped did. Other clients'
 # items (a phone's series and contact) take part: shown, changed on both sides,
 # written back. Arguments: the dayvane-replay executable, the build folder, and
-# for the kill sweeps "kills I N": the Ith of N shares of the kill points (the
-# sync_kills_*.sh tests run the shares side by side); without it, the faults,
-# shared among the CTest shards below (each fault check and each EIO point a
-# piece; see shard.inc).
+# "kills" for the kill sweeps (sync_kills.sh); without it, the faults. Either
+# is shared among CTest shards (this script's for the faults, sync_kills.sh's
+# for the kills): each kill point, fault check and EIO point a piece of its
+# own (see shard.inc).
 # ctest-shards: 8
 set -euo pipefail
 export TZ=Europe/Helsinki  # the phone's times in UTC are 14:00 here
@@ -19,10 +19,6 @@ replay=$1
 build=$2
 source "$(dirname "$0")/shard.inc"
 part=${3:-faults}
-share=${4:-0}
-shares=${5:-1}
-# The kill points of this share: every Nth, from the Ith.
-my_share() { awk -v i="$share" -v n="$shares" '(NR - 1) % n == i'; }
 data_tool="$build/dayvane-data"
 [ -x "$data_tool" ] || { echo "SKIPPED: dayvane-data is not built (it needs libical and libnotify)"; exit 77; }
 
@@ -149,40 +145,45 @@ grep -q 'FN:Acme Group' "$root"/run/contacts/*.vcf && ! grep -q 'Acme Oy' "$root
 quiet_sync "the whole sync"
 
 if [ "$part" = kills ]; then
-# 1. Killed before each write in turn, then synced again: the same outcome.
-for n in $(my_share <<<"$kill_points"); do
-    fresh
-    status=0
-    sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
-    [ $status -eq 137 ] || fail "the sync to be killed at write $n ended with $status"
-    sync_in "$root/run" >/dev/null || fail "the sync after a kill at write $n ended with $?"
-    [ "$(fingerprint "$root/run")" = "$expected" ] || { [ -n "${DAYVANE_KEEP_FAILED:-}" ] && cp -a "$root/run" "$DAYVANE_KEEP_FAILED"; false; } ||
-        fail "killed at operation $n ($steps writes), then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
-    quiet_sync "killed at write $n"
-done
-echo "killed at each of share $share of $shares of $steps file calls: finished by the next sync"
-
-# The same for the first sync, into empty vdirs.
-first_expected=$(fingerprint "$root/synced")
-rm -rf "$root/run"
-cp -a "$root/unsynced" "$root/run"
-sync_in "$root/run" DAYVANE_FILE_FAULT=list >/dev/null 2>"$root/ops" || fail "the first sync ended with $?"
-first_steps=0
-for n in $(kill_points "$root/ops" | my_share); do
+    # The first sync's kill points, into empty vdirs: found by every shard
+    # before its first piece.
+    first_expected=$(fingerprint "$root/synced")
     rm -rf "$root/run"
     cp -a "$root/unsynced" "$root/run"
-    status=0
-    sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
-    [ $status -eq 137 ] || fail "the first sync to be killed at write $n ended with $status"
-    first_steps=$((first_steps + 1))
-    sync_in "$root/run" >/dev/null || fail "the first sync after a kill at write $n ended with $?"
-    [ "$(fingerprint "$root/run")" = "$first_expected" ] ||
-        fail "first sync killed at write $n, then synced: $(diff <(echo "$first_expected") <(fingerprint "$root/run"))"
-    quiet_sync "the first sync killed at write $n"
-done
-echo "first sync killed at $first_steps of its file calls: finished by the next sync"
+    sync_in "$root/run" DAYVANE_FILE_FAULT=list >/dev/null 2>"$root/first-ops" ||
+        fail "the first sync ended with $?"
+    first_points=$(kill_points "$root/first-ops")
 
-exit 0
+    # 1. Killed before each write in turn, then synced again: the same outcome.
+    for n in $kill_points; do
+        shard_take || continue
+        fresh
+        status=0
+        sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
+        [ $status -eq 137 ] || fail "the sync to be killed at write $n ended with $status"
+        sync_in "$root/run" >/dev/null || fail "the sync after a kill at write $n ended with $?"
+        [ "$(fingerprint "$root/run")" = "$expected" ] || { [ -n "${DAYVANE_KEEP_FAILED:-}" ] && cp -a "$root/run" "$DAYVANE_KEEP_FAILED"; false; } ||
+            fail "killed at operation $n ($steps writes), then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
+        quiet_sync "killed at write $n"
+    done
+    echo "killed at each file call of the $steps this shard was given: finished by the next sync"
+
+    # The same for the first sync.
+    for n in $first_points; do
+        shard_take || continue
+        rm -rf "$root/run"
+        cp -a "$root/unsynced" "$root/run"
+        status=0
+        sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
+        [ $status -eq 137 ] || fail "the first sync to be killed at write $n ended with $status"
+        sync_in "$root/run" >/dev/null || fail "the first sync after a kill at write $n ended with $?"
+        [ "$(fingerprint "$root/run")" = "$first_expected" ] ||
+            fail "first sync killed at write $n, then synced: $(diff <(echo "$first_expected") <(fingerprint "$root/run"))"
+        quiet_sync "the first sync killed at write $n"
+    done
+    echo "the first sync killed at each file call of its $(wc -w <<<"$first_points") this shard was given: finished by the next sync"
+    shard_done
+    exit 0
 fi
 
 # 2. A full disk, where the vdirs are and where the data folder is: status 73,

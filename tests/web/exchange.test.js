@@ -110,10 +110,10 @@ test('the page exports the notes and cards as dayvane-data does', async () => {
   web.runReplay(data, WRITE, path.join(work, 'shots'));
   const page = await web.openPage(shared.browser, shared.server);
   await web.playScript(page, WRITE);
-  const exported = await page.evaluate(() => ({
+  const exported = await page.evaluate(async () => ({
     vcf: exportCards('vcf'),
     csv: exportCards('csv'),
-    ics: exportNotes(),
+    ics: await exportNotes(),
   }));
   assert.strictEqual(exported.vcf, dayvaneData(data, 'export', 'vcf'));
   assert.strictEqual(exported.csv, dayvaneData(data, 'export', 'csv'));

@@ -135,6 +135,17 @@ int countCards() {
     return static_cast<int>(promised);
 }
 
+// The process a leftover's name gives in digits; 0 for anything else.
+pid_t processNamed(const std::string& digits) {
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::stoi(digits));
+}
+
+// Whether the process has ended, so that what it left may go.
+bool hasEnded(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 // The process whose stopped backup left the temporary file of this name
 // (".NAME.tar.gz.tmp-PID.XXXXXX", or "NAME.tar.gz.tmp-PID" as older versions
 // named it); 0 for a name of another form.
@@ -148,9 +159,7 @@ pid_t writerOfLeftover(const std::string& name) {
         if (dot == std::string::npos || pid.size() - dot != 7) return 0;  // ".XXXXXX"
         pid.resize(dot);
     }
-    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return static_cast<pid_t>(std::stoi(pid));
+    return processNamed(pid);
 }
 
 // The half archives stopped backups left, once their processes have gone.
@@ -158,8 +167,8 @@ void removeLeftovers() {
     std::error_code error;
     for (fs::directory_iterator it(backupFolder(), error), end; !error && it != end;
          it.increment(error)) {
-        const pid_t writer = writerOfLeftover(it->path().filename().string());
-        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+        if (hasEnded(writerOfLeftover(it->path().filename().string())))
+            ::unlink(it->path().c_str());
     }
 }
 
@@ -177,7 +186,7 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
         complain("no folder for the backups: set HOME or XDG_DATA_HOME");
         return ExitCantWrite;
     }
-    fs::create_directories(target, error);
+    const bool newFolder = fs::create_directories(target, error);
     ::chmod(target.c_str(), 0700);  // one person's notes and cards
     BackupManifest manifest;
     manifest.folder = folder;
@@ -197,6 +206,12 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
         errno = 0;
         written = writeBackup(".", manifest, path, why);
         if (!written && errno != EEXIST) break;
+    }
+    // The first backup lasts only with its folder's name in the folder above.
+    if (const WriteResult r = newFolder && written ? syncFolderOf(target) : WriteResult{};
+        !r.ok()) {
+        written = false;
+        why = std::strerror(r.error);
     }
     if (!written) {
         complain("cannot write the backup " + path + ": " + why);
@@ -273,12 +288,9 @@ void removeStoppedRestores(const fs::path& parent) {
     for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with(RestorePrefix)) continue;
-        const std::string pid = name.substr(RestorePrefix.size());
-        if (pid.empty() || pid.size() > 9 ||
-            pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
         std::error_code ignored;
-        if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH) fs::remove_all(it->path(), ignored);
+        if (hasEnded(processNamed(name.substr(RestorePrefix.size()))))
+            fs::remove_all(it->path(), ignored);
     }
 }
 

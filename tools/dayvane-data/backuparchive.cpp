@@ -147,11 +147,20 @@ bool addFile(archive* a, archive_entry* entry, const std::string& path, std::str
     }
     bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
     char buffer[64 * 1024];
-    ssize_t n = 0;
-    while (ok && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+    int readError = 0;
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
         ok = archive_write_data(a, buffer, static_cast<size_t>(n)) == n;
-    if (n < 0) ok = false;
+    }
     ::close(fd);
+    // The file's own failure, not libarchive's (which has none to tell then).
+    if (readError != 0) {
+        why = "cannot read " + path + ": " + std::strerror(readError);
+        return false;
+    }
     if (!ok) why = "cannot archive " + path + ": " + errorOf(a);
     return ok;
 }

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -75,6 +77,22 @@ void initialWindowSize(int& width, int& height) {
         (usable.w < width || usable.h < height)) {
         height = std::max(ShapeHeight, std::min(usable.h * 9 / 10, usable.w * 9 / 10 * 3 / 4));
         width = height * 4 / 3;
+    }
+}
+
+// Focus, the pointer and moves leave the window's contents as they are; any
+// other window event (exposed, resized, shown, restored...) may have lost them.
+bool mayNeedRedraw(Uint8 windowEvent) {
+    switch (windowEvent) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_MOVED:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -404,12 +422,13 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 closeRequested_ = true;
             }
-            windowChanged_ = true;
+            if (mayNeedRedraw(event.window.event)) windowChanged_ = true;
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             windowChanged_ = true;
             shownPage_ = -1;  // the texture's contents are gone
+            textureKnown_ = false;
             break;
         case SDL_TEXTINPUT:
             for (char byte : textToCp437(event.text.text)) {
@@ -455,29 +474,62 @@ void DesktopHost::presentIfChanged() {
     if (!pageChanged && !windowChanged_) {
         return;
     }
+    bool pixelsChanged = false;
     if (pageChanged) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
-            return;
-        }
-        const uint8_t* colours = pagePixels(page);
-        for (int y = 0; y < ScreenHeight; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < ScreenWidth; ++x) {
-                row[x] =
-                    0xFF000000 | StandardColours[colours[y * ScreenWidth + x] & 15];  // opaque ARGB
-            }
-        }
-        SDL_UnlockTexture(texture_);
+        const RowCopy copied = copyChangedRows(page);
+        if (copied == RowCopy::Failed) return;  // tried again at the next call
+        pixelsChanged = copied == RowCopy::Copied;
         shownPage_ = page;
         shownGeneration_ = generation;
+        textureKnown_ = true;
+    }
+    // Drawing that left every pixel as it was needs no new frame.
+    if (!pixelsChanged && !windowChanged_) {
+        return;
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     windowChanged_ = false;
+}
+
+// A key changes a few rows of the page (a cursor, a day's box), so only the
+// rows from the first to the last that differ from the texture's are
+// converted: the rest of the texture keeps what it shows.
+DesktopHost::RowCopy DesktopHost::copyChangedRows(int page) {
+    const uint8_t* colours = pagePixels(page);
+    int first = 0, last = ScreenHeight - 1;
+    if (textureKnown_) {
+        auto rowDiffers = [&](int y) {
+            const size_t at = size_t(y) * ScreenWidth;
+            return std::memcmp(colours + at, textureColours_.data() + at, ScreenWidth) != 0;
+        };
+        while (first < ScreenHeight && !rowDiffers(first)) ++first;
+        if (first == ScreenHeight) return RowCopy::Unchanged;
+        while (!rowDiffers(last)) --last;
+    }
+    const SDL_Rect rows = {0, first, ScreenWidth, last - first + 1};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) {
+        return RowCopy::Failed;
+    }
+    static const std::array<uint32_t, 16> argb = [] {
+        std::array<uint32_t, 16> opaque = {};
+        for (size_t i = 0; i < opaque.size(); ++i) opaque[i] = 0xFF000000 | StandardColours[i];
+        return opaque;
+    }();
+    for (int y = first; y <= last; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (y - first) * pitch);
+        const uint8_t* source = colours + size_t(y) * ScreenWidth;
+        for (int x = 0; x < ScreenWidth; ++x) row[x] = argb[source[x] & 15];
+    }
+    SDL_UnlockTexture(texture_);
+    std::memcpy(textureColours_.data() + size_t(first) * ScreenWidth,
+                colours + size_t(first) * ScreenWidth, size_t(rows.h) * ScreenWidth);
+    return RowCopy::Copied;
 }
 
 void DesktopHost::toggleFullscreen() {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/keybuffer.h"
 #include "hosts/keypacer.h"
 #include "hosts/print/cupsprinter.h"
+#include "platform/graph.h"
 #include "platform/host.h"
 
 class DesktopHost final : public Host {
@@ -65,6 +67,10 @@ private:
     // Shows the visual page when it, or the window, changed since it was last
     // shown; nothing while the window is hidden.
     void presentIfChanged();
+    enum class RowCopy { Copied, Unchanged, Failed };
+    // Converts the page's rows that differ from what the texture holds into it
+    // (all of them when that is not known); Unchanged when none differ.
+    RowCopy copyChangedRows(int page);
     void toggleFullscreen();
     // Milliseconds until the system clock's next minute begins (a little after,
     // so that the clock read then shows the new minute).
@@ -86,6 +92,11 @@ private:
     bool closeRequested_ = false;     // the window was asked to close; stays set
     KeyPacer pacer_;                  // "no key" answered once after each key, without waiting
     int displayFd_ = -1;              // the X connection a wait blocks on; -1: SDL waits itself
+
+    // The page's colours as last put in the texture, once textureKnown_: the
+    // rows a change leaves as they were need no converting.
+    bool textureKnown_ = false;
+    std::vector<uint8_t> textureColours_ = std::vector<uint8_t>(size_t(ScreenWidth) * ScreenHeight);
 
     SDL_AudioDeviceID audio_ = 0;      // open while a tone sounds; 0 when silent
     int audioRate_ = 0;                // samples a second of the open device

@@ -19,8 +19,13 @@ constexpr const char* DataFolderPath = "/dayvane";
 // The shipped background picture, built into the program.
 constexpr const char* ShippedPicture = "/share/KUVA.frc";
 
-EM_ASYNC_JS(void, openDataFolder, (const char* path),
-            { await Module.page.openFolder(UTF8ToString(path)); });
+// The page loads the stored folder into path; a folder without the picture
+// gets the shipped one there (page/folder.js says why the page copies it).
+EM_ASYNC_JS(void, openDataFolder, (const char* path, const char* picture, const char* pictureName),
+            {
+                await Module.page.openFolder(UTF8ToString(path), UTF8ToString(picture),
+                                             UTF8ToString(pictureName));
+            });
 
 }  // namespace
 
@@ -29,7 +34,7 @@ int main() {
     // Emscripten starts with a umask of 0777, which would make every saved file
     // read-only; a login session's usual mask keeps them the owner's to write.
     umask(022);
-    openDataFolder(DataFolderPath);
+    openDataFolder(DataFolderPath, ShippedPicture, PictureFileName);
     // The page's own copy of the folder: no other program sees it, so no lock.
     static DataFolder folder;
     if (folder.open({DataFolderPath, FolderUse::OwnCopy, false, ShippedPicture}) !=

@@ -4,6 +4,30 @@
 // writes the iCalendar text with the ical.js library, which the page carries,
 // and hands the rules plain events.
 
+// The iCalendar library, an ES module, is loaded when a calendar is first
+// written or read rather than with the page: the first screen needs none of
+// it, and it is the largest script after the program's own. The page asks for
+// it once the first screen is up (host.js), so that it is there, and kept for
+// use offline, by the time a button needs it. Resolves once ICAL is defined.
+let icalLoading = null;
+
+function icalLibrary() {
+  if (icalLoading === null) {
+    icalLoading = import('./ical.js').then(
+      (module) => {
+        window.ICAL = module.default;
+      },
+      (error) => {
+        icalLoading = null; // tried again at the next calendar
+        throw new Error('the iCalendar library cannot be loaded (' + error.message + ')', {
+          cause: error,
+        });
+      },
+    );
+  }
+  return icalLoading;
+}
+
 // Calls a function of the program, its texts copied to its heap and freed
 // after. Called directly, not through ccall: while the program waits
 // (Asyncify), ccall would take any call for one that waits too.
@@ -56,7 +80,8 @@ function icsOfEvents({prodid, events}) {
 }
 
 // The notes' calendar, folded by the program as dayvane-data folds it.
-function exportNotes() {
+async function exportNotes() {
+  await icalLibrary();
   const text = icsOfEvents(JSON.parse(exchangeCall('dayvaneExportNoteEvents')));
   return exchangeCall('dayvaneIcsRefolded', text);
 }
@@ -364,6 +389,7 @@ async function importFile(page, file) {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
+  if (format === 'ics') await icalLibrary();
   const run = (dryRun) =>
     format === 'ics'
       ? importNotes(bytes, dryRun)

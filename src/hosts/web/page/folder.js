@@ -69,8 +69,10 @@ class DataFolder {
     return this.reading;
   }
 
-  // Loads the stored copy into the file system at path and starts watching it.
-  async open(path) {
+  // Loads the stored copy into the file system at path and starts watching
+  // it. A folder without the background picture gets the shipped one
+  // (picture: {from, name}) as the program would give it.
+  async open(path, picture = null) {
     this.path = path;
     this.FS.mkdirTree(path);
     try {
@@ -85,7 +87,28 @@ class DataFolder {
       this.db = null;
       throw new Error("the browser's storage cannot be opened (" + error + ')', {cause: error});
     }
+    if (picture !== null && !this.stored.has(picture.name)) this.putPicture(picture);
     this.watch();
+  }
+
+  // The program copies the picture into a folder that lacks it through its
+  // file streams and an atomic replace: code compiled and run for this one
+  // file before the first screen of a first visit. Here it is one copy in the
+  // in-memory file system, which the browser's storage then receives whole at
+  // the first write-back; the program finds it in place and leaves it. The
+  // file is the program's: its mode a new file's (0644 less the umask of
+  // main.cpp), its time the file system's.
+  putPicture({from, name}) {
+    let bytes;
+    try {
+      bytes = this.FS.readFile(from);
+    } catch (error) {
+      return; // none shipped: the program goes without, as it would
+    }
+    const fullPath = this.path + '/' + name;
+    this.FS.writeFile(fullPath, bytes);
+    this.FS.chmod(fullPath, 0o644);
+    this.dirty = true;
   }
 
   writeToFileSystem(file) {

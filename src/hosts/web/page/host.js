@@ -57,6 +57,7 @@ class PageHost {
     this.view = new ScreenView(); // the screen's text for a screen reader
     this.typing = new TouchKeys(this); // the key row and the text field of a phone
     this.lastKeyWasText = false; // the last key was typed text, not a key like F2
+    this.firstScreenUp = false; // the program has shown its first screen
     // What a test or a curious person can read.
     this.state = {
       frames: 0,
@@ -84,6 +85,15 @@ class PageHost {
   // The screen takes the focus, so that the keys reach the program.
   focusKeys() {
     this.canvas.focus({preventScroll: true});
+  }
+
+  // The screen takes the focus at the start unless the person has put it
+  // elsewhere already. Not before the first screen is up: the focus needs the
+  // page laid out, the bar's text and all, and the keys typed before reach the
+  // program all the same (keysForProgram).
+  focusKeysAtStart() {
+    const focused = document.activeElement;
+    if (focused === null || focused === document.body) this.focusKeys();
   }
 
   // Whether a key goes to the program: not while one of the page's own
@@ -202,7 +212,7 @@ class PageHost {
 
   async waitForKey(ms) {
     await this.persist();
-    if (this.state.waits === 0) this.afterFirstScreen();
+    if (!this.firstScreenUp) this.afterFirstScreen();
     if (this.queue.length > 0 || this.closing) return;
     this.state.idle = true;
     this.state.waits++;
@@ -215,11 +225,26 @@ class PageHost {
 
   // What the first screen does not need waits until it is up, so that the
   // start does not share its time: the zip library (about as long to start as
-  // drawing a screen), the storage's staying, the files kept for offline use.
+  // drawing a screen), the iCalendar library, the storage's staying, the files
+  // kept for offline use, the screen's focus.
   afterFirstScreen() {
+    this.firstScreenUp = true;
+    this.focusKeysAtStart();
+    this.sayLastMessage();
     this.zipLibrary();
+    icalLibrary().catch(() => {}); // said by the export or import that needs it
     this.keepStorage();
     this.keepForOffline();
+  }
+
+  // What the page's last life had to say when it reloaded itself (an import,
+  // an upload): said once the program is up again.
+  sayLastMessage() {
+    const message = sessionStorage.getItem('dayvane-message');
+    if (message !== null) {
+      sessionStorage.removeItem('dayvane-message');
+      this.say(message);
+    }
   }
 
   // The zip library (fflate.js), loaded once; resolves when it can be used.
@@ -368,12 +393,12 @@ class PageHost {
     this.reading.startReading(started);
   }
 
-  async openFolder(path) {
+  async openFolder(path, picture, pictureName) {
     this.state.startedMs = performance.now();
     this.folder = this.reading ?? new DataFolder(null, this.dbName);
     this.folder.FS = Module.FS;
     try {
-      await this.folder.open(path);
+      await this.folder.open(path, {from: picture, name: pictureName});
     } catch (error) {
       this.say('Your notes cannot be kept in this browser: ' + error.message);
     }
@@ -514,7 +539,7 @@ class PageHost {
     const items = (text, what) => (text.match(new RegExp('^BEGIN:' + what, 'gim')) || []).length;
     on('download-zip', () => this.downloadZip());
     on('export-ics', async () => {
-      const text = exportNotes();
+      const text = await exportNotes();
       saved('dayvane-notes.ics', text, 'text/calendar', items(text, 'VEVENT') + ' notes');
     });
     on('export-vcf', async () => {
@@ -582,11 +607,6 @@ function startDayvane() {
   window.dayvane = page;
   page.wireButtons();
   page.enableButtons(false);
-  const message = sessionStorage.getItem('dayvane-message');
-  if (message !== null) {
-    sessionStorage.removeItem('dayvane-message');
-    page.say(message);
-  }
   Module.page = page;
   // The program's text lines (a run-time error's among them) go to the console;
   // the last one is said when the program stops.
@@ -603,7 +623,6 @@ function startDayvane() {
     page.say('Dayvane stopped: ' + what);
     page.view.alert('Dayvane stopped: ' + what);
   };
-  page.focusKeys();
 }
 
 // Runs the program once this tab holds the browser's lock for the folder: a
@@ -624,6 +643,7 @@ function runAlone(page, run) {
       return;
     }
     page.waitForOtherTab(true);
+    page.focusKeysAtStart();
     navigator.locks.request('dayvane-' + page.dbName, () => {
       page.waitForOtherTab(false);
       run(readStoredFolder(page.dbName, start.opening));

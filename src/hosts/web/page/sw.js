@@ -2,19 +2,17 @@
 // The page's service worker: it keeps a copy of the page's files, so that the
 // page starts with no network once it has been visited (and can be installed
 // as an app). The network comes first, so that a new build is what loads
-// whenever the server answers; the kept copy answers when it does not.
+// whenever the server answers; the kept copy answers when it does not. A
+// response goes to the page as it arrives, and into the copy beside it: the
+// page's code compiles while it streams in, not once it is kept.
 
 const CACHE = 'dayvane-page';
+// The page carries its own style sheet and scripts (tools/webpage.js).
 const FILES = [
   './',
   'index.html',
-  'page.css',
   'fflate.js',
   'ical.js',
-  'folder.js',
-  'exchange.js',
-  'access.js',
-  'host.js',
   'dayvane.js',
   'dayvane.wasm',
   'dayvane.svg',
@@ -30,16 +28,29 @@ self.addEventListener('install', (event) => {
   );
 });
 
-self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+// The page's own request is sent while this worker starts (navigation
+// preload), not only once it runs.
+self.addEventListener('activate', (event) =>
+  event.waitUntil(
+    Promise.all([
+      self.registration.navigationPreload?.enable().catch(() => {}),
+      self.clients.claim(),
+    ]),
+  ),
+);
 
-async function fromNetworkOrCopy(request) {
-  const cache = await caches.open(CACHE);
+async function fromNetworkOrCopy(event) {
+  const request = event.request;
   try {
-    const response = await fetch(request);
-    if (response.ok) await cache.put(request, response.clone());
+    const response = (await event.preloadResponse) || (await fetch(request));
+    if (response.ok) {
+      const copy = response.clone();
+      event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
+    }
     return response;
   } catch (error) {
     // The page's address carries its settings (?db=...): its copy is the page's.
+    const cache = await caches.open(CACHE);
     const copy = await cache.match(request, {ignoreSearch: request.mode === 'navigate'});
     if (copy) return copy;
     throw error;
@@ -49,5 +60,5 @@ async function fromNetworkOrCopy(request) {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(fromNetworkOrCopy(request));
+  event.respondWith(fromNetworkOrCopy(event));
 });
