@@ -5,6 +5,7 @@
 #include "sync/cardscollection.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
@@ -26,13 +27,6 @@ bool sameContact(const Contact& a, const Contact& b) {
     return a.company == b.company && a.last == b.last && a.first == b.first &&
            a.companyName == b.companyName && a.street == b.street && a.stZip == b.stZip &&
            a.city == b.city && a.phone == b.phone;
-}
-
-// The card number (1 … count) whose UID it is, or 0. The list must be loaded.
-int cardNumberOf(std::string_view uid) {
-    const std::vector<std::string> uids = cardUids(folderCards());
-    const auto it = std::find(uids.begin(), uids.end(), uid);
-    return it == uids.end() ? 0 : static_cast<int>(it - uids.begin()) + 1;
 }
 
 // A card of the loaded list with every field equal to the card's.
@@ -77,15 +71,43 @@ std::vector<bool> CardsCollection::othersCards() const {
     return theirs;
 }
 
+// The own cards' UIDs by card number (empty for the other clients' cards),
+// counted among the own cards alone: another client's card with the same
+// names, put in before an own card, must not give the own card another UID
+// (and its UID to the other client's card, which the sync would then take out).
+std::vector<std::string> CardsCollection::ownUids() const {
+    const CardList& list = folderCards();
+    const std::vector<bool> theirs = othersCards();
+    const auto own = std::make_unique<CardList>();  // 23 kB: not on the stack
+    std::vector<int> numbers;
+    for (int i = 1; i <= list.count; ++i) {
+        if (theirs[static_cast<size_t>(i)]) continue;
+        own->slots[++own->count] = list.slots[i];
+        numbers.push_back(i);
+    }
+    const std::vector<std::string> uids = cardUids(*own);
+    std::vector<std::string> byNumber(static_cast<size_t>(list.count) + 1);
+    for (size_t k = 0; k < numbers.size(); ++k) byNumber[static_cast<size_t>(numbers[k])] = uids[k];
+    return byNumber;
+}
+
+// The number (1 … count) of the own card whose UID it is, or 0. The list must
+// be loaded.
+int CardsCollection::ownCardNumber(std::string_view uid) const {
+    const std::vector<std::string> uids = ownUids();
+    const auto it = std::find(uids.begin() + 1, uids.end(), uid);
+    return it == uids.end() ? 0 : static_cast<int>(it - uids.begin());
+}
+
 SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
     loadCardList();
     const CardList& list = folderCards();
-    const std::vector<std::string> uids = cardUids(list);
-    const std::vector<bool> theirs = othersCards();
-    for (int i = 1; i <= list.count; ++i)
-        if (!theirs[static_cast<size_t>(i)])
-            items[uids[i - 1]] = vcardOf(list.slots[i], VCardVersion::V3, uids[i - 1]);
+    const std::vector<std::string> uids = ownUids();
+    for (int i = 1; i <= list.count; ++i) {
+        const std::string& uid = uids[static_cast<size_t>(i)];
+        if (!uid.empty()) items[uid] = vcardOf(list.slots[i], VCardVersion::V3, uid);
+    }
     return {};
 }
 
@@ -138,7 +160,7 @@ TakeResult CardsCollection::take(const std::string& uid, std::string_view text) 
 
     loadCardList();
     const Card card = cardForContact(read.contacts.front());
-    const int number = cardNumberOf(uid);
+    const int number = ownCardNumber(uid);
     if (number != 0) {
         if (sameContact(contactOf(folderCards().slots[number]), contactOf(card)))
             return unchanged();
@@ -156,7 +178,7 @@ TakeResult CardsCollection::take(const std::string& uid, std::string_view text) 
 
 TakeResult CardsCollection::remove(const std::string& uid) {
     loadCardList();
-    const int number = cardNumberOf(uid);
+    const int number = ownCardNumber(uid);
     if (number == 0) return unchanged();
     takeOutCard(number);
     saveCardList();

@@ -3,6 +3,8 @@
 // but those that stand for other clients' vCards. Works in the data folder
 // through the organiser's own records, inside a held folder.
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/cardfile.h"
@@ -24,6 +26,8 @@ public:
 
 private:
     std::vector<bool> othersCards() const;
+    std::vector<std::string> ownUids() const;
+    int ownCardNumber(std::string_view uid) const;
     const std::vector<Card>& others_;
 };
 

@@ -89,8 +89,12 @@ struct Other {
 struct VCard {
     // What the vCard holds now (the shown ADR and TEL in full).
     bool named = true;
-    std::string last, first, street, city, region, postal, phone;
+    bool company = false;     // ORG (and KIND:org in 4.0) instead of a person's N
+    bool v4 = false;          // vCard 4.0: the TEL a tel: URI, PREF=1
+    std::string last, first;  // a company's name in last
+    std::string street, city, region, postal, phone;
     std::vector<Other> others;
+    int added = 0;  // the properties the phone added, to tell them apart
     std::string rev = "REV:20261201T000000Z";
     std::string phoneText;     // the file as the phone last wrote it
     bool phoneWrote = false;   // since the last sync
@@ -137,7 +141,8 @@ std::string stZipOf(const VCard& v) {
 // The card the vCard shows as: its fields cut to the card's lengths.
 Contact cardOf(const VCard& v) {
     Contact full;
-    full.last = v.last;
+    full.company = v.company;
+    (v.company ? full.companyName : full.last) = v.last;
     full.first = v.first;
     full.street = v.street;
     full.stZip = stZipOf(v);
@@ -152,16 +157,28 @@ bool same(const Contact& a, const Contact& b) {
            a.city == b.city && a.phone == b.phone;
 }
 
-std::string telLine(const VCard& v) { return "TEL;TYPE=CELL,PREF:" + v.phone; }
+// A card's name: a person's last name, a company's name.
+const std::string& nameOf(const Contact& c) { return c.company ? c.companyName : c.last; }
+std::string& nameOf(Contact& c) { return c.company ? c.companyName : c.last; }
+
+std::string telLine(const VCard& v) {
+    return v.v4 ? "TEL;VALUE=uri;PREF=1;TYPE=cell:tel:" + v.phone : "TEL;TYPE=CELL,PREF:" + v.phone;
+}
+std::string nameLines(const VCard& v) {
+    if (v.company)
+        return "N:;;;;\r\nFN:" + v.last + "\r\nORG:" + v.last + ";Unit\r\n" +
+               (v.v4 ? "KIND:org\r\n" : "");
+    return "N:" + v.last + ";" + v.first + ";;;\r\nFN:" + v.first + " " + v.last + "\r\n";
+}
 std::string adrLine(const VCard& v) {
     return "ADR;TYPE=HOME,PREF:;;" + v.street + ";" + v.city + ";" + v.region + ";" + v.postal +
            ";Finland";
 }
 
 std::string vcardText(int id, const VCard& v) {
-    std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-" + std::to_string(id) + "\r\n";
-    if (v.named)
-        text += "N:" + v.last + ";" + v.first + ";;;\r\nFN:" + v.first + " " + v.last + "\r\n";
+    std::string text = std::string("BEGIN:VCARD\r\nVERSION:") + (v.v4 ? "4.0" : "3.0") +
+                       "\r\nUID:phone-" + std::to_string(id) + "\r\n";
+    if (v.named) text += nameLines(v);
     for (const Other& o : v.others)
         if (o.before) text += o.text + "\r\n";
     text += telLine(v) + "\r\n" + adrLine(v) + "\r\n";
@@ -174,8 +191,10 @@ VCard freshVCard(int id, int b) {
     const std::string n = std::to_string(id);
     VCard v;
     v.named = b % 4 != 0;  // one in four comes with no name
-    v.last = "Pers" + n;
-    v.first = "Fi" + n;
+    v.company = b % 7 == 3;
+    v.v4 = b % 3 == 1;
+    v.last = (v.company ? "Firm" : "Pers") + n;
+    v.first = v.company ? "" : "Fi" + n;
     // Some fields longer than the card's: the card shows them cut.
     v.street = b % 3 == 0 ? "A very long street name at house " + n + " B" : "Street " + n;
     v.city = "City " + n;
@@ -409,8 +428,7 @@ private:
             static const char* added[] = {"EMAIL;TYPE=WORK:w", "item2.URL:https://example.org/",
                                           "NOTE;LANGUAGE=fi:Muistiinpano "};
             // Each one its own: a phone's two equal lines would be one to a reader.
-            v.others.push_back(
-                {added[b % 3] + word + "n" + std::to_string(v.others.size()), b % 2 == 0});
+            v.others.push_back({added[b % 3] + word + "n" + std::to_string(++v.added), b % 2 == 0});
         } else if (v.others.empty()) {
             return;
         } else if (kind == Kind::PhoneEditsOther) {
@@ -442,7 +460,7 @@ private:
         // a card renamed keeps them, one whose fields changed keeps its name.
         if (kind == Kind::UserRenames) {
             if (v.userEditedField || v.userRenamed) return;
-            changed.last = "Re" + word;
+            nameOf(changed) = "Re" + word;
             v.userRenamed = true;
         } else {
             if (v.userRenamed) return;
@@ -554,7 +572,7 @@ private:
         }
         // New ones go in in card order until the file is full.
         std::sort(candidates.begin(), candidates.end(), [&](int x, int y) {
-            return keyLess(cardOf(vcards_.at(x)).last, cardOf(vcards_.at(y)).last);
+            return keyLess(nameOf(cardOf(vcards_.at(x))), nameOf(cardOf(vcards_.at(y))));
         });
         for (const int id : candidates) {
             VCard& v = vcards_.at(id);
@@ -584,7 +602,7 @@ private:
                 write = true;
             }
         };
-        field(mine.last, base.last, theirs.last, v.last);
+        field(nameOf(mine), nameOf(base), nameOf(theirs), v.last);
         field(mine.street, base.street, theirs.street, v.street);
         field(mine.city, base.city, theirs.city, v.city);
         field(mine.phone, base.phone, theirs.phone, v.phone);
@@ -656,7 +674,7 @@ private:
                                        [&](const Kept& k) { return same(k, c); });
                 };
                 RC_ASSERT(std::none_of(cards.begin(), cards.end(), [&](const Contact& c) {
-                    return c.first == v->second.first && !isKept(c);
+                    return nameOf(c) == v->second.last && !isKept(c);
                 }));
             }
         }
@@ -684,11 +702,17 @@ private:
         for (const Other& o : v.others) RC_ASSERT(once(o.text));
         RC_ASSERT(once(telLine(v)));
         RC_ASSERT(once(adrLine(v)));
-        RC_ASSERT(once("N:" + v.last + ";" + v.first + ";;;"));
-        RC_ASSERT(once("FN:" + v.first + " " + v.last));
+        if (v.named) {
+            std::istringstream lines(nameLines(v));
+            for (std::string line; std::getline(lines, line);) {
+                line.pop_back();  // its CR
+                RC_ASSERT(once(line));
+            }
+        }
         RC_ASSERT(once("UID:phone-" + std::to_string(id)));
         RC_ASSERT(text.find("\r\nREV:") != std::string::npos);
-        RC_ASSERT(text.starts_with("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        RC_ASSERT(
+            text.starts_with(std::string("BEGIN:VCARD\r\nVERSION:") + (v.v4 ? "4.0" : "3.0")));
         RC_ASSERT(text.ends_with("\r\nEND:VCARD\r\n"));
     }
 
@@ -837,4 +861,11 @@ TEST(SyncModel, ACardFileEmptiedAtOnceGetsThePhonesCardsAgainChangedOrNot) {
 TEST(SyncModel, ANameTakenOutOnThePhoneLeavesTheCardTheUserChangedAsTheirOwn) {
     expectCase(0, {1}, {{Kind::UserEdits, 0, 1}, {Kind::PhoneTogglesName, 0, 1}});
     expectCase(0, {1}, {{Kind::PhoneTogglesName, 0, 1}});  // unchanged here: the card goes
+    // The name put back: the phone's card comes in beside the user's, whose
+    // UID (the same names) it must not take.
+    expectCase(0, {1},
+               {{Kind::UserEdits, 0, 1},
+                {Kind::PhoneTogglesName, 0, 1},
+                {Kind::Sync, 0, 0},
+                {Kind::PhoneTogglesName, 0, 1}});
 }
