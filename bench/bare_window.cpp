@@ -3,16 +3,16 @@
 // start, software renderer, scaling (nearest, to a 640 x 480 logical size),
 // window size and streaming texture as the desktop host; it presents one frame,
 // then sleeps in SDL_WaitEvent. A key shows the picture inverted (so a
-// benchmark can see it answer), both pictures made once at the start, so that
-// a key costs only the copy into the texture and the present; closing the
-// window ends it.
+// benchmark can see it answer); the picture's rows are all alike, so a row of
+// each is made once at the start and a key costs only copying it into the
+// texture and the present, without the memory of whole pictures (nor the C++
+// library's: that alone is most of a megabyte); closing the window ends it.
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -23,28 +23,24 @@ constexpr int ShapeHeight = 480;
 constexpr int WindowWidth = 960;
 constexpr int WindowHeight = 720;
 
-// Vertical bars of the 16 colours, or their inverse, in ARGB.
-std::vector<uint32_t> makePicture(bool inverted) {
-    std::vector<uint32_t> picture(size_t(PictureWidth) * PictureHeight);
-    for (int y = 0; y < PictureHeight; ++y) {
-        for (int x = 0; x < PictureWidth; ++x) {
-            uint32_t level = uint32_t(x * 16 / PictureWidth) * 0x111111u;
-            picture[size_t(y) * PictureWidth + size_t(x)] =
-                0xFF000000u | (inverted ? ~level & 0xFFFFFFu : level);
-        }
+using Row = uint32_t[PictureWidth];
+
+// A row of vertical bars of the 16 colours, or their inverse, in ARGB.
+void makeRow(Row& row, bool inverted) {
+    for (int x = 0; x < PictureWidth; ++x) {
+        uint32_t level = uint32_t(x * 16 / PictureWidth) * 0x111111u;
+        row[x] = 0xFF000000u | (inverted ? ~level & 0xFFFFFFu : level);
     }
-    return picture;
 }
 
-void showPicture(SDL_Texture* texture, const std::vector<uint32_t>& picture) {
+void showPicture(SDL_Texture* texture, const Row& row) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
         return;
     }
     for (int y = 0; y < PictureHeight; ++y) {
-        std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch, &picture[size_t(y) * PictureWidth],
-                    PictureWidth * sizeof(uint32_t));
+        std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch, row, sizeof row);
     }
     SDL_UnlockTexture(texture);
 }
@@ -81,15 +77,17 @@ int main(int, char**) {
         SDL_Quit();
         return 1;
     }
-    const std::vector<uint32_t> pictures[2] = {makePicture(false), makePicture(true)};
+    static Row rows[2];
+    makeRow(rows[0], false);
+    makeRow(rows[1], true);
     bool inverted = false;
-    showPicture(texture, pictures[0]);
+    showPicture(texture, rows[0]);
     present(renderer, texture);
     SDL_Event event;
     while (SDL_WaitEvent(&event) != 0 && event.type != SDL_QUIT) {
         if (event.type == SDL_KEYDOWN) {
             inverted = !inverted;
-            showPicture(texture, pictures[inverted ? 1 : 0]);
+            showPicture(texture, rows[inverted ? 1 : 0]);
             present(renderer, texture);
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             present(renderer, texture);

@@ -561,13 +561,26 @@ void measureIdle(const Options& options, pid_t bare, pid_t program) {
         verdict(cpu <= 10));
 }
 
+// Each key's time over the bare window's key of the same turn (the two a few
+// ms apart), so that the load of that moment falls on both sides of the ratio.
+std::vector<double> ratiosInTurn(const KeyTarget& keys, const KeyTarget& bare) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(keys.latencies.size(), bare.latencies.size()); ++i) {
+        ratios.push_back(keys.latencies[i] / bare.latencies[i]);
+    }
+    return ratios;
+}
+
 void keyRows(const std::string& name, const KeyTarget& keys, const KeyTarget& bare, bool judged) {
-    // The median is judged; the p99 is shown, as the few slowest keys of a few
-    // hundred are the machine's moments more than either program's.
+    // The median of the ratios in turn is judged: the machine's load, which
+    // moves from one moment to the next, moves it less than a ratio of the two
+    // medians. The p99 is shown, as the few slowest keys of a few hundred are
+    // the machine's moments more than either program's.
+    double ratio = quantile(ratiosInTurn(keys, bare), 0.5);
     double ms = quantile(keys.latencies, 0.5), bareMs = quantile(bare.latencies, 0.5);
-    row("key to pixels median, ms" + name,
-        format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs), judged ? "<= 1.05x bare" : "-",
-        judged ? verdict(ms <= 1.05 * bareMs) : "-");
+    row("key to pixels, median of the ratios in turn" + name,
+        format("%.2fx (medians %.2f vs bare %.2f ms)", ratio, ms, bareMs),
+        judged ? "<= 1.05x bare" : "-", judged ? verdict(ratio <= 1.05) : "-");
     ms = quantile(keys.latencies, 0.99), bareMs = quantile(bare.latencies, 0.99);
     row("key to pixels p99, ms" + name, format("%.2f vs bare %.2f: %.2fx", ms, bareMs, ms / bareMs),
         "-", "-");

@@ -90,9 +90,10 @@ std::vector<NotedDay> notedDays(CivilDay first, CivilDay last) {
 }
 
 std::vector<std::string> shownLines(const NoteText& note) {
+    const size_t used = usedLines(note.lines);
     std::vector<std::string> lines;
-    for (size_t i = 0; i < usedLines(note.lines); ++i)
-        lines.push_back(fromCp437(trimEnd(note.lines[i])));
+    lines.reserve(used);
+    for (size_t i = 0; i < used; ++i) lines.push_back(fromCp437(trimEnd(note.lines[i])));
     return lines;
 }
 

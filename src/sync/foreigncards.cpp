@@ -51,32 +51,25 @@ std::array<const std::string*, 7> fieldsOf(const Contact& c) {
     return {&c.last, &c.first, &c.companyName, &c.street, &c.stZip, &c.city, &c.phone};
 }
 
+// Takes the record's fields into the state.
+bool readRecord(Record& r, CardsState& state) {
+    if (r[0] == "vdir" && r.size() == 2) {
+        state.vdir = r[1];
+        return true;
+    }
+    if (r[0] != "card" || r.size() != 15 || !usableItemName(r[1])) return false;
+    KnownCard k{std::move(r[2]), 0, 0, r[4] == "1", std::move(r[5]), {}};
+    k.card.company = r[6] == "1";
+    const std::array<std::string*, 7> fields = fieldsOf(k.card);
+    for (size_t f = 0; f < fields.size(); ++f) *fields[f] = std::move(r[7 + f]);
+    if (!parseHash(r[3], k.hash) || !parseHash(r[14], k.signature)) return false;
+    state.files.insert_or_assign(state.files.end(), r[1], std::move(k));  // written in order
+    return true;
+}
+
 FileResult loadState(const std::string& path, CardsState& state) {
     state = {};
-    std::string text;
-    bool missing = false;
-    if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
-    std::vector<Record> records;
-    int line = 0;
-    bool ok = parseRecords(text, StateHeader, records, line);
-    for (size_t i = 0; ok && i < records.size(); ++i) {
-        const Record& r = records[i];
-        line = static_cast<int>(i) + 2;
-        if (r[0] == "vdir" && r.size() == 2) {
-            state.vdir = r[1];
-        } else if (r[0] == "card" && r.size() == 15 && usableItemName(r[1])) {
-            KnownCard k{r[2], 0, 0, r[4] == "1", r[5], {}};
-            k.card.company = r[6] == "1";
-            const std::array<std::string*, 7> fields = fieldsOf(k.card);
-            for (size_t f = 0; f < fields.size(); ++f) *fields[f] = r[7 + f];
-            ok = parseHash(r[3], k.hash) && parseHash(r[14], k.signature);
-            state.files[r[1]] = std::move(k);
-        } else {
-            ok = false;
-        }
-    }
-    if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
-    return {};
+    return readStateRecords(path, StateHeader, [&](Record& r) { return readRecord(r, state); });
 }
 
 std::string stateText(const CardsState& s) {
@@ -169,36 +162,14 @@ private:
     }
 
     SyncFailure readVdir() {
-        std::vector<VdirEntry> entries;
-        if (FileResult r = listVdir(places_.vdir, ".vcf", entries); !r.ok)
-            return {StatusMissing, r.error};
-        for (const VdirEntry& entry : entries) listed_.push_back(entry.name);
-        for (const VdirEntry& entry : entries) {
-            const std::string& name = entry.name;
-            if (!usableItemName(name)) continue;
-            VdirCard file;
-            file.signature = entry.signature;
-            const auto known = state_.files.find(name);
-            if (known != state_.files.end() && known->second.signature == entry.signature) {
-                file.hash = known->second.hash;
-                file.changed = false;
-                vdir_.emplace(name, std::move(file));
-                continue;
-            }
-            if (SyncFailure f = readForeignFile(places_.vdir, name, file)) return f;
-            const bool same = known != state_.files.end() && known->second.hash == file.hash;
-            if (!same && own_.unchanged(name, file.hash)) continue;  // the other part's
-            if (!same) {
-                file.view = viewOfVCard(file.text);
-                if (!file.view.valid && known == state_.files.end()) continue;  // not ours
-                if (file.view.valid && known == state_.files.end() &&
-                    (isOwnCardUidText(file.view.uid) || file.view.uid.empty()))
-                    continue;  // the organiser's own (or an item the other part reports)
-            }
-            file.changed = !same;
-            vdir_.emplace(name, std::move(file));
-        }
-        return {};
+        const auto parse = [](VdirCard& file) {
+            file.view = viewOfVCard(file.text);
+            // A vCard without a UID is one the other part reports.
+            return ParsedForeign{file.view.valid,
+                                 isOwnCardUidText(file.view.uid) || file.view.uid.empty()};
+        };
+        return readForeignVdir(places_.vdir, ".vcf", state_.files, true, own_, parse, listed_,
+                               vdir_);
     }
 
     // Each known vCard's card in the list now: an equal card first, then the
@@ -432,14 +403,7 @@ private:
                  "the other version is " +
                  kept);
         }
-        std::map<std::string, uint64_t> signatures;
-        if (FileResult r = writeItems(places_.vdir, ".vcf", writes_, deletions_, signatures); !r.ok)
-            return {StatusCannotWrite, r.error};
-        for (const auto& [name, signature] : signatures) {
-            const auto f = next_.files.find(name);
-            if (f != next_.files.end() && writes_.count(name) != 0) f->second.signature = signature;
-        }
-        return {};
+        return writeForeignItems(places_.vdir, ".vcf", writes_, deletions_, next_.files);
     }
 
     SyncFailure saveState() {

@@ -128,11 +128,11 @@ bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
         const std::optional<long> hidden = number(r[4], 1000000);
         if (!parseHash(r[3], f.hash) || !parseHash(r[6], f.signature) || !hidden) return false;
         f.notShown = static_cast<int>(*hidden);
-        s.files[r[1]] = f;
+        s.files.insert_or_assign(s.files.end(), r[1], f);  // written in order: at the end
     } else if (r[0] == "day" && r.size() == 2) {
         const std::optional<CivilDay> d = dayOfKey(r[1]);
         if (!d) return false;
-        day = &s.days[*d];
+        day = &s.days.try_emplace(s.days.end(), *d)->second;
     } else if (r[0] == "line" && r.size() == 2 && day != nullptr &&
                day->lines.size() < NoteLineCount) {
         day->lines.push_back(std::move(r[1]));
@@ -164,19 +164,9 @@ bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
 
 FileResult loadState(const std::string& path, EventsState& state) {
     state = {};
-    std::string text;
-    bool missing = false;
-    if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
-    std::vector<Record> records;
-    int line = 0;
-    ShownDay* day = nullptr;
-    bool ok = parseRecords(text, StateHeader, records, line);
-    for (size_t i = 0; ok && i < records.size(); ++i) {
-        line = static_cast<int>(i) + 2;
-        ok = readRecord(records[i], state, day);
-    }
-    if (!ok) return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
-    return {};
+    ShownDay* day = nullptr;  // the day the lines and blocks that follow are of
+    return readStateRecords(path, StateHeader,
+                            [&](Record& r) { return readRecord(r, state, day); });
 }
 
 std::string stateText(const EventsState& s) {
@@ -321,41 +311,15 @@ private:
     }
 
     SyncFailure readVdir() {
-        std::vector<VdirEntry> entries;
-        if (FileResult r = listVdir(places_.vdir, ".ics", entries); !r.ok)
-            return {StatusMissing, r.error};
         // A vdir emptied at once (lost, most likely) takes the other clients'
         // lines out of the notes: they are still on the server and come back
         // with the items, and lines the user changed stay as the note's own.
-        for (const VdirEntry& entry : entries) listed_.push_back(entry.name);
-        for (const VdirEntry& entry : entries) {
-            const std::string& name = entry.name;
-            if (!usableItemName(name)) continue;
-            VdirItem file;
-            file.signature = entry.signature;
-            const auto known = state_.files.find(name);
-            const bool sameWindow = state_.window == window_;
-            if (known != state_.files.end() && known->second.signature == entry.signature &&
-                sameWindow) {
-                file.hash = known->second.hash;
-                file.changed = false;
-                vdir_.emplace(name, std::move(file));
-                continue;
-            }
-            if (SyncFailure f = readForeignFile(places_.vdir, name, file)) return f;
-            const bool same =
-                known != state_.files.end() && known->second.hash == file.hash && sameWindow;
-            if (!same && own_.unchanged(name, file.hash)) continue;  // the other part's
-            if (!same) {
-                file.item = codec_.read(file.text, windowFirst(), windowLast());
-                if (!file.item->valid && known == state_.files.end()) continue;  // not ours
-                if (file.item->valid && known == state_.files.end() && isOwnUid(file.item->uid))
-                    continue;  // the organiser's own item: the other part of the sync
-            }
-            file.changed = !same;
-            vdir_.emplace(name, std::move(file));
-        }
-        return {};
+        const auto parse = [this](VdirItem& file) {
+            file.item = codec_.read(file.text, windowFirst(), windowLast());
+            return ParsedForeign{file.item->valid, file.item->valid && isOwnUid(file.item->uid)};
+        };
+        return readForeignVdir(places_.vdir, ".ics", state_.files, state_.window == window_, own_,
+                               parse, listed_, vdir_);
     }
 
     static bool isOwnUid(const std::string& uid) {
@@ -808,14 +772,7 @@ private:
 
     SyncFailure writeVdir() {
         const std::vector<std::string> gone(deleted_.begin(), deleted_.end());
-        std::map<std::string, uint64_t> signatures;
-        if (FileResult r = writeItems(places_.vdir, ".ics", writes_, gone, signatures); !r.ok)
-            return {StatusCannotWrite, r.error};
-        for (const auto& [name, signature] : signatures) {
-            const auto f = next_.files.find(name);
-            if (f != next_.files.end() && writes_.count(name) != 0) f->second.signature = signature;
-        }
-        return {};
+        return writeForeignItems(places_.vdir, ".ics", writes_, gone, next_.files);
     }
 
     // The notes of a run stopped while writing them: each that still holds what

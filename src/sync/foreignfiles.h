@@ -1,14 +1,18 @@
 #pragma once
 // What the two foreign collections (events and contacts) share in reading a
-// vdir: a file's text read only when needed, and the own items' files that the
-// other part of the sync left as they were, which are not read again.
+// vdir: a file's text read only when needed, the own items' files that the
+// other part of the sync left as they were, which are not read again, and the
+// reading of the vdir itself.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sync/synccollection.h"
+#include "sync/vdir.h"
 
 // A vdir file as a foreign collection sees it; the text is read when needed:
 // not for a file unchanged since the last sync.
@@ -37,3 +41,69 @@ private:
     bool loaded_ = false;
     std::map<std::string, uint64_t> files_;  // file name -> hash of its text
 };
+
+// What a collection found in a new or changed item file.
+struct ParsedForeign {
+    bool valid = false;
+    bool ownUid = false;  // one of the organiser's own UIDs: the other part's item
+};
+
+// Lists the vdir (every item file into listed) and takes each usable file into
+// files. A file the last sync saw (known, by name: its hash and signature) is
+// not opened while its signature is the same, and is unchanged while its text
+// is; a new or changed one is parsed (parse fills in what it read), and left
+// out when it is the other part's (an own item as the last sync of those left
+// it, or a new one with an own UID) or new and not valid. lastHolds false: the
+// last sync's view of the files no longer holds (another window), every file is
+// read again.
+template <typename File, typename Known, typename Parse>
+SyncFailure readForeignVdir(const std::string& vdir, std::string_view extension,
+                            const std::map<std::string, Known>& known, bool lastHolds,
+                            OwnItemFiles& own, Parse parse, std::vector<std::string>& listed,
+                            std::map<std::string, File>& files) {
+    std::vector<VdirEntry> entries;
+    if (FileResult r = listVdir(vdir, extension, entries); !r.ok) return {StatusMissing, r.error};
+    for (const VdirEntry& entry : entries) listed.push_back(entry.name);
+    for (const VdirEntry& entry : entries) {
+        const std::string& name = entry.name;
+        if (!usableItemName(name)) continue;
+        File file;
+        file.signature = entry.signature;
+        const auto last = known.find(name);
+        const bool wasKnown = last != known.end();
+        if (wasKnown && lastHolds && last->second.signature == entry.signature) {
+            file.hash = last->second.hash;
+            file.changed = false;
+            files.emplace(name, std::move(file));
+            continue;
+        }
+        if (SyncFailure f = readForeignFile(vdir, name, file)) return f;
+        const bool same = wasKnown && lastHolds && last->second.hash == file.hash;
+        if (!same && own.unchanged(name, file.hash)) continue;
+        if (!same) {
+            const ParsedForeign parsed = parse(file);
+            if (!wasKnown && (!parsed.valid || parsed.ownUid)) continue;
+        }
+        file.changed = !same;
+        files.emplace(name, std::move(file));
+    }
+    return {};
+}
+
+// Replaces the written items' files and removes the deleted ones; each file
+// written gets its new signature in files (the next state), so that the next
+// sync does not read it again.
+template <typename Known>
+SyncFailure writeForeignItems(const std::string& vdir, std::string_view extension,
+                              const std::map<std::string, std::string>& writes,
+                              const std::vector<std::string>& removals,
+                              std::map<std::string, Known>& files) {
+    std::map<std::string, uint64_t> signatures;
+    if (FileResult r = writeItems(vdir, extension, writes, removals, signatures); !r.ok)
+        return {StatusCannotWrite, r.error};
+    for (const auto& [name, signature] : signatures) {
+        const auto f = files.find(name);
+        if (f != files.end() && writes.count(name) != 0) f->second.signature = signature;
+    }
+    return {};
+}

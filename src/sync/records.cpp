@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,13 +125,14 @@ FileResult readStateFile(const std::string& path, std::string& text, bool& missi
     return readWholeFile(path, text);
 }
 
-bool parseRecords(std::string_view text, std::string_view header, std::vector<Record>& records,
-                  int& line) {
-    records.clear();
-    records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+namespace {
+
+bool readRecords(std::string_view text, std::string_view header, int& line,
+                 const std::function<bool(Record&)>& take) {
     line = 1;
     size_t pos = 0;
     bool first = true;
+    Record record;  // one for all lines: its fields keep their room from line to line
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) return false;  // a state is always ended by a line end
@@ -144,16 +144,30 @@ bool parseRecords(std::string_view text, std::string_view header, std::vector<Re
             continue;
         }
         ++line;
-        Record& record = records.emplace_back();
-        record.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\t')) + 1);
+        size_t fields = 0;
         size_t start = 0;
         for (;;) {
             const size_t tab = content.find('\t', start);
-            if (!unescapeField(content.substr(start, tab - start), record.emplace_back()))
-                return false;
+            if (fields == record.size()) record.emplace_back();
+            if (!unescapeField(content.substr(start, tab - start), record[fields++])) return false;
             if (tab == std::string_view::npos) break;
             start = tab + 1;
         }
+        record.resize(fields);
+        if (!take(record)) return false;
     }
     return !first;
+}
+
+}  // namespace
+
+FileResult readStateRecords(const std::string& path, std::string_view header,
+                            const std::function<bool(Record&)>& take) {
+    std::string text;
+    bool missing = false;
+    if (FileResult r = readStateFile(path, text, missing); !r.ok || missing) return r;
+    int line = 0;
+    if (!readRecords(text, header, line, take))
+        return {false, path + ": line " + std::to_string(line) + ": not a sync state"};
+    return {};
 }

@@ -4,6 +4,7 @@
 // bounds, so that a damaged or hostile file is refused instead of filling the
 // memory, and never from anything but a regular file (a FIFO would block).
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ void appendRecord(std::string& text, std::initializer_list<std::string_view> fie
 // Reads a whole state file into text: a missing file is empty text; a file that
 // is not regular or larger than the bound is refused with the reason.
 FileResult readStateFile(const std::string& path, std::string& text, bool& missing);
-// The records after the header; false when the header is not that one, or a
-// field's escape is broken (line says which).
-bool parseRecords(std::string_view text, std::string_view header, std::vector<Record>& records,
-                  int& line);
+// Reads a state file's records after its header, one at a time into the same
+// Record, and gives each to take. A missing file has none; a file whose header
+// is not that one, with a broken escape, or with a record take refuses fails,
+// naming its line.
+FileResult readStateRecords(const std::string& path, std::string_view header,
+                            const std::function<bool(Record&)>& take);

@@ -65,7 +65,8 @@ private:
         stateName_ = c_.name() + ".state";
         if (folderExists(places_.vdir)) {
             vdir_ = absolutePath(places_.vdir);
-            removeStaleTemporaries(vdir_);
+            // A caller that listed the vdir for this run opened it, and cleaned it then.
+            if (places_.listed == nullptr) removeStaleTemporaries(vdir_);
             return {};
         }
         // A vdir that was synced and is gone now (a drive not mounted, a typo) must

@@ -30,8 +30,9 @@ struct SyncPlaces {
     std::string dataFolder;  // the organiser's data folder (it holds the state)
     std::string vdir;        // the collection's vdir (its absolute path)
     const std::set<std::string>* othersFiles = nullptr;  // other clients' items: left alone
-    const std::vector<std::string>* listed = nullptr;    // the vdir's item files, when this
-                                                         // run has listed them already
+    // The vdir's item files, when this run has listed them already (and removed
+    // the temporaries that cut-short writes left there before that).
+    const std::vector<std::string>* listed = nullptr;
 };
 
 // The state and the conflicts live in the data folder under these names.
