@@ -31,6 +31,7 @@
 #include "cards/cardreplay.h"
 #include "exchange/cardexchange.h"
 #include "support/replay.h"
+#include "sync/propertyruns.h"
 
 namespace fs = std::filesystem;
 
@@ -743,34 +744,12 @@ rc::Gen<Op> anOp() {
         rc::gen::set(&Op::b, rc::gen::inRange(1, 40)));
 }
 
-// While it lives, the test folders made are made in RAM where the system has
-// a RAM disk: a sync makes each write durable (fsync), which on a busy disk is
-// most of a case's time, and the model is about what the files say.
-class FoldersInRam {
-public:
-    FoldersInRam() {
-        if (const char* was = std::getenv("TMPDIR")) was_ = was;
-        if (fs::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
-    }
-    ~FoldersInRam() {
-        if (was_)
-            ::setenv("TMPDIR", was_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    FoldersInRam(const FoldersInRam&) = delete;
-    FoldersInRam& operator=(const FoldersInRam&) = delete;
-
-private:
-    std::optional<std::string> was_;
-};
-
 // Made once each: an empty card file, and a nearly full one.
 Template& theTemplate(int fillers) {
     static std::map<int, std::unique_ptr<Template>> made;
     std::unique_ptr<Template>& t = made[fillers];
     if (!t) {
-        const FoldersInRam inRam;
+        const propertyruns::FoldersInRam inRam;
         t = std::make_unique<Template>(fillers);
     }
     return *t;
@@ -804,45 +783,12 @@ void expectCase(int fillers, const std::vector<int>& first, const std::vector<Op
     }
 }
 
-// Each case runs dayvane-data some six times, which the sanitizers slow down
-// about five times: the property runs a quarter of RapidCheck's cases (25 of
-// the default 100), a tenth in the sanitizers' build. RC_PARAMS max_success
-// scales them.
-#if defined(__SANITIZE_ADDRESS__)  // GCC's; clang's below
-constexpr int CasesInAHundred = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int CasesInAHundred = 10;
-#else
-constexpr int CasesInAHundred = 25;
-#endif
-#else
-constexpr int CasesInAHundred = 25;
-#endif
-
-// The property run as a test of its own with fewer cases than RapidCheck's;
-// RC_PARAMS reproduce works as for RC_GTEST_PROP.
-template <typename Testable>
-void checkFewerCases(Testable&& testable) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    rc::detail::TestMetadata metadata;
-    metadata.id = std::string(info->test_suite_name()) + "/" + info->name();
-    metadata.description = info->name();
-    rc::detail::TestParams params = rc::detail::configuration().testParams;
-    params.maxSuccess = std::max(1, params.maxSuccess * CasesInAHundred / 100);
-    const rc::detail::TestResult result =
-        rc::detail::checkTestable(std::forward<Testable>(testable), metadata, params);
-    if (!result.template is<rc::detail::SuccessResult>()) {
-        std::ostringstream message;
-        rc::detail::printResultMessage(result, message);
-        FAIL() << message.str();
-    }
-}
-
 }  // namespace
 
 TEST(SyncModel, AnotherDevicesContactsFollowTheModelThroughEditsSyncsAndKills) {
-    checkFewerCases([] {
+    // Each case runs dayvane-data some six times: a quarter of RapidCheck's
+    // cases (25 of the default 100), a tenth in the sanitizers' build.
+    propertyruns::checkShareOfCases(25, 10, [] {
         // One case in four starts with a nearly full card file (a sync with
         // 197 own cards takes twice as long as one with none).
         const int fillers = *rc::gen::weightedElement<int>({{3, 0}, {1, NearlyFull}});

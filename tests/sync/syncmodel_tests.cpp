@@ -8,7 +8,7 @@
 // unchanged on the other; a second sync writes nothing.
 
 #include <gtest/gtest.h>
-#include <rapidcheck/gtest.h>
+#include <rapidcheck.h>
 
 #include <algorithm>
 #include <csignal>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/replay.h"
+#include "sync/propertyruns.h"
 
 namespace fs = std::filesystem;
 
@@ -239,10 +240,11 @@ rc::Gen<Op> anOp() {
         rc::gen::set(&Op::b, rc::gen::inRange(1, 60)));
 }
 
-}  // namespace
-
-RC_GTEST_PROP(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndKills, ()) {
+// Each case runs dayvane-data up to a dozen times: RapidCheck's cases, a fifth
+// of them in the sanitizers' build.
+void eventsFollowTheModel() {
     const std::vector<Op> ops = *rc::gen::resize(12, rc::gen::container<std::vector<Op>>(anOp()));
+    const propertyruns::FoldersInRam inRam;
     Device device;
     std::map<int, Event> events;
     std::vector<std::pair<int, std::string>> ownLines;
@@ -319,4 +321,10 @@ RC_GTEST_PROP(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndK
             }
         }
     }
+}
+
+}  // namespace
+
+TEST(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndKills) {
+    propertyruns::checkShareOfCases(100, 20, eventsFollowTheModel);
 }
