@@ -519,7 +519,12 @@ std::vector<std::string> leftovers(const TempDir& dir) {
     return found;
 }
 
-TEST(RestoreFaults, CutShortAtEachFileCallLeavesTheFolderAsItWasOrRestoredAndTheRerunFinishes) {
+// One case a kind of fault, so that the three run side by side.
+class RestoreFaults : public testing::TestWithParam<const char*> {};
+
+TEST_P(RestoreFaults, CutShortAtEachFileCallLeavesTheFolderAsItWasOrRestoredAndTheRerunFinishes) {
+    const std::string fault = GetParam();
+    const bool kill = fault == "kill";
     TempDir reference;
     restoreCase.setUp(reference);
     const Files changed = treeOf(reference);
@@ -536,36 +541,38 @@ TEST(RestoreFaults, CutShortAtEachFileCallLeavesTheFolderAsItWasOrRestoredAndThe
     const std::vector<FileOpLine> calls = changingCalls(listed.err);
     ASSERT_GE(calls.size(), 20u);
     for (const FileOpLine& call : calls) {
-        for (const char* fault : {"kill", "EIO", "ENOSPC"}) {
-            const std::string where = whereOf(std::string(fault) + " at", call);
-            TempDir dir;
-            restoreCase.setUp(dir);
-            const bool kill = std::string(fault) == "kill";
-            const ProcessRun run = runCase(
-                dir, restoreCase, withFault(std::to_string(call.number) + ":" + fault), kill);
-            const Files now = treeOf(dir);
-            EXPECT_TRUE(now == changed || now == restored) << where << ": a folder half restored";
-            if (kill) {
-                EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
-            } else {
-                EXPECT_EQ(run.status, 73) << where << ": " << run.err;
-                const std::string reason =
-                    std::string(fault) == "EIO" ? "Input/output error" : "No space left on device";
-                EXPECT_NE(run.err.find(": " + reason), std::string::npos) << where << run.err;
-                const bool inPlace =
-                    run.err.find("the restored folder is in place") != std::string::npos;
-                EXPECT_EQ(now == restored, inPlace) << where << ": " << run.err;
-                if (!inPlace) {
-                    EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where;
-                }
+        const std::string where = whereOf(fault + " at", call);
+        TempDir dir;
+        restoreCase.setUp(dir);
+        const ProcessRun run =
+            runCase(dir, restoreCase, withFault(std::to_string(call.number) + ":" + fault), kill);
+        const Files now = treeOf(dir);
+        EXPECT_TRUE(now == changed || now == restored) << where << ": a folder half restored";
+        if (kill) {
+            EXPECT_EQ(run.signal, SIGKILL) << where << ": status " << run.status;
+        } else {
+            EXPECT_EQ(run.status, 73) << where << ": " << run.err;
+            const std::string reason =
+                fault == "EIO" ? "Input/output error" : "No space left on device";
+            EXPECT_NE(run.err.find(": " + reason), std::string::npos) << where << run.err;
+            const bool inPlace =
+                run.err.find("the restored folder is in place") != std::string::npos;
+            EXPECT_EQ(now == restored, inPlace) << where << ": " << run.err;
+            if (!inPlace) {
+                EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where;
             }
-            const ProcessRun again = runCase(dir, restoreCase, {});
-            EXPECT_EQ(again.status, 0) << where << ": " << again.err;
-            EXPECT_TRUE(treeOf(dir) == restored) << where << ", then restored again";
-            EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where << ", then again";
-            EXPECT_EQ(dir.read(".dayvane-remind/sent"), "dayvane-remind sent 1\n") << where;
         }
+        const ProcessRun again = runCase(dir, restoreCase, {});
+        EXPECT_EQ(again.status, 0) << where << ": " << again.err;
+        EXPECT_TRUE(treeOf(dir) == restored) << where << ", then restored again";
+        EXPECT_EQ(leftovers(dir), std::vector<std::string>{}) << where << ", then again";
+        EXPECT_EQ(dir.read(".dayvane-remind/sent"), "dayvane-remind sent 1\n") << where;
     }
 }
+
+std::string faultName(const testing::TestParamInfo<const char*>& fault) { return fault.param; }
+
+INSTANTIATE_TEST_SUITE_P(Faults, RestoreFaults, testing::Values("kill", "EIO", "ENOSPC"),
+                         faultName);
 
 }  // namespace
