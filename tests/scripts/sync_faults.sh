@@ -238,16 +238,22 @@ if shard_take; then
     export XDG_DATA_HOME="$root/xdg"  # the pieces after it in this shard run as before
 fi
 
-# 4. A running organiser holds the folder: 75 and nothing written.
-if shard_take; then
+# A sync while another process holds HELD (flock): 75, MESSAGE on standard
+# error, and nothing written.
+sync_while_held() {
+    local held=$1 message=$2 what=$3 before status=0
     fresh
     before=$(fingerprint "$root/run")
-    status=0
-    flock "$root/run/org" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
+    flock "$held" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
         --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-    [ $status -eq 75 ] || fail "locked folder: status $status"
-    grep -q "Dayvane is already running on $root/run/org" "$root/err" || fail "locked: $(cat "$root/err")"
-    [ "$(fingerprint "$root/run")" = "$before" ] || fail "locked folder: something was written"
+    [ $status -eq 75 ] || fail "$what: status $status"
+    grep -q "$message" "$root/err" || fail "$what: $(cat "$root/err")"
+    [ "$(fingerprint "$root/run")" = "$before" ] || fail "$what: something was written"
+}
+
+# 4. A running organiser holds the folder: 75 and nothing written.
+if shard_take; then
+    sync_while_held "$root/run/org" "Dayvane is already running on $root/run/org" "locked folder"
 fi
 
 # 5. An item that is not iCalendar is reported and left as it is.
@@ -263,14 +269,8 @@ fi
 
 # 6. Another sync of another data folder holds the vdir: 75, nothing written.
 if shard_take; then
-    fresh
-    before=$(fingerprint "$root/run")
-    status=0
-    flock "$root/run/contacts" "$data_tool" --dir "$root/run/org" --date 2026-12-20 sync \
-        --calendar "$root/run/calendar" --contacts "$root/run/contacts" >/dev/null 2>"$root/err" || status=$?
-    [ $status -eq 75 ] || fail "locked vdir: status $status"
-    grep -q "$root/run/contacts: another sync is writing this vdir" "$root/err" || fail "locked vdir: $(cat "$root/err")"
-    [ "$(fingerprint "$root/run")" = "$before" ] || fail "locked vdir: something was written"
+    sync_while_held "$root/run/contacts" "$root/run/contacts: another sync is writing this vdir" \
+        "locked vdir"
 fi
 
 # 7. A FIFO where a state file should be is refused at once (65), not waited on.
