@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/casename.h"
 #include "support/replay.h"
 
 namespace fs = std::filesystem;
@@ -389,6 +394,133 @@ TEST_F(ForeignSync, ASingleEventsLinesRemovedDeleteItAndChangedOnesMoveIt) {
     EXPECT_NE(moved.find("DURATION:PT2H"), std::string::npos);
     EXPECT_NE(moved.find("SUMMARY:Train to Turku"), std::string::npos);
     EXPECT_NE(moved.find("X-KEEP:1"), std::string::npos);
+}
+
+namespace {
+
+// One of a phone's timed events, with a property the organiser does not show.
+std::string phoneEvent(const std::string& uid, const std::string& start,
+                       const std::string& summary) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
+           "\r\nDURATION:PT30M\r\nSUMMARY:" + summary + "\r\nX-PHONE-KEEP:" + uid +
+           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+const std::string EarlyEvent = phoneEvent("ev-1", "20261214T080700", "E1");
+const std::string LaterEvent = phoneEvent("ev-2", "20261215T081400", "E2");
+
+}  // namespace
+
+// The phone's only two events, on two days, are each shown in its day's note.
+class RemovedOtherClientsLines : public ForeignSync {
+protected:
+    void SetUp() override {
+        ForeignSync::SetUp();
+        fs::create_directories(calendar);
+        write(calendar / "ev-1.ics", EarlyEvent);
+        write(calendar / "ev-2.ics", LaterEvent);
+        sync();
+        ASSERT_EQ(dir.read("14122026.dat"), noteFile({"08:07 E1"}));
+        ASSERT_EQ(dir.read("15122026.dat"), noteFile({"08:14 E2"}));
+    }
+    void expectSettled() {
+        const ProcessRun again = sync();
+        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << again.out;
+    }
+};
+
+// How the user took every line of the other clients' events out of the notes.
+enum class Removal {
+    Emptied,       // both notes edited to blank lines
+    DeletedWithD,  // both notes deleted: D clears the day's mark with its file
+    FilesLost,     // both note files gone behind the organiser's back, the marks standing
+};
+struct RemovalCase {
+    const char* name;
+    Removal how;
+};
+const RemovalCase removalCases[] = {
+    {"emptied", Removal::Emptied},
+    {"deleted_with_D", Removal::DeletedWithD},
+    {"files_lost", Removal::FilesLost},
+};
+
+class EveryOtherClientsLineRemoved : public RemovedOtherClientsLines,
+                                     public ::testing::WithParamInterface<RemovalCase> {};
+
+// Removed at once, on every day, they are still the user's deletion; only note
+// files lost while their marks stand delete nothing, and their lines come back.
+TEST_P(EveryOtherClientsLineRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) {
+    const Removal how = GetParam().how;
+    if (how == Removal::Emptied) {
+        putNote("14122026.dat", {});
+        putNote("15122026.dat", {});
+    } else {
+        fs::remove(dir.path() / "14122026.dat");
+        fs::remove(dir.path() / "15122026.dat");
+    }
+    if (how == Removal::DeletedWithD) {
+        dir.put("box.dat", marksFile({}));
+        dir.setYear("box.dat", 2026);
+    }
+    const ProcessRun r = sync();
+    if (how == Removal::FilesLost) {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(read(calendar / "ev-1.ics"), EarlyEvent);
+        EXPECT_EQ(read(calendar / "ev-2.ics"), LaterEvent);
+        EXPECT_EQ(dir.read("14122026.dat"), noteFile({"08:07 E1"}));
+        EXPECT_EQ(dir.read("15122026.dat"), noteFile({"08:14 E2"}));
+    } else {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 2, conflicts 0"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+        EXPECT_EQ(dir.exists("14122026.dat"), how == Removal::Emptied);
+        EXPECT_EQ(dir.exists("15122026.dat"), how == Removal::Emptied);
+    }
+    expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, EveryOtherClientsLineRemoved, ::testing::ValuesIn(removalCases),
+                         caseName);
+
+// The sync after the user emptied both notes, killed before each of its file
+// calls in turn: the next sync deletes both items, once, and settles.
+TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheNext) {
+    putNote("14122026.dat", {});
+    putNote("15122026.dat", {});
+    const fs::path saved = dir.outputs() / "saved";
+    fs::create_directories(saved);
+    fs::copy(dir.path(), saved / "dir", fs::copy_options::recursive);
+    fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
+    const std::vector<std::string> command = {
+        DAYVANE_DATA_PATH, "--dir",           dir.path().string(), "--date",         Today, "sync",
+        "--calendar",      calendar.string(), "--contacts",        contacts.string()};
+    for (int point = 1;; ++point) {
+        SCOPED_TRACE(point);
+        ASSERT_LT(point, 500) << "the sync never finished";
+        for (const auto& [from, to] :
+             {std::pair{saved / "dir", dir.path()}, std::pair{saved / "calendar", calendar}}) {
+            fs::remove_all(to);
+            fs::copy(from, to, fs::copy_options::recursive);
+        }
+        const ProcessRun killed =
+            runProcess(command, {"DAYVANE_FILE_FAULT=" + std::to_string(point) + ":kill"}, {},
+                       std::nullopt, true);
+        ASSERT_TRUE(killed.status == 0 || killed.signal == SIGKILL) << killed.err;
+        sync();
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+        EXPECT_EQ(dir.read("14122026.dat"), noteFile({}));
+        EXPECT_EQ(dir.read("15122026.dat"), noteFile({}));
+        expectSettled();
+        if (killed.status == 0) break;
+    }
 }
 
 TEST_F(ForeignSync, AChangedCardWritesBackOnlyItsChangedFields) {
