@@ -64,6 +64,7 @@ struct Event {
     bool phoneDeleted = false;
     std::optional<std::string> userSummary;
     bool userRemoved = false;
+    std::string syncedText;  // the item's file as the last sync left it
 };
 
 std::string read(const fs::path& path) {
@@ -110,17 +111,21 @@ public:
         fs::create_directories(contacts_);
     }
 
-    void phoneWrites(int id, const Event& e, const std::string& summary) {
+    // The item's text as the phone writes it.
+    std::string phoneWrites(int id, const Event& e, const std::string& summary) {
         const std::string day = "202612" + std::to_string(e.day);
         const std::string start = day + "T" + hhmm(e.minute).replace(2, 1, "") + "00";
-        write(calendar_ / ("ev-" + std::to_string(id) + ".ics"),
-              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Model phone//EN\r\nBEGIN:VEVENT\r\n"
-              "UID:ev-" +
-                  std::to_string(id) + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
-                  "\r\nDURATION:PT30M\r\nSUMMARY:" + summary +
-                  "\r\nX-MODEL-KEEP:" + std::to_string(id) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        const std::string text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Model phone//EN\r\nBEGIN:VEVENT\r\n"
+            "UID:ev-" +
+            std::to_string(id) + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
+            "\r\nDURATION:PT30M\r\nSUMMARY:" + summary + "\r\nX-MODEL-KEEP:" + std::to_string(id) +
+            "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        write(itemFile(id), text);
+        return text;
     }
-    void phoneDeletes(int id) { fs::remove(calendar_ / ("ev-" + std::to_string(id) + ".ics")); }
+    std::string itemText(int id) const { return read(itemFile(id)); }
+    void phoneDeletes(int id) { fs::remove(itemFile(id)); }
 
     // The user changes the line in the organiser: false when it is not there.
     bool userEdits(const Event& e, const std::optional<std::string>& summary) {
@@ -170,6 +175,8 @@ public:
     }
 
 private:
+    fs::path itemFile(int id) const { return calendar_ / ("ev-" + std::to_string(id) + ".ics"); }
+
     TempDir dir_;
     fs::path calendar_ = dir_.outputs() / "calendar";
     fs::path contacts_ = dir_.outputs() / "contacts";
@@ -273,11 +280,17 @@ void eventsFollowTheModel() {
                 device.phoneWrites(lastId, fresh, fresh.summary);
                 break;
             }
-            case Kind::PhoneRenames:
+            case Kind::PhoneRenames: {
                 if (e == nullptr || e->phoneDeleted) break;
-                e->phoneSummary = "P" + std::to_string(op.b) + "x" + std::to_string(idOf(e));
-                device.phoneWrites(idOf(e), *e, *e->phoneSummary);
+                const std::string summary =
+                    "P" + std::to_string(op.b) + "x" + std::to_string(idOf(e));
+                // The item saved again as the last sync left it is no change there.
+                if (device.phoneWrites(idOf(e), *e, summary) == e->syncedText)
+                    e->phoneSummary.reset();
+                else
+                    e->phoneSummary = summary;
                 break;
+            }
             case Kind::PhoneDeletes:
                 if (e == nullptr || e->phoneDeleted) break;
                 e->phoneDeleted = true;
@@ -316,6 +329,7 @@ void eventsFollowTheModel() {
                 RC_ASSERT(r.status == 0);
                 for (auto it = events.begin(); it != events.end();)
                     it = settle(it->second, ownLines) ? std::next(it) : events.erase(it);
+                for (auto& [id, ev] : events) ev.syncedText = device.itemText(id);
                 checkAfterSync(device, events, ownLines, lastId);
                 break;
             }
