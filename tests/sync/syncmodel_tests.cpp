@@ -306,7 +306,10 @@ void eventsFollowTheModel() {
                 if (e->userSummary) asShown.summary = *e->userSummary;
                 if (!device.userEdits(asShown, rename ? std::optional(summary) : std::nullopt))
                     break;
-                if (rename)
+                // A line renamed back to what the last sync left is no change here.
+                if (rename && summary == e->summary)
+                    e->userSummary.reset();
+                else if (rename)
                     e->userSummary = summary;
                 else
                     e->userRemoved = true;

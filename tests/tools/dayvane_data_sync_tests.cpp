@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/casename.h"
+#include "support/fileops.h"
 #include "support/replay.h"
 
 namespace fs = std::filesystem;
@@ -448,6 +449,7 @@ const RemovalCase removalCases[] = {
     {"deleted_with_D", Removal::DeletedWithD},
     {"files_lost", Removal::FilesLost},
 };
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
 
 class EveryOtherClientsLineRemoved : public RemovedOtherClientsLines,
                                      public ::testing::WithParamInterface<RemovalCase> {};
@@ -490,8 +492,9 @@ TEST_P(EveryOtherClientsLineRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) 
 INSTANTIATE_TEST_SUITE_P(Removals, EveryOtherClientsLineRemoved, ::testing::ValuesIn(removalCases),
                          caseName);
 
-// The sync after the user emptied both notes, killed before each of its file
-// calls in turn: the next sync deletes both items, once, and settles.
+// The sync after the user emptied both notes, killed just before each of its
+// operations that change a file: the next sync deletes both items, once, and
+// settles, as the sync that was not stopped does.
 TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheNext) {
     putNote("14122026.dat", {});
     putNote("15122026.dat", {});
@@ -499,27 +502,33 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
     fs::create_directories(saved);
     fs::copy(dir.path(), saved / "dir", fs::copy_options::recursive);
     fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
-    const std::vector<std::string> command = {
-        DAYVANE_DATA_PATH, "--dir",           dir.path().string(), "--date",         Today, "sync",
-        "--calendar",      calendar.string(), "--contacts",        contacts.string()};
-    for (int point = 1;; ++point) {
-        SCOPED_TRACE(point);
-        ASSERT_LT(point, 500) << "the sync never finished";
+    const auto syncFromSaved = [&](const std::string& fault) {
         for (const auto& [from, to] :
              {std::pair{saved / "dir", dir.path()}, std::pair{saved / "calendar", calendar}}) {
             fs::remove_all(to);
             fs::copy(from, to, fs::copy_options::recursive);
         }
-        const ProcessRun killed =
-            runProcess(command, {"DAYVANE_FILE_FAULT=" + std::to_string(point) + ":kill"}, {},
-                       std::nullopt, true);
-        ASSERT_TRUE(killed.status == 0 || killed.signal == SIGKILL) << killed.err;
-        sync();
+        return runProcess({DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date", Today, "sync",
+                           "--calendar", calendar.string(), "--contacts", contacts.string()},
+                          {"DAYVANE_FILE_FAULT=" + fault}, {}, std::nullopt, true);
+    };
+    const auto expectFinished = [&] {
         EXPECT_EQ(names(calendar), std::vector<std::string>{});
         EXPECT_EQ(dir.read("14122026.dat"), noteFile({}));
         EXPECT_EQ(dir.read("15122026.dat"), noteFile({}));
         expectSettled();
-        if (killed.status == 0) break;
+    };
+    const ProcessRun listed = syncFromSaved("list");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    expectFinished();
+    const std::vector<FileOpLine> ops = fileOps(listed.err);
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (!changesAFile(ops, i)) continue;
+        SCOPED_TRACE(std::to_string(ops[i].number) + " " + ops[i].op + " " + ops[i].name);
+        const ProcessRun killed = syncFromSaved(std::to_string(ops[i].number) + ":kill");
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+        sync();
+        expectFinished();
     }
 }
 
