@@ -247,10 +247,8 @@ rc::Gen<Op> anOp() {
         rc::gen::set(&Op::b, rc::gen::inRange(1, 60)));
 }
 
-// Each case runs dayvane-data up to a dozen times: RapidCheck's cases, a fifth
-// of them in the sanitizers' build.
-void eventsFollowTheModel() {
-    const std::vector<Op> ops = *rc::gen::resize(12, rc::gen::container<std::vector<Op>>(anOp()));
+// One case: the steps, each sync's outcome checked against the model.
+void runCase(const std::vector<Op>& ops) {
     const propertyruns::FoldersInRam inRam;
     Device device;
     std::map<int, Event> events;
@@ -340,8 +338,62 @@ void eventsFollowTheModel() {
     }
 }
 
+// A case the property found, kept as a test of its own (the steps are in the
+// failure's message).
+void expectCase(const std::vector<Op>& ops) {
+    try {
+        runCase(ops);
+    } catch (const rc::detail::CaseResult& failure) {
+        std::ostringstream steps;
+        for (const Op& op : ops) steps << op << "\n";
+        ADD_FAILURE() << failure.description << "\n" << steps.str();
+    }
+}
+
 }  // namespace
 
 TEST(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndKills) {
-    propertyruns::checkShareOfCases(100, 20, eventsFollowTheModel);
+    // Each case runs dayvane-data up to a dozen times: RapidCheck's cases, a
+    // fifth of them in the sanitizers' build.
+    propertyruns::checkShareOfCases(100, 20, [] {
+        runCase(*rc::gen::resize(12, rc::gen::container<std::vector<Op>>(anOp())));
+    });
+}
+
+// Found by the property: the user taking out the lines of the phone's only two
+// events, on two days, was taken for the note files being lost, and the items
+// stayed (their lines written again), whether the sync was killed or not.
+TEST(SyncModel, ThePhonesOnlyTwoEventsRemovedByTheUserAreDeletedThroughAKilledSync) {
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::PhoneAdds, 1, 1},
+                {Kind::Sync, 0, 1},
+                {Kind::UserRemoves, 0, 1},
+                {Kind::UserRemoves, 1, 1},
+                {Kind::KilledSync, 0, 1}});
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::PhoneAdds, 1, 1},
+                {Kind::Sync, 0, 1},
+                {Kind::UserRemoves, 0, 1},
+                {Kind::UserRemoves, 1, 1},
+                {Kind::Sync, 0, 1}});
+}
+
+// Found by the property, faults of the model: an item saved again as the last
+// sync left it (by the phone, or a line renamed back by the user) is no change
+// on that side, so the user's removal deletes the item and the phone's rename
+// is taken.
+TEST(SyncModel, AnItemSavedAgainAsTheLastSyncLeftItIsNoChangeOnThatSide) {
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::PhoneRenames, 0, 5},
+                {Kind::Sync, 0, 1},
+                {Kind::PhoneRenames, 0, 5},
+                {Kind::UserRemoves, 0, 1},
+                {Kind::Sync, 0, 1}});
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::Sync, 0, 1},
+                {Kind::UserRenames, 0, 8},
+                {Kind::Sync, 0, 1},
+                {Kind::PhoneRenames, 0, 1},
+                {Kind::UserRenames, 0, 8},
+                {Kind::KilledSync, 0, 1}});
 }
