@@ -115,7 +115,7 @@ public:
     std::string phoneWrites(int id, const Event& e, const std::string& summary) {
         const std::string day = "202612" + std::to_string(e.day);
         const std::string start = day + "T" + hhmm(e.minute).replace(2, 1, "") + "00";
-        const std::string text =
+        std::string text =
             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Model phone//EN\r\nBEGIN:VEVENT\r\n"
             "UID:ev-" +
             std::to_string(id) + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
