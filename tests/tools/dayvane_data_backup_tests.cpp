@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/folderlock.h"
 #include "tools/datatool.h"
@@ -73,7 +78,7 @@ TEST(DataBackup, WritesADatedArchiveThatBackupsListsAndKeepsTheLastN) {
     EXPECT_EQ(made.out, one[0].string() + "\n");
     EXPECT_TRUE(
         std::regex_match(one[0].filename().string(),
-                         std::regex(R"(dayvane-dir-[0-9a-f]{8}-\d{8}-\d{6}[a-z]?\.tar\.gz)")));
+                         std::regex(R"(dayvane-dir-[0-9a-f]{8}-\d{8}-\d{6}z*[a-z]?\.tar\.gz)")));
     struct stat st {};
     ASSERT_EQ(stat(one[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -137,6 +142,90 @@ TEST(DataBackup, ImportSyncAndMarksRebuildBackUpBeforeTheyWriteAndRestoreUndoesT
     EXPECT_NE(restored.out.find(after.back().string()), std::string::npos) << restored.out;
     ASSERT_EQ(run(dir, {"restore", after.back().string()}).status, 0);
     EXPECT_EQ(treeOf(dir.path()), synced);
+}
+
+constexpr const char* FakeTime = "/usr/bin/faketime";  // Debian's faketime
+
+// A writing run with the clock held still at one second (faketime), and the
+// sanitizers' runtime let past the library that holds it.
+ProcessRun runInOneSecond(const TempDir& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> command = {FakeTime,          "-f",           "2026-12-21 10:00:00",
+                                        DAYVANE_DATA_PATH, "--dir",        dir.path().string(),
+                                        "--date",          datatool::Today};
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<std::string> environment = datatool::environment(dir);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                          ":verify_asan_link_order=0");
+    return runProcess(command, environment);
+}
+
+// The backups `backups` lists, oldest first: each one's cards and file name.
+std::vector<std::pair<int, std::string>> listed(const TempDir& dir) {
+    const ProcessRun r = run(dir, {"backups"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<int, std::string>> out;
+    std::istringstream in(r.out);
+    const std::regex line(R"(.*  \d+ notes  (\d+) cards  (.*)/([^/]*))");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(text, m, line)) << text;
+        if (m.size() == 4) out.emplace_back(std::stoi(m[1]), m[3]);
+    }
+    return out;
+}
+
+// More writing runs on one folder within one second than there are letters
+// (they wrote "...z" and then refused every run with "File exists"): each
+// backs up under a name of its own that sorts after the last (after "z" come
+// "za", "zb" ...), the oldest are the ones pruned, and a restore by the newest
+// name brings back what was there before the last run.
+TEST(DataBackup, WritingRunsPastTheLettersOfOneSecondEachBackUpInOrder) {
+    if (access(FakeTime, X_OK) != 0)
+        GTEST_SKIP() << "faketime is not installed, so the clock cannot be held at one second";
+    TempDir dir;
+    putFolder(dir);
+    constexpr int Runs = 32;  // the bare name, "a" ... "z", "za" ... "ze"
+    for (int n = 0; n < Runs; ++n) {
+        const fs::path csv = dir.outputs() / ("card" + std::to_string(n) + ".csv");
+        std::ofstream(csv) << "kind,last,first,company,street,st_zip,city,phone\r\n"
+                              "person,Virtanen"
+                           << n << ",Liisa,,,,Oulu,040 1\r\n";
+        const ProcessRun r = runInOneSecond(dir, {"import", "csv", csv.string()});
+        ASSERT_EQ(r.status, 0) << "run " << n << ": " << r.err;
+    }
+    std::vector<std::string> letters = {""};
+    for (char c = 'a'; c <= 'z'; ++c) letters.emplace_back(1, c);
+    for (char c = 'a'; c <= 'e'; ++c) letters.push_back(std::string("z") + c);
+    ASSERT_EQ(letters.size(), size_t{Runs});
+    const std::vector<fs::path> made = archives(dir);
+    ASSERT_FALSE(made.empty());
+    const std::string first = made[0].filename().string();
+    ASSERT_TRUE(std::regex_match(
+        first, std::regex(R"(dayvane-dir-[0-9a-f]{8}-20261221-100000[a-z]*\.tar\.gz)")))
+        << first;
+    const std::string stem = first.substr(0, first.find("-100000") + 7);
+    const auto nameOf = [&](const std::string& l) { return stem + l + ".tar.gz"; };
+
+    // The last 30 are kept, listed in the order they were made: the one made
+    // before run n holds its n cards.
+    std::vector<std::pair<int, std::string>> expected;
+    for (int n = Runs - 30; n < Runs; ++n) expected.emplace_back(n, nameOf(letters[n]));
+    EXPECT_EQ(listed(dir), expected);
+    std::vector<fs::path> names;
+    for (const auto& [cards, name] : expected) names.push_back(backupFolder(dir) / name);
+    EXPECT_EQ(made, names) << "the names sort as they were made";
+
+    const ProcessRun restored = runInOneSecond(dir, {"restore", nameOf("ze")});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    ASSERT_EQ(runInOneSecond(dir, {"backup"}).status, 0);
+    const std::vector<std::pair<int, std::string>> after = listed(dir);
+    ASSERT_EQ(after.size(), 30u);
+    EXPECT_EQ(after[28], std::make_pair(Runs, nameOf("zf"))) << "the folder before the restore";
+    EXPECT_EQ(after[29], std::make_pair(Runs - 1, nameOf("zg"))) << "the folder restored";
+    // The newest, which the next writer compares with, is the last one made.
+    ASSERT_EQ(runInOneSecond(dir, {"marks", "rebuild"}).status, 0);
+    EXPECT_EQ(listed(dir), after) << "the folder is as the newest backup holds it";
 }
 
 TEST(DataRestore, RefusesALockedFolderAndADamagedOrForeignArchiveChangingNothing) {

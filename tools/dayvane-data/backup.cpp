@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string_view>
 
@@ -75,12 +76,31 @@ std::string namePrefix(const std::string& folder) {
     return std::string("dayvane-dir-") + hash + "-";
 }
 
+// The letters after the time that keep apart the backups of one second: none,
+// then "a" ... "z", "za" ... "zz", "zza" ... (one letter more after each "z", so
+// that there is no last one). Each sorts after the one before it, in names as
+// well: ".tar.gz" follows them, and '.' sorts before every letter.
+constexpr const char* SecondLetters = "z*[a-z]?";
+
+bool areSecondLetters(const std::string& letters) {
+    static const std::regex pattern(SecondLetters);
+    return std::regex_match(letters, pattern);
+}
+
+// The letters of the next backup in a second whose last one has these.
+std::string lettersAfter(std::string letters) {
+    if (letters.empty() || letters.back() == 'z') return letters + 'a';
+    ++letters.back();
+    return letters;
+}
+
 // "dayvane-20261221-080003.tar.gz" and its like, after the prefix: the date
-// and time, a letter when more came in one second.
+// and time, and letters when more came in one second.
 bool isBackupName(const std::string& name, const std::string& prefix) {
     if (!name.starts_with(prefix) || !name.ends_with(".tar.gz")) return false;
     const std::string stamp = name.substr(prefix.size(), name.size() - prefix.size() - 7);
-    return std::regex_match(stamp, std::regex(R"(\d{8}-\d{6}[a-z]?)"));
+    static const std::regex pattern(std::string(R"(\d{8}-\d{6})") + SecondLetters);
+    return std::regex_match(stamp, pattern);
 }
 
 // This folder's backups, oldest first.
@@ -100,24 +120,22 @@ std::vector<Backup> backupsOf(const std::string& folder) {
     return out;
 }
 
-// A name that sorts after every backup's: the time, and a letter after it when
-// more come in one second (after the last one's letter, even when older ones of
-// that second were pruned).
+// A name that sorts after every backup's: the time, and letters after it when
+// more come in one second (after the last one's letters, even when older ones
+// of that second were pruned).
 std::string freshName(const std::string& target, const std::string& folder) {
     const std::string stem = namePrefix(folder) + localStamp("%Y%m%d-%H%M%S");
-    char after = 0;  // the last letter in use in this second; '.' for the bare name
+    std::optional<std::string> last;  // the letters of this second's last backup
     std::error_code error;
     for (fs::directory_iterator it(target, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() == stem.size() + 7 + 1 && name.starts_with(stem) &&
-            name.ends_with(".tar.gz"))
-            after = std::max(after, name[stem.size()]);
-        else if (name == stem + ".tar.gz")
-            after = std::max(after, '.');
+        if (name.size() < stem.size() + 7 || !name.starts_with(stem) || !name.ends_with(".tar.gz"))
+            continue;
+        const std::string letters = name.substr(stem.size(), name.size() - stem.size() - 7);
+        // Their order as names is the order they were made in.
+        if (areSecondLetters(letters) && (!last || letters > *last)) last = letters;
     }
-    if (after == 0) return target + "/" + stem + ".tar.gz";
-    const char next = after < 'a' ? 'a' : static_cast<char>(std::min<int>(after + 1, 'z'));
-    return target + "/" + stem + next + ".tar.gz";
+    return target + "/" + stem + (last ? lettersAfter(*last) : "") + ".tar.gz";
 }
 
 // The cards the card file's header promises, read straight from the file: the
