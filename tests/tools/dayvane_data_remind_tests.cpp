@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/buildpaths.h"
 #include "tools/datatool.h"
 #include "tools/notifybus.h"
 
@@ -30,8 +31,8 @@ void putDay(TempDir& dir) {
 }
 
 std::vector<std::string> remind(const TempDir& dir, std::vector<std::string> args) {
-    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir",         dir.path().string(),
-                                        "--date",          datatool::Today, "remind"};
+    std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(), "--date",
+                                        datatool::Today,     "remind"};
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ protected:
     fs::path contacts = dir.outputs() / "contacts";
 
     ProcessRun run(std::vector<std::string> args, const char* today = Today) {
-        std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(),
+        std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(),
                                             "--date", today};
         command.insert(command.end(), args.begin(), args.end());
         return runProcess(command);
@@ -549,7 +550,7 @@ void expectEveryLineBut(const std::string& name, const std::string& original,
 }
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(fs::path(DAYVANE_FIXTURES) / "foreign" / name, std::ios::binary);
+    std::ifstream in(fs::path(testpaths::fixtures) / "foreign" / name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
