@@ -55,6 +55,8 @@ endif
 ifneq ($(CACHE),)
 export CCACHE_BASEDIR := $(CURDIR)
 LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+# The web page's build takes it too (tools/web.sh).
+export DAYVANE_LAUNCHER := $(LAUNCHER)
 LINES_ONLY += -fdebug-prefix-map=$(CURDIR)=.
 NO_PCH := -DDAYVANE_PCH=OFF
 endif

@@ -31,7 +31,9 @@ build_web() {
     local jobs=${1:-}
     web_environment
     web_npm_install
-    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDAYVANE_WERROR=ON \
+    # DAYVANE_LAUNCHER: ./test's compiler cache (tools/test-steps.mk), if any.
+    # shellcheck disable=SC2086
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDAYVANE_WERROR=ON ${DAYVANE_LAUNCHER:-} \
         -DDAYVANE_PICTURE="$(pwd)/build/KUVA.frc" >/dev/null
     cmake --build build-web ${jobs:+-j "$jobs"}
 }
