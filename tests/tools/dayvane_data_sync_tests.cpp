@@ -58,6 +58,14 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         return r;
     }
+    // The next sync has nothing to do.
+    void expectSettled() {
+        const ProcessRun again = sync();
+        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << again.out;
+    }
     void putNotes(const std::vector<std::array<int, 3>>& days,
                   const std::vector<std::vector<std::string>>& lines) {
         dir.put("box.dat", marksFile(days));
@@ -425,13 +433,6 @@ protected:
         ASSERT_EQ(dir.read("14122026.dat"), noteFile({"08:07 E1"}));
         ASSERT_EQ(dir.read("15122026.dat"), noteFile({"08:14 E2"}));
     }
-    void expectSettled() {
-        const ProcessRun again = sync();
-        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-                  std::string::npos)
-            << again.out;
-    }
 };
 
 // How the user took every line of the other clients' events out of the notes.
@@ -451,6 +452,20 @@ const RemovalCase removalCases[] = {
 };
 void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
 
+// Takes the notes of 14 and 15 December out the case's way.
+void removeBothNotes(TempDir& dir, Removal how) {
+    for (const char* name : {"14122026.dat", "15122026.dat"}) {
+        if (how == Removal::Emptied)
+            dir.put(name, noteFile({}));
+        else
+            fs::remove(dir.path() / name);
+    }
+    if (how == Removal::DeletedWithD) {
+        dir.put("box.dat", marksFile({}));
+        dir.setYear("box.dat", 2026);
+    }
+}
+
 class EveryOtherClientsLineRemoved : public RemovedOtherClientsLines,
                                      public ::testing::WithParamInterface<RemovalCase> {};
 
@@ -458,17 +473,7 @@ class EveryOtherClientsLineRemoved : public RemovedOtherClientsLines,
 // files lost while their marks stand delete nothing, and their lines come back.
 TEST_P(EveryOtherClientsLineRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) {
     const Removal how = GetParam().how;
-    if (how == Removal::Emptied) {
-        putNote("14122026.dat", {});
-        putNote("15122026.dat", {});
-    } else {
-        fs::remove(dir.path() / "14122026.dat");
-        fs::remove(dir.path() / "15122026.dat");
-    }
-    if (how == Removal::DeletedWithD) {
-        dir.put("box.dat", marksFile({}));
-        dir.setYear("box.dat", 2026);
-    }
+    removeBothNotes(dir, how);
     const ProcessRun r = sync();
     if (how == Removal::FilesLost) {
         EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0"),
@@ -490,6 +495,42 @@ TEST_P(EveryOtherClientsLineRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Removals, EveryOtherClientsLineRemoved, ::testing::ValuesIn(removalCases),
+                         caseName);
+
+class EveryOwnNoteRemoved : public DataSync, public ::testing::WithParamInterface<RemovalCase> {};
+
+// The same for the user's own notes (no other client's lines in them): the
+// organiser's items all gone at once are the user's deletion too, unless the
+// note files were lost, when they are taken in again.
+TEST_P(EveryOwnNoteRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) {
+    putNotes({{2026, 12, 14}, {2026, 12, 15}}, {{"Sauna"}, {"Dentist", "bring the card"}});
+    sync();
+    const std::vector<std::string> items = {"dayvane-20261214.ics", "dayvane-20261215.ics"};
+    ASSERT_EQ(names(calendar), items);
+    const Removal how = GetParam().how;
+    removeBothNotes(dir, how);
+    const ProcessRun r = sync();
+    if (how == Removal::FilesLost) {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 2, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), items);
+        EXPECT_EQ(dir.read("14122026.dat"), noteFile({"Sauna"}));
+        EXPECT_EQ(dir.read("15122026.dat"), noteFile({"Dentist", "bring the card"}));
+    } else {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 2, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+        EXPECT_EQ(dir.exists("14122026.dat"), how == Removal::Emptied);
+        EXPECT_EQ(dir.exists("15122026.dat"), how == Removal::Emptied);
+    }
+    expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, EveryOwnNoteRemoved, ::testing::ValuesIn(removalCases),
                          caseName);
 
 // The sync after the user emptied both notes, killed just before each of its
