@@ -543,6 +543,10 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
     fs::create_directories(saved);
     fs::copy(dir.path(), saved / "dir", fs::copy_options::recursive);
     fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
+    // Each run makes its backup in a folder of its own: with an earlier backup
+    // of the same folder there, a run may make none, and its file calls would
+    // not be the listed ones.
+    int runs = 0;
     const auto syncFromSaved = [&](const std::string& fault) {
         for (const auto& [from, to] :
              {std::pair{saved / "dir", dir.path()}, std::pair{saved / "calendar", calendar}}) {
@@ -551,7 +555,9 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
         }
         return runProcess({DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date", Today, "sync",
                            "--calendar", calendar.string(), "--contacts", contacts.string()},
-                          {"DAYVANE_FILE_FAULT=" + fault}, {}, std::nullopt, true);
+                          {"DAYVANE_FILE_FAULT=" + fault,
+                           "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()},
+                          {}, std::nullopt, true);
     };
     const auto expectFinished = [&] {
         EXPECT_EQ(names(calendar), std::vector<std::string>{});
