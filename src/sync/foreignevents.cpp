@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 
+#include "data/daymarks.h"
 #include "data/notefile.h"
 #include "exchange/folder.h"
 #include "exchange/noteexchange.h"
@@ -339,10 +340,15 @@ private:
             describeBlocks(shown, plan);
         }
         // An organiser whose notes are all gone at once lost its files: nothing
-        // is deleted for it, and the lines are laid out again.
-        size_t gone = 0;
-        for (const auto& [day, plan] : plan_) gone += plan.now.empty() ? 1 : 0;
-        lostNotes_ = gone >= 2 && gone == plan_.size();
+        // is deleted for it, and the lines are laid out again. Only a file gone
+        // behind the organiser's back counts: the user who empties a note leaves
+        // its file, and D clears the mark with the file, so removing every
+        // other client's line, on however many days, is the user's deletion.
+        const bool marksThere = fileExists(DayMarksFileName);
+        size_t lost = 0;
+        for (const auto& [day, plan] : plan_)
+            if (plan.now.empty() && !notes_.file(day) && (!marksThere || dayMarked(day))) ++lost;
+        lostNotes_ = lost >= 2 && lost == plan_.size();
         if (lostNotes_)
             note(
                 "the organiser has none of its notes with other clients' lines now: nothing is "

@@ -65,6 +65,7 @@ struct Event {
     bool phoneDeleted = false;
     std::optional<std::string> userSummary;
     bool userRemoved = false;
+    std::string syncedText;  // the item's file as the last sync left it
 };
 
 std::string read(const fs::path& path) {
@@ -111,17 +112,21 @@ public:
         fs::create_directories(contacts_);
     }
 
-    void phoneWrites(int id, const Event& e, const std::string& summary) {
+    // The item's text as the phone writes it.
+    std::string phoneWrites(int id, const Event& e, const std::string& summary) {
         const std::string day = "202612" + std::to_string(e.day);
         const std::string start = day + "T" + hhmm(e.minute).replace(2, 1, "") + "00";
-        write(calendar_ / ("ev-" + std::to_string(id) + ".ics"),
-              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Model phone//EN\r\nBEGIN:VEVENT\r\n"
-              "UID:ev-" +
-                  std::to_string(id) + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
-                  "\r\nDURATION:PT30M\r\nSUMMARY:" + summary +
-                  "\r\nX-MODEL-KEEP:" + std::to_string(id) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        std::string text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Model phone//EN\r\nBEGIN:VEVENT\r\n"
+            "UID:ev-" +
+            std::to_string(id) + "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
+            "\r\nDURATION:PT30M\r\nSUMMARY:" + summary + "\r\nX-MODEL-KEEP:" + std::to_string(id) +
+            "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        write(itemFile(id), text);
+        return text;
     }
-    void phoneDeletes(int id) { fs::remove(calendar_ / ("ev-" + std::to_string(id) + ".ics")); }
+    std::string itemText(int id) const { return read(itemFile(id)); }
+    void phoneDeletes(int id) { fs::remove(itemFile(id)); }
 
     // The user changes the line in the organiser: false when it is not there.
     bool userEdits(const Event& e, const std::optional<std::string>& summary) {
@@ -171,6 +176,8 @@ public:
     }
 
 private:
+    fs::path itemFile(int id) const { return calendar_ / ("ev-" + std::to_string(id) + ".ics"); }
+
     TempDir dir_;
     fs::path calendar_ = dir_.outputs() / "calendar";
     fs::path contacts_ = dir_.outputs() / "contacts";
@@ -241,10 +248,8 @@ rc::Gen<Op> anOp() {
         rc::gen::set(&Op::b, rc::gen::inRange(1, 60)));
 }
 
-// Each case runs dayvane-data up to a dozen times: RapidCheck's cases, a fifth
-// of them in the sanitizers' build.
-void eventsFollowTheModel() {
-    const std::vector<Op> ops = *rc::gen::resize(12, rc::gen::container<std::vector<Op>>(anOp()));
+// One case: the steps, each sync's outcome checked against the model.
+void runCase(const std::vector<Op>& ops) {
     const propertyruns::FoldersInRam inRam;
     Device device;
     std::map<int, Event> events;
@@ -274,11 +279,17 @@ void eventsFollowTheModel() {
                 device.phoneWrites(lastId, fresh, fresh.summary);
                 break;
             }
-            case Kind::PhoneRenames:
+            case Kind::PhoneRenames: {
                 if (e == nullptr || e->phoneDeleted) break;
-                e->phoneSummary = "P" + std::to_string(op.b) + "x" + std::to_string(idOf(e));
-                device.phoneWrites(idOf(e), *e, *e->phoneSummary);
+                const std::string summary =
+                    "P" + std::to_string(op.b) + "x" + std::to_string(idOf(e));
+                // The item saved again as the last sync left it is no change there.
+                if (device.phoneWrites(idOf(e), *e, summary) == e->syncedText)
+                    e->phoneSummary.reset();
+                else
+                    e->phoneSummary = summary;
                 break;
+            }
             case Kind::PhoneDeletes:
                 if (e == nullptr || e->phoneDeleted) break;
                 e->phoneDeleted = true;
@@ -294,7 +305,10 @@ void eventsFollowTheModel() {
                 if (e->userSummary) asShown.summary = *e->userSummary;
                 if (!device.userEdits(asShown, rename ? std::optional(summary) : std::nullopt))
                     break;
-                if (rename)
+                // A line renamed back to what the last sync left is no change here.
+                if (rename && summary == e->summary)
+                    e->userSummary.reset();
+                else if (rename)
                     e->userSummary = summary;
                 else
                     e->userRemoved = true;
@@ -317,6 +331,7 @@ void eventsFollowTheModel() {
                 RC_ASSERT(r.status == 0);
                 for (auto it = events.begin(); it != events.end();)
                     it = settle(it->second, ownLines) ? std::next(it) : events.erase(it);
+                for (auto& [id, ev] : events) ev.syncedText = device.itemText(id);
                 checkAfterSync(device, events, ownLines, lastId);
                 break;
             }
@@ -324,8 +339,62 @@ void eventsFollowTheModel() {
     }
 }
 
+// A case the property found, kept as a test of its own (the steps are in the
+// failure's message).
+void expectCase(const std::vector<Op>& ops) {
+    try {
+        runCase(ops);
+    } catch (const rc::detail::CaseResult& failure) {
+        std::ostringstream steps;
+        for (const Op& op : ops) steps << op << "\n";
+        ADD_FAILURE() << failure.description << "\n" << steps.str();
+    }
+}
+
 }  // namespace
 
 TEST(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndKills) {
-    propertyruns::checkShareOfCases(100, 20, eventsFollowTheModel);
+    // Each case runs dayvane-data up to a dozen times: RapidCheck's cases, a
+    // fifth of them in the sanitizers' build.
+    propertyruns::checkShareOfCases(100, 20, [] {
+        runCase(*rc::gen::resize(12, rc::gen::container<std::vector<Op>>(anOp())));
+    });
+}
+
+// Found by the property: the user taking out the lines of the phone's only two
+// events, on two days, was taken for the note files being lost, and the items
+// stayed (their lines written again), whether the sync was killed or not.
+TEST(SyncModel, ThePhonesOnlyTwoEventsRemovedByTheUserAreDeletedThroughAKilledSync) {
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::PhoneAdds, 1, 1},
+                {Kind::Sync, 0, 1},
+                {Kind::UserRemoves, 0, 1},
+                {Kind::UserRemoves, 1, 1},
+                {Kind::KilledSync, 0, 1}});
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::PhoneAdds, 1, 1},
+                {Kind::Sync, 0, 1},
+                {Kind::UserRemoves, 0, 1},
+                {Kind::UserRemoves, 1, 1},
+                {Kind::Sync, 0, 1}});
+}
+
+// Found by the property, faults of the model: an item saved again as the last
+// sync left it (by the phone, or a line renamed back by the user) is no change
+// on that side, so the user's removal deletes the item and the phone's rename
+// is taken.
+TEST(SyncModel, AnItemSavedAgainAsTheLastSyncLeftItIsNoChangeOnThatSide) {
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::PhoneRenames, 0, 5},
+                {Kind::Sync, 0, 1},
+                {Kind::PhoneRenames, 0, 5},
+                {Kind::UserRemoves, 0, 1},
+                {Kind::Sync, 0, 1}});
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::Sync, 0, 1},
+                {Kind::UserRenames, 0, 8},
+                {Kind::Sync, 0, 1},
+                {Kind::PhoneRenames, 0, 1},
+                {Kind::UserRenames, 0, 8},
+                {Kind::KilledSync, 0, 1}});
 }

@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/buildpaths.h"
+#include "support/casename.h"
+#include "support/fileops.h"
 #include "support/replay.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +58,14 @@ protected:
             run({"sync", "--calendar", calendar.string(), "--contacts", contacts.string()});
         EXPECT_EQ(r.status, 0) << r.err;
         return r;
+    }
+    // The next sync has nothing to do.
+    void expectSettled() {
+        const ProcessRun again = sync();
+        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << again.out;
     }
     void putNotes(const std::vector<std::array<int, 3>>& days,
                   const std::vector<std::vector<std::string>>& lines) {
@@ -390,6 +404,180 @@ TEST_F(ForeignSync, ASingleEventsLinesRemovedDeleteItAndChangedOnesMoveIt) {
     EXPECT_NE(moved.find("DURATION:PT2H"), std::string::npos);
     EXPECT_NE(moved.find("SUMMARY:Train to Turku"), std::string::npos);
     EXPECT_NE(moved.find("X-KEEP:1"), std::string::npos);
+}
+
+namespace {
+
+// One of a phone's timed events, with a property the organiser does not show.
+std::string phoneEvent(const std::string& uid, const std::string& start,
+                       const std::string& summary) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:" + start +
+           "\r\nDURATION:PT30M\r\nSUMMARY:" + summary + "\r\nX-PHONE-KEEP:" + uid +
+           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+const std::string EarlyEvent = phoneEvent("ev-1", "20261214T080700", "E1");
+const std::string LaterEvent = phoneEvent("ev-2", "20261215T081400", "E2");
+
+}  // namespace
+
+// The phone's only two events, on two days, are each shown in its day's note.
+class RemovedOtherClientsLines : public ForeignSync {
+protected:
+    void SetUp() override {
+        ForeignSync::SetUp();
+        fs::create_directories(calendar);
+        write(calendar / "ev-1.ics", EarlyEvent);
+        write(calendar / "ev-2.ics", LaterEvent);
+        sync();
+        ASSERT_EQ(dir.read("14122026.dat"), noteFile({"08:07 E1"}));
+        ASSERT_EQ(dir.read("15122026.dat"), noteFile({"08:14 E2"}));
+    }
+};
+
+// How the user took every line of the other clients' events out of the notes.
+enum class Removal {
+    Emptied,       // both notes edited to blank lines
+    DeletedWithD,  // both notes deleted: D clears the day's mark with its file
+    FilesLost,     // both note files gone behind the organiser's back, the marks standing
+};
+struct RemovalCase {
+    const char* name;
+    Removal how;
+};
+const RemovalCase removalCases[] = {
+    {"emptied", Removal::Emptied},
+    {"deleted_with_D", Removal::DeletedWithD},
+    {"files_lost", Removal::FilesLost},
+};
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
+
+// Takes the notes of 14 and 15 December out the case's way.
+void removeBothNotes(TempDir& dir, Removal how) {
+    for (const char* name : {"14122026.dat", "15122026.dat"}) {
+        if (how == Removal::Emptied)
+            dir.put(name, noteFile({}));
+        else
+            fs::remove(dir.path() / name);
+    }
+    if (how == Removal::DeletedWithD) {
+        dir.put("box.dat", marksFile({}));
+        dir.setYear("box.dat", 2026);
+    }
+}
+
+class EveryOtherClientsLineRemoved : public RemovedOtherClientsLines,
+                                     public ::testing::WithParamInterface<RemovalCase> {};
+
+// Removed at once, on every day, they are still the user's deletion; only note
+// files lost while their marks stand delete nothing, and their lines come back.
+TEST_P(EveryOtherClientsLineRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) {
+    const Removal how = GetParam().how;
+    removeBothNotes(dir, how);
+    const ProcessRun r = sync();
+    if (how == Removal::FilesLost) {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(read(calendar / "ev-1.ics"), EarlyEvent);
+        EXPECT_EQ(read(calendar / "ev-2.ics"), LaterEvent);
+        EXPECT_EQ(dir.read("14122026.dat"), noteFile({"08:07 E1"}));
+        EXPECT_EQ(dir.read("15122026.dat"), noteFile({"08:14 E2"}));
+    } else {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 2, conflicts 0"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+        EXPECT_EQ(dir.exists("14122026.dat"), how == Removal::Emptied);
+        EXPECT_EQ(dir.exists("15122026.dat"), how == Removal::Emptied);
+    }
+    expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, EveryOtherClientsLineRemoved, ::testing::ValuesIn(removalCases),
+                         caseName);
+
+class EveryOwnNoteRemoved : public DataSync, public ::testing::WithParamInterface<RemovalCase> {};
+
+// The same for the user's own notes (no other client's lines in them): the
+// organiser's items all gone at once are the user's deletion too, unless the
+// note files were lost, when they are taken in again.
+TEST_P(EveryOwnNoteRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) {
+    putNotes({{2026, 12, 14}, {2026, 12, 15}}, {{"Sauna"}, {"Dentist", "bring the card"}});
+    sync();
+    const std::vector<std::string> items = {"dayvane-20261214.ics", "dayvane-20261215.ics"};
+    ASSERT_EQ(names(calendar), items);
+    const Removal how = GetParam().how;
+    removeBothNotes(dir, how);
+    const ProcessRun r = sync();
+    if (how == Removal::FilesLost) {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 2, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), items);
+        EXPECT_EQ(dir.read("14122026.dat"), noteFile({"Sauna"}));
+        EXPECT_EQ(dir.read("15122026.dat"), noteFile({"Dentist", "bring the card"}));
+    } else {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 2, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+        EXPECT_EQ(dir.exists("14122026.dat"), how == Removal::Emptied);
+        EXPECT_EQ(dir.exists("15122026.dat"), how == Removal::Emptied);
+    }
+    expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, EveryOwnNoteRemoved, ::testing::ValuesIn(removalCases),
+                         caseName);
+
+// The sync after the user emptied both notes, killed just before each of its
+// operations that change a file: the next sync deletes both items, once, and
+// settles, as the sync that was not stopped does.
+TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheNext) {
+    putNote("14122026.dat", {});
+    putNote("15122026.dat", {});
+    const fs::path saved = dir.outputs() / "saved";
+    fs::create_directories(saved);
+    fs::copy(dir.path(), saved / "dir", fs::copy_options::recursive);
+    fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
+    // Each run makes its backup in a folder of its own: with an earlier backup
+    // of the same folder there, a run may make none, and its file calls would
+    // not be the listed ones.
+    int runs = 0;
+    const auto syncFromSaved = [&](const std::string& fault) {
+        for (const auto& [from, to] :
+             {std::pair{saved / "dir", dir.path()}, std::pair{saved / "calendar", calendar}}) {
+            fs::remove_all(to);
+            fs::copy(from, to, fs::copy_options::recursive);
+        }
+        return runProcess({DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date", Today, "sync",
+                           "--calendar", calendar.string(), "--contacts", contacts.string()},
+                          {"DAYVANE_FILE_FAULT=" + fault,
+                           "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()},
+                          {}, std::nullopt, true);
+    };
+    const auto expectFinished = [&] {
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+        EXPECT_EQ(dir.read("14122026.dat"), noteFile({}));
+        EXPECT_EQ(dir.read("15122026.dat"), noteFile({}));
+        expectSettled();
+    };
+    const ProcessRun listed = syncFromSaved("list");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    expectFinished();
+    const std::vector<FileOpLine> ops = fileOps(listed.err);
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (!changesAFile(ops, i)) continue;
+        SCOPED_TRACE(std::to_string(ops[i].number) + " " + ops[i].op + " " + ops[i].name);
+        const ProcessRun killed = syncFromSaved(std::to_string(ops[i].number) + ":kill");
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+        sync();
+        expectFinished();
+    }
 }
 
 TEST_F(ForeignSync, AChangedCardWritesBackOnlyItsChangedFields) {
