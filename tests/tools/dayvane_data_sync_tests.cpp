@@ -554,11 +554,12 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
             fs::remove_all(to);
             fs::copy(from, to, fs::copy_options::recursive);
         }
-        return runProcess({DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date", Today, "sync",
-                           "--calendar", calendar.string(), "--contacts", contacts.string()},
-                          {"DAYVANE_FILE_FAULT=" + fault,
-                           "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()},
-                          {}, std::nullopt, true);
+        return runProcess(
+            {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "sync",
+             "--calendar", calendar.string(), "--contacts", contacts.string()},
+            {"DAYVANE_FILE_FAULT=" + fault,
+             "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()},
+            {}, std::nullopt, true);
     };
     const auto expectFinished = [&] {
         EXPECT_EQ(names(calendar), std::vector<std::string>{});
