@@ -131,8 +131,12 @@ def run_checks(work, stale, jobs):
     joins the pool of the make running us or else runs JOBS at once; each
     file's output and status land in WORK/KEY.log and WORK/KEY.status."""
     tidy = "clang-tidy -p " + shlex.quote(str(work)) + " -quiet"
-    lines = [".PHONY: all", "all: " + " ".join(key for key, *_ in stale.values())]
-    for source, (key, *_) in stale.items():
+    # The largest files first (a file's size is the best guess at its time
+    # here, which ranges from 1 to 20 s): started last, one would be checked
+    # alone at the end while the rest of the pool waits.
+    order = sorted(stale.items(), key=lambda item: -os.path.getsize(item[0]))
+    lines = [".PHONY: all", "all: " + " ".join(key for _, (key, *_) in order)]
+    for source, (key, *_) in order:
         log = shlex.quote(str(work / (key + ".log")))
         status = shlex.quote(str(work / (key + ".status")))
         lines += [f"{key}:", f"\t@{tidy} {shlex.quote(source)} >{log} 2>&1; echo $$? >{status}"]
