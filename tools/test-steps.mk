@@ -50,7 +50,10 @@ LINES_ONLY := -g1
 ifeq ($(DAYVANE_CCACHE),0)
 CACHE :=
 else
-CACHE := $(if $(shell command -v ccache 2>/dev/null),ccache)
+# (only where it can keep what it compiles: a compile through a cache it may
+# not write would fail)
+CACHE := $(shell command -v ccache >/dev/null 2>&1 && dir=$$(ccache -k cache_dir) && \
+    mkdir -p "$$dir" 2>/dev/null && [ -w "$$dir" ] && echo ccache)
 endif
 ifneq ($(CACHE),)
 export CCACHE_BASEDIR := $(CURDIR)
