@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "data/daymarks.h"
 #include "data/notefile.h"
 #include "exchange/folder.h"
 #include "exchange/noteexchange.h"
@@ -315,4 +316,20 @@ TakeResult NotesCollection::remove(const std::string& uid) {
         return unchanged();
     }
     return taken();
+}
+
+// The organiser's own commands keep a day's note file and its mark together: D
+// takes both, an edit keeps both. A file gone while its mark stands, a mark gone
+// while its file stays (box.dat restored with another date) or box.dat gone went
+// behind the organiser's back. The marks are loaded (items).
+bool NotesCollection::lostAtOnce(const std::vector<std::string>& uids) {
+    if (!fileExists(DayMarksFileName)) return true;
+    for (const std::string& uid : uids) {
+        const std::optional<CivilDay> day = dayOfUid(uid);
+        if (!day || !inWindow(*day)) continue;
+        const std::optional<CivilDay> partner = sharedNamePartner(*day);
+        const bool ownFile = noteFileExists(*day) && !(partner && notes_.noted(*partner));
+        if (dayMarked(*day) != ownFile) return true;
+    }
+    return false;
 }

@@ -23,6 +23,7 @@ public:
     bool holds(std::string_view text) override;
     TakeResult take(const std::string& uid, std::string_view text) override;
     TakeResult remove(const std::string& uid) override;
+    bool lostAtOnce(const std::vector<std::string>& uids) override;
 
 private:
     std::vector<std::string> ownLines(CivilDay day) const;

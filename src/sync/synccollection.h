@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The statuses a sync fails with, as every command's.
 inline constexpr int StatusInvalid = 65;      // a damaged data or state file
@@ -73,4 +74,13 @@ public:
     virtual TakeResult take(const std::string& uid, std::string_view text) = 0;
     // Deletes the note or card the UID names (nothing when there is none).
     virtual TakeResult remove(const std::string& uid) = 0;
+    // Asked when the organiser holds none of its items now, though the last
+    // sync left these (their UIDs): true when they were more likely lost (a
+    // file gone, box.dat restored with another date) than each deleted by the
+    // user, and then nothing is deleted for them. A collection that cannot
+    // tell the two apart says lost.
+    virtual bool lostAtOnce(const std::vector<std::string>& uids) {
+        (void)uids;
+        return true;
+    }
 };

@@ -160,7 +160,8 @@ private:
     // so no day is marked) than emptied one item at a time: syncing that as
     // "everything deleted" would carry the loss to the other side and to every
     // device. The sync goes on as a first one instead, which fills the empty
-    // side again and deletes nothing.
+    // side again and deletes nothing. The organiser's side is trusted where its
+    // collection can tell that the user deleted every item.
     void distrustAnEmptiedSide() {
         if (state_.items.empty()) return;
         if (vdirItemCount_ == 0 && !organiser_.empty()) {
@@ -168,11 +169,17 @@ private:
                  " is empty now: nothing is deleted here, the organiser's items are written "
                  "there again");
             state_.items.clear();
-        } else if (organiser_.empty() && vdirItemCount_ != 0) {
+        } else if (organiser_.empty() && vdirItemCount_ != 0 && c_.lostAtOnce(knownUids())) {
             note("the organiser's " + c_.name() +
                  " is empty now: nothing is deleted in the vdir, its items are taken in again");
             state_.items.clear();
         }
+    }
+
+    std::vector<std::string> knownUids() const {
+        std::vector<std::string> uids;
+        for (const auto& entry : state_.items) uids.push_back(entry.first);
+        return uids;
     }
 
     // An item of the organiser's that it cannot hold any more (its day has left

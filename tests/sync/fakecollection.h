@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sync/synccollection.h"
 
@@ -13,6 +14,7 @@ class FakeCollection : public SyncCollection {
 public:
     std::map<std::string, std::string> bodies;  // the organiser: UID to body
     int writes = 0;                             // takes and removes that changed something
+    bool emptiedByTheUser = false;              // an emptied organiser was emptied item by item
 
     static std::string itemText(const std::string& uid, const std::string& body,
                                 const std::string& day = "") {
@@ -60,6 +62,11 @@ public:
         if (bodies.erase(uid) == 0) return {};
         ++writes;
         return {TakeOutcome::Taken, "", {}};
+    }
+
+    bool lostAtOnce(const std::vector<std::string>& uids) override {
+        (void)uids;
+        return !emptiedByTheUser;
     }
 
 private:

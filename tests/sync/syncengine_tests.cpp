@@ -198,6 +198,18 @@ TEST_F(SyncEngine, AnEmptiedOrganiserTakesTheItemsBackInsteadOfDeletingThem) {
     EXPECT_EQ(counts(report.toOrganiser), "2 0 0 0");
 }
 
+TEST_F(SyncEngine, AnOrganiserTheUserEmptiedItemByItemDeletesTheItemsInTheVdir) {
+    organiser.bodies = {{"own-a", "a"}, {"own-b", "b"}};
+    sync();
+    organiser.bodies.clear();
+    organiser.emptiedByTheUser = true;
+    SyncReport report = sync();
+    EXPECT_EQ(organiser.bodies.size(), 0u);
+    EXPECT_EQ(vdirNames().size(), 0u);
+    EXPECT_EQ(counts(report.toVdir), "0 0 2 0");
+    EXPECT_EQ(report.notes.size(), 0u);
+}
+
 TEST_F(SyncEngine, AnItemWrittenButNotRecordedIsNoConflict) {
     organiser.bodies = {{"own-a", "a"}};
     sync();

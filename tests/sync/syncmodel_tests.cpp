@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/buildpaths.h"
 #include "support/replay.h"
 #include "sync/propertyruns.h"
 
@@ -155,7 +156,7 @@ public:
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
         environment.emplace_back("TZ=Europe/Helsinki");
         return runProcess(
-            {DAYVANE_DATA_PATH, "--dir", dir_.path().string(), "--date", Today, "sync",
+            {testpaths::dataTool, "--dir", dir_.path().string(), "--date", Today, "sync",
              "--calendar", calendar_.string(), "--contacts", contacts_.string()},
             environment, {}, std::nullopt, mayBeKilled);
     }

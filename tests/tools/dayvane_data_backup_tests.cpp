@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/folderlock.h"
+#include "support/buildpaths.h"
 #include "tools/datatool.h"
 
 namespace fs = std::filesystem;
@@ -97,7 +98,7 @@ TEST(DataBackup, WritesADatedArchiveThatBackupsListsAndKeepsTheLastN) {
     EXPECT_EQ(std::count(kept.begin(), kept.end(), one[0]), 0) << "the oldest goes first";
     // Another folder's backups are neither listed nor counted.
     TempDir other;
-    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", other.path().string(), "backups"},
+    EXPECT_EQ(runProcess({testpaths::dataTool, "--dir", other.path().string(), "backups"},
                          datatool::environment(dir))
                   .out,
               "");
@@ -149,9 +150,10 @@ constexpr const char* FakeTime = "/usr/bin/faketime";  // Debian's faketime
 // A writing run with the clock held still at one second (faketime), and the
 // sanitizers' runtime let past the library that holds it.
 ProcessRun runInOneSecond(const TempDir& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> command = {FakeTime,          "-f",           "2026-12-21 10:00:00",
-                                        DAYVANE_DATA_PATH, "--dir",        dir.path().string(),
-                                        "--date",          datatool::Today};
+    const std::vector<std::string> tool = {testpaths::dataTool, "--dir", dir.path().string(),
+                                           "--date", datatool::Today};
+    std::vector<std::string> command = {FakeTime, "-f", "2026-12-21 10:00:00"};
+    command.insert(command.end(), tool.begin(), tool.end());
     command.insert(command.end(), args.begin(), args.end());
     std::vector<std::string> environment = datatool::environment(dir);
     const char* asan = std::getenv("ASAN_OPTIONS");

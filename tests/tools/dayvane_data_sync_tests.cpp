@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/buildpaths.h"
 #include "support/casename.h"
 #include "support/fileops.h"
 #include "support/replay.h"
@@ -47,7 +48,7 @@ protected:
     fs::path contacts = dir.outputs() / "contacts";
 
     ProcessRun run(std::vector<std::string> args, const char* today = Today) {
-        std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(),
+        std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(),
                                             "--date", today};
         command.insert(command.end(), args.begin(), args.end());
         return runProcess(command);
@@ -57,6 +58,14 @@ protected:
             run({"sync", "--calendar", calendar.string(), "--contacts", contacts.string()});
         EXPECT_EQ(r.status, 0) << r.err;
         return r;
+    }
+    // The next sync has nothing to do.
+    void expectSettled() {
+        const ProcessRun again = sync();
+        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << again.out;
     }
     void putNotes(const std::vector<std::array<int, 3>>& days,
                   const std::vector<std::vector<std::string>>& lines) {
@@ -425,13 +434,6 @@ protected:
         ASSERT_EQ(dir.read("14122026.dat"), noteFile({"08:07 E1"}));
         ASSERT_EQ(dir.read("15122026.dat"), noteFile({"08:14 E2"}));
     }
-    void expectSettled() {
-        const ProcessRun again = sync();
-        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-                  std::string::npos)
-            << again.out;
-    }
 };
 
 // How the user took every line of the other clients' events out of the notes.
@@ -451,6 +453,20 @@ const RemovalCase removalCases[] = {
 };
 void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
 
+// Takes the notes of 14 and 15 December out the case's way.
+void removeBothNotes(TempDir& dir, Removal how) {
+    for (const char* name : {"14122026.dat", "15122026.dat"}) {
+        if (how == Removal::Emptied)
+            dir.put(name, noteFile({}));
+        else
+            fs::remove(dir.path() / name);
+    }
+    if (how == Removal::DeletedWithD) {
+        dir.put("box.dat", marksFile({}));
+        dir.setYear("box.dat", 2026);
+    }
+}
+
 class EveryOtherClientsLineRemoved : public RemovedOtherClientsLines,
                                      public ::testing::WithParamInterface<RemovalCase> {};
 
@@ -458,17 +474,7 @@ class EveryOtherClientsLineRemoved : public RemovedOtherClientsLines,
 // files lost while their marks stand delete nothing, and their lines come back.
 TEST_P(EveryOtherClientsLineRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) {
     const Removal how = GetParam().how;
-    if (how == Removal::Emptied) {
-        putNote("14122026.dat", {});
-        putNote("15122026.dat", {});
-    } else {
-        fs::remove(dir.path() / "14122026.dat");
-        fs::remove(dir.path() / "15122026.dat");
-    }
-    if (how == Removal::DeletedWithD) {
-        dir.put("box.dat", marksFile({}));
-        dir.setYear("box.dat", 2026);
-    }
+    removeBothNotes(dir, how);
     const ProcessRun r = sync();
     if (how == Removal::FilesLost) {
         EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0"),
@@ -492,6 +498,42 @@ TEST_P(EveryOtherClientsLineRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) 
 INSTANTIATE_TEST_SUITE_P(Removals, EveryOtherClientsLineRemoved, ::testing::ValuesIn(removalCases),
                          caseName);
 
+class EveryOwnNoteRemoved : public DataSync, public ::testing::WithParamInterface<RemovalCase> {};
+
+// The same for the user's own notes (no other client's lines in them): the
+// organiser's items all gone at once are the user's deletion too, unless the
+// note files were lost, when they are taken in again.
+TEST_P(EveryOwnNoteRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) {
+    putNotes({{2026, 12, 14}, {2026, 12, 15}}, {{"Sauna"}, {"Dentist", "bring the card"}});
+    sync();
+    const std::vector<std::string> items = {"dayvane-20261214.ics", "dayvane-20261215.ics"};
+    ASSERT_EQ(names(calendar), items);
+    const Removal how = GetParam().how;
+    removeBothNotes(dir, how);
+    const ProcessRun r = sync();
+    if (how == Removal::FilesLost) {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 2, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), items);
+        EXPECT_EQ(dir.read("14122026.dat"), noteFile({"Sauna"}));
+        EXPECT_EQ(dir.read("15122026.dat"), noteFile({"Dentist", "bring the card"}));
+    } else {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 2, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+        EXPECT_EQ(dir.exists("14122026.dat"), how == Removal::Emptied);
+        EXPECT_EQ(dir.exists("15122026.dat"), how == Removal::Emptied);
+    }
+    expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, EveryOwnNoteRemoved, ::testing::ValuesIn(removalCases),
+                         caseName);
+
 // The sync after the user emptied both notes, killed just before each of its
 // operations that change a file: the next sync deletes both items, once, and
 // settles, as the sync that was not stopped does.
@@ -502,15 +544,22 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
     fs::create_directories(saved);
     fs::copy(dir.path(), saved / "dir", fs::copy_options::recursive);
     fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
+    // Each run makes its backup in a folder of its own: with an earlier backup
+    // of the same folder there, a run may make none, and its file calls would
+    // not be the listed ones.
+    int runs = 0;
     const auto syncFromSaved = [&](const std::string& fault) {
         for (const auto& [from, to] :
              {std::pair{saved / "dir", dir.path()}, std::pair{saved / "calendar", calendar}}) {
             fs::remove_all(to);
             fs::copy(from, to, fs::copy_options::recursive);
         }
-        return runProcess({DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date", Today, "sync",
-                           "--calendar", calendar.string(), "--contacts", contacts.string()},
-                          {"DAYVANE_FILE_FAULT=" + fault}, {}, std::nullopt, true);
+        return runProcess(
+            {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "sync",
+             "--calendar", calendar.string(), "--contacts", contacts.string()},
+            {"DAYVANE_FILE_FAULT=" + fault,
+             "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()},
+            {}, std::nullopt, true);
     };
     const auto expectFinished = [&] {
         EXPECT_EQ(names(calendar), std::vector<std::string>{});
@@ -690,7 +739,7 @@ void expectEveryLineBut(const std::string& name, const std::string& original,
 }
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(fs::path(DAYVANE_FIXTURES) / "foreign" / name, std::ios::binary);
+    std::ifstream in(fs::path(testpaths::fixtures) / "foreign" / name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
