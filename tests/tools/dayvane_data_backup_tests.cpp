@@ -212,10 +212,12 @@ TEST(DataBackup, WritingRunsPastTheLettersOfOneSecondEachBackUpInOrder) {
     // The last 30 are kept, listed in the order they were made: the one made
     // before run n holds its n cards.
     std::vector<std::pair<int, std::string>> expected;
-    for (int n = Runs - 30; n < Runs; ++n) expected.emplace_back(n, nameOf(letters[n]));
-    EXPECT_EQ(listed(dir), expected);
     std::vector<fs::path> names;
-    for (const auto& [cards, name] : expected) names.push_back(backupFolder(dir) / name);
+    for (int n = Runs - 30; n < Runs; ++n) {
+        expected.emplace_back(n, nameOf(letters[n]));
+        names.push_back(backupFolder(dir) / nameOf(letters[n]));
+    }
+    EXPECT_EQ(listed(dir), expected);
     EXPECT_EQ(made, names) << "the names sort as they were made";
 
     const ProcessRun restored = runInOneSecond(dir, {"restore", nameOf("ze")});
