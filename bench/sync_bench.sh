@@ -13,6 +13,7 @@ tool=$build/dayvane-data
 [ -x "$tool" ] || { echo "sync_bench: no $tool (build it first)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME=$work/share  # the backups a writing run makes, not in the user's home
 if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=3; else rounds=9; fi
 today=2026-06-15
 

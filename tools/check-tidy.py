@@ -23,6 +23,7 @@ $DAYVANE_TIDY_CACHE (by default ~/.cache/dayvane/tidy; set it empty for
 none), so a fresh clone checks only what differs from a tree checked before.
 """
 
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -44,17 +45,30 @@ def without_pch(entry):
 
 
 def dependencies(entry):
-    """The files a translation unit was compiled from, by its .o.d file (the
-    system's headers and the precompiled header itself left out)."""
+    """The files a translation unit is compiled from, as absolute paths (the
+    system's headers and the precompiled header left out): from its .o.d file
+    once the build has compiled it, else from the compiler's preprocessor."""
     output = re.search(r"-o (\S+)", entry["command"])
     if output is None:
         return None
-    depfile = pathlib.Path(entry["directory"]) / (output.group(1) + ".d")
-    if not depfile.exists():
+    directory = pathlib.Path(entry["directory"])
+    depfile = directory / (output.group(1) + ".d")
+    text = depfile.read_text() if depfile.exists() else preprocessor_dependencies(entry)
+    if text is None:
         return None
-    text = depfile.read_text().replace("\\\n", " ")
-    files = text.split(":", 1)[1].split()
-    return sorted(f for f in files if not f.startswith("/usr/") and not f.endswith(".gch"))
+    files = text.replace("\\\n", " ").split(":", 1)[1].split()
+    return sorted({os.path.normpath(directory / f) for f in files
+                   if not f.startswith("/usr/") and not f.endswith(".gch")})
+
+
+def preprocessor_dependencies(entry):
+    """What the build's .o.d will say, asked of the compiler (-MM: its own
+    headers only, which is all that is kept of a .o.d): a fresh build folder
+    has none yet, and a clean file in the shared cache is found by them."""
+    arguments = shlex.split(re.sub(r" -o \S+", "", entry["command"])) + ["-MM"]
+    found = subprocess.run(arguments, cwd=entry["directory"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, check=False)
+    return found.stdout.decode() if found.returncode == 0 else None
 
 
 def stamp_of(entry, tidy_config, build):
@@ -117,8 +131,12 @@ def run_checks(work, stale, jobs):
     joins the pool of the make running us or else runs JOBS at once; each
     file's output and status land in WORK/KEY.log and WORK/KEY.status."""
     tidy = "clang-tidy -p " + shlex.quote(str(work)) + " -quiet"
-    lines = [".PHONY: all", "all: " + " ".join(key for key, *_ in stale.values())]
-    for source, (key, *_) in stale.items():
+    # The largest files first (a file's size is the best guess at its time
+    # here, which ranges from 1 to 20 s): started last, one would be checked
+    # alone at the end while the rest of the pool waits.
+    order = sorted(stale.items(), key=lambda item: -os.path.getsize(item[0]))
+    lines = [".PHONY: all", "all: " + " ".join(key for _, (key, *_) in order)]
+    for source, (key, *_) in order:
         log = shlex.quote(str(work / (key + ".log")))
         status = shlex.quote(str(work / (key + ".status")))
         lines += [f"{key}:", f"\t@{tidy} {shlex.quote(source)} >{log} 2>&1; echo $$? >{status}"]
@@ -158,16 +176,20 @@ def main():
     cache = shared_cache()
 
     checked = []
-    stale = {}
     for entry in entries:
         source = pathlib.Path(entry["file"]).resolve()
         relative = source.relative_to(ROOT) if source.is_relative_to(ROOT) else None
-        if relative is None or not str(relative).startswith(CHECKED):
-            continue
-        entry = without_pch(entry)
-        checked.append(entry)
+        if relative is not None and str(relative).startswith(CHECKED):
+            checked.append(without_pch(entry))
+    # Where the compiler must be asked for a file's headers, that takes a
+    # moment a file: they are asked at once.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=int(jobs)) as pool:
+        stamps_of = list(pool.map(lambda entry: stamp_of(entry, tidy_config, build), checked))
+
+    stale = {}
+    for entry, (stamp, shared) in zip(checked, stamps_of):
+        source = pathlib.Path(entry["file"]).resolve()
         key = hashlib.sha256(str(source).encode()).hexdigest()[:16]
-        stamp, shared = stamp_of(entry, tidy_config, build)
         if stamp is not None and (stamps / key).exists() and (stamps / key).read_text() == stamp:
             continue
         if shared is not None and cache is not None and (cache / shared).exists():

@@ -37,6 +37,31 @@ endef
 # about a third of the normal build's compile time. (The compiler makes the
 # same code either way.)
 LINES_ONLY := -g1
+
+# A compiler cache that every clone of the tree on this machine shares
+# (ccache, in ~/.cache/ccache; DAYVANE_CCACHE=0 for none): a file compiled
+# before with the same flags and the same headers, in any clone, is taken from
+# the cache, with its warnings. So that two clones' compilations are the same,
+# ccache hashes the paths under the tree as relative ones (CCACHE_BASEDIR), and
+# the debug information names the tree as "." (-fdebug-prefix-map). (The
+# tests compiled with the sanitizers' precompiled header are compiled again in
+# each clone: that header holds the clone's own paths. It saves more in a
+# clone the cache has not seen than the cache would.)
+ifeq ($(DAYVANE_CCACHE),0)
+CACHE :=
+else
+# (only where it can keep what it compiles: a compile through a cache it may
+# not write would fail)
+CACHE := $(shell command -v ccache >/dev/null 2>&1 && dir=$$(ccache -k cache_dir) && \
+    mkdir -p "$$dir" 2>/dev/null && [ -w "$$dir" ] && echo ccache)
+endif
+ifneq ($(CACHE),)
+export CCACHE_BASEDIR := $(CURDIR)
+LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+# The web page's build takes it too (tools/web.sh).
+export DAYVANE_LAUNCHER := $(LAUNCHER)
+LINES_ONLY += -fdebug-prefix-map=$(CURDIR)=.
+endif
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 300
 
@@ -60,7 +85,7 @@ $(DONE):
 # the replay host and dayvane-data its tests run. (One build folder takes one
 # build at a time, so these are steps one after the other.)
 $(DONE)/normal-configure: | $(DONE)
-	@$(call step,normal-configure,cmake -S . -B build -DDAYVANE_WERROR=ON \
+	@$(call step,normal-configure,cmake -S . -B build -DDAYVANE_WERROR=ON $(LAUNCHER) \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_BENCH=ON \
 	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(LINES_ONLY) -DNDEBUG")
 $(DONE)/picture: $(DONE)/normal-configure
@@ -75,7 +100,7 @@ $(DONE)/normal-tests: $(DONE)/normal-build
 # The same tree with AddressSanitizer and UBSan; the layers are checked by the
 # normal build already.
 $(DONE)/sanitize-configure: | $(DONE)
-	@$(call step,sanitize-configure,cmake -S . -B build-sanitize -DDAYVANE_WERROR=ON \
+	@$(call step,sanitize-configure,cmake -S . -B build-sanitize -DDAYVANE_WERROR=ON $(LAUNCHER) \
 	    -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_LAYER_CHECKS=OFF \
 	    "-DCMAKE_CXX_FLAGS_DEBUG=$(LINES_ONLY)")
 $(DONE)/sanitize-build: $(DONE)/sanitize-configure
@@ -86,7 +111,7 @@ $(DONE)/sanitize-tests: $(DONE)/sanitize-build
 # clang with libFuzzer: only the fuzz targets and what they link, each run for
 # a few seconds.
 $(DONE)/fuzz-configure: | $(DONE)
-	@$(call step,fuzz-configure,CC=clang CXX=clang++ cmake -S . -B build-clang -DDAYVANE_WERROR=ON \
+	@$(call step,fuzz-configure,CC=clang CXX=clang++ cmake -S . -B build-clang -DDAYVANE_WERROR=ON $(LAUNCHER) \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_FUZZ=ON -DDAYVANE_LAYER_CHECKS=OFF \
 	    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(LINES_ONLY) -DNDEBUG")
 $(DONE)/fuzz-build: $(DONE)/fuzz-configure

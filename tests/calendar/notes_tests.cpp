@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace {
@@ -53,7 +54,7 @@ std::string noteBytes(const std::vector<std::string>& lines) {
 }
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(DAYVANE_FIXTURES) + "/notes/" + name, std::ios::binary);
+    std::ifstream in(std::string(testpaths::fixtures) + "/notes/" + name, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

@@ -10,6 +10,7 @@
 #include "exchange/cardexchange.h"
 #include "exchange/csv.h"
 #include "exchange/vcard.h"
+#include "support/buildpaths.h"
 #include "support/casename.h"
 
 namespace {
@@ -197,7 +198,8 @@ TEST(Csv, EntriesByTheHeadersColumnsInAnyOrder) {
 // The fuzz targets' seeds, read as the tests run (under the sanitizers too):
 // the valid ones give entries, the broken ones a line.
 TEST(FuzzSeeds, ReadWithoutFaultAndBrokenOnesGiveALine) {
-    const std::filesystem::path corpus = std::filesystem::path(DAYVANE_FIXTURES) / "../fuzz/corpus";
+    const std::filesystem::path corpus =
+        std::filesystem::path(testpaths::fixtures) / "../fuzz/corpus";
     int seen = 0;
     for (const char* kind : {"vcard", "csv"}) {
         for (const auto& entry : std::filesystem::directory_iterator(corpus / kind)) {

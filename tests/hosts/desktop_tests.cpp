@@ -13,6 +13,7 @@
 
 #include "data/folderlock.h"
 #include "hosts/desktop/keymap.h"
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST(DesktopKeys, UpperHalfAgreesWithTheSystemConverter) {
 }
 
 std::string desktopPath() {
-    std::string replay = DAYVANE_REPLAY_PATH;
+    std::string replay = testpaths::replay;
     return replay.substr(0, replay.rfind('/') + 1) + "dayvane";
 }
 
@@ -149,7 +150,7 @@ TEST(DesktopHost, ATerminationRequestClosesTheWindowAndSaves) {
         GTEST_SKIP() << "the desktop host is not built";
     }
     TempDir dir;
-    std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
+    std::filesystem::copy_file(testpaths::picture, dir.path() / "KUVA.frc");
     ProcessRun run = runAndClose({desktopPath(), "--dir", dir.path().string()}, {});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.read("box.dat").value_or("").size(), 2232u);
@@ -158,7 +159,7 @@ TEST(DesktopHost, ATerminationRequestClosesTheWindowAndSaves) {
 // A folder whose box.dat marks today, the desktop host's date, and whose note
 // file for today holds one line: the program opens that note for editing at start.
 std::string markTodaysNote(TempDir& dir) {
-    std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
+    std::filesystem::copy_file(testpaths::picture, dir.path() / "KUVA.frc");
     const std::time_t now = std::time(nullptr);
     std::tm today = {};
     localtime_r(&now, &today);
@@ -291,7 +292,7 @@ TEST(DesktopHost, WithoutDirItMakesAndUsesItsOwnDataFolder) {
         EXPECT_EQ(info.st_mode & 0777, 0700u) << c.folder;
         EXPECT_EQ(std::filesystem::file_size(data / "box.dat"), 2232u) << c.folder;
         EXPECT_EQ(std::filesystem::file_size(data / "KUVA.frc"),
-                  std::filesystem::file_size(DAYVANE_KUVA_PATH))
+                  std::filesystem::file_size(testpaths::picture))
             << c.folder;
         EXPECT_FALSE(std::filesystem::exists(temp.path() / "box.dat")) << c.folder;
     }

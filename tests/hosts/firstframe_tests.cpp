@@ -16,6 +16,7 @@
 
 #include "platform/graph.h"
 #include "png/palettepng.h"
+#include "support/buildpaths.h"
 #include "support/golden.h"
 #include "support/replay.h"
 #include "support/xserver.h"
@@ -23,7 +24,7 @@
 namespace {
 
 std::string desktopPath() {
-    std::string replay = DAYVANE_REPLAY_PATH;
+    std::string replay = testpaths::replay;
     return replay.substr(0, replay.rfind('/') + 1) + "dayvane";
 }
 
@@ -54,7 +55,7 @@ TEST(DesktopFirstFrame, IsTheFinishedCalendar) {
     ASSERT_TRUE(watcher.connected()) << "cannot reach the X server at " << server.display();
 
     TempDir dir;
-    std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
+    std::filesystem::copy_file(testpaths::picture, dir.path() / "KUVA.frc");
     // On a real display SDL talks to the session bus, whose library keeps a
     // buffer to the end: not a leak of ours for a sanitised build to report.
     const std::filesystem::path suppressions = dir.outputs() / "leaks.supp";

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "data/folderlock.h"
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST(ReplayRun, ASecondCopyOnAHeldFolderChangesNothingAndEndsWith75) {
     TempDir dir;
     dir.put("box.dat", std::string(2232, '\0'));
     dir.put("puhnum.dat", std::string(115, '\0'));
-    std::filesystem::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc");
+    std::filesystem::copy_file(testpaths::picture, dir.path() / "KUVA.frc");
     const std::vector<std::string> names = dir.list();
     FolderLock running;
     ASSERT_EQ(running.acquire(dir.path().string()), LockResult::Held);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/buildpaths.h"
 #include "support/casename.h"
 #include "support/replay.h"
 
@@ -166,7 +167,7 @@ TEST_P(HostileCalendar, IsReadInBoundedTimeAndMemory) {
     // The sanitizers reserve more address space, and run some times slower.
     std::vector<std::string> command = {"/usr/bin/prlimit", "--cpu=60"};
 #endif
-    for (const char* arg : {"--", DAYVANE_DATA_PATH, "--dir"}) command.emplace_back(arg);
+    for (const char* arg : {"--", testpaths::dataTool, "--dir"}) command.emplace_back(arg);
     command.insert(command.end(),
                    {dir.path().string(), "--date", Today, "import", "ics", file.string()});
     const ProcessRun run = runProcess(command);

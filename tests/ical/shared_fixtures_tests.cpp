@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "ical/icalendar.h"
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path Fixtures = fs::path(DAYVANE_FIXTURES) / "ics";
+const fs::path Fixtures = fs::path(testpaths::fixtures) / "ics";
 
 std::string readText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -58,7 +59,7 @@ class SharedCalendarFixture : public ::testing::TestWithParam<std::string> {};
 TEST_P(SharedCalendarFixture, GivesItsNotes) {
     TempDir dir;
     auto run = [&](std::vector<std::string> args) {
-        std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(),
+        std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(),
                                             "--date", "2026-12-20"};
         command.insert(command.end(), args.begin(), args.end());
         return runProcess(command, {"TZ=Europe/Helsinki"});

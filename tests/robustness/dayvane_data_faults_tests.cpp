@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "cards/cardbuilders.h"
+#include "support/buildpaths.h"
 #include "support/casename.h"
 #include "support/fileops.h"
 #include "support/replay.h"
@@ -138,7 +139,7 @@ const DataCase dataCases[] = {
 
 ProcessRun runCase(TempDir& dir, const DataCase& c, std::vector<std::string> environment,
                    bool mayBeKilled = false) {
-    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
+    std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(), "--date",
                                         Today};
     for (const std::string& arg : c.args)
         command.push_back(arg == "IN" ? (dir.outputs() / "in").string() : arg);

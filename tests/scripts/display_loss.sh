@@ -97,6 +97,11 @@ wait_box() {
     return 1
 }
 
+# "the program still runs" or "the program has ended", for a failure's message.
+program_state() {
+    if kill -0 "$1" 2>/dev/null; then echo "the program still runs"; else echo "the program has ended"; fi
+}
+
 # Ends a message box with Enter and waits for the program; its status in $status.
 dismiss_and_wait() {
     local box=$1 pid=$2
@@ -116,7 +121,7 @@ cp "$build/KUVA.frc" "$bare/"
 printf 'short' >"$bare/box.dat"
 (cd "$bare" && XDG_DATA_HOME="$root/bare-xdg" exec "$dayvane") 2>"$root/err" &
 pid=$!
-box=$(wait_box) || fail "no message box for the run-time error"
+box=$(wait_box) || fail "no message box for the run-time error ($(program_state "$pid"))"
 dismiss_and_wait "$box" "$pid"
 [ "$status" -eq 100 ] || fail "the run-time error ended with status $status, not 100"
 grep -q "^Runtime error $status: " "$root/err" || fail "no run-time error line for status $status"
@@ -127,7 +132,7 @@ flock -n 9 || fail "cannot lock the folder for the test"
 before=$(cd "$data" && ls -la --time-style=full-iso; md5sum ./*)
 (cd "$data" && XDG_DATA_HOME="$root/xdg" exec "$dayvane") 2>"$root/err" &
 pid=$!
-box=$(wait_box) || fail "no message box for the second copy"
+box=$(wait_box) || fail "no message box for the second copy ($(program_state "$pid"))"
 dismiss_and_wait "$box" "$pid"
 exec 9<&-
 [ "$status" -eq 75 ] || fail "the second copy ended with status $status, not 75"

@@ -94,10 +94,15 @@ printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VEVENT\r\
 cp -a "$root/run" "$root/template"
 fresh() { rm -rf "$root/run"; cp -a "$root/template" "$root/run"; }
 # What a folder holds: every file's name and text, the sync state aside and the
-# DTSTAMP lines (the time a note file was written) left out.
+# DTSTAMP lines (the time a note file was written) left out. One process for
+# the folder, not two a file: every kill and EIO point takes a fingerprint, and
+# on a loaded machine starting processes is most of a piece's time.
 fingerprint() {
-    (cd "$1" && find . -type f ! -path './org/.dayvane-sync/*' ! -name '.*' | sort |
-        while read -r f; do echo "== $f $(grep -av "^DTSTAMP" "$f" | md5sum)"; done)
+    (cd "$1" && find . -type f ! -path './org/.dayvane-sync/*' ! -name '.*' -print0 | sort -z |
+        perl -MDigest::MD5 -0ne 'chomp; my $name = $_; local $/ = "\n";
+            open(my $in, "<", $name) or die "$name: $!"; my $md5 = Digest::MD5->new;
+            while (<$in>) { $md5->add($_) unless /^DTSTAMP/ }
+            print "== $name ", $md5->hexdigest, "\n"')
 }
 # A sync with nothing to do reports nothing and makes no write, rename or
 # removal at all; no temporary file is left.

@@ -7,16 +7,19 @@
 #include <iterator>
 #include <string>
 
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace {
 
 std::string builtPicture() {
-    std::ifstream in(DAYVANE_KUVA_PATH, std::ios::binary);
+    std::ifstream in(testpaths::picture, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Image sourcePicture() { return readPng(std::string(DAYVANE_FIXTURES) + "/../../assets/kuva.png"); }
+Image sourcePicture() {
+    return readPng(std::string(testpaths::fixtures) + "/../../assets/kuva.png");
+}
 
 int wordAt(const std::string& bytes, size_t offset) {
     return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) |

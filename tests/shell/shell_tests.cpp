@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "shell/calendar_screen.h"
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace {
 
 // The picture's source: what must show wherever no panel covers it.
-Image sourcePicture() { return readPng(std::string(DAYVANE_FIXTURES) + "/../../assets/kuva.png"); }
+Image sourcePicture() {
+    return readPng(std::string(testpaths::fixtures) + "/../../assets/kuva.png");
+}
 
 bool hasText(const ReplayResult& run, int page, int x, int y, int colour, std::string_view font,
              int size, std::string_view text) {

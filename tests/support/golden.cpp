@@ -8,6 +8,7 @@
 
 #include "platform/graph.h"
 #include "png/palettepng.h"
+#include "support/buildpaths.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +54,9 @@ bool updateWanted() {
 
 }  // namespace
 
-fs::path goldenFolder() { return DAYVANE_GOLDEN_DIR; }
+fs::path goldenFolder() { return testpaths::golden; }
 
-fs::path goldenOutputFolder() { return DAYVANE_GOLDEN_OUTPUT_DIR; }
+fs::path goldenOutputFolder() { return testpaths::goldenOutput; }
 
 void expectGolden(const Image& page, std::string_view name) {
     ASSERT_GT(page.width, 0) << "no page to compare with the golden screen " << name;

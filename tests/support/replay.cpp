@@ -26,6 +26,7 @@
 
 #include "platform/graph.h"
 #include "png/palettepng.h"
+#include "support/buildpaths.h"
 
 extern char** environ;
 
@@ -74,7 +75,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 std::vector<std::string> commandLine(const TempDir& dir, const ReplayOptions& options) {
-    std::vector<std::string> args = {DAYVANE_REPLAY_PATH,
+    std::vector<std::string> args = {testpaths::replay,
                                      "--dir",
                                      dir.path().string(),
                                      "--date",
@@ -308,10 +309,10 @@ void copyPicture(TempDir& dir) {
         return;
     }
     std::error_code ec;
-    if (fs::exists(DAYVANE_KUVA_PATH, ec)) {
-        fs::copy_file(DAYVANE_KUVA_PATH, dir.path() / "KUVA.frc", ec);
+    if (fs::exists(testpaths::picture, ec)) {
+        fs::copy_file(testpaths::picture, dir.path() / "KUVA.frc", ec);
         if (ec) {
-            ADD_FAILURE() << "cannot copy " << DAYVANE_KUVA_PATH << ": " << ec.message();
+            ADD_FAILURE() << "cannot copy " << testpaths::picture << ": " << ec.message();
         }
     }
 }
@@ -371,14 +372,14 @@ std::optional<Identity> unprivilegedIdentity(std::string& whyNot) {
         if (access(temp.c_str(), W_OK | X_OK) != 0) {
             return 1;
         }
-        return access(DAYVANE_REPLAY_PATH, X_OK) != 0 ? 2 : 0;
+        return access(testpaths::replay, X_OK) != 0 ? 2 : 0;
     });
     const std::string user = "user " + std::to_string(nobody.uid);
     if (becomeError != 0) {
         whyNot = "root cannot become " + user + ": " + std::strerror(becomeError);
     } else if (stage != 0) {
         whyNot = user + (stage == 1   ? " cannot write in " + temp
-                         : stage == 2 ? " cannot run " DAYVANE_REPLAY_PATH
+                         : stage == 2 ? " cannot run " + std::string(testpaths::replay)
                                       : " could not be tried");
     }
     return becomeError == 0 && stage == 0 ? std::optional(nobody) : std::nullopt;
@@ -473,7 +474,7 @@ void TempDir::put(std::string_view name, std::string_view bytes) {
 }
 
 void TempDir::putFixture(std::string_view name, std::string_view fixture) {
-    fs::path source = fs::path(DAYVANE_FIXTURES) / nameOf(fixture);
+    fs::path source = fs::path(testpaths::fixtures) / nameOf(fixture);
     std::optional<std::string> bytes = readWholeFile(source);
     if (!bytes) {
         ADD_FAILURE() << "no fixture " << source;

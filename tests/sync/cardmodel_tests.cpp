@@ -30,6 +30,7 @@
 
 #include "cards/cardreplay.h"
 #include "exchange/cardexchange.h"
+#include "support/buildpaths.h"
 #include "support/replay.h"
 #include "sync/propertyruns.h"
 
@@ -257,7 +258,7 @@ public:
         environment.push_back("XDG_DATA_HOME=" +
                               (dir_.outputs() / ("xdg-" + std::to_string(++runs_))).string());
         return runProcess(
-            {DAYVANE_DATA_PATH, "--dir", dir_.path().string(), "--date", Today, "sync",
+            {testpaths::dataTool, "--dir", dir_.path().string(), "--date", Today, "sync",
              "--calendar", calendar_.string(), "--contacts", contacts_.string()},
             environment, {}, std::nullopt, mayBeKilled);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/calendarevent.h"
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace datatool {
@@ -21,7 +22,7 @@ inline std::vector<std::string> environment(const TempDir& dir) {
 
 inline ProcessRun run(const TempDir& dir, const std::vector<std::string>& args,
                       const std::string& today = Today) {
-    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
+    std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(), "--date",
                                         today};
     command.insert(command.end(), args.begin(), args.end());
     return runProcess(command, environment(dir));

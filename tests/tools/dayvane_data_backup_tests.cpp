@@ -12,6 +12,7 @@
 #include <string>
 
 #include "data/folderlock.h"
+#include "support/buildpaths.h"
 #include "tools/datatool.h"
 
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ TEST(DataBackup, WritesADatedArchiveThatBackupsListsAndKeepsTheLastN) {
     EXPECT_EQ(std::count(kept.begin(), kept.end(), one[0]), 0) << "the oldest goes first";
     // Another folder's backups are neither listed nor counted.
     TempDir other;
-    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", other.path().string(), "backups"},
+    EXPECT_EQ(runProcess({testpaths::dataTool, "--dir", other.path().string(), "backups"},
                          datatool::environment(dir))
                   .out,
               "");

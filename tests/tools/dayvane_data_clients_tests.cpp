@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shell/calendar_screen.h"
+#include "support/buildpaths.h"
 #include "support/replay.h"
 #include "tools/notifybus.h"
 
@@ -64,7 +65,7 @@ std::string readFile(const fs::path& path) {
 }
 
 ProcessRun runData(const ClientHome& home, const TempDir& dir, std::vector<std::string> args) {
-    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
+    std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(), "--date",
                                         Today};
     command.insert(command.end(), args.begin(), args.end());
     return home.run(command);
@@ -331,9 +332,9 @@ TEST(DataClients, AgendaNotifiesEachNotedDayOnTheSessionBusAnd69WithoutAService)
               "20261221\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     ASSERT_EQ(runData(home, dir, {"import", "ics", seed.string()}).status, 0);
     const notifybus::Bus bus(dir);
-    const std::vector<std::string> agenda = {DAYVANE_DATA_PATH, "--dir", dir.path().string(),
-                                             "--date",          Today,   "agenda",
-                                             "--days",          "2",     "--notify"};
+    const std::vector<std::string> agenda = {
+        testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "agenda", "--days", "2",
+        "--notify"};
     // The body is escaped for a server that reads markup, and only for one.
     struct Case {
         const char* capabilities;

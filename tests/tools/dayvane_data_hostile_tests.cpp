@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/buildpaths.h"
 #include "support/casename.h"
 #include "support/replay.h"
 
@@ -134,7 +135,7 @@ TEST_P(HostileImport, EndsWithinItsBoundsSkippingOrRefusingWithTheLine) {
     std::vector<std::string> command = {"/usr/bin/prlimit", "--cpu=" + std::to_string(CpuSeconds)};
     if (!sanitized()) command.push_back("--as=" + std::to_string(AddressSpace));
     for (const std::string& arg :
-         {std::string(DAYVANE_DATA_PATH), std::string("--dir"), dir.path().string(),
+         {std::string(testpaths::dataTool), std::string("--dir"), dir.path().string(),
           std::string("--date"), std::string("2026-12-20"), std::string("import"),
           std::string(c.format), input.string()})
         command.push_back(arg);

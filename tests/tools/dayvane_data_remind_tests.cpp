@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/buildpaths.h"
 #include "tools/datatool.h"
 #include "tools/notifybus.h"
 
@@ -30,8 +31,8 @@ void putDay(TempDir& dir) {
 }
 
 std::vector<std::string> remind(const TempDir& dir, std::vector<std::string> args) {
-    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir",         dir.path().string(),
-                                        "--date",          datatool::Today, "remind"};
+    std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(), "--date",
+                                        datatool::Today,     "remind"};
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }
@@ -112,14 +113,19 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     const std::string body =
         "\"$@\" >watch.out 2>&1 & watcher=$!; "
         "wait_for '10:00 Dentist' || exit 10; "
-        // Idle once it has done with what it sent: said it, saved its list.
-        "for i in $(seq 200); do grep -q '10:00 Dentist' watch.out && break; sleep 0.05; done; "
-        "sleep 0.5; "
-        // Idle: the wake-ups of every thread over two seconds (the voluntary
-        // context switches; a preemption on a loaded machine is no wake-up).
+        // The wake-ups of every thread (the voluntary context switches; a
+        // preemption on a loaded machine is no wake-up).
         "switches() { cat /proc/$watcher/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 "
         "} END "
-        "{ print n }'; }; a=$(switches); sleep 2; b=$(switches); echo $((b - a)) >idle.txt; "
+        "{ print n }'; }; "
+        // Idle once it has done with what it sent: said it, saved its list (on
+        // a loaded disk that takes a while); it has when it stays still for
+        // 0.3 s. A poller at a shorter period never does, and fails below.
+        "for i in $(seq 200); do grep -q '10:00 Dentist' watch.out && break; sleep 0.05; done; "
+        "for i in $(seq 30); do a=$(switches); sleep 0.3; [ \"$a\" = \"$(switches)\" ] && break; "
+        "done; "
+        // Idle: over two seconds.
+        "a=$(switches); sleep 2; b=$(switches); echo $((b - a)) >idle.txt; "
         "cp \"" +
         (dir.outputs() / "new-note").string() + "\" \"" + folder +
         "/tmp-note\"; "

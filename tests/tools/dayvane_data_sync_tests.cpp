@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/buildpaths.h"
 #include "support/casename.h"
 #include "support/fileops.h"
 #include "support/replay.h"
@@ -47,7 +48,7 @@ protected:
     fs::path contacts = dir.outputs() / "contacts";
 
     ProcessRun run(std::vector<std::string> args, const char* today = Today) {
-        std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(),
+        std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(),
                                             "--date", today};
         command.insert(command.end(), args.begin(), args.end());
         return runProcess(command);
@@ -552,9 +553,10 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
         std::vector<std::string> environment = {
             "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()};
         if (!fault.empty()) environment.push_back("DAYVANE_FILE_FAULT=" + fault);
-        return runProcess({DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date", Today, "sync",
-                           "--calendar", calendar.string(), "--contacts", contacts.string()},
-                          environment, {}, std::nullopt, !fault.empty());
+        return runProcess(
+            {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "sync",
+             "--calendar", calendar.string(), "--contacts", contacts.string()},
+            environment, {}, std::nullopt, !fault.empty());
     };
     const auto syncFromSaved = [&](const std::string& fault) {
         for (const auto& [from, to] :
@@ -748,7 +750,7 @@ void expectEveryLineBut(const std::string& name, const std::string& original,
 }
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(fs::path(DAYVANE_FIXTURES) / "foreign" / name, std::ios::binary);
+    std::ifstream in(fs::path(testpaths::fixtures) / "foreign" / name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -17,6 +17,7 @@
 #include "data/folderlock.h"
 #include "exchange/calendarevent.h"
 #include "shell/calendar_screen.h"
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 constexpr const char* Today = "2026-12-20";  // a Sunday; the window is 2025 … 2027
 
 ProcessRun runData(TempDir& dir, std::vector<std::string> args) {
-    std::vector<std::string> command = {DAYVANE_DATA_PATH, "--dir", dir.path().string(), "--date",
+    std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(), "--date",
                                         Today};
     command.insert(command.end(), args.begin(), args.end());
     return runProcess(command);
@@ -429,9 +430,10 @@ TEST(DataImport, BadInputIs65WithTheLineAndWritesNothing) {
     for (const Case& c : cases) {
         writeInput(dir, "in", c.text);
         // "in" is named from where the command starts.
-        const ProcessRun run = runProcess(
-            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir.outputs().string(), DAYVANE_DATA_PATH,
-             "--dir", dir.path().string(), "--date", Today, "import", c.format, "in"});
+        const ProcessRun run =
+            runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir.outputs().string(),
+                        testpaths::dataTool, "--dir", dir.path().string(), "--date", Today,
+                        "import", c.format, "in"});
         EXPECT_EQ(run.status, 65) << c.format;
         EXPECT_NE(run.err.find(c.where), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
@@ -589,19 +591,20 @@ TEST(DataFiles, StandardInAndOutTheDefaultFolderAndOutputsThatCannotBeWritten) {
     // "-" reads standard input.
     const ProcessRun piped = runProcess(
         {"/bin/sh", "-c", "exec \"$0\" --dir \"$1\" --date 2026-12-20 import ics - <\"$2\"",
-         DAYVANE_DATA_PATH, dir.path().string(), ics});
+         testpaths::dataTool, dir.path().string(), ics});
     EXPECT_EQ(piped.out, "imported 1, skipped 0\n") << piped.err;
     // No --dir: the organiser's own folder under XDG_DATA_HOME.
     const std::filesystem::path data = dir.outputs() / "xdg";
     std::filesystem::create_directories(data);
-    const ProcessRun first = runProcess({DAYVANE_DATA_PATH, "--date", Today, "import", "ics", ics},
-                                        {"XDG_DATA_HOME=" + data.string()});
+    const ProcessRun first =
+        runProcess({testpaths::dataTool, "--date", Today, "import", "ics", ics},
+                   {"XDG_DATA_HOME=" + data.string()});
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_TRUE(std::filesystem::exists(data / "dayvane/24122026.dat"));
     EXPECT_EQ(
         (std::filesystem::status(data / "dayvane").permissions() & std::filesystem::perms::all),
         std::filesystem::perms::owner_all);
-    const ProcessRun agenda = runProcess({DAYVANE_DATA_PATH, "--date", "2026-12-24", "agenda"},
+    const ProcessRun agenda = runProcess({testpaths::dataTool, "--date", "2026-12-24", "agenda"},
                                          {"XDG_DATA_HOME=" + data.string()});
     EXPECT_EQ(agenda.out, "2026-12-24 Thursday\n  Eve\n");
     // An output that cannot be written is 73 and leaves nothing behind.
@@ -612,11 +615,11 @@ TEST(DataFiles, StandardInAndOutTheDefaultFolderAndOutputsThatCannotBeWritten) {
     // A folder named by --dir that is not there is 66 for every command but the
     // agenda, which has nothing to show before the organiser's first run.
     const std::string missing = (dir.outputs() / "missing").string();
-    const ProcessRun noFolder = runProcess({DAYVANE_DATA_PATH, "--dir", missing, "agenda"});
+    const ProcessRun noFolder = runProcess({testpaths::dataTool, "--dir", missing, "agenda"});
     EXPECT_EQ(noFolder.status, 0) << noFolder.err;
     EXPECT_EQ(noFolder.out + noFolder.err, "");
-    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "export", "csv"}).status, 66);
-    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--dir", missing, "import", "ics", ics}).status, 66);
+    EXPECT_EQ(runProcess({testpaths::dataTool, "--dir", missing, "export", "csv"}).status, 66);
+    EXPECT_EQ(runProcess({testpaths::dataTool, "--dir", missing, "import", "ics", ics}).status, 66);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -639,8 +642,8 @@ TEST(DataUsage, MistakesAre64WithTheUsageOnStandardError) {
         for (std::string line; std::getline(lines, line);)
             EXPECT_EQ(line.rfind("dayvane-data: ", 0), 0u) << line;
     }
-    EXPECT_EQ(runProcess({DAYVANE_DATA_PATH, "--date", "2026-02-30", "agenda"}).status, 64);
-    const ProcessRun help = runProcess({DAYVANE_DATA_PATH, "--help"});
+    EXPECT_EQ(runProcess({testpaths::dataTool, "--date", "2026-02-30", "agenda"}).status, 64);
+    const ProcessRun help = runProcess({testpaths::dataTool, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("marks rebuild"), std::string::npos);
 }

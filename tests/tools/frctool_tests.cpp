@@ -8,14 +8,15 @@
 #include <iterator>
 #include <string>
 
+#include "support/buildpaths.h"
 #include "support/replay.h"
 
-#ifdef DAYVANE_FRCTOOL_PATH
+#ifdef DAYVANE_HAS_FRCTOOL
 
 namespace {
 
-const std::string assetPicture = std::string(DAYVANE_FIXTURES) + "/../../assets/kuva.png";
-const std::string fixtures = std::string(DAYVANE_FIXTURES) + "/picture/";
+const std::string assetPicture = std::string(testpaths::fixtures) + "/../../assets/kuva.png";
+const std::string fixtures = std::string(testpaths::fixtures) + "/picture/";
 
 struct ToolRun {
     int status = -1;
@@ -29,7 +30,7 @@ std::string readAll(const std::filesystem::path& path) {
 
 ToolRun frctool(const TempDir& dir, const std::string& arguments) {
     const std::filesystem::path err = dir.outputs() / "frctool.err";
-    const std::string command = std::string("'") + DAYVANE_FRCTOOL_PATH + "' " + arguments +
+    const std::string command = std::string("'") + testpaths::frctool + "' " + arguments +
                                 " >/dev/null 2>'" + err.string() + "'";
     const int result = std::system(command.c_str());
     ToolRun run;
@@ -57,7 +58,7 @@ TEST(Frctool, ThePictureComesBackUnchangedAndIsTheBuiltKuvaFrc) {
     ASSERT_EQ(back.height, 350);
     EXPECT_EQ(source.count(0, 0, 639, 0, 0), 640) << "row 0 of the source is not stored";
     EXPECT_EQ(back.index, source.index);
-    EXPECT_EQ(readAll(frc), readAll(DAYVANE_KUVA_PATH));
+    EXPECT_EQ(readAll(frc), readAll(testpaths::picture));
 }
 
 TEST(Frctool, TheFileHoldsRows1To349InFourStripsOfAtMost204Rows) {
@@ -117,7 +118,7 @@ std::string words(std::initializer_list<int> values) {
 }
 
 TEST(Frctool, BadInputIsRefusedWithAMessageAndStatus1) {
-    const std::string built = readAll(DAYVANE_KUVA_PATH);
+    const std::string built = readAll(testpaths::picture);
     ASSERT_GT(built.size(), 14u);
     const BadInput cases[] = {
         {"header cut short", "to-png", built.substr(0, 10), nullptr, "short file"},

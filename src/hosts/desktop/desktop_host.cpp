@@ -390,7 +390,9 @@ void DesktopHost::showErrorBox(std::string_view line, int status) {
     if (!messageBoxCanShow(window_)) return;
     endingStatus = status;
     const std::string text(line);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dayvane", text.c_str(), window_);
+    // The line is on standard error already; say why it is not in a box too.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dayvane", text.c_str(), window_) != 0)
+        std::fprintf(stderr, "dayvane: cannot show a message box: %s\n", SDL_GetError());
 }
 
 void DesktopHost::pumpEvents() {
