@@ -199,11 +199,15 @@ private:
             note(
                 "the card file has none of the other clients' cards now: nothing is deleted "
                 "in the vdir, the cards are put in again");
+        std::vector<bool> own;  // by card, once there are vCards to look for
+        if (!open.empty())
+            for (size_t i = 0; i < cards_.size(); ++i)
+                own.push_back(!claimed_[i] && ownCardAsLeft(list.slots[i + 1]));
         for (const std::string& name : open) {
             int best = 0;
             size_t at = 0;
             for (size_t i = 0; i < cards_.size(); ++i) {
-                if (claimed_[i]) continue;
+                if (claimed_[i] || own[i]) continue;
                 const int score = likeness(cards_[i], state_.files.at(name).card);
                 if (score > best) {
                     best = score;
@@ -216,6 +220,15 @@ private:
                 index_[name] = at;
             }
         }
+    }
+
+    // The card is one of the organiser's own as the last sync of those left
+    // it, so no other client's card changed or renamed: beside a card whose
+    // names a vCard's card had (kept as the user's when the vCard lost its
+    // name), the vCard's card renamed is the one that is like it.
+    bool ownCardAsLeft(const Card& card) {
+        const std::string uid = cardUid(card);
+        return own_.heldUnchanged(uid, contentHash(vcardOf(card, VCardVersion::V3, uid)));
     }
 
     void syncCard(const std::string& name, VdirCard* file) {

@@ -12,13 +12,25 @@ SyncFailure readForeignFile(const std::string& vdir, const std::string& name, Fo
     return {};
 }
 
-bool OwnItemFiles::unchanged(const std::string& name, uint64_t hash) {
-    if (!loaded_) {
-        SyncState own;
-        loadSyncState(statePath_, own);
-        loaded_ = true;
-        for (const auto& [uid, item] : own.items) files_[item.fileName] = item.vdirHash;
+void OwnItemFiles::load() {
+    if (loaded_) return;
+    SyncState own;
+    loadSyncState(statePath_, own);
+    loaded_ = true;
+    for (const auto& [uid, item] : own.items) {
+        files_[item.fileName] = item.vdirHash;
+        organiser_[uid] = item.organiserHash;
     }
+}
+
+bool OwnItemFiles::unchanged(const std::string& name, uint64_t hash) {
+    load();
     const auto it = files_.find(name);
     return it != files_.end() && it->second == hash;
+}
+
+bool OwnItemFiles::heldUnchanged(const std::string& uid, uint64_t organiserHash) {
+    load();
+    const auto it = organiser_.find(uid);
+    return it != organiser_.end() && it->second == organiserHash;
 }

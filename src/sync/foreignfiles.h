@@ -35,11 +35,16 @@ public:
 
     // The file holds that own item unchanged: the other part's, not read again.
     bool unchanged(const std::string& name, uint64_t hash);
+    // The organiser held the own item of that UID with a text of that hash.
+    bool heldUnchanged(const std::string& uid, uint64_t organiserHash);
 
 private:
+    void load();
+
     std::string statePath_;
     bool loaded_ = false;
-    std::map<std::string, uint64_t> files_;  // file name -> hash of its text
+    std::map<std::string, uint64_t> files_;      // file name -> hash of its text
+    std::map<std::string, uint64_t> organiser_;  // UID -> hash of the organiser's item text
 };
 
 // What a collection found in a new or changed item file.

@@ -830,3 +830,17 @@ TEST(SyncModel, ANameTakenOutOnThePhoneLeavesTheCardTheUserChangedAsTheirOwn) {
                 {Kind::Sync, 0, 0},
                 {Kind::PhoneTogglesName, 0, 1}});
 }
+
+// Found by the property: beside the user's own card kept when the phone took a
+// vCard's name out, the vCard's card that came back with the name, renamed by
+// the user, was taken for the own card changed (same names): the phone's
+// contact got the own card's city and the rename went nowhere.
+TEST(SyncModel, AVCardsCardRenamedBesideAnOwnCardOfItsOldNamesIsTheOneRenamed) {
+    expectCase(0, {1},
+               {{Kind::PhoneTogglesName, 0, 1},
+                {Kind::UserEdits, 0, 1},
+                {Kind::Sync, 0, 0},
+                {Kind::PhoneTogglesName, 0, 1},
+                {Kind::Sync, 0, 0},
+                {Kind::UserRenames, 0, 1}});
+}

@@ -155,6 +155,11 @@ public:
 
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
         environment.emplace_back("TZ=Europe/Helsinki");
+        // The backup a sync makes before it writes goes to a folder of its
+        // own: a case's syncs of one folder come faster than the backups'
+        // names (a second's, and a letter) can tell apart.
+        environment.push_back("XDG_DATA_HOME=" +
+                              (dir_.outputs() / ("xdg-" + std::to_string(++runs_))).string());
         return runProcess(
             {testpaths::dataTool, "--dir", dir_.path().string(), "--date", Today, "sync",
              "--calendar", calendar_.string(), "--contacts", contacts_.string()},
@@ -179,6 +184,7 @@ private:
     fs::path itemFile(int id) const { return calendar_ / ("ev-" + std::to_string(id) + ".ics"); }
 
     TempDir dir_;
+    int runs_ = 0;
     fs::path calendar_ = dir_.outputs() / "calendar";
     fs::path contacts_ = dir_.outputs() / "contacts";
 };

@@ -545,27 +545,37 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
     fs::copy(dir.path(), saved / "dir", fs::copy_options::recursive);
     fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
     // Each run makes its backup in a folder of its own: with an earlier backup
-    // of the same folder there, a run may make none, and its file calls would
-    // not be the listed ones.
+    // of the same folder there a run may make none, and its file calls would
+    // not be the listed ones; and the backups of one folder are named by the
+    // second, a few dozen of them at most.
     int runs = 0;
+    const auto syncNow = [&](const std::string& fault = "") {
+        std::vector<std::string> environment = {
+            "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()};
+        if (!fault.empty()) environment.push_back("DAYVANE_FILE_FAULT=" + fault);
+        return runProcess(
+            {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "sync",
+             "--calendar", calendar.string(), "--contacts", contacts.string()},
+            environment, {}, std::nullopt, !fault.empty());
+    };
     const auto syncFromSaved = [&](const std::string& fault) {
         for (const auto& [from, to] :
              {std::pair{saved / "dir", dir.path()}, std::pair{saved / "calendar", calendar}}) {
             fs::remove_all(to);
             fs::copy(from, to, fs::copy_options::recursive);
         }
-        return runProcess(
-            {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "sync",
-             "--calendar", calendar.string(), "--contacts", contacts.string()},
-            {"DAYVANE_FILE_FAULT=" + fault,
-             "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()},
-            {}, std::nullopt, true);
+        return syncNow(fault);
     };
     const auto expectFinished = [&] {
         EXPECT_EQ(names(calendar), std::vector<std::string>{});
         EXPECT_EQ(dir.read("14122026.dat"), noteFile({}));
         EXPECT_EQ(dir.read("15122026.dat"), noteFile({}));
-        expectSettled();
+        const ProcessRun again = syncNow();
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << again.out;
     };
     const ProcessRun listed = syncFromSaved("list");
     ASSERT_EQ(listed.status, 0) << listed.err;
@@ -576,7 +586,8 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
         SCOPED_TRACE(std::to_string(ops[i].number) + " " + ops[i].op + " " + ops[i].name);
         const ProcessRun killed = syncFromSaved(std::to_string(ops[i].number) + ":kill");
         ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
-        sync();
+        const ProcessRun finishing = syncNow();
+        EXPECT_EQ(finishing.status, 0) << finishing.err;
         expectFinished();
     }
 }
