@@ -67,6 +67,16 @@ protected:
                   std::string::npos)
             << again.out;
     }
+    // A sync that took the notes of 14 and 15 December gone as the user's
+    // removal: both their items deleted in the vdir, the files kept if emptied.
+    void expectBothItemsDeleted(const ProcessRun& r, bool emptied) {
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 2, conflicts 0\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+        EXPECT_EQ(dir.exists("14122026.dat"), emptied);
+        EXPECT_EQ(dir.exists("15122026.dat"), emptied);
+    }
     void putNotes(const std::vector<std::array<int, 3>>& days,
                   const std::vector<std::vector<std::string>>& lines) {
         dir.put("box.dat", marksFile(days));
@@ -485,12 +495,7 @@ TEST_P(EveryOtherClientsLineRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) 
         EXPECT_EQ(dir.read("14122026.dat"), noteFile({"08:07 E1"}));
         EXPECT_EQ(dir.read("15122026.dat"), noteFile({"08:14 E2"}));
     } else {
-        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 2, conflicts 0"),
-                  std::string::npos)
-            << r.out;
-        EXPECT_EQ(names(calendar), std::vector<std::string>{});
-        EXPECT_EQ(dir.exists("14122026.dat"), how == Removal::Emptied);
-        EXPECT_EQ(dir.exists("15122026.dat"), how == Removal::Emptied);
+        expectBothItemsDeleted(r, how == Removal::Emptied);
     }
     expectSettled();
 }
@@ -520,13 +525,10 @@ TEST_P(EveryOwnNoteRemoved, DeletesTheItemsUnlessTheNoteFilesWereLost) {
         EXPECT_EQ(dir.read("14122026.dat"), noteFile({"Sauna"}));
         EXPECT_EQ(dir.read("15122026.dat"), noteFile({"Dentist", "bring the card"}));
     } else {
-        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 2, conflicts 0\n"
-                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+        expectBothItemsDeleted(r, how == Removal::Emptied);
+        EXPECT_NE(r.out.find("vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
                   std::string::npos)
             << r.out;
-        EXPECT_EQ(names(calendar), std::vector<std::string>{});
-        EXPECT_EQ(dir.exists("14122026.dat"), how == Removal::Emptied);
-        EXPECT_EQ(dir.exists("15122026.dat"), how == Removal::Emptied);
     }
     expectSettled();
 }
