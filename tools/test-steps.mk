@@ -43,10 +43,11 @@ LINES_ONLY := -g1
 # before with the same flags and the same headers, in any clone, is taken from
 # the cache, with its warnings. So that two clones' compilations are the same,
 # ccache hashes the paths under the tree as relative ones (CCACHE_BASEDIR), and
-# the debug information names the tree as "." (-fdebug-prefix-map). (The
-# tests compiled with the sanitizers' precompiled header are compiled again in
-# each clone: that header holds the clone's own paths. It saves more in a
-# clone the cache has not seen than the cache would.)
+# the debug information names the tree as "." (-fdebug-prefix-map). The
+# sanitizers' build leaves its precompiled header out then: that header holds
+# the clone's own paths, so every test compiled with it would be compiled
+# again in each clone (about 300 s of CPU, against the 200 s the header saves
+# in a clone the cache has not seen).
 ifeq ($(DAYVANE_CCACHE),0)
 CACHE :=
 else
@@ -61,6 +62,7 @@ LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=cca
 # The web page's build takes it too (tools/web.sh).
 export DAYVANE_LAUNCHER := $(LAUNCHER)
 LINES_ONLY += -fdebug-prefix-map=$(CURDIR)=.
+NO_PCH := -DDAYVANE_PCH=OFF
 endif
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -100,7 +102,7 @@ $(DONE)/normal-tests: $(DONE)/normal-build
 # The same tree with AddressSanitizer and UBSan; the layers are checked by the
 # normal build already.
 $(DONE)/sanitize-configure: | $(DONE)
-	@$(call step,sanitize-configure,cmake -S . -B build-sanitize -DDAYVANE_WERROR=ON $(LAUNCHER) \
+	@$(call step,sanitize-configure,cmake -S . -B build-sanitize -DDAYVANE_WERROR=ON $(LAUNCHER) $(NO_PCH) \
 	    -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_LAYER_CHECKS=OFF \
 	    "-DCMAKE_CXX_FLAGS_DEBUG=$(LINES_ONLY)")
 $(DONE)/sanitize-build: $(DONE)/sanitize-configure
