@@ -36,17 +36,18 @@ start=$(date +%s%N)
 print_note || fail "the run ended with status $?"
 grep -qx 'printer status 0x90' "$work/trace.txt" || fail "the printer was not ready"
 grep -qx 'printer close' "$work/trace.txt" || fail "the job was not finished"
-text=$(printserver_pdf_text) || fail "no PDF came out within 10 s"
+text=$(printserver_pdf_text) || fail "no PDF came out within 30 s"
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "P to PDF in $elapsed ms (including the program's start and end)"
-remaining=$(printf '%s\n' "$text" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//' | grep -v '^$')
+remaining=$(printf '%s\n' "$text" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//' | grep -v '^$') ||
+    fail "the PDF has no text"
 for line in "${expected[@]}"; do
     first=$(printf '%s\n' "$remaining" | head -n 1)
     [ "$first" = "$line" ] || fail "expected the line '$line', the PDF has '$first'"
     remaining=$(printf '%s\n' "$remaining" | tail -n +2)
 done
 [ -z "$remaining" ] || fail "the PDF has more lines than the note: $remaining"
-header=$(printf '%s\n' "$text" | grep -m1 '12.19. 2026')
+header=$(printf '%s\n' "$text" | grep -m1 '12.19. 2026') || fail "the PDF has no header line: $text"
 [[ "$header" =~ ^[[:space:]]{10,} ]] || fail "the header line is not indented: '$header'"
 # The page keeps a margin of about 2 cm (57 points) clear at the left and the
 # top, where a note's lines begin (they are too short and too few to reach the
