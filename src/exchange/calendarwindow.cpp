@@ -86,8 +86,16 @@ struct Length {
     std::optional<int64_t> instant;
 };
 
+// A time that names no moment of the calendar: a month 13, a 31 June, an hour
+// 61 (libical reads 20261203T610000 as written, and the page's codec may too).
+bool isCalendarTime(const EventTime& t) {
+    const CivilDay d = t.day;
+    return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= daysInMonth(d.year, d.month) &&
+           (!t.seconds || (*t.seconds >= 0 && *t.seconds < 24 * 3600));
+}
+
 Length lengthOf(const CalendarItem& item) {
-    if (!item.end) return {};
+    if (!item.end || !isCalendarTime(*item.end)) return {};
     Length length{std::max<int64_t>(0, wallSeconds(*item.end) - wallSeconds(*item.start)), {}};
     if (item.start->instant && item.end->instant)
         length.instant = std::max<int64_t>(0, *item.end->instant - *item.start->instant);
@@ -163,7 +171,7 @@ std::vector<EventTime> seriesStarts(const CalendarItem& item, const Overrides& o
 void selectItem(size_t index, const std::vector<CalendarItem>& items, const Overrides& overrides,
                 CivilDay first, CivilDay last, WindowSelection& out) {
     const CalendarItem& item = items[index];
-    if (!item.start) {
+    if (!item.start || !isCalendarTime(*item.start)) {
         ++out.skipped["no start"];
         return;
     }

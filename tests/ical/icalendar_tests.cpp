@@ -152,12 +152,17 @@ TEST(ICalendarRead, PropertiesWithAnEmptyValueAreReadAsEmpty) {
 TEST(ICalendarRead, EventsWithoutAStartOrCancelledAreCounted) {
     const ical::ReadResult read = ical::read(
         calendar("BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:No start\r\nEND:VEVENT\r\n"
+                 // Starts that name no moment (hour 61, 31 June) are none:
+                 // found by the fuzz target, which wrote them back as they came.
+                 "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20261203T610000\r\nSUMMARY:Ten\r\n"
+                 "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:d\r\nDTSTART;VALUE=DATE:20260631\r\n"
+                 "SUMMARY:June\r\nEND:VEVENT\r\n"
                  "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;VALUE=DATE:20260101\r\nSTATUS:CANCELLED\r\n"
                  "SUMMARY:Off\r\nEND:VEVENT\r\n"),
         First, Last);
     ASSERT_TRUE(read.ok());
     EXPECT_TRUE(read.events.empty());
-    EXPECT_EQ(read.skipped.at("no start"), 1);
+    EXPECT_EQ(read.skipped.at("no start"), 3);
     EXPECT_EQ(read.skipped.at("cancelled"), 1);
 }
 
