@@ -41,6 +41,22 @@ start_x() {
     fail "Xvfb's display $DISPLAY takes no connections"
 }
 
+# Waits (up to 15 s) until each process PID is asleep and has not woken for
+# 0.3 s: the X server has passed on the keys typed and the program has handled
+# them. (A fixed half second was too short for the sanitizers' build on a
+# loaded machine: keys still on their way were lost with the display.)
+settled() {
+    local pid state before after
+    for _ in $(seq 50); do
+        before=$(for pid in "$@"; do grep -s '^voluntary_ctxt_switches' "/proc/$pid/status"; done)
+        sleep 0.3
+        state=$(for pid in "$@"; do awk '{print $3}' "/proc/$pid/stat" 2>/dev/null; done)
+        after=$(for pid in "$@"; do grep -s '^voluntary_ctxt_switches' "/proc/$pid/status"; done)
+        [ "$before" = "$after" ] && ! grep -qv '^S$' <<<"$state" && return 0
+    done
+    return 0
+}
+
 # The folder: today marked in box.dat, today's note holding one line. The
 # program opens today's note for editing as it starts.
 data="$root/xdg/dayvane"
@@ -66,7 +82,7 @@ xdotool key KP_4
 xdotool type 'x'
 xdotool key KP_4
 xdotool type 'x'
-sleep 0.5   # the keys reach the note
+settled "$xpid" "$pid"   # the keys reach the note
 kill "$xpid"
 wait "$xpid" 2>/dev/null || true
 xpid=
