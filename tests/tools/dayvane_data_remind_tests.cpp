@@ -136,7 +136,10 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
         "\"$1\" --dir \"" +
         folder + "\" restore \"" + archive +
         "\" >/dev/null || exit 12; "
-        "wait_for '09:57 After the restore' || exit 13; kill $watcher; wait $watcher; exit 0";
+        "wait_for '09:57 After the restore' || exit 13; "
+        // It says what it sent just after sending it: the line, then the stop.
+        "for i in $(seq 200); do grep -q '09:57 After' watch.out && break; sleep 0.05; done; "
+        "kill $watcher; wait $watcher; exit 0";
     const ProcessRun r =
         bus.run(body, remind(dir, {"--watch", "--time", "09:45"}), datatool::environment(dir));
     EXPECT_EQ(r.status, 0) << r.err << bus.monitor();
