@@ -161,6 +161,8 @@ CivilDay nextDay(CivilDay d);
 // 0 = Sunday … 6 = Saturday.
 int weekdayOf(CivilDay d);
 int daysInMonth(int year, int month);
+// A day the calendar has: a month 1 to 12, a day within that month.
+bool isCalendarDay(CivilDay d);
 // "2026-12-24".
 std::string isoDate(CivilDay d);
 // "Thursday".

@@ -89,9 +89,7 @@ struct Length {
 // A time that names no moment of the calendar: a month 13, a 31 June, an hour
 // 61 (libical reads 20261203T610000 as written, and the page's codec may too).
 bool isCalendarTime(const EventTime& t) {
-    const CivilDay d = t.day;
-    return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= daysInMonth(d.year, d.month) &&
-           (!t.seconds || (*t.seconds >= 0 && *t.seconds < 24 * 3600));
+    return isCalendarDay(t.day) && (!t.seconds || (*t.seconds >= 0 && *t.seconds < 24 * 3600));
 }
 
 Length lengthOf(const CalendarItem& item) {

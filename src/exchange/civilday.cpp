@@ -33,6 +33,10 @@ int daysInMonth(int year, int month) {
     return static_cast<int>(static_cast<unsigned>(end.day()));
 }
 
+bool isCalendarDay(CivilDay d) {
+    return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= daysInMonth(d.year, d.month);
+}
+
 std::string isoDate(CivilDay d) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);

@@ -51,8 +51,7 @@ CivilDay folderToday() { return today; }
 CivilDay windowFirst() { return {today.year - 1, 1, 1}; }
 CivilDay windowLast() { return {today.year + 1, 12, 31}; }
 bool inWindow(CivilDay day) {
-    return dayMarksSlot(day.year, today.year) != 0 && day.month >= 1 && day.month <= 12 &&
-           day.day >= 1 && day.day <= daysInMonth(day.year, day.month);
+    return dayMarksSlot(day.year, today.year) != 0 && isCalendarDay(day);
 }
 
 void loadMarks() {

@@ -22,10 +22,7 @@ int digitsValue(std::string_view text) {
     return n;
 }
 
-bool isRealDay(CivilDay d) {
-    return d.year >= 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-           d.day <= daysInMonth(d.year, d.month);
-}
+bool isRealDay(CivilDay d) { return d.year >= 1 && isCalendarDay(d); }
 
 // The day the name would belong to with the day and month split after `dayDigits`.
 std::optional<CivilDay> dayOfSplit(std::string_view dayMonth, size_t dayDigits, int year) {

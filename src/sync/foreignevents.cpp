@@ -107,8 +107,7 @@ std::optional<CivilDay> dayOfKey(const std::string& text) {
     if (text.size() != 8 || !allDigits(text)) return std::nullopt;
     const int n = std::stoi(text);
     const CivilDay d{n / 10000, n / 100 % 100, n % 100};
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month))
-        return std::nullopt;
+    if (!isCalendarDay(d)) return std::nullopt;
     return d;
 }
 

@@ -26,11 +26,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/cardreplay.h"
 #include "exchange/cardexchange.h"
-#include "support/buildpaths.h"
 #include "support/replay.h"
 #include "sync/propertyruns.h"
 
@@ -252,15 +252,7 @@ public:
     }
 
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
-        // The backup a sync makes before it writes goes to a folder of its
-        // own: the cases run in the same folders, faster than the backups'
-        // names (a second's, and a letter) can tell apart.
-        environment.push_back("XDG_DATA_HOME=" +
-                              (dir_.outputs() / ("xdg-" + std::to_string(++runs_))).string());
-        return runProcess(
-            {testpaths::dataTool, "--dir", dir_.path().string(), "--date", Today, "sync",
-             "--calendar", calendar_.string(), "--contacts", contacts_.string()},
-            environment, {}, std::nullopt, mayBeKilled);
+        return propertyruns::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled);
     }
 
     // Every file of the vdir and the card file, to see that nothing was written.

@@ -19,9 +19,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/buildpaths.h"
 #include "support/replay.h"
 #include "sync/propertyruns.h"
 
@@ -155,15 +155,7 @@ public:
 
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
         environment.emplace_back("TZ=Europe/Helsinki");
-        // The backup a sync makes before it writes goes to a folder of its
-        // own: a case's syncs of one folder come faster than the backups'
-        // names (a second's, and a letter) can tell apart.
-        environment.push_back("XDG_DATA_HOME=" +
-                              (dir_.outputs() / ("xdg-" + std::to_string(++runs_))).string());
-        return runProcess(
-            {testpaths::dataTool, "--dir", dir_.path().string(), "--date", Today, "sync",
-             "--calendar", calendar_.string(), "--contacts", contacts_.string()},
-            environment, {}, std::nullopt, mayBeKilled);
+        return propertyruns::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled);
     }
 
     // The vdir files that hold the UID.
