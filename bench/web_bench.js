@@ -4,7 +4,10 @@
 //     node bench/web_bench.js PAGE [OTHER_PAGE...]
 // Other built pages (an earlier version, a trial) are loaded in the same
 // turns, so that their first frames are measured under the same load; their
-// lines carry no verdict.
+// lines carry no verdict. So do the reference pages named in
+// BENCH_WEB_REFERENCES (folders whose index.html sets window.firstFrameMs once
+// its canvas is filled): what a first frame that waits for the program's kind
+// of code costs at the least.
 
 const fs = require('fs');
 const os = require('os');
@@ -64,11 +67,14 @@ window.firstFrameMs = performance.now();
 </script></body></html>
 `;
 
+// The floor, or a reference page: the time its script noted once the canvas
+// was filled.
 async function floorFrame(browser, url) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({width: 960, height: 760});
   await page.goto(url + 'index.html');
+  await page.waitForFunction(() => window.firstFrameMs !== undefined);
   const ms = await page.evaluate(() => window.firstFrameMs);
   await context.close();
   return ms;
@@ -114,18 +120,28 @@ function serveInChild(folder) {
   pages.forEach((page, i) => fs.cpSync(page, path.join(served, 'page' + i), {recursive: true}));
   fs.writeFileSync(path.join(served, 'index.html'), FLOOR_PAGE); // the server's own page
   const server = await serveInChild(served);
+  const references = (process.env.BENCH_WEB_REFERENCES || '').split(' ').filter(Boolean);
+  references.forEach((page, i) =>
+    fs.cpSync(page, path.join(served, 'reference' + i), {recursive: true}),
+  );
   const urls = pages.map((page, i) => `${server.url}page${i}/`);
+  const referenceUrls = references.map((page, i) => `${server.url}reference${i}/`);
   const browser = await web.launchBrowser();
   try {
     // The browser's own start, not counted.
     await floorFrame(browser, server.url);
     for (const url of urls) await firstCompleteFrame(browser, url, shots);
+    for (const url of referenceUrls) await floorFrame(browser, url);
     const floor = [];
     const times = pages.map(() => []);
+    const referenceTimes = references.map(() => []);
     for (let i = 0; i < LOADS; ++i) {
       floor.push(await floorFrame(browser, server.url));
       for (const [n, url] of urls.entries()) {
         times[n].push(await firstCompleteFrame(browser, url, shots));
+      }
+      for (const [n, url] of referenceUrls.entries()) {
+        referenceTimes[n].push(await floorFrame(browser, url));
       }
     }
     const load = os.loadavg().map((average) => average.toFixed(0));
@@ -140,6 +156,16 @@ function serveInChild(folder) {
         `${ratio.toFixed(2)} x`,
         `<= ${MAX_FIRST_FRAME_RATIO} x`,
         n === 0 ? ratio <= MAX_FIRST_FRAME_RATIO : null,
+      );
+    }
+    for (const [n, reference] of references.entries()) {
+      const ms = median(referenceTimes[n]);
+      line(
+        `web first frame of the reference page ${path.basename(reference)}, against the same ` +
+          `page of one canvas (median of ${LOADS}: ${ms.toFixed(0)} ms)`,
+        `${(ms / median(floor)).toFixed(2)} x`,
+        '-',
+        null,
       );
     }
   } finally {

@@ -6,6 +6,11 @@
 # argument); BENCH_QUICK=1 loads it fewer times. Built pages named after the
 # build folder (a copy of an earlier build-web/page, say) are loaded in the same
 # turns and measured against the same floor, for a before and after.
+# Reference pages are loaded in the same turns too, without a verdict: the
+# least program built with the page's toolchain (web_least.cpp), with the
+# page's link options and with the toolchain's defaults, and a page that waits
+# for a wasm module of one empty function: what any first frame that needs the
+# program's kind of code pays.
 set -euo pipefail
 build=${BENCH_BUILD:-${1:?usage: web_bench.sh BUILD_FOLDER [OTHER_PAGE_FOLDER...]}}
 build=$(cd "$build" && pwd)
@@ -23,4 +28,26 @@ if ! log=$(emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
     exit 1
 fi
 cmake --build build-web -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-DAYVANE_REPLAY="$build/dayvane-replay" node bench/web_bench.js build-web/page "${others[@]}"
+
+references=build-web/bench-references
+rm -rf "$references"
+least() {  # folder, link options...
+    local folder=$references/$1 log
+    mkdir -p "$folder"
+    cp bench/web_least.html "$folder/index.html"
+    if ! log=$(emcc -O3 bench/web_least.cpp -o "$folder/least.js" -sENVIRONMENT=web "${@:2}" 2>&1); then
+        echo "$log" >&2
+        exit 1
+    fi
+}
+least least-page-options -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH \
+    -sFORCE_FILESYSTEM -sDISABLE_EXCEPTION_CATCHING=0
+least least-default-options
+mkdir -p "$references/bare-wasm"
+cp bench/web_bare_wasm.html "$references/bare-wasm/index.html"
+# (module (func (export "f"))): the header, a type, a function, its export, its body.
+printf '\x00asm\x01\x00\x00\x00\x01\x04\x01\x60\x00\x00\x03\x02\x01\x00\x07\x05\x01\x01f\x00\x00\x0a\x04\x01\x02\x00\x0b' \
+    >"$references/bare-wasm/bare.wasm"
+
+DAYVANE_REPLAY="$build/dayvane-replay" BENCH_WEB_REFERENCES="$references/least-page-options $references/least-default-options $references/bare-wasm" \
+    node bench/web_bench.js build-web/page "${others[@]}"
