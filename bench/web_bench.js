@@ -4,10 +4,10 @@
 //     node bench/web_bench.js PAGE [OTHER_PAGE...]
 // Other built pages (an earlier version, a trial) are loaded in the same
 // turns, so that their first frames are measured under the same load; their
-// lines carry no verdict. So do the reference pages named in
-// BENCH_WEB_REFERENCES (folders whose index.html sets window.firstFrameMs once
-// its canvas is filled): what a first frame that waits for the program's kind
-// of code costs at the least.
+// lines carry no verdict. So do the reference pages, the bare wasm page below
+// and those named in BENCH_WEB_REFERENCES (folders whose index.html sets
+// window.firstFrameMs once its canvas is filled): what a first frame that waits
+// for the program's kind of code costs at the least.
 
 const fs = require('fs');
 const os = require('os');
@@ -55,17 +55,42 @@ async function firstCompleteFrame(browser, url, shots) {
 }
 
 // The floor: a page that fills one 640 x 350 canvas from an inline script.
-const FLOOR_PAGE = `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>floor</title></head>
-<body><canvas id="canvas" width="640" height="350"></canvas>
-<script>
+const FILL_CANVAS = `
 const context = document.getElementById('canvas').getContext('2d', {alpha: false});
 const image = context.createImageData(640, 350);
 image.data.fill(170);
 context.putImageData(image, 0, 0);
 window.firstFrameMs = performance.now();
-</script></body></html>
 `;
+
+function canvasPage(title, script) {
+  return `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>${title}</title></head>
+<body><canvas id="canvas" width="640" height="350"></canvas>
+<script>${script}</script></body></html>
+`;
+}
+
+const FLOOR_PAGE = canvasPage('floor', FILL_CANVAS);
+
+// A reference page: a wasm module of one empty function, fetched, instantiated
+// and called before the canvas is filled: what a first frame that waits for
+// any wasm at all pays.
+function writeBareWasmPage(folder) {
+  fs.mkdirSync(folder, {recursive: true});
+  const script = `WebAssembly.instantiateStreaming(fetch('bare.wasm')).then(({instance}) => {
+instance.exports.f();${FILL_CANVAS}});`;
+  fs.writeFileSync(path.join(folder, 'index.html'), canvasPage('bare wasm', script));
+  // (module (func (export "f"))): the header, a type, a function, its export, its body.
+  const module = [
+    [0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00],
+    [0x01, 0x04, 0x01, 0x60, 0x00, 0x00],
+    [0x03, 0x02, 0x01, 0x00],
+    [0x07, 0x05, 0x01, 0x01, 0x66, 0x00, 0x00],
+    [0x0a, 0x04, 0x01, 0x02, 0x00, 0x0b],
+  ];
+  fs.writeFileSync(path.join(folder, 'bare.wasm'), Buffer.from(module.flat()));
+}
 
 // The floor, or a reference page: the time its script noted once the canvas
 // was filled.
@@ -121,11 +146,13 @@ function serveInChild(folder) {
   fs.writeFileSync(path.join(served, 'index.html'), FLOOR_PAGE); // the server's own page
   const server = await serveInChild(served);
   const references = (process.env.BENCH_WEB_REFERENCES || '').split(' ').filter(Boolean);
-  references.forEach((page, i) =>
-    fs.cpSync(page, path.join(served, 'reference' + i), {recursive: true}),
-  );
+  for (const page of references) {
+    fs.cpSync(page, path.join(served, path.basename(page)), {recursive: true});
+  }
+  writeBareWasmPage(path.join(served, 'bare-wasm'));
+  references.push('bare-wasm');
   const urls = pages.map((page, i) => `${server.url}page${i}/`);
-  const referenceUrls = references.map((page, i) => `${server.url}reference${i}/`);
+  const referenceUrls = references.map((page) => `${server.url}${path.basename(page)}/`);
   const browser = await web.launchBrowser();
   try {
     // The browser's own start, not counted.

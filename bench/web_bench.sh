@@ -9,8 +9,8 @@
 # Reference pages are loaded in the same turns too, without a verdict: the
 # least program built with the page's toolchain (web_least.cpp), with the
 # page's link options and with the toolchain's defaults, and a page that waits
-# for a wasm module of one empty function: what any first frame that needs the
-# program's kind of code pays.
+# for a wasm module of one empty function (web_bench.js makes it): what any
+# first frame that needs the program's kind of code pays.
 set -euo pipefail
 build=${BENCH_BUILD:-${1:?usage: web_bench.sh BUILD_FOLDER [OTHER_PAGE_FOLDER...]}}
 build=$(cd "$build" && pwd)
@@ -43,11 +43,6 @@ least() {  # folder, link options...
 least least-page-options -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH \
     -sFORCE_FILESYSTEM -sDISABLE_EXCEPTION_CATCHING=0
 least least-default-options
-mkdir -p "$references/bare-wasm"
-cp bench/web_bare_wasm.html "$references/bare-wasm/index.html"
-# (module (func (export "f"))): the header, a type, a function, its export, its body.
-printf '\x00asm\x01\x00\x00\x00\x01\x04\x01\x60\x00\x00\x03\x02\x01\x00\x07\x05\x01\x01f\x00\x00\x0a\x04\x01\x02\x00\x0b' \
-    >"$references/bare-wasm/bare.wasm"
 
-DAYVANE_REPLAY="$build/dayvane-replay" BENCH_WEB_REFERENCES="$references/least-page-options $references/least-default-options $references/bare-wasm" \
+DAYVANE_REPLAY="$build/dayvane-replay" BENCH_WEB_REFERENCES="$references/least-page-options $references/least-default-options" \
     node bench/web_bench.js build-web/page "${others[@]}"
