@@ -13,6 +13,7 @@ tool=$build/dayvane-data
 [ -x "$tool" ] || { echo "search_bench: no $tool (build it first)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME=$work/share  # the backups a writing run makes, not in the user's home
 if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=1; else rounds=5; fi
 today=2026-12-20
 mkdir "$work/full"

@@ -81,10 +81,13 @@ before(async () => {
   ICAL = (await import(path.join(web.nodeModules, 'ical.js', 'dist', 'ical.js'))).default;
 });
 
+// A writing run backs the folder up under XDG_DATA_HOME: beside the folder,
+// not in the user's home.
 function dayvaneData(dir, ...args) {
   const run = spawnSync(dataTool, ['--dir', dir, '--date', web.TEST_DATE, ...args], {
     encoding: 'utf8',
     timeout: 60000,
+    env: {...process.env, XDG_DATA_HOME: path.join(path.dirname(dir), 'xdg')},
   });
   assert.strictEqual(run.status, 0, `dayvane-data ${args.join(' ')}: ${run.stderr}`);
   return run.stdout;
