@@ -194,9 +194,13 @@ async function startServer() {
 }
 
 // A browser of its own profile (removed when it closes) that asks nothing of
-// the network by itself.
+// the network by itself. Its home is in the profile too: the browser keeps its
+// crash reports (a test crashes a tab) under the user's configuration folder,
+// and a download goes to the home's Downloads, whatever the profile.
 async function launchBrowser() {
   const profile = tempFolder('dayvane-chromium-');
+  const home = path.join(profile, 'home');
+  fs.mkdirSync(home);
   const args = [
     '--disable-gpu',
     '--disable-quic',
@@ -211,8 +215,15 @@ async function launchBrowser() {
   const browser = await puppeteer.launch({
     executablePath: chromiumPath,
     headless: true,
-    userDataDir: profile,
+    userDataDir: path.join(profile, 'data'),
     args,
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_CACHE_HOME: path.join(home, '.cache'),
+      XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    },
   });
   browser.once('disconnected', () => removeProfileLater(profile));
   return browser;
