@@ -33,6 +33,7 @@
 #include "exchange/cardexchange.h"
 #include "support/replay.h"
 #include "sync/propertyruns.h"
+#include "tools/datatool.h"
 
 namespace fs = std::filesystem;
 
@@ -252,7 +253,7 @@ public:
     }
 
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
-        return propertyruns::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled);
+        return datatool::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled);
     }
 
     // Every file of the vdir and the card file, to see that nothing was written.

@@ -1,5 +1,5 @@
 // What the sync's model-based property tests share: where their folders go
-// and how many of RapidCheck's cases they run.
+// and how many of RapidCheck's cases they run (each sync is datatool::syncRun).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,27 +12,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "support/buildpaths.h"
 #include "support/replay.h"
 
 namespace propertyruns {
-
-// One dayvane-data sync of the organiser's folder of DIR on TODAY with the
-// vdirs "calendar" and "contacts" beside it, as the models run it. The backup
-// it makes before it writes goes to a folder of its own (RUN numbers it): a
-// folder that equals its newest backup gets none, so a run's file calls (where
-// a kill lands) would depend on the runs before it.
-inline ProcessRun syncRun(const TempDir& dir, const char* today, int run,
-                          std::vector<std::string> environment, bool mayBeKilled) {
-    environment.push_back("XDG_DATA_HOME=" +
-                          (dir.outputs() / ("xdg-" + std::to_string(run))).string());
-    return runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", today, "sync",
-                       "--calendar", (dir.outputs() / "calendar").string(), "--contacts",
-                       (dir.outputs() / "contacts").string()},
-                      environment, {}, std::nullopt, mayBeKilled);
-}
 
 // While it lives, the test folders made are made in RAM where the system has
 // a RAM disk: a sync makes each write durable (fsync), which on a busy disk is

@@ -24,6 +24,7 @@
 
 #include "support/replay.h"
 #include "sync/propertyruns.h"
+#include "tools/datatool.h"
 
 namespace fs = std::filesystem;
 
@@ -155,7 +156,7 @@ public:
 
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
         environment.emplace_back("TZ=Europe/Helsinki");
-        return propertyruns::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled);
+        return datatool::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled);
     }
 
     // The vdir files that hold the UID.
@@ -363,18 +364,13 @@ TEST(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndKills) {
 // events, on two days, was taken for the note files being lost, and the items
 // stayed (their lines written again), whether the sync was killed or not.
 TEST(SyncModel, ThePhonesOnlyTwoEventsRemovedByTheUserAreDeletedThroughAKilledSync) {
-    expectCase({{Kind::PhoneAdds, 0, 1},
-                {Kind::PhoneAdds, 1, 1},
-                {Kind::Sync, 0, 1},
-                {Kind::UserRemoves, 0, 1},
-                {Kind::UserRemoves, 1, 1},
-                {Kind::KilledSync, 0, 1}});
-    expectCase({{Kind::PhoneAdds, 0, 1},
-                {Kind::PhoneAdds, 1, 1},
-                {Kind::Sync, 0, 1},
-                {Kind::UserRemoves, 0, 1},
-                {Kind::UserRemoves, 1, 1},
-                {Kind::Sync, 0, 1}});
+    for (const Kind lastSync : {Kind::KilledSync, Kind::Sync})
+        expectCase({{Kind::PhoneAdds, 0, 1},
+                    {Kind::PhoneAdds, 1, 1},
+                    {Kind::Sync, 0, 1},
+                    {Kind::UserRemoves, 0, 1},
+                    {Kind::UserRemoves, 1, 1},
+                    {lastSync, 0, 1}});
 }
 
 // Found by the property, faults of the model: an item saved again as the last

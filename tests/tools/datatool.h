@@ -1,8 +1,9 @@
 #pragma once
-// Helpers of the dayvane-data tests of search, agenda --json, remind and the
-// backups: a test folder's marks and note files as the organiser writes them,
-// and a run of the tool on it with its own XDG folders.
+// Helpers of the dayvane-data tests of search, agenda --json, remind, the
+// backups and the sync: a test folder's marks and note files as the organiser
+// writes them, and a run of the tool on it with its own XDG folders.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,21 @@ inline ProcessRun run(const TempDir& dir, const std::vector<std::string>& args,
                                         today};
     command.insert(command.end(), args.begin(), args.end());
     return runProcess(command, environment(dir));
+}
+
+// One sync of the folder of DIR on TODAY with the vdirs "calendar" and
+// "contacts" of its outputs, as the sync's killed-run tests and models run it.
+// The backup it makes before it writes goes to a folder of its own (RUN numbers
+// it): a folder that equals its newest backup gets none, so a run's file calls
+// (where a kill lands) would depend on the runs before it.
+inline ProcessRun syncRun(const TempDir& dir, const char* today, int run,
+                          std::vector<std::string> environment, bool mayBeKilled) {
+    environment.push_back("XDG_DATA_HOME=" +
+                          (dir.outputs() / ("xdg-" + std::to_string(run))).string());
+    return runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", today, "sync",
+                       "--calendar", (dir.outputs() / "calendar").string(), "--contacts",
+                       (dir.outputs() / "contacts").string()},
+                      environment, {}, std::nullopt, mayBeKilled);
 }
 
 // A box.dat dated 2026 with the days marked (slot 1 is 2025 … 3 is 2027).

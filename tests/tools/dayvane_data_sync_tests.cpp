@@ -21,23 +21,19 @@
 #include "support/casename.h"
 #include "support/fileops.h"
 #include "support/replay.h"
+#include "tools/datatool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Today = "2026-12-20";  // the window is 2025 … 2027
+using datatool::noteFile;
+using datatool::Today;  // the window is 2025 … 2027
 
 // A box.dat of 2026 with the days (year, month, day) marked.
 std::string marksFile(const std::vector<std::array<int, 3>>& days) {
     std::string bytes(2232, '\0');
     for (const auto& [y, m, d] : days) bytes[2 * ((y - 2025) * 372 + (m - 1) * 31 + (d - 1))] = 1;
-    return bytes;
-}
-
-std::string noteFile(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (size_t n = 0; n < 25; ++n) bytes += (n < lines.size() ? lines[n] : " ") + "\r\n";
     return bytes;
 }
 
@@ -59,14 +55,16 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         return r;
     }
-    // The next sync has nothing to do.
-    void expectSettled() {
-        const ProcessRun again = sync();
-        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+    // The sync had nothing to do.
+    static void expectNothingDone(const ProcessRun& r) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
                   std::string::npos)
-            << again.out;
+            << r.out;
     }
+    // The next sync has nothing to do.
+    void expectSettled() { expectNothingDone(sync()); }
     // A sync that took the notes of 14 and 15 December gone as the user's
     // removal: both their items deleted in the vdir, the files kept if emptied.
     void expectBothItemsDeleted(const ProcessRun& r, bool emptied) {
@@ -548,17 +546,12 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
     fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
     // Each run makes its backup in a folder of its own: with an earlier backup
     // of the same folder there a run may make none, and its file calls would
-    // not be the listed ones; and the backups of one folder are named by the
-    // second, a few dozen of them at most.
+    // not be the listed ones.
     int runs = 0;
     const auto syncNow = [&](const std::string& fault = "") {
-        std::vector<std::string> environment = {
-            "XDG_DATA_HOME=" + (saved / ("xdg-" + std::to_string(++runs))).string()};
+        std::vector<std::string> environment;
         if (!fault.empty()) environment.push_back("DAYVANE_FILE_FAULT=" + fault);
-        return runProcess(
-            {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "sync",
-             "--calendar", calendar.string(), "--contacts", contacts.string()},
-            environment, {}, std::nullopt, !fault.empty());
+        return datatool::syncRun(dir, Today, ++runs, environment, !fault.empty());
     };
     const auto syncFromSaved = [&](const std::string& fault) {
         for (const auto& [from, to] :
@@ -572,12 +565,7 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
         EXPECT_EQ(names(calendar), std::vector<std::string>{});
         EXPECT_EQ(dir.read("14122026.dat"), noteFile({}));
         EXPECT_EQ(dir.read("15122026.dat"), noteFile({}));
-        const ProcessRun again = syncNow();
-        EXPECT_EQ(again.status, 0) << again.err;
-        EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                                 "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-                  std::string::npos)
-            << again.out;
+        expectNothingDone(syncNow());
     };
     const ProcessRun listed = syncFromSaved("list");
     ASSERT_EQ(listed.status, 0) << listed.err;
