@@ -28,7 +28,11 @@ struct CupsLibrary {
     decltype(&::cupsCancelJob2) cancelJob2 = nullptr;
     decltype(&::cupsAddOption) addOption = nullptr;
     decltype(&::cupsFreeOptions) freeOptions = nullptr;
-    decltype(&::cupsLastError) lastError = nullptr;
+    decltype(&::cupsServer) server = nullptr;
+    decltype(&::ippPort) port = nullptr;
+    decltype(&::cupsEncryption) encryption = nullptr;
+    decltype(&::httpConnect2) connect = nullptr;
+    decltype(&::httpClose) close = nullptr;
     decltype(&::cupsLastErrorString) lastErrorString = nullptr;
 };
 
@@ -49,20 +53,23 @@ const CupsLibrary* loadCupsLibrary() {
         return nullptr;
     }
     static CupsLibrary cups;
-    const bool bound = bind(library, "cupsGetNamedDest", cups.getNamedDest) &&
-                       bind(library, "cupsGetOption", cups.getOption) &&
-                       bind(library, "cupsFreeDests", cups.freeDests) &&
-                       bind(library, "cupsCopyDestInfo", cups.copyDestInfo) &&
-                       bind(library, "cupsFreeDestInfo", cups.freeDestInfo) &&
-                       bind(library, "cupsCreateDestJob", cups.createDestJob) &&
-                       bind(library, "cupsStartDestDocument", cups.startDestDocument) &&
-                       bind(library, "cupsWriteRequestData", cups.writeRequestData) &&
-                       bind(library, "cupsFinishDestDocument", cups.finishDestDocument) &&
-                       bind(library, "cupsCancelJob2", cups.cancelJob2) &&
-                       bind(library, "cupsAddOption", cups.addOption) &&
-                       bind(library, "cupsFreeOptions", cups.freeOptions) &&
-                       bind(library, "cupsLastError", cups.lastError) &&
-                       bind(library, "cupsLastErrorString", cups.lastErrorString);
+    const bool bound =
+        bind(library, "cupsGetNamedDest", cups.getNamedDest) &&
+        bind(library, "cupsGetOption", cups.getOption) &&
+        bind(library, "cupsFreeDests", cups.freeDests) &&
+        bind(library, "cupsCopyDestInfo", cups.copyDestInfo) &&
+        bind(library, "cupsFreeDestInfo", cups.freeDestInfo) &&
+        bind(library, "cupsCreateDestJob", cups.createDestJob) &&
+        bind(library, "cupsStartDestDocument", cups.startDestDocument) &&
+        bind(library, "cupsWriteRequestData", cups.writeRequestData) &&
+        bind(library, "cupsFinishDestDocument", cups.finishDestDocument) &&
+        bind(library, "cupsCancelJob2", cups.cancelJob2) &&
+        bind(library, "cupsAddOption", cups.addOption) &&
+        bind(library, "cupsFreeOptions", cups.freeOptions) &&
+        bind(library, "cupsServer", cups.server) && bind(library, "ippPort", cups.port) &&
+        bind(library, "cupsEncryption", cups.encryption) &&
+        bind(library, "httpConnect2", cups.connect) && bind(library, "httpClose", cups.close) &&
+        bind(library, "cupsLastErrorString", cups.lastErrorString);
     if (!bound) {
         std::fprintf(stderr, "dayvane: no print system: %s lacks a function\n", CupsLibraryName);
         dlclose(library);
@@ -207,6 +214,15 @@ void CupsPrinter::release() {
 
 namespace {
 
+// Whether the print server the client configuration names answers at all.
+bool serverThere(const CupsLibrary& cups) {
+    http_t* http = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(),
+                                1, 5000, nullptr);
+    if (http == nullptr) return false;
+    cups.close(http);
+    return true;
+}
+
 std::string lastError(const CupsLibrary& cups) {
     const char* text = cups.lastErrorString();
     return text != nullptr ? text : "";
@@ -222,10 +238,11 @@ DocumentPrintResult printDocument(const DocumentJob& request, std::span<const ui
     const char* name = request.destination.empty() ? nullptr : request.destination.c_str();
     cups_dest_t* dest = cups.getNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
     if (dest == nullptr) {
-        // The library answers "no destination" both for a server that is not
-        // there and for a name it does not know; its last error tells which.
-        if (cups.lastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-            return {DocumentPrinted::NoPrintSystem, "no print server: " + lastError(cups)};
+        // The library answers "no destination" alike for a server that is not
+        // there and for a name it does not know.
+        if (!serverThere(cups))
+            return {DocumentPrinted::NoPrintSystem,
+                    std::string("no print server at ") + cups.server()};
         return {DocumentPrinted::NoDestination, name != nullptr
                                                     ? "no printer named " + request.destination
                                                     : std::string("no default printer")};
