@@ -60,10 +60,10 @@ CalendarPage monthPage(const MonthContent& content, const PaperSize& paper) {
     const double m = PageMargin;
     const double titleSize = 26, headSize = 11, numberSize = 14, lineSize = 9;
     const double lineHeight = lineSize * 1.2;
-    addText(page, {page.width / 2, m + titleSize * 0.8, titleSize, true, TextAlign::Centre, Black,
+    addText(page, {page.width / 2, m + titleSize, titleSize, true, TextAlign::Centre, Black,
                    page.title, -1});
 
-    const double gridLeft = m, gridTop = m + titleSize + headSize + 12;
+    const double gridLeft = m, gridTop = m + titleSize + headSize + 16;
     const double columnWidth = (page.width - 2 * m) / 7;
     const int rows = weeksOf(content.year, content.month);
     const double rowHeight = (page.height - m - gridTop) / rows;
@@ -130,9 +130,9 @@ CalendarPage yearPage(const YearContent& content, const PaperSize& paper) {
     page.title = std::to_string(content.year);
     const double m = PageMargin;
     const double titleSize = 26, gap = 18;
-    addText(page, {page.width / 2, m + titleSize * 0.8, titleSize, true, TextAlign::Centre, Black,
+    addText(page, {page.width / 2, m + titleSize, titleSize, true, TextAlign::Centre, Black,
                    page.title, -1});
-    const double top = m + titleSize + 10;
+    const double top = m + titleSize + 14;
     const double blockWidth = (page.width - 2 * m - 3 * gap) / 4;
     const double blockHeight = (page.height - m - top - 2 * gap) / 3;
     const double nameSize = 12, headSize = 8, numberSize = 9;
