@@ -1,6 +1,7 @@
 #include "exchange/calendarpage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -40,6 +41,12 @@ int weeksOf(int year, int month) {
 
 void addText(CalendarPage& page, PageText text) { page.texts.push_back(std::move(text)); }
 
+// The box of a cell of a grid seven wide, counted row by row from its top left.
+PageRect cellRect(double left, double top, int cell, double width, double height) {
+    const int row = cell / 7, column = cell % 7;
+    return {left + column * width, top + row * height, width, height};
+}
+
 }  // namespace
 
 const char* englishMonthName(int month) {
@@ -77,16 +84,14 @@ CalendarPage monthPage(const MonthContent& content, const PaperSize& paper) {
     // grid stays whole.
     for (int cell = 0; cell < rows * 7; ++cell) {
         const int day = cell - firstColumn + 1;
-        const PageRect rect{gridLeft + (cell % 7) * columnWidth, gridTop + (cell / 7) * rowHeight,
-                            columnWidth, rowHeight};
+        const PageRect rect = cellRect(gridLeft, gridTop, cell, columnWidth, rowHeight);
         const bool inMonth = day >= 1 && day <= days;
         page.boxes.push_back({rect, !inMonth, OtherMonth, 0.75, GridLine});
     }
     for (int day = 1; day <= days; ++day) {
         const CivilDay d{content.year, content.month, day};
         const int cell = firstColumn + day - 1;
-        const PageRect rect{gridLeft + (cell % 7) * columnWidth, gridTop + (cell / 7) * rowHeight,
-                            columnWidth, rowHeight};
+        const PageRect rect = cellRect(gridLeft, gridTop, cell, columnWidth, rowHeight);
         if (d == content.today)
             page.boxes.push_back(
                 {{rect.x + 1.25, rect.y + 1.25, rect.width - 2.5, rect.height - 2.5},
@@ -114,12 +119,13 @@ CalendarPage monthPage(const MonthContent& content, const PaperSize& paper) {
             const bool anniversary = n < shown.anniversaries.size();
             const std::string& text =
                 anniversary ? shown.anniversaries[n] : shown.lines[n - shown.anniversaries.size()];
-            addText(page, {rect.x + 5, firstBaseline + n * lineHeight, lineSize, anniversary,
-                           TextAlign::Left, anniversary ? AnniversaryText : Black, text, clip});
+            addText(page, {rect.x + 5, firstBaseline + static_cast<double>(n) * lineHeight,
+                           lineSize, anniversary, TextAlign::Left,
+                           anniversary ? AnniversaryText : Black, text, clip});
         }
         if (drawn < total && fit > 0)
-            addText(page, {rect.x + 5, firstBaseline + drawn * lineHeight, lineSize, true,
-                           TextAlign::Left, Black, "\u2026", clip});
+            addText(page, {rect.x + 5, firstBaseline + static_cast<double>(drawn) * lineHeight,
+                           lineSize, true, TextAlign::Left, Black, "\u2026", clip});
     }
     return page;
 }
@@ -143,8 +149,9 @@ CalendarPage yearPage(const YearContent& content, const PaperSize& paper) {
         return std::find(content.noted.begin(), content.noted.end(), d) != content.noted.end();
     };
     for (int month = 1; month <= 12; ++month) {
-        const double left = m + ((month - 1) % 4) * (blockWidth + gap);
-        const double blockTop = top + ((month - 1) / 4) * (blockHeight + gap);
+        const int blockRow = (month - 1) / 4, blockColumn = (month - 1) % 4;
+        const double left = m + blockColumn * (blockWidth + gap);
+        const double blockTop = top + blockRow * (blockHeight + gap);
         addText(page, {left + blockWidth / 2, blockTop + nameSize * 0.8, nameSize, true,
                        TextAlign::Centre, Black, englishMonthName(month), -1});
         for (int c = 0; c < 7; ++c)
@@ -155,9 +162,7 @@ CalendarPage yearPage(const YearContent& content, const PaperSize& paper) {
         for (int day = 1; day <= daysInMonth(content.year, month); ++day) {
             const CivilDay d{content.year, month, day};
             const int cell = firstColumn + day - 1;
-            const PageRect rect{left + (cell % 7) * cellWidth,
-                                blockTop + daysTop + (cell / 7) * cellHeight, cellWidth,
-                                cellHeight};
+            const PageRect rect = cellRect(left, blockTop + daysTop, cell, cellWidth, cellHeight);
             const bool isNoted = noted(d), isToday = d == content.today;
             if (isNoted || isToday)
                 page.boxes.push_back({{rect.x + 1.5, rect.y + 1, rect.width - 3, rect.height - 2},
@@ -186,7 +191,9 @@ std::string number(double value) {
 
 std::string colourOf(const PageColour& c) {
     char text[8];
-    auto byte = [](double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+    auto byte = [](double v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
     std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(c.red), byte(c.green), byte(c.blue));
     return text;
 }
