@@ -55,6 +55,21 @@ void drawText(cairo_t* cr, const CalendarPage& page, const PageText& text) {
 
 }  // namespace
 
+bool pageFontInstalled() {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(PageFontFamily));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* family = nullptr;
+    const bool found = match != nullptr &&
+                       FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+                       std::string(reinterpret_cast<const char*>(family)) == PageFontFamily;
+    if (match != nullptr) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
 std::string pdfOf(const CalendarPage& page, std::string& error) {
     std::string bytes;
     cairo_surface_t* surface =

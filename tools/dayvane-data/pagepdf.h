@@ -8,3 +8,6 @@
 
 // The PDF's bytes; empty when cairo could not make it (its reason in `error`).
 std::string pdfOf(const CalendarPage& page, std::string& error);
+
+// Whether fontconfig finds the page's font itself (not a stand-in for it).
+bool pageFontInstalled();

@@ -182,6 +182,12 @@ int runPrint(const Options& options) {
         });
         if (status != ExitDone) return status;
     }
+    // Another font would lack some of the notes' characters: said, and drawn anyway.
+    if (!pageFontInstalled())
+        std::fprintf(stderr,
+                     "dayvane-data: the font %s is not installed (Debian: fonts-dejavu-core); "
+                     "another one stands in\n",
+                     PageFontFamily);
     const std::string pdf = pdfOf(page, error);
     if (pdf.empty()) {
         std::fprintf(stderr, "dayvane-data: cannot draw the page: %s\n", error.c_str());
