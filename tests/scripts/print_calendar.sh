@@ -2,7 +2,8 @@
 # Prints a month with dayvane-data through a real print server: a private cupsd
 # with a PDF printer as the default destination. The printed PDF must hold the
 # month's title and note, the job must carry the month's name; an unknown
-# printer and no print server at all are status 69 with a line saying which.
+# printer, a queue that rejects jobs and no print server at all are status 69
+# with a line saying which.
 # Arguments: the dayvane-replay executable (unused), the build folder.
 set -euo pipefail
 build=$2
@@ -57,6 +58,9 @@ expect_69() {
     grep -q "$says" "$work/err" || fail "$why: the message does not say '$says': $(cat "$work/err")"
 }
 expect_69 "an unknown printer" "no printer named nosuch" --printer nosuch
+cupsreject dayvanepdf
+expect_69 "a queue that rejects jobs" "dayvanepdf took no job"
+cupsaccept dayvanepdf
 printserver_stop_server
 expect_69 "no print server" "no print server"
 [ "$(printserver_pdf_count)" -eq 0 ] || fail "something was printed"
