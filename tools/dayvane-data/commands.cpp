@@ -37,6 +37,7 @@ const char* const UsageText =
     "  search TEXT [--notes] [--cards] [--json]\n"
     "  remind [--time HH:MM] [--before MIN] [--contacts VDIR] [--watch]\n"
     "  backup [--keep N] | backups | restore ARCHIVE\n"
+    "  print month [YYYY-MM] | year [YYYY]  [-o FILE.pdf] [--printer NAME] [--paper NAME]\n"
     "See dayvane-data(1).\n";
 
 namespace {

@@ -15,6 +15,7 @@
 #include "data/datafolder.h"
 #include "platform/commandline.h"
 #include "platform/filefaults.h"
+#include "print.h"
 #include "status.h"
 
 #ifndef DAYVANE_VERSION
@@ -101,5 +102,6 @@ int main(int argc, char** argv) {
     if (command == "backup") return runBackup(options);
     if (command == "backups") return runBackups(options);
     if (command == "restore") return runRestore(options);
+    if (command == "print") return runPrint(options);
     return usageError("unknown command " + command);
 }
