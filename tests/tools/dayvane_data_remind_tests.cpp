@@ -100,8 +100,9 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     // place, as the organiser saves.
     std::ofstream(dir.outputs() / "new-note")
         << noteFile({"10:00 Dentist & <co>", "09:58 Call the dentist", "23:00 Late call"});
-    // A backup of a folder with another appointment, restored while it watches:
-    // it reads the new folder, and sends nothing again.
+    // A backup of a folder with another appointment, restored (--force: it is
+    // another folder's) while it watches: it reads the new folder, and sends
+    // nothing again.
     TempDir other;
     putDay(other);
     other.put("20122026.dat", noteFile({"10:00 Dentist & <co>", "09:57 After the restore"}));
@@ -134,7 +135,7 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
         "/20122026.dat\"; "
         "wait_for '09:58 Call the dentist' || exit 11; "
         "\"$1\" --dir \"" +
-        folder + "\" restore \"" + archive +
+        folder + "\" restore --force \"" + archive +
         "\" >/dev/null || exit 12; "
         "wait_for '09:57 After the restore' || exit 13; "
         // It says what it sent just after sending it: the line, then the stop.

@@ -36,7 +36,7 @@ const char* const UsageText =
     "  sync [--calendar VDIR] [--contacts VDIR] [--json]\n"
     "  search TEXT [--notes] [--cards] [--json]\n"
     "  remind [--time HH:MM] [--before MIN] [--contacts VDIR] [--watch]\n"
-    "  backup [--keep N] | backups | restore ARCHIVE\n"
+    "  backup [--keep N] | backups | restore [--force] ARCHIVE\n"
     "See dayvane-data(1).\n";
 
 namespace {
