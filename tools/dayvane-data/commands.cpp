@@ -236,7 +236,8 @@ std::string exportText(const ExportRequest& request) {
 
 // Reads the file's entries; prints the fault and gives false when it is not valid.
 bool readEvents(const std::string& file, const std::string& text,
-                std::vector<CalendarEvent>& events, SkipCounts& skipped) {
+                std::vector<CalendarEvent>& events, SkipCounts& skipped,
+                std::vector<InvalidEvent>& notValid) {
     const ical::ReadResult read = ical::read(text, windowFirst(), windowLast());
     if (!read.ok()) {
         complain(file + ":" + std::to_string(read.errorLine) +
@@ -248,6 +249,7 @@ bool readEvents(const std::string& file, const std::string& text,
                  notice.text);
     events = read.events;
     skipped = read.skipped;
+    notValid = read.notValid;
     return true;
 }
 
@@ -374,8 +376,10 @@ int runImport(const Options& options) {
         SkipCounts skipped;
         if (format == "ics") {
             std::vector<CalendarEvent> events;
-            if (!readEvents(shownName, *text, events, skipped)) return ExitInvalid;
+            std::vector<InvalidEvent> notValid;
+            if (!readEvents(shownName, *text, events, skipped, notValid)) return ExitInvalid;
             report = importEvents(events, dryRun);
+            report.notValid = std::move(notValid);
         } else {
             std::vector<Contact> contacts;
             if (!readContacts(format, shownName, *text, contacts, skipped)) return ExitInvalid;
