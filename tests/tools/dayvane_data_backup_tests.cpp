@@ -324,6 +324,9 @@ elif how == 'link':
         info = tarfile.TarInfo(note); info.type = tarfile.SYMTYPE; info.linkname = '/etc/passwd'
         return info, None
     write(edited(link))
+elif how == 'unlisted-folder':
+    manifest = entries[0][1].replace(b'dir data/contacts\n', b'')
+    write([file(entries[0][0].name, manifest)] + entries[1:])
 elif how == 'older':
     manifest = entries[0][1].split(b'\n')
     older = b'\n'.join([b'dayvane-backup 1'] + [l for l in manifest[1:] if not l.startswith((b'file ', b'dir '))])
@@ -354,6 +357,7 @@ constexpr TamperedCase TamperedCases[] = {
     {"longer", "data/20122026.dat is 87 bytes, where its manifest lists 86"},
     {"twice", "it holds data/20122026.dat twice"},
     {"link", "data/20122026.dat is not the kind of entry its manifest lists"},
+    {"unlisted-folder", "it is no Dayvane backup"},
     {"older",
      "it was made by an older version of dayvane-data, whose manifest lists no sizes or digests "
      "to check it by (if you trust it, unpack its data/ folder with tar)"},

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -161,10 +162,15 @@ std::optional<std::string> dataPathOf(const char* name) {
     return relative;
 }
 
-bool isNumber(const std::string& value) {
-    return !value.empty() && value.size() < 20 &&
-           value.find_first_not_of("-0123456789") == std::string::npos &&
-           value.find('-', 1) == std::string::npos;
+// A whole number written in digits (a '-' before them); none for anything
+// else, or one past 64 bits.
+std::optional<int64_t> numberOf(const std::string& value) {
+    int64_t n = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, n);
+    if (value.empty() || value[0] == '+' || error != std::errc() || stop != end)
+        return std::nullopt;
+    return n;
 }
 
 bool isDigest(const std::string& text) {
@@ -181,11 +187,12 @@ std::optional<ManifestEntry> parseEntry(const std::string& key, const std::strin
     if (!e.folder) {
         std::istringstream fields(value);
         std::string size;
-        if (!(fields >> size >> e.digest >> name) || !fields.eof() || !isNumber(size) ||
-            size[0] == '-' || !isDigest(e.digest))
+        if (!(fields >> size >> e.digest >> name) || !fields.eof() || !isDigest(e.digest))
             return std::nullopt;
-        e.size = std::stoll(size);
-        if (static_cast<uint64_t>(e.size) > MaxFileSize) return std::nullopt;
+        const std::optional<int64_t> bytes = numberOf(size);
+        if (!bytes || *bytes < 0 || static_cast<uint64_t>(*bytes) > MaxFileSize)
+            return std::nullopt;
+        e.size = *bytes;
     }
     const std::optional<std::string> unescaped = unescapedName(name);
     if (!unescaped || !dataPathOf(unescaped->c_str()) || unescaped->ends_with('/'))
@@ -201,7 +208,7 @@ std::optional<BackupManifest> parseManifest(const std::string& text) {
         return std::nullopt;
     BackupManifest m;
     m.version = line == ManifestMagic ? 2 : 1;
-    std::map<std::string, bool> names;  // each entry listed once
+    std::map<std::string, bool> names;  // each entry listed once: whether it is a folder
     while (std::getline(in, line)) {
         const size_t space = line.find(' ');
         if (space == std::string::npos) continue;
@@ -209,17 +216,26 @@ std::optional<BackupManifest> parseManifest(const std::string& text) {
         if (key == "folder") m.folder = value;
         if (key == "created") m.created = value;
         if (key == "fingerprint") m.fingerprint = value;
-        const bool number = isNumber(value);
-        if (number && (key == "notes" || key == "cards"))
-            (key == "notes" ? m.notes : m.cards) = static_cast<int>(std::stoll(value));
-        if (number && key == "made") m.made = std::stoll(value);
+        const std::optional<int64_t> number = numberOf(value);
+        const bool count = number && *number >= -1 && *number <= 1000000000;
+        if (count && (key == "notes" || key == "cards"))
+            (key == "notes" ? m.notes : m.cards) = static_cast<int>(*number);
+        if (number && key == "made") m.made = *number;
         if (m.version == 2 && (key == "dir" || key == "file")) {
             std::optional<ManifestEntry> entry = parseEntry(key, value);
-            if (!entry || !names.emplace(entry->name, true).second) return std::nullopt;
+            if (!entry || !names.emplace(entry->name, entry->folder).second) return std::nullopt;
             m.entries.push_back(std::move(*entry));
         }
     }
     if (m.folder.empty() || m.created.empty()) return std::nullopt;
+    // Every file's and folder's folder below data/ is listed as a folder, as a
+    // backup lists it: no name is both a file and the folder of another.
+    for (const ManifestEntry& e : m.entries) {
+        const std::string parent = fs::path(e.name).parent_path().generic_string();
+        if (parent + "/" == DataPrefix) continue;
+        const auto found = names.find(parent);
+        if (found == names.end() || !found->second) return std::nullopt;
+    }
     return m;
 }
 
