@@ -366,6 +366,7 @@ ReadResult addFile(archive* a, archive_entry* entry, const std::string& path, co
 // The manifest's entries for the items, in their order.
 std::vector<ManifestEntry> entriesOf(const std::vector<Item>& items) {
     std::vector<ManifestEntry> entries;
+    entries.reserve(items.size());
     for (const Item& item : items)
         entries.push_back({DataPrefix + item.relative, item.folder,
                            item.folder ? 0 : static_cast<int64_t>(item.st.st_size), item.digest});
