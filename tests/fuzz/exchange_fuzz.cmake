@@ -27,13 +27,16 @@ if(DAYVANE_FUZZ)
   endforeach()
   # The backup archives as restore reads them (libarchive), from dayvane-data's own code.
   find_package(LibArchive)
-  if(LibArchive_FOUND)
+  find_package(PkgConfig)
+  pkg_check_modules(NETTLE IMPORTED_TARGET nettle)
+  if(LibArchive_FOUND AND NETTLE_FOUND)
     set(tool ${PROJECT_SOURCE_DIR}/tools/dayvane-data)
     add_executable(fuzz_backup ${CMAKE_CURRENT_LIST_DIR}/backup_fuzz.cpp ${tool}/backuparchive.cpp)
     target_include_directories(fuzz_backup PRIVATE ${tool})
     target_compile_options(fuzz_backup PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_backup PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(fuzz_backup PRIVATE dayvane_platform LibArchive::LibArchive)
+    target_link_libraries(fuzz_backup PRIVATE dayvane_platform LibArchive::LibArchive
+      PkgConfig::NETTLE)
     add_dependencies(fuzz-targets fuzz_backup)
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/backup)
     add_test(NAME fuzz.backup COMMAND fuzz_backup -runs=3000 -max_total_time=20

@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
             return usageError("no data folder: set HOME or XDG_DATA_HOME, or give --dir");
     }
 
+    removeStoppedRestores(options.dir);
+
     const std::string& command = options.args[0];
     if (command == "agenda") return runAgenda(options);
     if (command == "export") return runExport(options);
