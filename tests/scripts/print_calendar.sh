@@ -21,7 +21,6 @@ mkdir -p "$work/data"
 { head -c 1462 /dev/zero; printf '\x01'; head -c 769 /dev/zero; } >"$work/data/box.dat"
 printf 'K\x84vely ja kahvi\r\nlast line\r\n' >"$work/data/19122026.dat"
 
-fail() { echo "FAIL: $*"; exit 1; }
 print_month() {
     PAPERSIZE=a4 "$data_tool" --dir "$work/data" --date 2026-12-20 print month "$@"
 }
@@ -29,7 +28,8 @@ print_month() {
 # 1. The default destination: one PDF with the month's title and its note, its
 # file named by cups-pdf after the job's title.
 print_month 2>"$work/err" || fail "the print ended with status $? ($(cat "$work/err"))"
-text=$(printserver_pdf_text) || fail "no PDF came out within 30 s"
+printserver_wait_pdf
+text=$(pdftotext -layout "$PS_FILE" -)
 for line in "December 2026" "Kävely ja kahvi" "last line" "Monday"; do
     grep -qF "$line" <<<"$text" || fail "the printed page lacks '$line': $text"
 done
@@ -42,7 +42,8 @@ rm -f "$PS_PDF"/*.pdf
 
 # 2. A printer named: the same queue by name.
 print_month 2026-11 --printer dayvanepdf || fail "--printer dayvanepdf ended with status $?"
-text=$(printserver_pdf_text) || fail "no PDF of November came out"
+printserver_wait_pdf
+text=$(pdftotext -layout "$PS_FILE" -)
 grep -qF "November 2026" <<<"$text" || fail "the printed page is not November: $text"
 rm -f "$PS_PDF"/*.pdf
 
