@@ -15,9 +15,11 @@ namespace datatool {
 
 inline constexpr const char* Today = "2026-12-20";  // a Sunday; the window is 2025 … 2027
 
-// The run's environment: XDG_DATA_HOME (the backups) in the test's outputs.
+// The run's environment: XDG_DATA_HOME (the backups) and XDG_CONFIG_HOME (no
+// configuration file, unless the test writes one) in the test's outputs.
 inline std::vector<std::string> environment(const TempDir& dir) {
-    return {"XDG_DATA_HOME=" + (dir.outputs() / "xdg").string(), "TZ=UTC", "LC_ALL=C.UTF-8",
+    return {"XDG_DATA_HOME=" + (dir.outputs() / "xdg").string(),
+            "XDG_CONFIG_HOME=" + (dir.outputs() / "config").string(), "TZ=UTC", "LC_ALL=C.UTF-8",
             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
 }
 
@@ -38,6 +40,7 @@ inline ProcessRun syncRun(const TempDir& dir, const char* today, int run,
                           std::vector<std::string> environment, bool mayBeKilled) {
     environment.push_back("XDG_DATA_HOME=" +
                           (dir.outputs() / ("xdg-" + std::to_string(run))).string());
+    environment.push_back("XDG_CONFIG_HOME=" + (dir.outputs() / "config").string());
     return runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", today, "sync",
                        "--calendar", (dir.outputs() / "calendar").string(), "--contacts",
                        (dir.outputs() / "contacts").string()},

@@ -12,10 +12,29 @@
 #include "jsonout.h"
 #include "status.h"
 #include "sync/syncdata.h"
+#include "synccollections.h"
+
+namespace {
+
+// A folder named twice (a calendar that is also an address book, or one
+// calendar twice): its path; empty when each is named once.
+std::string sharedFolder(const SyncCollections& collections) {
+    std::vector<std::filesystem::path> seen;
+    for (const auto* list : {&collections.calendars, &collections.contacts})
+        for (const VdirCollection& c : *list) {
+            std::error_code error;
+            const std::filesystem::path p = std::filesystem::weakly_canonical(c.path, error);
+            for (const std::filesystem::path& q : seen)
+                if (p == q) return c.path;
+            seen.push_back(p);
+        }
+    return {};
+}
+
+}  // namespace
 
 int runSync(const Options& options) {
-    std::string calendar = options.dir + "/calendar";
-    std::string contacts = options.dir + "/contacts";
+    CollectionArgs args;
     bool json = false;
     for (size_t i = 1; i < options.args.size(); ++i) {
         const std::string& arg = options.args[i];
@@ -26,18 +45,21 @@ int runSync(const Options& options) {
         if (arg != "--calendar" && arg != "--contacts") return usageError("unknown option " + arg);
         if (i + 1 >= options.args.size() || options.args[i + 1].empty())
             return usageError(arg + " needs a folder");
-        std::string& vdir = arg == "--calendar" ? calendar : contacts;
-        vdir = callerPath(options, options.args[++i]);
+        std::vector<std::string>& list = arg == "--calendar" ? args.calendars : args.contacts;
+        list.push_back(callerPath(options, options.args[++i]));
     }
-    if (std::filesystem::weakly_canonical(calendar) == std::filesystem::weakly_canonical(contacts))
-        return usageError("the calendar and the contacts need a vdir each");
+    SyncCollections collections;
+    if (const int status = runCollectionsOrSay(options, args, collections); status != ExitDone)
+        return status;
+    if (const std::string twice = sharedFolder(collections); !twice.empty())
+        return usageError(twice + ": a folder is one collection, of one kind");
 
     return inFolder(options, true, [&] {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         const ical::ItemCodec codec;
         SyncReport report;
         const SyncFailure failure =
-            syncDataFolder(codec, {options.dir, calendar, contacts}, report);
+            syncDataFolder(codec, {options.dir, collections}, report);
         const std::string text =
             json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -1,0 +1,64 @@
+#include "synccollections.h"
+
+#include <cstdio>
+
+#include "status.h"
+#include "sync/syncconfig.h"
+
+namespace {
+
+int fault(int status, const std::string& message, std::string& said) {
+    said = message;
+    return status;
+}
+
+}  // namespace
+
+int runCollections(const Options& options, const CollectionArgs& args,
+                   SyncCollections& collections, std::string& message) {
+    collections = SyncCollections{};
+    const std::string path = syncConfigPath();
+    SyncConfig config;
+    bool found = false;
+    ConfigError error;
+    if (!loadSyncConfig(path, config, found, error))
+        return fault(StatusConfig, configErrorText(path, error), message);
+    if (found)
+        if (SyncFailure f = collectionsOfConfig(config, path, collections))
+            return fault(f.status, f.message, message);
+    // The command line's lists replace the file's, each kind on its own; with
+    // neither, the data folder's own vdirs are the one of each kind.
+    if (!args.calendars.empty()) {
+        if (SyncFailure f = collectionsOfFolders(args.calendars, collections.calendars))
+            return fault(f.status, f.message, message);
+        collections.ownCalendar = ownCollectionOf(collections.calendars, config.ownCalendar);
+    } else if (!found || config.calendars.empty()) {
+        collections.calendars = {{"calendar", options.dir + "/calendar", false}};
+        collections.ownCalendar = 0;
+    }
+    if (!args.contacts.empty()) {
+        if (SyncFailure f = collectionsOfFolders(args.contacts, collections.contacts))
+            return fault(f.status, f.message, message);
+        collections.ownContacts = ownCollectionOf(collections.contacts, config.ownContacts);
+    } else if (!found || config.contacts.empty()) {
+        collections.contacts = {{"contacts", options.dir + "/contacts", false}};
+        collections.ownContacts = 0;
+    }
+    return ExitDone;
+}
+
+std::vector<std::string> addressBookFolders(const SyncCollections& collections) {
+    std::vector<std::string> folders;
+    for (const VdirCollection& c : collections.contacts) folders.push_back(c.path);
+    return folders;
+}
+
+int runCollectionsOrSay(const Options& options, const CollectionArgs& args,
+                        SyncCollections& collections) {
+    std::string message;
+    const int status = runCollections(options, args, collections, message);
+    if (status == ExitDone) return status;
+    if (status == ExitUsage) return usageError(message);
+    std::fprintf(stderr, "dayvane-data: %s\n", message.c_str());
+    return status;
+}

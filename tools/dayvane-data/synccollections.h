@@ -1,0 +1,30 @@
+#pragma once
+// The calendars and address books a command works on: the command line's
+// --calendar/--contacts folders, else the configuration file's collections,
+// else the data folder's calendar/ and contacts/.
+
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "sync/collections.h"
+
+// The folders named on the command line (empty: none named, the file's or the
+// default list stands).
+struct CollectionArgs {
+    std::vector<std::string> calendars;
+    std::vector<std::string> contacts;
+};
+
+// The run's collections into collections: 0; on a fault its status (64 for
+// the command line's, 78 for the configuration file's) and the message to say.
+int runCollections(const Options& options, const CollectionArgs& args,
+                   SyncCollections& collections, std::string& message);
+
+// As runCollections, saying a fault on standard error (a usage error as
+// usageError says it).
+int runCollectionsOrSay(const Options& options, const CollectionArgs& args,
+                        SyncCollections& collections);
+
+// Every address book's folder (the birthdays read them all).
+std::vector<std::string> addressBookFolders(const SyncCollections& collections);
