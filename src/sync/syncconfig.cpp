@@ -1,8 +1,10 @@
 #include "sync/syncconfig.h"
 
 #include <ini.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
@@ -224,6 +226,10 @@ bool loadSyncConfig(const std::string& path, SyncConfig& config, bool& found, Co
     if (path.empty()) return true;
     std::string text;
     bool missing = false;
+    // A folder above it that this user may not search (another user's home)
+    // or that is a file holds no configuration of this user's.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 && (errno == EACCES || errno == ENOTDIR)) return true;
     if (FileResult r = readStateFile(path, text, missing); !r.ok) {
         const std::string prefix = path + ": ";
         error = {0, r.error.starts_with(prefix) ? r.error.substr(prefix.size()) : r.error};
