@@ -467,6 +467,7 @@ std::string syncReportText(const SyncReport& report) {
         reasons += (reasons.empty() ? ": " : ", ") + reason + " " + std::to_string(count);
     }
     if (hidden > 0) text += "not shown " + std::to_string(hidden) + reasons + "\n";
+    if (report.readOnly > 0) text += "read-only " + std::to_string(report.readOnly) + "\n";
     for (const std::string& note : report.notes) text += note + "\n";
     return text;
 }

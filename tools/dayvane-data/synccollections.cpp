@@ -47,10 +47,18 @@ int runCollections(const Options& options, const CollectionArgs& args,
     return ExitDone;
 }
 
-std::vector<std::string> addressBookFolders(const SyncCollections& collections) {
-    std::vector<std::string> folders;
+int addressBookFolders(const Options& options, const std::string& given, bool isGiven,
+                       std::vector<std::string>& folders) {
+    folders.clear();
+    if (isGiven) {
+        folders.push_back(given);
+        return ExitDone;
+    }
+    SyncCollections collections;
+    if (const int status = runCollectionsOrSay(options, {}, collections); status != ExitDone)
+        return status;
     for (const VdirCollection& c : collections.contacts) folders.push_back(c.path);
-    return folders;
+    return ExitDone;
 }
 
 int runCollectionsOrSay(const Options& options, const CollectionArgs& args,

@@ -26,5 +26,8 @@ int runCollections(const Options& options, const CollectionArgs& args,
 int runCollectionsOrSay(const Options& options, const CollectionArgs& args,
                         SyncCollections& collections);
 
-// Every address book's folder (the birthdays read them all).
-std::vector<std::string> addressBookFolders(const SyncCollections& collections);
+// Every address book's folder (the birthdays read them all): the one given
+// (given true), else the configuration's, else the data folder's contacts/.
+// 0, or the status of a bad configuration file, said on standard error.
+int addressBookFolders(const Options& options, const std::string& given, bool isGiven,
+                       std::vector<std::string>& folders);
