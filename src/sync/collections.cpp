@@ -69,6 +69,21 @@ SyncFailure expand(const std::vector<CollectionConfig>& list, const char* kind,
     return {};
 }
 
+// own-calendar or own-contacts names a writable collection of the run.
+SyncFailure checkOwn(const std::vector<VdirCollection>& list, const std::string& own,
+                     const char* kind, const std::string& configPath, int line) {
+    if (own.empty()) return {};
+    for (const VdirCollection& c : list)
+        if (c.name == own)
+            return c.readOnly ? configFault(configPath, line,
+                                            "own-" + std::string(kind) + " " + own +
+                                                " is read-only")
+                              : SyncFailure{};
+    return configFault(configPath, line,
+                       "own-" + std::string(kind) + " " + own + " names no " + kind +
+                           " collection");
+}
+
 }  // namespace
 
 bool usableCollectionName(std::string_view name) {
@@ -87,6 +102,12 @@ SyncFailure collectionsOfConfig(const SyncConfig& config, const std::string& con
         return f;
     if (SyncFailure f = expand(config.contacts, "contacts", configPath, collections.contacts,
                                collections.notes))
+        return f;
+    if (SyncFailure f = checkOwn(collections.calendars, config.ownCalendar, "calendar",
+                                 configPath, config.ownCalendarLine))
+        return f;
+    if (SyncFailure f = checkOwn(collections.contacts, config.ownContacts, "contacts",
+                                 configPath, config.ownContactsLine))
         return f;
     collections.ownCalendar = ownCollectionOf(collections.calendars, config.ownCalendar);
     collections.ownContacts = ownCollectionOf(collections.contacts, config.ownContacts);

@@ -163,9 +163,13 @@ int settingLine(std::string_view text, const std::string& key) {
     return 0;
 }
 
+// The own collection a "/*" path may hold is known once its folders are
+// listed (collectionsOfConfig); the others are checked here.
 bool checkOwn(const std::vector<CollectionConfig>& list, const std::string& own,
               const char* kind, int line, ConfigError& error) {
     if (own.empty()) return true;
+    for (const CollectionConfig& c : list)
+        if (c.path.ends_with("/*")) return true;
     for (const CollectionConfig& c : list) {
         if (c.name != own) continue;
         if (!c.readOnly) return true;
