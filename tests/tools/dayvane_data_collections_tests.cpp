@@ -339,6 +339,24 @@ TEST(SyncStateOfAnOlderVersion, IsTakenOverAndSurvivesAMove) {
         << again.out;
 }
 
+// Calendars named on the command line replace the file's; two of one name
+// cannot be told apart in the state.
+TEST_F(SyncCollectionsTest, TheCommandLinesCollectionsReplaceTheFilesAndNeedANameEach) {
+    const ProcessRun r = run({"sync", "--calendar", teamA().string(), "--calendar",
+                              teamB().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(note("22122026")), noteFile({"Team A review"}));
+    EXPECT_EQ(readFile(note("23122026")), noteFile({"Team B planning"}));
+    EXPECT_FALSE(fs::exists(note("24122026")));  // the file's holidays are not synced
+    EXPECT_EQ(names(teamA()), (std::vector<std::string>{"a1.ics", "dayvane-20261228.ics"}));
+    EXPECT_TRUE(has(run({"export", "csv"}).out, "Korhonen,Eero"));  // the file's address books
+    fs::create_directories(v() / "other/a");
+    const ProcessRun twice =
+        run({"sync", "--calendar", teamA().string(), "--calendar", (v() / "other/a").string()});
+    EXPECT_EQ(twice.status, 64);
+    EXPECT_TRUE(has(twice.err, "have one name")) << twice.err;
+}
+
 struct BadSetup {
     const char* name;
     const char* config;
@@ -375,7 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetup{"a_glob_folder_not_there", "[calendar all]\npath = ~/v/none/*\n", 78,
                  "config: line 1: [calendar all]: the folder"},
         BadSetup{"two_of_one_name", "[calendar one]\npath = ~/v/x\n[calendar all]\npath = ~/v/*\n",
-                 78, "config: line 3: two calendar collections named one"}),
+                 78, "config: line 3: two calendar collections named one"},
+        BadSetup{"an_own_calendar_no_folder_holds",
+                 "[calendar all]\npath = ~/v/*\n[sync]\nown-calendar = two\n", 78,
+                 "config: line 4: own-calendar two names no calendar collection"}),
     caseName);
 
 }  // namespace
