@@ -62,9 +62,9 @@ SyncFailure expand(const std::vector<CollectionConfig>& list, const char* kind,
         for (size_t i = before; i < out.size(); ++i)
             for (size_t j = 0; j < i; ++j)
                 if (out[j].name == out[i].name)
-                    return configFault(configPath, c.line,
-                                       "two " + std::string(kind) + " collections named " +
-                                           out[i].name);
+                    return configFault(
+                        configPath, c.line,
+                        "two " + std::string(kind) + " collections named " + out[i].name);
     }
     return {};
 }
@@ -75,13 +75,13 @@ SyncFailure checkOwn(const std::vector<VdirCollection>& list, const std::string&
     if (own.empty()) return {};
     for (const VdirCollection& c : list)
         if (c.name == own)
-            return c.readOnly ? configFault(configPath, line,
-                                            "own-" + std::string(kind) + " " + own +
-                                                " is read-only")
-                              : SyncFailure{};
-    return configFault(configPath, line,
-                       "own-" + std::string(kind) + " " + own + " names no " + kind +
-                           " collection");
+            return c.readOnly
+                       ? configFault(configPath, line,
+                                     "own-" + std::string(kind) + " " + own + " is read-only")
+                       : SyncFailure{};
+    return configFault(
+        configPath, line,
+        "own-" + std::string(kind) + " " + own + " names no " + kind + " collection");
 }
 
 }  // namespace
@@ -103,11 +103,11 @@ SyncFailure collectionsOfConfig(const SyncConfig& config, const std::string& con
     if (SyncFailure f = expand(config.contacts, "contacts", configPath, collections.contacts,
                                collections.notes))
         return f;
-    if (SyncFailure f = checkOwn(collections.calendars, config.ownCalendar, "calendar",
-                                 configPath, config.ownCalendarLine))
+    if (SyncFailure f = checkOwn(collections.calendars, config.ownCalendar, "calendar", configPath,
+                                 config.ownCalendarLine))
         return f;
-    if (SyncFailure f = checkOwn(collections.contacts, config.ownContacts, "contacts",
-                                 configPath, config.ownContactsLine))
+    if (SyncFailure f = checkOwn(collections.contacts, config.ownContacts, "contacts", configPath,
+                                 config.ownContactsLine))
         return f;
     collections.ownCalendar = ownCollectionOf(collections.calendars, config.ownCalendar);
     collections.ownContacts = ownCollectionOf(collections.contacts, config.ownContacts);

@@ -73,8 +73,8 @@ bool readRecord(Record& r, CardsState& state) {
 
 // Reads the state; one of an older version (one vdir, named by its absolute
 // path) is named as this run names it: its vCards under that vdir's collection.
-FileResult loadState(const std::string& path, const RunCollections& collections,
-                     CardsState& state, bool& older) {
+FileResult loadState(const std::string& path, const RunCollections& collections, CardsState& state,
+                     bool& older) {
     state = {};
     FileResult r =
         readStateRecords(path, StateHeader, [&](Record& rec) { return readRecord(rec, state); });

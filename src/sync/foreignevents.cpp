@@ -172,8 +172,8 @@ bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
 
 // Reads the state; one of an older version (one vdir, named by its absolute
 // path) is named as this run names it: its items under that vdir's collection.
-FileResult loadState(const std::string& path, const RunCollections& collections,
-                     EventsState& state, bool& older) {
+FileResult loadState(const std::string& path, const RunCollections& collections, EventsState& state,
+                     bool& older) {
     state = {};
     ShownDay* day = nullptr;  // the day the lines and blocks that follow are of
     FileResult r = readStateRecords(path, StateHeader,
@@ -833,7 +833,8 @@ private:
     SyncFailure finishPending() {
         EventsState pending;
         bool older = false;
-        if (FileResult r = loadState(stateFolder_ + "/" + PendingName, collections_, pending, older);
+        if (FileResult r =
+                loadState(stateFolder_ + "/" + PendingName, collections_, pending, older);
             !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (pending.window.empty()) return {};  // no run was stopped while writing notes

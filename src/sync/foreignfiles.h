@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "sync/syncengine.h"
 #include "sync/synccollection.h"
+#include "sync/syncengine.h"
 #include "sync/vdir.h"
 
 // A vdir file as a foreign collection sees it; the text is read when needed:
@@ -96,7 +96,6 @@ SyncFailure readForeignVdir(const std::string& vdir, std::string_view extension,
     return {};
 }
 
-
 // The collections of the kind the run syncs (places.collections; a caller
 // that names none has the one vdir, named after its folder), by name.
 class RunCollections {
@@ -147,9 +146,9 @@ SyncFailure readForeignCollections(const RunCollections& collections, std::strin
             knownHere.emplace(it->first.substr(prefix.size()), it->second);
         std::vector<std::string> listed;
         std::map<std::string, File> read;
-        if (SyncFailure f = readForeignVdir(collection.path, extension, knownHere, lastHolds,
-                                            c == collections.own() ? own : none, parse, listed,
-                                            read))
+        if (SyncFailure f =
+                readForeignVdir(collection.path, extension, knownHere, lastHolds,
+                                c == collections.own() ? own : none, parse, listed, read))
             return f;
         if (c == collections.own()) ownListed = std::move(listed);
         for (auto& [name, file] : read) files.emplace(prefix + name, std::move(file));

@@ -21,8 +21,8 @@ struct Parse {
     const std::string& home;
     SyncConfig& config;
     ConfigError& error;
-    std::vector<std::string> sections;  // each section header seen, by its line
-    std::string lastSection;            // the section of the last setting
+    std::vector<std::string> sections;                      // each section header seen, by its line
+    std::string lastSection;                                // the section of the last setting
     std::vector<std::pair<std::string, std::string>> seen;  // (section, key): once each
 };
 
@@ -78,8 +78,8 @@ bool yesNo(Parse& p, const std::string& key, const std::string& value, bool& fla
 }
 
 CollectionConfig& collectionOf(Parse& p, const std::string& kind, const std::string& name) {
-    std::vector<CollectionConfig>& list = kind == "calendar" ? p.config.calendars
-                                                             : p.config.contacts;
+    std::vector<CollectionConfig>& list =
+        kind == "calendar" ? p.config.calendars : p.config.contacts;
     for (CollectionConfig& c : list)
         if (c.name == name) return c;
     list.push_back({name, "", false, 0});
@@ -103,11 +103,12 @@ bool takeSetting(Parse& p, const std::string& section, const std::string& key,
             p.config.ownContacts = value;
         } else if (key == "alarm-minutes") {
             int minutes = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), minutes);
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), minutes);
             if (value.empty() || ec != std::errc() || end != value.data() + value.size() ||
                 minutes < 0)
-                return fail(p, "alarm-minutes must be a whole number of minutes (0 or more), not " +
-                                   value);
+                return fail(
+                    p, "alarm-minutes must be a whole number of minutes (0 or more), not " + value);
             p.config.alarmMinutes = minutes;
         } else {
             return fail(p, "unknown setting " + key + " in [sync]");
@@ -165,8 +166,8 @@ int settingLine(std::string_view text, const std::string& key) {
 
 // The own collection a "/*" path may hold is known once its folders are
 // listed (collectionsOfConfig); the others are checked here.
-bool checkOwn(const std::vector<CollectionConfig>& list, const std::string& own,
-              const char* kind, int line, ConfigError& error) {
+bool checkOwn(const std::vector<CollectionConfig>& list, const std::string& own, const char* kind,
+              int line, ConfigError& error) {
     if (own.empty()) return true;
     for (const CollectionConfig& c : list)
         if (c.path.ends_with("/*")) return true;

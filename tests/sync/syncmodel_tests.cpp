@@ -1,8 +1,8 @@
 // The sync of another device's events against a simple model, by RapidCheck:
 // random sequences of a phone adding, renaming and deleting its events in its
-// two calendars (two vdirs, and two address books beside them), the user renaming and removing their lines in the notes and adding
-// lines of their own, syncs, and syncs killed at any file call. After every
-// sync: each event the model still has is in its own calendar once, with the property
+// two calendars (two vdirs, and two address books beside them), the user renaming and removing
+// their lines in the notes and adding lines of their own, syncs, and syncs killed at any file call.
+// After every sync: each event the model still has is in its own calendar once, with the property
 // the organiser does not show, its summary as the model says and its line in
 // its day's note once; nothing is lost unless deleted on one side and
 // unchanged on the other; a second sync writes nothing.

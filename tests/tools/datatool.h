@@ -44,8 +44,8 @@ inline ProcessRun syncRun(const TempDir& dir, const char* today, int run,
     environment.push_back("XDG_DATA_HOME=" +
                           (dir.outputs() / ("xdg-" + std::to_string(run))).string());
     environment.push_back("XDG_CONFIG_HOME=" + (dir.outputs() / "config").string());
-    std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(),
-                                        "--date", today, "sync"};
+    std::vector<std::string> command = {
+        testpaths::dataTool, "--dir", dir.path().string(), "--date", today, "sync"};
     for (const std::string& c : calendars)
         command.insert(command.end(), {"--calendar", (dir.outputs() / c).string()});
     for (const std::string& c : contacts)

@@ -112,8 +112,8 @@ constexpr const char* Config =
 class SyncCollectionsTest : public ::testing::Test {
 protected:
     TempDir place;
-    TempDir other;                      // where the folders move to
-    const TempDir* at = &place;         // where they are now
+    TempDir other;               // where the folders move to
+    const TempDir* at = &place;  // where they are now
     fs::path home() const { return at->outputs() / "home"; }
     fs::path data() const { return at->path(); }
     fs::path v() const { return home() / "v"; }
@@ -139,8 +139,8 @@ protected:
     }
 
     ProcessRun run(std::vector<std::string> args) const {
-        std::vector<std::string> command = {testpaths::dataTool, "--dir", data().string(),
-                                            "--date", Today};
+        std::vector<std::string> command = {testpaths::dataTool, "--dir", data().string(), "--date",
+                                            Today};
         command.insert(command.end(), args.begin(), args.end());
         std::vector<std::string> environment = datatool::environment(*at);
         environment.push_back("HOME=" + home().string());
@@ -203,7 +203,8 @@ TEST_F(SyncCollectionsTest, AnEditGoesBackToItsOwnCollection) {
     editFile(note("23122026"), "Team B planning", "Team B kick-off");
     editFile(personal() / "p1.ics", "SUMMARY:Dentist", "SUMMARY:Dentist at nine");
     const ProcessRun r = sync();
-    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 2, deleted 0, conflicts 0")) << r.out;
+    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 2, deleted 0, conflicts 0"))
+        << r.out;
     EXPECT_TRUE(has(readFile(teamA() / "a1.ics"), "SUMMARY:Team A review moved\r\n"));
     EXPECT_TRUE(has(readFile(teamA() / "a1.ics"), "X-PHONE-COLOUR:blue\r\n"));
     EXPECT_TRUE(has(readFile(teamB() / "b1.ics"), "SUMMARY:Team B kick-off\r\n"));
@@ -213,7 +214,8 @@ TEST_F(SyncCollectionsTest, AnEditGoesBackToItsOwnCollection) {
     // Removing an item's lines deletes it in its own collection only.
     writeFile(note("23122026"), noteFile({}));
     const ProcessRun removal = sync();
-    EXPECT_TRUE(has(removal.out, "organiser -> vdir: added 0, changed 0, deleted 1")) << removal.out;
+    EXPECT_TRUE(has(removal.out, "organiser -> vdir: added 0, changed 0, deleted 1"))
+        << removal.out;
     EXPECT_EQ(names(teamB()), std::vector<std::string>{});
     EXPECT_EQ(names(teamA()), std::vector<std::string>{"a1.ics"});
     expectSettled();
@@ -268,10 +270,11 @@ TEST_F(SyncCollectionsTest, FoldersMovedElsewhereSyncAsInPlace) {
     editFile(personal() / "dayvane-20261228.ics", "SUMMARY:Own note", "SUMMARY:Own note, edited");
     moveEverything();
     const ProcessRun r = sync();
-    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 2, deleted 0, conflicts 0")) << r.out;
-    EXPECT_TRUE(has(r.out, "vdir -> organiser: added 0, changed 3, deleted 0, conflicts 1")) << r.out;
-    EXPECT_EQ(readFile(note("22122026")),
-              noteFile({"Team A review in room 2", "Dentist at nine"}));
+    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 2, deleted 0, conflicts 0"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "vdir -> organiser: added 0, changed 3, deleted 0, conflicts 1"))
+        << r.out;
+    EXPECT_EQ(readFile(note("22122026")), noteFile({"Team A review in room 2", "Dentist at nine"}));
     EXPECT_EQ(readFile(note("23122026")), noteFile({"Team B planning mine"}));
     EXPECT_EQ(readFile(note("28122026")), noteFile({"Own note, edited"}));
     EXPECT_TRUE(has(readFile(teamA() / "a1.ics"), "SUMMARY:Team A review in room 2\r\n"));
@@ -287,9 +290,9 @@ TEST_F(SyncCollectionsTest, FoldersMovedElsewhereSyncAsInPlace) {
 TEST(SyncStateOfAnOlderVersion, IsTakenOverAndSurvivesAMove) {
     TempDir place, other;
     const auto runIn = [](const TempDir& d) {
-        return runProcess({testpaths::dataTool, "--dir", d.path().string(), "--date", Today,
-                           "sync"},
-                          datatool::environment(d));
+        return runProcess(
+            {testpaths::dataTool, "--dir", d.path().string(), "--date", Today, "sync"},
+            datatool::environment(d));
     };
     datatool::putMarks(place, {{2026, 12, 28}});
     place.put("28122026.dat", noteFile({"Own note"}));
@@ -320,8 +323,10 @@ TEST(SyncStateOfAnOlderVersion, IsTakenOverAndSurvivesAMove) {
     for (const auto& entry : fs::directory_iterator(place.path())) fs::remove_all(entry.path());
     const ProcessRun r = runIn(other);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 1, deleted 0, conflicts 0")) << r.out;
-    EXPECT_TRUE(has(r.out, "vdir -> organiser: added 0, changed 2, deleted 0, conflicts 1")) << r.out;
+    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 1, deleted 0, conflicts 0"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "vdir -> organiser: added 0, changed 2, deleted 0, conflicts 1"))
+        << r.out;
     EXPECT_EQ(other.read("22122026.dat"), noteFile({"Dentist mine"}));
     EXPECT_EQ(other.read("28122026.dat"), noteFile({"Own note, edited"}));
     EXPECT_EQ(names(other.path() / "calendar"),
@@ -342,8 +347,8 @@ TEST(SyncStateOfAnOlderVersion, IsTakenOverAndSurvivesAMove) {
 // Calendars named on the command line replace the file's; two of one name
 // cannot be told apart in the state.
 TEST_F(SyncCollectionsTest, TheCommandLinesCollectionsReplaceTheFilesAndNeedANameEach) {
-    const ProcessRun r = run({"sync", "--calendar", teamA().string(), "--calendar",
-                              teamB().string()});
+    const ProcessRun r =
+        run({"sync", "--calendar", teamA().string(), "--calendar", teamB().string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(note("22122026")), noteFile({"Team A review"}));
     EXPECT_EQ(readFile(note("23122026")), noteFile({"Team B planning"}));
@@ -374,9 +379,9 @@ TEST_P(SyncCollectionFaults, EndTheCommandBeforeAnythingIsWritten) {
     std::vector<std::string> environment = datatool::environment(d);
     environment.push_back("HOME=" + (d.outputs() / "home").string());
     for (const char* command : {"sync", "agenda"}) {
-        const ProcessRun r = runProcess(
-            {testpaths::dataTool, "--dir", d.path().string(), "--date", Today, command},
-            environment);
+        const ProcessRun r =
+            runProcess({testpaths::dataTool, "--dir", d.path().string(), "--date", Today, command},
+                       environment);
         EXPECT_EQ(r.status, GetParam().status) << command << ": " << r.err;
         EXPECT_TRUE(has(r.err, GetParam().message)) << r.err;
     }
@@ -385,18 +390,19 @@ TEST_P(SyncCollectionFaults, EndTheCommandBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SyncCollectionFaults,
-    ::testing::Values(
-        BadSetup{"a_bad_line", "[calendar a]\npath = ~/v/one\nno setting here\n", 78,
-                 "config: line 3: not a line of an INI file"},
-        BadSetup{"an_unknown_setting", "[contacts a]\npath = ~/v/one\nreadonly = yes\n", 78,
-                 "config: line 3: unknown setting readonly in [contacts a]"},
-        BadSetup{"a_glob_folder_not_there", "[calendar all]\npath = ~/v/none/*\n", 78,
-                 "config: line 1: [calendar all]: the folder"},
-        BadSetup{"two_of_one_name", "[calendar one]\npath = ~/v/x\n[calendar all]\npath = ~/v/*\n",
-                 78, "config: line 3: two calendar collections named one"},
-        BadSetup{"an_own_calendar_no_folder_holds",
-                 "[calendar all]\npath = ~/v/*\n[sync]\nown-calendar = two\n", 78,
-                 "config: line 4: own-calendar two names no calendar collection"}),
+    ::testing::Values(BadSetup{"a_bad_line", "[calendar a]\npath = ~/v/one\nno setting here\n", 78,
+                               "config: line 3: not a line of an INI file"},
+                      BadSetup{"an_unknown_setting",
+                               "[contacts a]\npath = ~/v/one\nreadonly = yes\n", 78,
+                               "config: line 3: unknown setting readonly in [contacts a]"},
+                      BadSetup{"a_glob_folder_not_there", "[calendar all]\npath = ~/v/none/*\n", 78,
+                               "config: line 1: [calendar all]: the folder"},
+                      BadSetup{"two_of_one_name",
+                               "[calendar one]\npath = ~/v/x\n[calendar all]\npath = ~/v/*\n", 78,
+                               "config: line 3: two calendar collections named one"},
+                      BadSetup{"an_own_calendar_no_folder_holds",
+                               "[calendar all]\npath = ~/v/*\n[sync]\nown-calendar = two\n", 78,
+                               "config: line 4: own-calendar two names no calendar collection"}),
     caseName);
 
 }  // namespace

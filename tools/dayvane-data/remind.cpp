@@ -39,7 +39,7 @@ struct RemindRequest {
     std::string contacts;  // --contacts: the contacts vdir of the birthdays
     bool contactsGiven = false;
     std::vector<std::string> addressBooks;  // every vdir the birthdays are read from
-    std::string folder;  // the data folder, absolute
+    std::string folder;                     // the data folder, absolute
 };
 
 // The clock of the run: the system's, or the day and minute the options give,

@@ -58,8 +58,7 @@ int runSync(const Options& options) {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         const ical::ItemCodec codec;
         SyncReport report;
-        const SyncFailure failure =
-            syncDataFolder(codec, {options.dir, collections}, report);
+        const SyncFailure failure = syncDataFolder(codec, {options.dir, collections}, report);
         const std::string text =
             json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);

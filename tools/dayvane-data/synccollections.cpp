@@ -14,8 +14,8 @@ int fault(int status, const std::string& message, std::string& said) {
 
 }  // namespace
 
-int runCollections(const Options& options, const CollectionArgs& args,
-                   SyncCollections& collections, std::string& message) {
+int runCollections(const Options& options, const CollectionArgs& args, SyncCollections& collections,
+                   std::string& message) {
     collections = SyncCollections{};
     const std::string path = syncConfigPath();
     SyncConfig config;

@@ -18,8 +18,8 @@ struct CollectionArgs {
 
 // The run's collections into collections: 0; on a fault its status (64 for
 // the command line's, 78 for the configuration file's) and the message to say.
-int runCollections(const Options& options, const CollectionArgs& args,
-                   SyncCollections& collections, std::string& message);
+int runCollections(const Options& options, const CollectionArgs& args, SyncCollections& collections,
+                   std::string& message);
 
 // As runCollections, saying a fault on standard error (a usage error as
 // usageError says it).
