@@ -111,6 +111,8 @@ SyncFailure collectionsOfConfig(const SyncConfig& config, const std::string& con
         return f;
     collections.ownCalendar = ownCollectionOf(collections.calendars, config.ownCalendar);
     collections.ownContacts = ownCollectionOf(collections.contacts, config.ownContacts);
+    collections.ownCalendarNamed = !config.ownCalendar.empty();
+    collections.ownContactsNamed = !config.ownContacts.empty();
     return {};
 }
 

@@ -20,6 +20,11 @@ struct SyncCollections {
     std::vector<VdirCollection> contacts;
     size_t ownCalendar = NoOwnCollection;
     size_t ownContacts = NoOwnCollection;
+    // The own ones were named (own-calendar, own-contacts); otherwise the sync
+    // keeps the own items where the last sync put them while that collection
+    // is there, so that a new folder below a "/*" sorting first takes none.
+    bool ownCalendarNamed = false;
+    bool ownContactsNamed = false;
     std::vector<std::string> notes;  // folders below a "/*" that are no collection, by name
 };
 

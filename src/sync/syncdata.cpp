@@ -77,6 +77,18 @@ SyncFailure openKind(const std::string& dataFolder, const char* kind,
     return {};
 }
 
+// The own collection when none is named: the one the last sync of the own
+// items used, while it is there and writable; else the first writable.
+size_t ownOfLastSync(const std::string& dataFolder, const char* kind,
+                     const std::vector<VdirCollection>& wanted, size_t fallback) {
+    SyncState last;
+    loadSyncState(dataFolder + "/" + SyncStateFolder + "/" + kind + ".state", last);
+    if (last.items.empty()) return fallback;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!wanted[i].readOnly && recordedAsCollection(last.vdir, i, wanted, fallback)) return i;
+    return fallback;
+}
+
 SyncPlaces placesOf(const std::string& dataFolder, const OpenKind& open) {
     SyncPlaces places;
     places.dataFolder = dataFolder;
@@ -135,10 +147,16 @@ SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folde
     const SyncCollections& c = folders.collections;
     for (const std::string& note : c.notes) report.notes.push_back(note);
     OpenKind calendars, contacts;
-    if (SyncFailure f = openKind(folders.dataFolder, "calendar", c.calendars, c.ownCalendar,
+    const size_t ownCalendar = c.ownCalendarNamed ? c.ownCalendar
+                                                  : ownOfLastSync(folders.dataFolder, "calendar",
+                                                                  c.calendars, c.ownCalendar);
+    const size_t ownContacts = c.ownContactsNamed ? c.ownContacts
+                                                  : ownOfLastSync(folders.dataFolder, "contacts",
+                                                                  c.contacts, c.ownContacts);
+    if (SyncFailure f = openKind(folders.dataFolder, "calendar", c.calendars, ownCalendar,
                                  foreignEventCollections(folders.dataFolder), calendars))
         return f;
-    if (SyncFailure f = openKind(folders.dataFolder, "contacts", c.contacts, c.ownContacts,
+    if (SyncFailure f = openKind(folders.dataFolder, "contacts", c.contacts, ownContacts,
                                  foreignCardCollections(folders.dataFolder), contacts))
         return f;
     if (!calendars.collections.empty())

@@ -344,6 +344,24 @@ TEST(SyncStateOfAnOlderVersion, IsTakenOverAndSurvivesAMove) {
         << again.out;
 }
 
+// With no own calendar named, the own items stay where the last sync put them:
+// a calendar the server gains, whose folder sorts first, takes none of them.
+TEST_F(SyncCollectionsTest, TheOwnItemsStayInTheirCalendarWhenANewOneSortsFirst) {
+    writeFile(
+        home() / ".config/dayvane/config",
+        "[calendar team]\npath = ~/v/team/*\n[contacts family]\npath = ~/v/contacts/family\n");
+    sync();
+    EXPECT_EQ(names(teamA()), (std::vector<std::string>{"a1.ics", "dayvane-20261228.ics"}));
+    writeFile(v() / "team/0-new/n1.ics", event("n1", "20261229", "New calendar's event"));
+    editFile(note("28122026"), "Own note", "Own note, changed");
+    const ProcessRun r = sync();
+    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 1, deleted 0")) << r.out;
+    EXPECT_EQ(names(v() / "team/0-new"), std::vector<std::string>{"n1.ics"});
+    EXPECT_EQ(names(teamA()), (std::vector<std::string>{"a1.ics", "dayvane-20261228.ics"}));
+    EXPECT_EQ(readFile(note("29122026")), noteFile({"New calendar's event"}));
+    expectSettled();
+}
+
 // Calendars named on the command line replace the file's; two of one name
 // cannot be told apart in the state.
 TEST_F(SyncCollectionsTest, TheCommandLinesCollectionsReplaceTheFilesAndNeedANameEach) {

@@ -32,6 +32,9 @@ int runCollections(const Options& options, const CollectionArgs& args, SyncColle
         if (SyncFailure f = collectionsOfFolders(args.calendars, collections.calendars))
             return fault(f.status, f.message, message);
         collections.ownCalendar = ownCollectionOf(collections.calendars, config.ownCalendar);
+        collections.ownCalendarNamed =
+            collections.ownCalendar < collections.calendars.size() &&
+            collections.calendars[collections.ownCalendar].name == config.ownCalendar;
     } else if (!found || config.calendars.empty()) {
         collections.calendars = {{"calendar", options.dir + "/calendar", false}};
         collections.ownCalendar = 0;
@@ -40,6 +43,9 @@ int runCollections(const Options& options, const CollectionArgs& args, SyncColle
         if (SyncFailure f = collectionsOfFolders(args.contacts, collections.contacts))
             return fault(f.status, f.message, message);
         collections.ownContacts = ownCollectionOf(collections.contacts, config.ownContacts);
+        collections.ownContactsNamed =
+            collections.ownContacts < collections.contacts.size() &&
+            collections.contacts[collections.ownContacts].name == config.ownContacts;
     } else if (!found || config.contacts.empty()) {
         collections.contacts = {{"contacts", options.dir + "/contacts", false}};
         collections.ownContacts = 0;
