@@ -252,6 +252,39 @@ TEST_F(SyncCollectionsTest, AReadOnlyCollectionIsNeverWrittenAndKeepsTheUsersLin
     expectSettled();
 }
 
+// A read-only address book: a card changed here stays as the user left it,
+// its vCard unwritten, until the vCard itself changes.
+TEST_F(SyncCollectionsTest, AReadOnlyAddressBookIsNeverWrittenAndKeepsTheUsersCard) {
+    std::string config = Config;
+    config.replace(config.find("path = ~/v/contacts/work\n"), 25,
+                   "path = ~/v/contacts/work\nread-only = yes\n");
+    writeFile(home() / ".config/dayvane/config", config);
+    sync();
+    const std::map<std::string, std::string> before = tree(work());
+    // Both cards' phones changed in the organiser (the card file made again).
+    const std::string cards = run({"export", "csv"}).out;
+    ASSERT_EQ(occurrences(cards, ",040 1"), 2u) << cards;
+    writeFile(at->outputs() / "cards.csv",
+              std::regex_replace(cards, std::regex(",040 1"), ",040 2"));
+    fs::remove(data() / "puhnum.dat");
+    ASSERT_EQ(run({"import", "csv", (at->outputs() / "cards.csv").string()}).status, 0);
+    const ProcessRun r = sync();
+    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 1, deleted 0")) << r.out;
+    EXPECT_TRUE(has(r.out, "read-only 1\n")) << r.out;
+    EXPECT_TRUE(has(readFile(family() / "f1.vcf"), "TEL:040 2\r\n"));
+    EXPECT_EQ(tree(work()), before);
+    expectSettled();
+    EXPECT_TRUE(has(run({"export", "csv"}).out, "Korhonen,Eero,,,,,040 2"))
+        << run({"export", "csv"}).out;
+    // The vCard changed there: its card is the vCard's again.
+    editFile(work() / "w1.vcf", "TEL:040 1", "TEL:040 3");
+    sync();
+    EXPECT_TRUE(has(run({"export", "csv"}).out, "Korhonen,Eero,,,,,040 3"))
+        << run({"export", "csv"}).out;
+    EXPECT_EQ(names(work()), std::vector<std::string>{"w1.vcf"});
+    expectSettled();
+}
+
 TEST_F(SyncCollectionsTest, AReadOnlyCollectionThatIsNotThereIsNotMade) {
     fs::remove_all(holidays());
     sync();

@@ -14,6 +14,14 @@ int fault(int status, const std::string& message, std::string& said) {
 
 }  // namespace
 
+int loadConfigOrSay(SyncConfig& config, bool& found) {
+    const std::string path = syncConfigPath();
+    ConfigError error;
+    if (loadSyncConfig(path, config, found, error)) return ExitDone;
+    std::fprintf(stderr, "dayvane-data: %s\n", configErrorText(path, error).c_str());
+    return StatusConfig;
+}
+
 int runCollections(const Options& options, const CollectionArgs& args, SyncCollections& collections,
                    std::string& message) {
     collections = SyncCollections{};

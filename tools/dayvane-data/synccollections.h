@@ -16,6 +16,12 @@ struct CollectionArgs {
     std::vector<std::string> contacts;
 };
 
+// The configuration file (syncConfigPath()) into config: 0, with found false
+// when there is none (config then says nothing); 78 for a file that is wrong,
+// said on standard error. The file's [sync] settings (alarmMinutes) are read
+// from here.
+int loadConfigOrSay(SyncConfig& config, bool& found);
+
 // The run's collections into collections: 0; on a fault its status (64 for
 // the command line's, 78 for the configuration file's) and the message to say.
 int runCollections(const Options& options, const CollectionArgs& args, SyncCollections& collections,
