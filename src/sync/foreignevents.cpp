@@ -345,8 +345,9 @@ private:
 
     SyncFailure readItemFile(const std::string& name, VdirItem& file) const {
         std::string bare;
-        const std::string folder = folderOf(name, bare);
-        return readForeignFile(folder, bare, file);
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
+        return readForeignFile(c->path, bare, file);
     }
 
     SyncFailure readVdir() {
