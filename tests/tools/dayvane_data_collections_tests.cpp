@@ -285,6 +285,24 @@ TEST_F(SyncCollectionsTest, AReadOnlyAddressBookIsNeverWrittenAndKeepsTheUsersCa
     expectSettled();
 }
 
+// A named collection the last sync had items in and that is gone now (a
+// drive not mounted, a typo) is no deletion of its items: the sync ends first.
+TEST_F(SyncCollectionsTest, ACollectionOfTheLastSyncThatIsGoneEndsTheSync) {
+    sync();
+    for (const fs::path& gone : {personal(), holidays()}) {
+        const fs::path aside = gone.string() + ".aside";
+        fs::rename(gone, aside);
+        const std::map<std::string, std::string> before = tree(data());
+        const ProcessRun r = run({"sync"});
+        EXPECT_EQ(r.status, 66) << r.out << r.err;
+        EXPECT_TRUE(has(r.err, gone.string() + ": the calendar vdir")) << r.err;
+        EXPECT_EQ(tree(data()), before);
+        EXPECT_FALSE(fs::exists(gone));
+        fs::rename(aside, gone);
+    }
+    expectSettled();
+}
+
 TEST_F(SyncCollectionsTest, AReadOnlyCollectionThatIsNotThereIsNotMade) {
     fs::remove_all(holidays());
     sync();
