@@ -459,19 +459,20 @@ TEST_P(SyncCollectionFaults, EndTheCommandBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SyncCollectionFaults,
-    ::testing::Values(BadSetup{"a_bad_line", "[calendar a]\npath = ~/v/one\nno setting here\n", 78,
-                               "config: line 3: not a line of an INI file"},
-                      BadSetup{"an_unknown_setting",
-                               "[contacts a]\npath = ~/v/one\nreadonly = yes\n", 78,
-                               "config: line 3: unknown setting readonly in [contacts a]"},
-                      BadSetup{"a_glob_folder_not_there", "[calendar all]\npath = ~/v/none/*\n", 78,
-                               "config: line 1: [calendar all]: the folder"},
-                      BadSetup{"two_of_one_name",
-                               "[calendar one]\npath = ~/v/x\n[calendar all]\npath = ~/v/*\n", 78,
-                               "config: line 3: two calendar collections named one"},
-                      BadSetup{"an_own_calendar_no_folder_holds",
-                               "[calendar all]\npath = ~/v/*\n[sync]\nown-calendar = two\n", 78,
-                               "config: line 4: own-calendar two names no calendar collection"}),
+    ::testing::Values(
+        BadSetup{"a_bad_line", "[calendar a]\npath = ~/v/one\nno setting here\n", 78,
+                 "config: line 3: not a line of an INI file"},
+        BadSetup{"an_unknown_setting", "[contacts a]\npath = ~/v/one\nreadonly = yes\n", 78,
+                 "config: line 3: unknown setting readonly in [contacts a]"},
+        BadSetup{"a_glob_folder_not_there", "[calendar all]\npath = ~/v/none/*\n", 78,
+                 "config: line 1: [calendar all]: the folder"},
+        BadSetup{"two_of_one_name", "[calendar one]\npath = ~/v/x\n[calendar all]\npath = ~/v/*\n",
+                 78, "config: line 3: two calendar collections named one"},
+        BadSetup{"one_folder_twice", "[calendar a]\npath = ~/v/one\n[contacts b]\npath = ~/v/one\n",
+                 78, "v/one: a folder is one collection, of one kind"},
+        BadSetup{"an_own_calendar_no_folder_holds",
+                 "[calendar all]\npath = ~/v/*\n[sync]\nown-calendar = two\n", 78,
+                 "config: line 4: own-calendar two names no calendar collection"}),
     caseName);
 
 }  // namespace

@@ -3,7 +3,6 @@
 // itself is src/sync's, with libical's codec.
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "backup.h"
@@ -13,25 +12,6 @@
 #include "status.h"
 #include "sync/syncdata.h"
 #include "synccollections.h"
-
-namespace {
-
-// A folder named twice (a calendar that is also an address book, or one
-// calendar twice): its path; empty when each is named once.
-std::string sharedFolder(const SyncCollections& collections) {
-    std::vector<std::filesystem::path> seen;
-    for (const auto* list : {&collections.calendars, &collections.contacts})
-        for (const VdirCollection& c : *list) {
-            std::error_code error;
-            const std::filesystem::path p = std::filesystem::weakly_canonical(c.path, error);
-            for (const std::filesystem::path& q : seen)
-                if (p == q) return c.path;
-            seen.push_back(p);
-        }
-    return {};
-}
-
-}  // namespace
 
 int runSync(const Options& options) {
     CollectionArgs args;
@@ -51,8 +31,6 @@ int runSync(const Options& options) {
     SyncCollections collections;
     if (const int status = runCollectionsOrSay(options, args, collections); status != ExitDone)
         return status;
-    if (const std::string twice = sharedFolder(collections); !twice.empty())
-        return usageError(twice + ": a folder is one collection, of one kind");
 
     return inFolder(options, true, [&] {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;

@@ -1,11 +1,27 @@
 #include "synccollections.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "status.h"
 #include "sync/syncconfig.h"
 
 namespace {
+
+// A folder named twice (a calendar that is also an address book, or one
+// calendar twice): its path; empty when each is named once.
+std::string sharedFolder(const SyncCollections& collections) {
+    std::vector<std::filesystem::path> seen;
+    for (const auto* list : {&collections.calendars, &collections.contacts})
+        for (const VdirCollection& c : *list) {
+            std::error_code error;
+            const std::filesystem::path p = std::filesystem::weakly_canonical(c.path, error);
+            for (const std::filesystem::path& q : seen)
+                if (p == q) return c.path;
+            seen.push_back(p);
+        }
+    return {};
+}
 
 int fault(int status, const std::string& message, std::string& said) {
     said = message;
@@ -57,6 +73,12 @@ int runCollections(const Options& options, const CollectionArgs& args, SyncColle
     } else if (!found || config.contacts.empty()) {
         collections.contacts = {{"contacts", options.dir + "/contacts", false}};
         collections.ownContacts = 0;
+    }
+    if (const std::string twice = sharedFolder(collections); !twice.empty()) {
+        const std::string why = twice + ": a folder is one collection, of one kind";
+        if (!args.calendars.empty() || !args.contacts.empty())
+            return fault(ExitUsage, why, message);
+        return fault(StatusConfig, path + ": " + why, message);
     }
     return ExitDone;
 }
