@@ -16,6 +16,8 @@ namespace {
 
 // Larger than any hand-written configuration; a bigger file is no configuration.
 constexpr size_t MaxConfigBytes = 1u << 20;
+// The longest line inih reads whole (its INI_MAX_LINE, 200, with the line end).
+constexpr size_t MaxLineBytes = 198;
 
 struct Parse {
     const std::string& home;
@@ -190,6 +192,18 @@ bool parseSyncConfig(std::string_view text, const std::string& home, SyncConfig&
     if (text.find('\0') != std::string_view::npos) {
         error = {0, "not a text file (a NUL byte)"};
         return false;
+    }
+    // inih reads a line of up to 199 bytes and takes the rest for the next
+    // line: a longer one is refused here, by its own line number.
+    size_t start = 0;
+    for (int line = 1; start <= text.size(); ++line) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end - start > MaxLineBytes) {
+            error = {line, "longer than " + std::to_string(MaxLineBytes) + " bytes"};
+            return false;
+        }
+        start = end + 1;
     }
     Parse p{home, config, error, {}, {}, {}};
     const std::string copy(text);

@@ -61,6 +61,8 @@ TEST(SyncConfig, SaysNothingOfWhatItDoesNotName) {
     EXPECT_EQ(config.alarmMinutes, 0);
 }
 
+const std::string LongLine = "[calendar a]\npath = /" + std::string(300, 'x') + "\n";
+
 constexpr char WithNul[] = "[calendar a]\npath = /a\0b\n";
 
 struct BadConfig {
@@ -107,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"own_contacts_read_only",
                   "[contacts a]\npath = /a\nread-only = yes\n[sync]\nown-contacts = a\n", 5,
                   "read-only"},
+        BadConfig{"a_line_inih_cannot_read_whole", LongLine, 2, "longer than"},
         BadConfig{"nul_byte", std::string_view(WithNul, sizeof WithNul - 1), 0, "NUL"}),
     caseName);
 
