@@ -468,6 +468,8 @@ private:
             note("skipped " + name + ": " + file->item->error);
             return keepAsItWas(name, blocks);
         }
+        if (collections_.readOnly(name) && sameAsLastSync(name, *file))
+            return keepReadOnly(name, *file, blocks, mine);
         std::vector<OccurrenceChange> changes;
         bool conflicted = false;
         if (!file->changed) {
@@ -479,13 +481,6 @@ private:
         std::erase_if(changes, [](const OccurrenceChange& c) { return emptyChange(c); });
         if (changes.empty() && !file->changed && !lostNotes_)
             return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
-        if (!changes.empty() && collections_.readOnly(name)) {
-            // Never written: the user's lines stay as they left them (the state
-            // remembers them so) until the item itself changes.
-            ++report_.readOnly;
-            note("read-only " + name + ": the changes stay in the organiser only");
-            return keepAsItWas(name, blocks);
-        }
         if (SyncFailure f = readItemFile(name, *file)) return f;
         if (!changes.empty()) {
             bool written = false;
@@ -496,6 +491,36 @@ private:
         if (!file->item) file->item = codec_.read(file->text, windowFirst(), windowLast());
         if (!file->item->valid) return keepAsItWas(name, blocks);
         layOut(name, *file, blocks);
+        return {};
+    }
+
+    // The item as the last sync saw it (its file not read again, or read and
+    // the same text).
+    bool sameAsLastSync(const std::string& name, const VdirItem& file) const {
+        const auto known = state_.files.find(name);
+        if (known == state_.files.end()) return false;
+        return !file.changed || (file.read && file.hash == known->second.hash);
+    }
+
+    // A read-only item, unchanged there: never written, so the lines the user
+    // changed or removed stay as they left them (the state remembers them so)
+    // until the item itself changes. In another window its occurrences on the
+    // days that came into it are laid out; the days the last window had keep
+    // what the user left.
+    SyncFailure keepReadOnly(const std::string& name, VdirItem& file,
+                             const std::vector<std::pair<CivilDay, size_t>>& blocks,
+                             const std::map<std::string, OrganiserSide>& mine) {
+        if (std::any_of(mine.begin(), mine.end(),
+                        [](const auto& m) { return m.second.changed || m.second.removed; }) &&
+            !lostNotes_) {
+            ++report_.readOnly;
+            note("read-only " + name + ": the changes stay in the organiser only");
+        }
+        if (state_.window == window_) return keepAsItWas(name, blocks);
+        if (SyncFailure f = readItemFile(name, file)) return f;
+        if (!file.item) file.item = codec_.read(file.text, windowFirst(), windowLast());
+        if (!file.item->valid) return keepAsItWas(name, blocks);
+        layOut(name, file, blocks, true);
         return {};
     }
 
@@ -655,8 +680,10 @@ private:
 
     // The item's occurrences in the notes: a block of the last sync is
     // replaced where it stands, a new one goes after the note's last line.
+    // asUserLeft: a read-only item the user's lines of which stay as they are
+    // (see keepReadOnly).
     void layOut(const std::string& name, const VdirItem& file,
-                const std::vector<std::pair<CivilDay, size_t>>& blocks) {
+                const std::vector<std::pair<CivilDay, size_t>>& blocks, bool asUserLeft = false) {
         std::map<std::pair<std::string, CivilDay>, size_t> before;
         for (const auto& [day, b] : blocks) before[{state_.days.at(day).blocks[b].key, day}] = b;
         KnownFile known{file.item->uid, file.hash, file.signature, 0, ""};
@@ -665,10 +692,16 @@ private:
                 if (!inWindow(day)) continue;
                 Placed placed{name, o.key, fieldsOf(o, day)};
                 const auto was = before.find({o.key, day});
+                if (was != before.end() && asUserLeft) {
+                    keepAsUserLeft(day, was->second, std::move(placed));
+                    continue;
+                }
                 if (was != before.end()) {
                     if (!plan_[day].toOwn[was->second]) plan_[day].kept[was->second] = placed;
                     continue;
                 }
+                if (asUserLeft && inLastWindow(day))
+                    continue;  // removed by the user, or did not fit
                 if (const std::string why = placeNew(day, std::move(placed)); !why.empty()) {
                     ++known.notShown;
                     if (known.reason.empty()) known.reason = why;
@@ -676,10 +709,29 @@ private:
                 }
             }
         }
-        if (file.changed)
+        if (file.changed && !asUserLeft)
             ++(state_.files.count(name) != 0 ? report_.toOrganiser.changed
                                              : report_.toOrganiser.added);
         next_.files[name] = known;
+    }
+
+    // A block of a read-only item: the user's lines, edited or not; none when
+    // the user removed them.
+    void keepAsUserLeft(CivilDay day, size_t block, Placed placed) {
+        const std::vector<std::string>& now = linesNowOf(day, block);
+        if (now.empty() && !lostNotes_) return;
+        if (editedHere(day, block) && !lostNotes_)
+            placed.fields = splitEdited(fieldsBefore(day, block), now);
+        else
+            placed.fields = fieldsBefore(day, block);
+        plan_[day].kept[block] = std::move(placed);
+    }
+
+    // The day was in the window of the last sync.
+    bool inLastWindow(CivilDay day) const {
+        const std::optional<CivilDay> first = dayOfKey(state_.window);
+        return first && dayKey(day) >= state_.window &&
+               dayKey(day) <= dayKey({first->year + 2, 12, 31});
     }
 
     // Puts a new block on the day, or says why it does not fit.

@@ -138,9 +138,9 @@ protected:
         const_cast<TempDir&>(place).setYear("28122026.dat", 2026);
     }
 
-    ProcessRun run(std::vector<std::string> args) const {
+    ProcessRun run(std::vector<std::string> args, const char* today = Today) const {
         std::vector<std::string> command = {testpaths::dataTool, "--dir", data().string(), "--date",
-                                            Today};
+                                            today};
         command.insert(command.end(), args.begin(), args.end());
         std::vector<std::string> environment = datatool::environment(*at);
         environment.push_back("HOME=" + home().string());
@@ -301,6 +301,33 @@ TEST_F(SyncCollectionsTest, ACollectionOfTheLastSyncThatIsGoneEndsTheSync) {
         fs::rename(aside, gone);
     }
     expectSettled();
+}
+
+// On 1 January the window moves and every item is laid out again: a read-only
+// item's lines the user changed or removed still stay as they left them, and
+// its occurrences in the year that came in are shown.
+TEST_F(SyncCollectionsTest, AReadOnlyItemsLinesStayAsTheUserLeftThemIntoTheNextYear) {
+    std::string yearly = event("h3", "20261230", "Week off");
+    yearly.insert(yearly.find("SUMMARY:"), "RRULE:FREQ=YEARLY;COUNT=3\r\n");
+    writeFile(holidays() / "h3.ics", yearly);
+    sync();
+    editFile(note("24122026"), "Christmas Eve", "Christmas Eve at home");
+    writeFile(note("30122026"), noteFile({}));
+    EXPECT_TRUE(has(sync().out, "read-only 2\n"));
+    const std::map<std::string, std::string> before = tree(holidays());
+    const ProcessRun next = run({"sync"}, "2027-01-02");
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(has(next.out, "read-only")) << next.out;
+    EXPECT_EQ(readFile(note("24122026")), noteFile({"Christmas Eve at home"}));
+    EXPECT_EQ(readFile(note("30122026")), noteFile({}));
+    EXPECT_EQ(readFile(note("30122027")), noteFile({"Week off"}));
+    EXPECT_EQ(readFile(note("30122028")), noteFile({"Week off"}));
+    EXPECT_EQ(tree(holidays()), before);
+    const ProcessRun again = run({"sync"}, "2027-01-02");
+    EXPECT_TRUE(has(again.out,
+                    "organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                    "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"))
+        << again.out;
 }
 
 TEST_F(SyncCollectionsTest, AReadOnlyCollectionThatIsNotThereIsNotMade) {
