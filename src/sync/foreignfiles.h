@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sync/synccollection.h"
+#include "sync/syncengine.h"
 #include "sync/vdir.h"
 
 // A vdir file as a foreign collection sees it; the text is read when needed:
@@ -95,6 +96,66 @@ SyncFailure readForeignVdir(const std::string& vdir, std::string_view extension,
     return {};
 }
 
+// The collections of the kind the run syncs (places.collections; a caller
+// that names none has the one vdir, named after its folder), by name.
+class RunCollections {
+public:
+    explicit RunCollections(const SyncPlaces& places);
+
+    const std::vector<VdirCollection>& all() const { return list_; }
+    size_t own() const { return own_; }  // the own items' collection, or past the end
+    // The collection of a qualified item name ("NAME/FILE"), and its file; null
+    // for a name of no collection of this run.
+    const VdirCollection* of(const std::string& qualified, std::string& file) const;
+    bool readOnly(const std::string& qualified) const;
+    // An older state's absolute vdir path: the collection it stands for.
+    const VdirCollection& ofOldPath(const std::string& path) const;
+
+private:
+    std::vector<VdirCollection> list_;
+    std::map<std::string, size_t> byName_;
+    size_t own_ = 0;
+};
+
+// The state's file names of an older version (one vdir, its file names bare)
+// as this run names them: each under the collection of that vdir.
+template <typename Known>
+void qualifyOldNames(std::map<std::string, Known>& files, const std::string& collection) {
+    std::map<std::string, Known> named;
+    for (auto& [name, known] : files) named.emplace(collection + "/" + name, std::move(known));
+    files = std::move(named);
+}
+
+// Reads every collection's items into files, under their qualified names
+// ("NAME/FILE"); known holds the last sync's, by the same names. The own
+// items' state is asked only about the own collection's files, and only its
+// files are listed in ownListed.
+template <typename File, typename Known, typename Parse>
+SyncFailure readForeignCollections(const RunCollections& collections, std::string_view extension,
+                                   const std::map<std::string, Known>& known, bool lastHolds,
+                                   OwnItemFiles& own, Parse parse,
+                                   std::vector<std::string>& ownListed,
+                                   std::map<std::string, File>& files) {
+    OwnItemFiles none("");
+    for (size_t c = 0; c < collections.all().size(); ++c) {
+        const VdirCollection& collection = collections.all()[c];
+        const std::string prefix = collection.name + "/";
+        std::map<std::string, Known> knownHere;
+        for (auto it = known.lower_bound(prefix);
+             it != known.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+            knownHere.emplace(it->first.substr(prefix.size()), it->second);
+        std::vector<std::string> listed;
+        std::map<std::string, File> read;
+        if (SyncFailure f =
+                readForeignVdir(collection.path, extension, knownHere, lastHolds,
+                                c == collections.own() ? own : none, parse, listed, read))
+            return f;
+        if (c == collections.own()) ownListed = std::move(listed);
+        for (auto& [name, file] : read) files.emplace(prefix + name, std::move(file));
+    }
+    return {};
+}
+
 // Replaces the written items' files and removes the deleted ones; each file
 // written gets its new signature in files (the next state), so that the next
 // sync does not read it again.
@@ -109,6 +170,34 @@ SyncFailure writeForeignItems(const std::string& vdir, std::string_view extensio
     for (const auto& [name, signature] : signatures) {
         const auto f = files.find(name);
         if (f != files.end() && writes.count(name) != 0) f->second.signature = signature;
+    }
+    return {};
+}
+
+// writeForeignItems for items of every collection, by their qualified names:
+// each collection's as one batch. A read-only collection is never written:
+// its items are not in writes or removals (asked, they are left out).
+template <typename Known, typename Removals>
+SyncFailure writeForeignCollections(const RunCollections& collections, std::string_view extension,
+                                    const std::map<std::string, std::string>& writes,
+                                    const Removals& removals, std::map<std::string, Known>& files) {
+    for (const VdirCollection& c : collections.all()) {
+        if (c.readOnly) continue;
+        const std::string prefix = c.name + "/";
+        std::map<std::string, std::string> mine;
+        std::vector<std::string> gone;
+        for (const auto& [name, text] : writes)
+            if (name.starts_with(prefix)) mine[name.substr(prefix.size())] = text;
+        for (const std::string& name : removals)
+            if (name.starts_with(prefix)) gone.push_back(name.substr(prefix.size()));
+        if (mine.empty() && gone.empty()) continue;
+        std::map<std::string, uint64_t> signatures;
+        if (FileResult r = writeItems(c.path, extension, mine, gone, signatures); !r.ok)
+            return {StatusCannotWrite, r.error};
+        for (const auto& [name, signature] : signatures) {
+            const auto f = files.find(prefix + name);
+            if (f != files.end() && mine.count(name) != 0) f->second.signature = signature;
+        }
     }
     return {};
 }

@@ -24,6 +24,15 @@ struct SyncReport {
     std::map<std::string, int> notShown;  // other clients' entries that do not fit, by reason:
                                           // left as they are, never deleted for it
     std::vector<std::string> notes;       // one line a conflict, a skipped or a kept item
+    int readOnly = 0;                     // other clients' items of read-only collections
+                                          // whose changes here were kept in the organiser only
+};
+
+// One vdir of a run: a calendar or an address book.
+struct VdirCollection {
+    std::string name;       // its name: what the state and the report call it, never a path
+    std::string path;       // its folder now (absolute once the run opened it)
+    bool readOnly = false;  // never written: no file made, changed or removed there
 };
 
 struct SyncPlaces {
@@ -33,6 +42,12 @@ struct SyncPlaces {
     // The vdir's item files, when this run has listed them already (and removed
     // the temporaries that cut-short writes left there before that).
     const std::vector<std::string>* listed = nullptr;
+    std::string collection;  // the vdir's name in the state (empty: its folder's name)
+    // Every collection of the kind, for the parts that read them all (other
+    // clients' items), and which of them is vdir (the own items' collection;
+    // static_cast<size_t>(-1) when none takes them).
+    std::vector<VdirCollection> collections;
+    size_t own = static_cast<size_t>(-1);
 };
 
 // The state and the conflicts live in the data folder under these names.
@@ -48,5 +63,6 @@ SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
 
 // "organiser -> vdir: added 1, changed 0, deleted 0, conflicts 0" and the line
 // of the other direction, "not shown N: REASON M, ..." when some did not fit,
-// then the notes.
+// "read-only N" when changes to items of read-only collections were kept in
+// the organiser only, then the notes.
 std::string syncReportText(const SyncReport& report);

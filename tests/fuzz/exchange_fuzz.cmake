@@ -1,6 +1,6 @@
 # Fuzz targets of the exchange readers (libFuzzer, clang only): the vCard and
 # CSV readers, the iCalendar reader, the birthdays, note file names and
-# appointment lines, and the backup archives a restore reads, each with a small seed corpus in
+# appointment lines, the sync's configuration file, and the backup archives a restore reads, each with a small seed corpus in
 # corpus/NAME. Each also runs as a short CTest over its seeds.
 #
 #   CXX=clang++ cmake -S . -B build-fuzz -DDAYVANE_FUZZ=ON
@@ -25,6 +25,16 @@ if(DAYVANE_FUZZ)
              ${PROJECT_BINARY_DIR}/fuzz-corpus/${name} ${CMAKE_CURRENT_LIST_DIR}/corpus/${name})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
   endforeach()
+  # The sync's configuration file (inih, and the collections it names).
+  add_executable(fuzz_syncconfig ${CMAKE_CURRENT_LIST_DIR}/syncconfig_fuzz.cpp)
+  target_compile_options(fuzz_syncconfig PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_syncconfig PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_syncconfig PRIVATE dayvane_sync)
+  add_dependencies(fuzz-targets fuzz_syncconfig)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/syncconfig)
+  add_test(NAME fuzz.syncconfig COMMAND fuzz_syncconfig -runs=20000 -max_total_time=20
+           ${PROJECT_BINARY_DIR}/fuzz-corpus/syncconfig ${CMAKE_CURRENT_LIST_DIR}/corpus/syncconfig)
+  set_tests_properties(fuzz.syncconfig PROPERTIES TIMEOUT 60 LABELS fuzz)
   # The backup archives as restore reads them (libarchive), from dayvane-data's own code.
   find_package(LibArchive)
   find_package(PkgConfig)

@@ -33,7 +33,7 @@ const char* const UsageText =
     "  export ics|vcf|csv [--vcard 3.0|4.0] [-o FILE]\n"
     "  import ics|vcf|csv FILE|- [--dry-run] [--json]\n"
     "  marks rebuild\n"
-    "  sync [--calendar VDIR] [--contacts VDIR] [--json]\n"
+    "  sync [--calendar VDIR]... [--contacts VDIR]... [--json]\n"
     "  search TEXT [--notes] [--cards] [--json]\n"
     "  remind [--time HH:MM] [--before MIN] [--contacts VDIR] [--watch]\n"
     "  backup [--keep N] | backups | restore [--force] ARCHIVE\n"

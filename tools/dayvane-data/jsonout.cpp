@@ -54,5 +54,6 @@ Json syncReportJson(const SyncReport& report) {
     return Json{{"to_vdir", countsJson(report.toVdir)},
                 {"to_organiser", countsJson(report.toOrganiser)},
                 {"not_shown", Json{{"count", hidden}, {"reasons", reasons}}},
+                {"read_only", report.readOnly},
                 {"notes", report.notes}};
 }
