@@ -1,6 +1,8 @@
 #include "data/notefile.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -16,7 +18,7 @@ int peekNoteByte(NoteReader& reader) {
     while (reader.pos == reader.count && !reader.drained) {
         reader.pos = 0;
         reader.count = reader.file ? reader.file->readSome(reader.chunk, sizeof reader.chunk) : 0;
-        reader.drained = reader.count == 0;
+        reader.drained = reader.count == 0 || (reader.file && reader.file->atEnd());
     }
     return reader.pos < reader.count ? reader.chunk[reader.pos] : -1;
 }
@@ -80,14 +82,26 @@ bool noteTextEnded(NoteReader& reader) {
 void readNoteLine(NoteReader& reader, LineText& line) {
     line.len = 0;
     for (;;) {
-        const int c = peekNoteByte(reader);
-        if (c < 0 || c == CtrlZ) return;  // the text ends here, and stays ended
-        ++reader.pos;
-        if (c == CarriageReturn) {
-            if (peekNoteByte(reader) == LineFeed) ++reader.pos;
-            return;
-        }
+        if (peekNoteByte(reader) < 0) return;  // the text has ended
+        // The line's bytes held in the chunk, up to its end or the chunk's, a
+        // run at a time rather than a byte.
+        const uint8_t* start = reader.chunk + reader.pos;
+        const uint8_t* const end = reader.chunk + reader.count;
+        const auto* stop = static_cast<const uint8_t*>(
+            std::memchr(start, CarriageReturn, static_cast<size_t>(end - start)));
+        if (stop == nullptr) stop = end;
+        if (const void* mark = std::memchr(start, CtrlZ, static_cast<size_t>(stop - start)))
+            stop = static_cast<const uint8_t*>(mark);
         // Past 255 characters the line is only skipped up to its end.
-        if (line.len < LineText::capacity) line.chars[line.len++] = static_cast<uint8_t>(c);
+        const size_t run = static_cast<size_t>(stop - start);
+        const size_t kept = std::min<size_t>(run, size_t{LineText::capacity} - line.len);
+        std::memcpy(line.chars + line.len, start, kept);
+        line.len = static_cast<uint8_t>(line.len + kept);
+        reader.pos += run;
+        if (stop == end) continue;      // the line goes on in the next chunk
+        if (*stop == CtrlZ) return;     // the text ends here, and stays ended
+        ++reader.pos;                   // the carriage return
+        if (peekNoteByte(reader) == LineFeed) ++reader.pos;
+        return;
     }
 }

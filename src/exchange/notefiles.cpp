@@ -65,9 +65,13 @@ CivilDay ownerOf(const std::vector<CivilDay>& days) {
     return days[0];
 }
 
-bool isRegularFile(const char* name) {
+// The listing says what most entries are; a link (followed, as an open
+// follows it) or a file system that does not say is asked.
+bool isRegularFile(const dirent& entry) {
+    if (entry.d_type == DT_REG) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
     struct stat st {};
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return stat(entry.d_name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -78,7 +82,7 @@ std::vector<NoteFileEntry> noteFilesOfFolder() {
     if (folder == nullptr) return files;
     while (const dirent* entry = readdir(folder)) {
         const std::vector<CivilDay> days = daysOfNoteFileName(entry->d_name);
-        if (days.empty() || !isRegularFile(entry->d_name)) continue;
+        if (days.empty() || !isRegularFile(*entry)) continue;
         files.push_back({ownerOf(days), entry->d_name});
     }
     closedir(folder);
