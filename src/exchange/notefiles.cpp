@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "data/notefile.h"
 
@@ -86,7 +88,18 @@ std::vector<NoteFileEntry> noteFilesOfFolder() {
         files.push_back({ownerOf(days), entry->d_name});
     }
     closedir(folder);
-    std::sort(files.begin(), files.end(),
-              [](const NoteFileEntry& a, const NoteFileEntry& b) { return a.day < b.day; });
-    return files;
+    // Sorted by a number a day gives, the entries then moved once each: a
+    // folder holds thousands, and a sort of the entries themselves moves
+    // their names about many times over.
+    std::vector<std::pair<int64_t, size_t>> order;
+    order.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const CivilDay& d = files[i].day;
+        order.emplace_back((int64_t{d.year} * 13 + d.month) * 32 + d.day, i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<NoteFileEntry> sorted;
+    sorted.reserve(files.size());
+    for (const auto& [key, i] : order) sorted.push_back(std::move(files[i]));
+    return sorted;
 }
