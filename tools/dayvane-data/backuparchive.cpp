@@ -139,21 +139,30 @@ std::optional<BackupManifest> manifestOf(archive* a) {
     return parseManifest(text);
 }
 
-bool addFile(archive* a, archive_entry* entry, const std::string& path, std::string& why) {
+// The file's bytes after its header; size is what the listing found, the
+// size the header gives.
+bool addFile(archive* a, archive_entry* entry, const std::string& path, off_t size,
+             std::string& why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         why = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
     bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
+    // For most files one read: a read that gives less than asked once the
+    // listed size is read has come to the file's end, no empty read needed to
+    // tell so.
     char buffer[64 * 1024];
     int readError = 0;
+    off_t done = 0;
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) readError = errno;
         if (n <= 0) break;
         ok = archive_write_data(a, buffer, static_cast<size_t>(n)) == n;
+        done += n;
+        if (static_cast<size_t>(n) < sizeof buffer && done >= size) break;
     }
     ::close(fd);
     // The file's own failure, not libarchive's (which has none to tell then).
@@ -191,7 +200,7 @@ bool writeEntries(archive* a, const std::string& folder, const BackupManifest& m
                 why = errorOf(a);
                 return false;
             }
-        } else if (!addFile(a, entry.get(), folder + "/" + item.relative, why)) {
+        } else if (!addFile(a, entry.get(), folder + "/" + item.relative, item.st.st_size, why)) {
             return false;
         }
     }
