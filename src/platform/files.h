@@ -58,7 +58,7 @@ public:
 private:
     bool open(std::string_view name, int flags);
     int fd_ = -1;
-    int openError_ = 0;  // errno of the last failed open; 0 after a success
+    int openError_ = 0;           // errno of the last failed open; 0 after a success
     std::int64_t size_ = 0;       // the size when opened
     std::int64_t offset_ = 0;     // bytes read so far
     std::int64_t lastWrite_ = 0;  // seconds since 1970, when opened
