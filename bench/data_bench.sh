@@ -70,7 +70,7 @@ abook --convert --informat vcard --infile "$work/cards.vcf" --outformat abook \
 [ "$(grep -c '^name=' "$work/cards.abook")" -eq 199 ] ||
     { echo "data_bench: abook did not take the 199 cards" >&2; exit 1; }
 
-fresh() { rm -rf "$work/$1"; mkdir "$work/$1"; }
+fresh() { rm -rf "${work:?}/${1:?}"; mkdir "$work/$1"; }
 
 import_ics() { fresh empty; cpu_seconds "$tool" --dir "$work/empty" --date $today import ics "$work/seed.ics"; }
 calcurse_import() { fresh cal; cpu_seconds calcurse -D "$work/cal" -i "$work/seed.ics"; }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # build and rounds come from the sourcing script
 # Sourced by the *_bench.sh that judge a command against a peer program doing
 # the same job on the same data (calcurse, grep, vdirsyncer, tar): the two are
 # run in turns, the first of a turn alternating, so that the load of the
@@ -13,9 +14,9 @@
 # standard output to FILE (default /dev/null). A command that fails ends the
 # bench: a figure of a run that did not do its job means nothing.
 cpu_seconds() {
-    local out=/dev/null wall rss status cpu
+    local out=/dev/null status cpu
     if [ "$1" = -o ]; then out=$2; shift 2; fi
-    read -r wall rss status cpu < <("$build/run_probe" -o "$out" "$@")
+    read -r _ _ status cpu < <("$build/run_probe" -o "$out" "$@")
     if [ "${status:-}" != 0 ]; then
         echo "$(basename "$0" .sh): $* ended with status ${status:-unknown}" >&2
         return 1

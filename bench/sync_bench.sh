@@ -40,7 +40,7 @@ mkdir "$work/org"
 notes=$(ls "$work/org" | grep -c '^[0-9]*\.dat$' || true)
 [ "$notes" -ge 1080 ] || { echo "sync_bench: only $notes note files" >&2; exit 1; }
 
-sync_args=(--dir "$work/org" --date $today sync --calendar "$work/calendar" --contacts "$work/contacts")
+sync_args=(--dir "$work/org" --date "$today" sync --calendar "$work/calendar" --contacts "$work/contacts")
 "$tool" "${sync_args[@]}" >/dev/null
 
 # vdirsyncer's pairs: the organiser's vdirs as they are after the sync (a copy

@@ -56,7 +56,7 @@ for n in range(2000):
                 "NOTE:from the phone\r\nEND:VCARD\r\n")
 PY
 
-sync_args=(--dir "$work/org" --date $today sync --calendar "$work/calendar" --contacts "$work/contacts")
+sync_args=(--dir "$work/org" --date "$today" sync --calendar "$work/calendar" --contacts "$work/contacts")
 cat >"$work/vdirsyncer.conf" <<CONF
 [general]
 status_path = "$work/peer-status/"
