@@ -8,7 +8,7 @@ declare -A DAYVANE_PACKAGES=(
     [display]="xvfb xauth"
     [web]="emscripten node-acorn nodejs"
     [browser]="chromium"
-    [bench]="xvfb libx11-dev libxtst-dev libxdamage-dev bsdextrautils"
+    [bench]="xvfb libx11-dev libxtst-dev libxdamage-dev bsdextrautils calcurse abook vdirsyncer time"
     [habits]="clang-format clang-tidy python3"
     [fuzz]="clang libclang-rt-14-dev"
 )

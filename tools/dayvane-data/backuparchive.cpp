@@ -320,6 +320,9 @@ ReadResult readFile(const std::string& path, struct stat& st, const struct stat*
         total += n;
         hash.add(buffer, static_cast<size_t>(n));
         used = total <= st.st_size && use(buffer, static_cast<size_t>(n));
+        // A read that gives less than asked once the size is read has come to
+        // the file's end: no empty read needed to tell so.
+        if (static_cast<size_t>(n) < sizeof buffer && total >= st.st_size) break;
     }
     ::close(fd);
     if (readError != 0) {
