@@ -129,6 +129,19 @@ const Screen screens[] = {
      nothing,
      "b15 06 196001 01 1970{F2}{shot biorhythm-two-persons}{Esc}{Esc}",
      {1}},
+    // A chart after the last leap year of the first table (2008): the physical
+    // peak on the 12th, the emotional on the 6th.
+    {"biorhythm-january-2027",
+     nothing,
+     "b15 06 1960{Enter}{Del}{Del}{Del}{Del}{Del}{Del}{Del}01 2027{F2}"
+     "{shot biorhythm-january-2027}{Esc}{Esc}",
+     {1}},
+    // A leap February after 2008 has its 29 columns.
+    {"biorhythm-february-2028",
+     nothing,
+     "b29 02 199601 01 1970{Del}{Del}{Del}{Del}{Del}{Del}{Del}02 2028{F2}"
+     "{shot biorhythm-february-2028}{Esc}{Esc}",
+     {1}},
 };
 
 // A failing case is named by its screen.
