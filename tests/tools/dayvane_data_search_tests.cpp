@@ -104,7 +104,7 @@ TEST(DataJson, SearchAgendaAndImportGiveTheirDocumentedDocuments) {
     const ProcessRun again = run(dir, {"import", "csv", csv, "--json", "--dry-run"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out,
-              R"({"imported":0,"skipped":3,"reasons":{"already there":3},"cut_fields":0,)"
+              R"({"imported":0,"skipped":3,"reasons":{"already there":3},"cut_fields":0,"cut":[],)"
               R"("unmapped":0,"dry_run":true})"
               "\n");
 }

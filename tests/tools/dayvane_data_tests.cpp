@@ -315,13 +315,16 @@ TEST(DataImportVcf, CardsGoInKeyOrderCutToTheirFieldsAndShowOnThePile) {
     const ProcessRun run = runData(dir, {"import", "vcf", file});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, dry.out);
-    EXPECT_EQ(run.out, "imported 4, skipped 1: 1 already there; 1 field cut to its length\n");
+    EXPECT_EQ(run.out,
+              "cut: Monica Zetterlund phone\n"
+              "imported 4, skipped 1: 1 already there; 1 field cut to its length\n");
     std::vector<std::string> keys;
     for (const Card& c : cardsIn(dir)) keys.push_back(cardKey(c));
     // Byte order: capitals before small letters.
     EXPECT_EQ(keys,
               (std::vector<std::string>{"Ab Oy ", "Berg ", "Zetterlund ", "berg ", "nobody "}));
-    EXPECT_EQ(cardsIn(dir)[2].phone.str(), "+46 8 123 456 7");
+    // Too many digits even without the spaces: the digits are cut, not the spaces.
+    EXPECT_EQ(cardsIn(dir)[2].phone.str(), "+46812345678900");
     const std::map<std::string, std::string> before = folderBytes(dir);
     EXPECT_EQ(runData(dir, {"import", "vcf", file}).out,
               "imported 0, skipped 5: 5 already there\n");
@@ -354,7 +357,7 @@ TEST(DataImportVcf, StopsAt199CardsAsFileIsFull) {
     EXPECT_EQ(cardKey(cardsIn(dir)[0]), "Aalto ");
 }
 
-TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsCounted) {
+TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsNamed) {
     TempDir dir;
     const std::string file = writeInput(
         dir, "in.csv",
@@ -363,7 +366,11 @@ TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsCounted) {
         "person,Lindqvist-Andersson,Maria-Kristiina,,Pohjoisesplanadi 33 A 12 B,FI 00100 HKI,"
         "Helsinki-Vantaa airport,+358 9 1234 5678 9\r\n");
     EXPECT_EQ(runData(dir, {"import", "csv", file}).out,
-              "imported 2, skipped 0; 5 fields cut to their length\n");
+              "cut: Suomen Yhdistyneet Paperitehta company\n"
+              "cut: Maria-Kris Lindqvist-Andersson first\n"
+              "cut: Maria-Kris Lindqvist-Andersson st_zip\n"
+              "cut: Maria-Kris Lindqvist-Andersson city\n"
+              "imported 2, skipped 0; 4 fields cut to their length\n");
     const std::vector<Card> cards = cardsIn(dir);
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cardKey(cards[0]), "Lindqvist-Andersson ");
@@ -371,8 +378,47 @@ TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsCounted) {
     EXPECT_EQ(cards[0].street.str(), "Pohjoisesplanadi 33 A 12 B ");
     EXPECT_EQ(cards[0].stateZip.str(), "FI 00100 H");
     EXPECT_EQ(cards[0].city.str(), "Helsinki-Vantaa a");
-    EXPECT_EQ(cards[0].phone.str(), "+358 9 1234 567");
+    EXPECT_EQ(cards[0].phone.str(), "+3589123456789 ");  // its blanks gave way, no digit
     EXPECT_EQ(companyName(cards[1]).str(), "Suomen Yhdistyneet Paperitehta");
+}
+
+// The phone field holds 15 characters: spaces, dots, dashes and brackets give
+// way first, so no digit is cut while the digits fit; what is still cut is
+// named, on a line of its own and in the JSON report.
+TEST(DataImport, APhoneLosesItsBlanksBeforeAnyDigitAndWhatIsStillCutIsNamed) {
+    const struct {
+        const char* format;
+        const char* text;
+    } inputs[] = {
+        {"vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Virtanen;Aino;;;\r\nTEL:+358 50 987 6543\r\n"
+         "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nN:Zorn;Bo;;;\r\n"
+         "TEL;VALUE=uri:tel:+46-(0)8-123-456-789-000\r\nEND:VCARD\r\n"},
+        {"csv",
+         "kind,last,first,company,street,st_zip,city,phone\r\n"
+         "person,Virtanen,Aino,,,,,+358 50 987 6543\r\n"
+         "person,Zorn,Bo,,,,,+46 (0)8 123.456.789.000\r\n"},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.format);
+        TempDir dir;
+        const std::string file = writeInput(dir, std::string("in.") + input.format, input.text);
+        const ProcessRun dry = runData(dir, {"import", input.format, file, "--dry-run", "--json"});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_NE(dry.out.find(R"("cut_fields":1,"cut":[{"card":"Bo Zorn","field":"phone"}],)"),
+                  std::string::npos)
+            << dry.out;
+        const ProcessRun run = runData(dir, {"import", input.format, file});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out,
+                  "cut: Bo Zorn phone\nimported 2, skipped 0; 1 field cut to its length\n");
+        const std::vector<Card> cards = cardsIn(dir);
+        ASSERT_EQ(cards.size(), 2u);
+        EXPECT_EQ(cards[0].phone.str(), "+358509876543 ");
+        EXPECT_EQ(cards[1].phone.str(), "+46081234567890");
+        const std::string vcf = runData(dir, {"export", "vcf"}).out;
+        EXPECT_NE(vcf.find("TEL:+358509876543\r\n"), std::string::npos) << vcf;
+    }
 }
 
 TEST(DataRoundTrip, ExportThenImportIntoAnEmptyFolderGivesTheSameNotesAndCards) {

@@ -383,6 +383,7 @@ int runImport(const Options& options) {
         }
         addSkipped(report, skipped);
         if (json) return printJson(importReportJson(report, dryRun));
+        for (const std::string& line : report.cutLines()) std::printf("%s\n", line.c_str());
         std::printf("%s\n", report.line().c_str());
         return ExitDone;
     });

@@ -24,9 +24,16 @@ Json importReportJson(const ImportReport& report, bool dryRun) {
     Json reasons = Json::object();
     for (const auto& [reason, count] : report.skipped)
         if (count > 0) reasons[reason] = count;
-    return Json{{"imported", report.imported}, {"skipped", report.skippedCount()},
-                {"reasons", reasons},          {"cut_fields", report.cutFields},
-                {"unmapped", report.unmapped}, {"dry_run", dryRun}};
+    Json cuts = Json::array();
+    for (const CutField& cut : report.cuts)
+        cuts.push_back({{"card", cut.card}, {"field", cut.field}});
+    return Json{{"imported", report.imported},
+                {"skipped", report.skippedCount()},
+                {"reasons", reasons},
+                {"cut_fields", report.cuts.size()},
+                {"cut", cuts},
+                {"unmapped", report.unmapped},
+                {"dry_run", dryRun}};
 }
 
 namespace {

@@ -278,7 +278,9 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneImportCards(int csv, const char* text, i
     return inFolder([&] {
         ImportReport report = importContacts(read.contacts, dryRun != 0);
         for (const auto& [reason, count] : read.skipped) report.skipped[reason] += count;
-        return report.line();
+        std::string said = report.line();
+        for (const std::string& line : report.cutLines()) said += "; " + line;
+        return said;
     });
 }
 
