@@ -15,7 +15,7 @@ const SCRIPTS = [
     name: 'note',
     keys:
       'n{shot editing}Hello {#132}{#148}x{Left}{Bksp}{Enter}two{shot typed}' +
-      '{F2}{shot saved}{Left}s{shot missing}{Esc}',
+      '{F2}{shot saved}{Left}s{shot missing}',
   },
   {
     name: 'cards',
@@ -33,7 +33,6 @@ const SCRIPTS = [
       '{Down}{Right}{Right}{Right}n{shot in-use}xy{Esc}{shot after}s{shot no-note}',
   },
   {name: 'biorhythm', keys: 'b{shot dates}01 02 1980{shot typed}{F2}{shot chart}{Esc}{shot back}'},
-  {name: 'quit', keys: '{Esc}'},
 ];
 
 const shared = web.useBrowser();

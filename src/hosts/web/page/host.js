@@ -561,11 +561,23 @@ class PageHost {
     this.status.textContent = text;
   }
 
+  // Esc ended the program as it ends on the desktop: the banner has been shown
+  // and the folder, marks and all, is stored. A page has no desktop to go back
+  // to, so the organiser starts again on the same folder, as opening the page
+  // anew would.
+  startAgain() {
+    this.reloadNow();
+  }
+
   halted(status) {
     this.state.halted = status;
     this.state.idle = true;
     this.halts.splice(0).forEach((resolve) => resolve());
     if (this.finishing) return; // the page reloads next
+    if (status === 0 && !this.closing) {
+      this.startAgain();
+      return;
+    }
     this.enableButtons(false);
     const why = this.lastLine ? ' (' + this.lastLine + ')' : '';
     this.say(
