@@ -72,6 +72,11 @@ const CARDS = [
   'FN:Acme Oy',
   'ORG:Acme Oy',
   'END:VCARD',
+  'BEGIN:VCARD',
+  'VERSION:3.0',
+  'N:Zorn;Bo;;;',
+  'TEL:+46 (0)8 123 456 789 000',
+  'END:VCARD',
   '',
 ].join('\r\n');
 
@@ -161,7 +166,12 @@ test('the page imports events and cards as dayvane-data does', async () => {
 
   const page = await web.openPage(shared.browser, shared.server);
   assert.strictEqual(await importInPage(page, ics), 'events.ics: ' + icsReport);
-  assert.strictEqual(await importInPage(page, vcf), 'cards.vcf: ' + vcfReport);
+  // The page says in one line what dayvane-data says in several (the fields cut first).
+  assert.match(vcfReport, /^cut: Bo Zorn phone\n/);
+  assert.strictEqual(
+    await importInPage(page, vcf),
+    'cards.vcf: ' + vcfReport.split('\n').join('; '),
+  );
   await web.playScript(page, script, async (name) => {
     const differing = await web.canvasDiffersFrom(page, shots, name);
     if (differing !== 0) await web.saveCanvas(page, path.join(work, `${name}-canvas.png`));

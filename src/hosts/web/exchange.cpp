@@ -278,9 +278,10 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneImportCards(int csv, const char* text, i
     return inFolder([&] {
         ImportReport report = importContacts(read.contacts, dryRun != 0);
         for (const auto& [reason, count] : read.skipped) report.skipped[reason] += count;
-        std::string said = report.line();
-        for (const std::string& line : report.cutLines()) said += "; " + line;
-        return said;
+        // The lines dayvane-data prints, in one line for the page's bar.
+        std::string said;
+        for (const std::string& line : report.cutLines()) said += line + "; ";
+        return said + report.line();
     });
 }
 
