@@ -166,11 +166,13 @@ test('the page imports events and cards as dayvane-data does', async () => {
 
   const page = await web.openPage(shared.browser, shared.server);
   assert.strictEqual(await importInPage(page, ics), 'events.ics: ' + icsReport);
-  // The page says in one line what dayvane-data says in several (the fields cut first).
-  assert.match(vcfReport, /^cut: Bo Zorn phone\n/);
+  // The page says in one line what dayvane-data says in several: the report,
+  // then the fields cut.
+  const vcfLines = vcfReport.split('\n');
+  assert.deepStrictEqual(vcfLines.slice(0, -1), ['cut: Bo Zorn phone']);
   assert.strictEqual(
     await importInPage(page, vcf),
-    'cards.vcf: ' + vcfReport.split('\n').join('; '),
+    'cards.vcf: ' + [vcfLines.at(-1), ...vcfLines.slice(0, -1)].join('; '),
   );
   await web.playScript(page, script, async (name) => {
     const differing = await web.canvasDiffersFrom(page, shots, name);
