@@ -144,6 +144,7 @@ std::vector<CutField> cutFieldsOf(const Card& card, const std::vector<const char
     const std::string name =
         shown.company ? shown.companyName : joinNonEmpty(shown.first, shown.last);
     std::vector<CutField> named;
+    named.reserve(cut.size());
     for (const char* column : cut) named.push_back({name, column});
     return named;
 }
