@@ -341,6 +341,7 @@ private:
             next_.files[name] = next;
             return;
         }
+        cardForContact(file->view.contact, &cuts_[name]);  // said if its card comes in
         // New, or changed there after its card went (deleted by the user, or
         // with every card, which deletes nothing there).
         if (!wasShown || deletedHere || mine == now_.end()) {
@@ -356,6 +357,7 @@ private:
         if (!sameCard(merged, mine->second)) {
             replacements_[index_.at(name)] = merged;
             ++report_.toOrganiser.changed;
+            noteCuts(name);
         }
         next_.files[name] = next;
     }
@@ -418,6 +420,7 @@ private:
                 known.shown = true;
                 ++count;
                 ++report_.toOrganiser.added;
+                noteCuts(name);
                 insertions_.push_back(known.card);
             }
             next_.files[name] = known;
@@ -486,6 +489,10 @@ private:
     }
 
     void note(const std::string& line) { report_.notes.push_back("contacts: " + line); }
+    // The fields of a vCard taken in that its card could not hold whole.
+    void noteCuts(const std::string& name) {
+        for (const CutField& cut : cuts_[name]) note("cut: " + cut.card + " " + cut.field);
+    }
 
     const SyncPlaces& places_;
     SyncReport& report_;
@@ -499,6 +506,7 @@ private:
     std::map<std::string, Contact> now_;   // by vCard file: its card now
     std::map<std::string, size_t> index_;  // by vCard file: its card's index in cards_
     std::vector<std::pair<std::string, KnownCard>> added_;
+    std::map<std::string, std::vector<CutField>> cuts_;  // by vCard file: its fields cut
     std::vector<Contact> insertions_;
     std::vector<size_t> removals_;            // indices into cards_
     std::map<size_t, Contact> replacements_;  // by index into cards_

@@ -70,6 +70,20 @@ std::string cardsCsv(TempDir& dir) {
     return csv.string();
 }
 
+// One of a thing is "1 note", "1 card", not "1 notes".
+TEST(DataBackup, BackupsCountsTheNotesAndCardsInGoodEnglish) {
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 20}});
+    dir.put("20122026.dat", noteFile({"Sauna at six"}));
+    ASSERT_EQ(run(dir, {"import", "csv", cardsCsv(dir)}).status, 0);
+    const ProcessRun listed = run(dir, {"backups"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    // The backup the import made before it wrote: the note, no card yet.
+    EXPECT_NE(listed.out.find("  1 note  0 cards  "), std::string::npos) << listed.out;
+    ASSERT_EQ(run(dir, {"backup"}).status, 0);
+    EXPECT_NE(run(dir, {"backups"}).out.find("  1 note  1 card  "), std::string::npos);
+}
+
 TEST(DataBackup, WritesADatedArchiveThatBackupsListsAndKeepsTheLastN) {
     TempDir dir;
     putFolder(dir);
@@ -169,7 +183,7 @@ std::vector<std::pair<int, std::string>> listed(const TempDir& dir) {
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::pair<int, std::string>> out;
     std::istringstream in(r.out);
-    const std::regex line(R"(.*  \d+ notes  (\d+) cards  (.*)/([^/]*))");
+    const std::regex line(R"(.*  \d+ notes?  (\d+) cards?  (.*)/([^/]*))");
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
         EXPECT_TRUE(std::regex_match(text, m, line)) << text;

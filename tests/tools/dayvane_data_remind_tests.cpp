@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/buildpaths.h"
@@ -161,6 +163,45 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
         bus.run("\"$@\"", remind(dir, {"--time", "09:59"}), datatool::environment(dir));
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, "");
+}
+
+// A session whose notification service comes after the watch started (or
+// went away): one line says it is missing, the watch waits, one line says it
+// is there again, and what was due is sent then; no error said twice.
+TEST(DataRemind, WatchWaitsForANotificationServiceToAppear) {
+    if (const std::string missing = notifybus::missingParts(); !missing.empty())
+        GTEST_SKIP() << missing;
+    TempDir dir;
+    putDay(dir);
+    const notifybus::Bus bus(dir);
+    const std::string script =
+        "cd \"$0\"; \"$@\" >watch.out 2>watch.err & watcher=$!; "
+        "for i in $(seq 400); do grep -q 'waiting for one' watch.err && break; sleep 0.05; done; "
+        "grep -q 'waiting for one' watch.err || exit 10; "
+        "/usr/bin/dbus-monitor \"interface='org.freedesktop.Notifications',member='Notify'\" "
+        ">monitor.txt 2>&1 & monitor=$!; /usr/bin/python3 server.py body & service=$!; "
+        "for i in $(seq 600); do grep -q 'Dentist' watch.out && break; sleep 0.05; done; "
+        "kill $watcher $monitor $service; wait $watcher; grep -q 'Dentist' watch.out || exit 11";
+    std::vector<std::string> args = {"/usr/bin/dbus-run-session",
+                                     "--config-file=" + (bus.folder / "bus.conf").string(),
+                                     "--",
+                                     "/bin/sh",
+                                     "-c",
+                                     script,
+                                     bus.folder.string()};
+    for (const std::string& arg : remind(dir, {"--watch", "--time", "09:45"})) args.push_back(arg);
+    const ProcessRun r = runProcess(args, datatool::environment(dir));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ifstream err(bus.folder / "watch.err"), out(bus.folder / "watch.out");
+    const std::string said{std::istreambuf_iterator<char>(err), {}};
+    const std::string sent{std::istreambuf_iterator<char>(out), {}};
+    EXPECT_TRUE(said.starts_with("dayvane-data: no notification service (")) << said;
+    EXPECT_TRUE(
+        said.ends_with("): waiting for one to appear\n"
+                       "dayvane-data: a notification service is there again\n"))
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_EQ(sent, "2026-12-20 Aino Virtanen: 41st birthday\n2026-12-20 10:00 Dentist & <co>\n");
 }
 
 TEST(DataRemind, BadValuesAre64AMissingVdir66AndNoService69SendingNothing) {

@@ -72,6 +72,11 @@ const CARDS = [
   'FN:Acme Oy',
   'ORG:Acme Oy',
   'END:VCARD',
+  'BEGIN:VCARD',
+  'VERSION:3.0',
+  'N:Zorn;Bo;;;',
+  'TEL:+46 (0)8 123 456 789 000',
+  'END:VCARD',
   '',
 ].join('\r\n');
 
@@ -161,7 +166,14 @@ test('the page imports events and cards as dayvane-data does', async () => {
 
   const page = await web.openPage(shared.browser, shared.server);
   assert.strictEqual(await importInPage(page, ics), 'events.ics: ' + icsReport);
-  assert.strictEqual(await importInPage(page, vcf), 'cards.vcf: ' + vcfReport);
+  // The page says in one line what dayvane-data says in several: the report,
+  // then the fields cut.
+  const vcfLines = vcfReport.split('\n');
+  assert.deepStrictEqual(vcfLines.slice(0, -1), ['cut: Bo Zorn phone']);
+  assert.strictEqual(
+    await importInPage(page, vcf),
+    'cards.vcf: ' + [vcfLines.at(-1), ...vcfLines.slice(0, -1)].join('; '),
+  );
   await web.playScript(page, script, async (name) => {
     const differing = await web.canvasDiffersFrom(page, shots, name);
     if (differing !== 0) await web.saveCanvas(page, path.join(work, `${name}-canvas.png`));

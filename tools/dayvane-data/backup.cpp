@@ -30,6 +30,7 @@
 #include "data/folderlock.h"
 #include "exchange/folder.h"
 #include "exchange/notefiles.h"
+#include "exchange/text.h"
 #include "flags.h"
 #include "platform/atomicfile.h"
 #include "platform/fnv1a.h"
@@ -282,9 +283,11 @@ int runBackup(const Options& options) {
 int runBackups(const Options& options) {
     if (options.args.size() != 1) return usageError("backups: unexpected " + options.args[1]);
     for (const Backup& b : backupsOf(options.dir)) {
-        const std::string cards = b.manifest.cards < 0 ? "?" : std::to_string(b.manifest.cards);
-        std::printf("%s  %d notes  %s cards  %s\n", b.manifest.created.c_str(), b.manifest.notes,
-                    cards.c_str(), b.path.c_str());
+        const std::string notes = counted(b.manifest.notes, "note");
+        const std::string cards =
+            b.manifest.cards < 0 ? "? cards" : counted(b.manifest.cards, "card");
+        std::printf("%s  %s  %s  %s\n", b.manifest.created.c_str(), notes.c_str(), cards.c_str(),
+                    b.path.c_str());
     }
     return ExitDone;
 }

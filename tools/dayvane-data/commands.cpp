@@ -29,6 +29,7 @@
 
 const char* const UsageText =
     "usage: dayvane-data [--dir DIR] [--date YYYY-MM-DD] COMMAND [ARGS]\n"
+    "  (--dir and --date may also follow the command)\n"
     "  agenda [--days N] [--notify] [--on-this-day] [--contacts VDIR] [--json]\n"
     "  export ics|vcf|csv [--vcard 3.0|4.0] [-o FILE]\n"
     "  import ics|vcf|csv FILE|- [--dry-run] [--json]\n"
@@ -60,7 +61,8 @@ void complain(const std::string& message) {
 }  // namespace
 
 int usageError(const std::string& message) {
-    complain(message + "\n" + UsageText);
+    complain(message);
+    std::fputs("Try 'dayvane-data --help'.\n", stderr);
     return ExitUsage;
 }
 
@@ -105,11 +107,14 @@ bool isFolder(const std::string& path) {
 }  // namespace
 
 int inFolder(const Options& options, bool writing, const std::function<int()>& work) {
-    // The default folder is made for a command that writes there; one named
-    // with --dir must be there.
+    // A command that writes makes the folder when it is not there yet, the
+    // default one or the one --dir names, with the shipped picture as the
+    // organiser would put it there.
+    std::error_code error;
+    const bool made = writing && !std::filesystem::exists(options.dir, error);
     DataFolder folder;
-    switch (folder.open({options.dir, writing ? FolderUse::Write : FolderUse::Read,
-                         writing && !options.dirGiven, ""})) {
+    switch (folder.open({options.dir, writing ? FolderUse::Write : FolderUse::Read, writing,
+                         made ? shippedPictureOf(options.program, DAYVANE_BUILD_DIR) : ""})) {
         case FolderStatus::Open:
             break;
         case FolderStatus::Busy:
@@ -388,6 +393,7 @@ int runImport(const Options& options) {
         }
         addSkipped(report, skipped);
         if (json) return printJson(importReportJson(report, dryRun));
+        for (const std::string& line : report.cutLines()) std::printf("%s\n", line.c_str());
         std::printf("%s\n", report.line().c_str());
         return ExitDone;
     });

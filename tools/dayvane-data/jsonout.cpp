@@ -24,12 +24,19 @@ Json importReportJson(const ImportReport& report, bool dryRun) {
     Json reasons = Json::object();
     for (const auto& [reason, count] : report.skipped)
         if (count > 0) reasons[reason] = count;
+    Json cuts = Json::array();
+    for (const CutField& cut : report.cuts)
+        cuts.push_back({{"card", cut.card}, {"field", cut.field}});
     Json notValid = Json::array();
     for (const InvalidEvent& e : report.notValid)
         notValid.push_back({{"line", e.line}, {"fault_line", e.faultLine}, {"text", e.text}});
-    return Json{{"imported", report.imported}, {"skipped", report.skippedCount()},
-                {"reasons", reasons},          {"cut_fields", report.cutFields},
-                {"unmapped", report.unmapped}, {"dry_run", dryRun},
+    return Json{{"imported", report.imported},
+                {"skipped", report.skippedCount()},
+                {"reasons", reasons},
+                {"cut_fields", report.cuts.size()},
+                {"cut", cuts},
+                {"unmapped", report.unmapped},
+                {"dry_run", dryRun},
                 {"not_valid", notValid}};
 }
 

@@ -294,7 +294,11 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneImportCards(int csv, const char* text, i
     return inFolder([&] {
         ImportReport report = importContacts(read.contacts, dryRun != 0);
         for (const auto& [reason, count] : read.skipped) report.skipped[reason] += count;
-        return report.line();
+        // The lines dayvane-data prints, in one line for the page's bar: the
+        // report first (the page reads its count), then the fields cut.
+        std::string said = report.line();
+        for (const std::string& line : report.cutLines()) said += "; " + line;
+        return said;
     });
 }
 
