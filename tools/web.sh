@@ -52,18 +52,20 @@ DAYVANE_LIBICAL_DIGESTS="bc9bc505ac9dff93222db53fbcc8eba14f4b20e153488be2e349b97
 b44705dd71ca4538c86fb16248483ab4b48978524fb1da5097bd76aa2e0f0c33  libical3_3.0.16.orig.tar.gz
 77bb1c778db134a78b7dc57d3893c0830504aa7900ec92621bd3e9a7220882c2  libical3_3.0.16-1.debian.tar.xz"
 
-# The source lists (deb-src) beside the binary ones: as root they are added
-# (the same archives as Debian's own lists), otherwise the lines are printed.
+# The source lists (deb-src) beside the binary ones, for the same archives:
+# as root they are added, otherwise the lines to add are printed.
 web_source_lists() {
-    local list=/etc/apt/sources.list.d/dayvane-deb-src.sources
+    local lines list
     if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
         return 0
     fi
-    local lines="Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $(. /etc/os-release && echo "$VERSION_CODENAME") $(. /etc/os-release && echo "$VERSION_CODENAME")-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        list=/etc/apt/sources.list.d/dayvane-deb-src.sources
+        lines=$(sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources)
+    else
+        list=/etc/apt/sources.list.d/dayvane-deb-src.list
+        lines=$(sed -n 's/^deb /deb-src /p' /etc/apt/sources.list 2>/dev/null)
+    fi
     if [ "$(id -u)" -ne 0 ]; then
         echo "The page's libical is built from Debian's source package: as root, put these lines" >&2
         echo "into $list and run apt-get update:" >&2
@@ -77,6 +79,13 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
 web_libical() {
     local dir=build-web/libical version=$DAYVANE_LIBICAL_VERSION
     local prefix=$dir/install
+    local linked
+    linked=$(dpkg-query -W -f='${source:Version}' libical-dev 2>/dev/null)
+    if [ "$linked" != "$version" ]; then
+        echo "The programs link libical $linked, the page's is pinned to $version:" \
+            "pin tools/web.sh to the same version (and its digests)" >&2
+        return 1
+    fi
     [ -f "$prefix/.built-$version" ] && return 0
     rm -rf "$dir" && mkdir -p "$dir/package"
     if ! (cd "$dir/package" && apt-get source -qq --download-only \
