@@ -22,8 +22,10 @@ cd "$(dirname "$0")/.."
 source tools/web.sh
 web_environment
 web_npm_install
+web_libical
 if ! log=$(emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-        -DDAYVANE_PICTURE="$build/KUVA.frc" 2>&1); then
+        -DDAYVANE_PICTURE="$build/KUVA.frc" -DDAYVANE_WEB_LIBICAL="$PWD/build-web/libical/install" \
+        -DDAYVANE_ZONEINFO=/usr/share/zoneinfo 2>&1); then
     echo "$log" >&2
     exit 1
 fi
