@@ -24,6 +24,8 @@ const PAGE_NAMES = {
   exportNotes: 'readonly',
   exportCards: 'readonly',
   importFile: 'readonly',
+  readCalendar: 'readonly',
+  importNotes: 'readonly',
   ZIP_LIMITS: 'readonly',
   ScreenView: 'readonly',
   TouchKeys: 'readonly',

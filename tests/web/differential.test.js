@@ -220,7 +220,7 @@ function importedByDataTool(work, text, n) {
 function importedByPage(page, text, n) {
   return page.evaluate(
     async (text, n) => {
-      let read = null;
+      let read;
       try {
         read = await readCalendar(new TextEncoder().encode(text));
       } catch {
