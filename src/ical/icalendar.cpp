@@ -326,6 +326,31 @@ std::optional<int64_t> untilInstant(icaltimetype until, const icaltimezone* zone
     return instantInZone(until, zone);
 }
 
+template <size_t N>
+bool listed(const short (&list)[N], int value) {
+    for (size_t i = 0; i < N && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (list[i] == value) return true;
+    return false;
+}
+
+// Whether a start the iterator gave has the month, day of the month and day
+// of the week that the rule's BYMONTH, BYMONTHDAY and BYDAY parts ask of every
+// occurrence. libical now and then gives one that has not: a Tuesday, 31
+// December 2019, from a yearly rule of the Mondays of week 1.
+bool meetsRule(const icalrecurrencetype& r, icaltimetype t) {
+    if (r.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX && !listed(r.by_month, t.month)) return false;
+    if (r.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX && !listed(r.by_month_day, t.day) &&
+        !listed(r.by_month_day, t.day - daysInMonth(t.year, t.month) - 1))
+        return false;
+    if (r.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return true;
+    const int weekday = icaltime_day_of_week(t);
+    for (const short day : r.by_day) {
+        if (day == ICAL_RECURRENCE_ARRAY_MAX) break;
+        if (static_cast<int>(icalrecurrencetype_day_day_of_week(day)) == weekday) return true;
+    }
+    return false;
+}
+
 // The rule's starts from expansionStart to the window's last day (a day more:
 // the local clock may be a day ahead of the item's), at most MaxExpansionSteps.
 // libical follows the rule on the start's wall clock, as RFC 5545 (3.3.10)
@@ -375,6 +400,7 @@ void expandRule(icalproperty* rule, icaltimetype dtstart, CalendarItem& item, Ci
         icaltimetype t = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(t)) break;
         t.is_date = anchor.is_date;
+        if (!meetsRule(r, t)) continue;
         EventTime start = eventTimeOf(t, nullptr, zone);
         if (start.day > end || (untilAt && start.instant && *start.instant > *untilAt)) break;
         if (start.day > first && start.day < last) ++surelyIn;

@@ -11,6 +11,7 @@
 #include "exchange/folder.h"
 #include "exchange/icsoutline.h"
 #include "exchange/noteexchange.h"
+#include "hosts/web/eventblock.h"
 
 namespace {
 
@@ -136,19 +137,8 @@ EMSCRIPTEN_KEEPALIVE void dayvaneIcsClear() {
     icsSkipped.clear();
 }
 
-EMSCRIPTEN_KEEPALIVE void dayvaneIcsEvent(int year, int month, int day, int startMinute,
-                                          const char* uid, const char* summary,
-                                          const char* location, const char* description,
-                                          double stamp) {
-    CalendarEvent e;
-    e.day = {year, month, day};
-    if (startMinute >= 0) e.startMinute = startMinute;
-    e.uid = uid;
-    e.summary = summary;
-    e.location = location;
-    e.description = description;
-    e.stamp = static_cast<int64_t>(stamp);
-    icsEvents.push_back(std::move(e));
+EMSCRIPTEN_KEEPALIVE int dayvaneIcsEvents(const char* block, int size) {
+    return eventblock::read(std::string_view(block, static_cast<size_t>(size)), icsEvents) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void dayvaneIcsSkipped(const char* reason, int count) {

@@ -26,12 +26,11 @@ double dayvaneIcsMaxBytes();
 // The window of days an import fills, as JSON {first, last} (yyyymmdd).
 const char* dayvaneIcsWindow();
 // An import of a calendar's day entries, as the calendar module read them:
-// cleared, each entry (startMinute -1: all day) and each skip reason given,
-// then imported (or only counted, dryRun); the report line.
+// cleared, the entries given as its block (eventblock.h; 0 when the block is
+// cut short) and each skip reason, then imported (or only counted, dryRun) as
+// often as asked; the report line.
 void dayvaneIcsClear();
-void dayvaneIcsEvent(int year, int month, int day, int startMinute, const char* uid,
-                     const char* summary, const char* location, const char* description,
-                     double stamp);
+int dayvaneIcsEvents(const char* block, int size);
 void dayvaneIcsSkipped(const char* reason, int count);
 const char* dayvaneIcsImport(int dryRun);
 

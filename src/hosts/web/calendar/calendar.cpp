@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "exchange/calendarevent.h"
+#include "hosts/web/eventblock.h"
 #include "ical/icalendar.h"
 
 namespace {
 
 std::string answer;
+std::string block;  // the last reading's entries (eventblock)
 std::vector<CalendarEvent> toWrite;
 
 void appendJsonString(std::string& json, std::string_view text) {
@@ -44,28 +46,20 @@ CivilDay dayOf(int yyyymmdd) { return {yyyymmdd / 10000, yyyymmdd / 100 % 100, y
 
 extern "C" {
 
-// The calendar's events over the window (first and last as yyyymmdd), as
-// JSON: {errorLine, error, events: [[year, month, day, startMinute (-1: all
-// day), uid, summary, location, description, stamp], …], skipped: {reason:
-// count}, notices: ["line N: …", …]}; errorLine 0 when the text is valid.
+// The calendar's events over the window (first and last as yyyymmdd): their
+// number, with what the reading told, as JSON {errorLine, error, events,
+// skipped: {reason: count}, notices: ["line N: …", …]} (errorLine 0 when the
+// text is valid); the entries themselves in the block (dayvaneCalendarBlock).
 EMSCRIPTEN_KEEPALIVE const char* dayvaneCalendarRead(const char* bytes, int size, int first,
                                                      int last) {
     const ical::ReadResult read =
         ical::read(std::string_view(bytes, static_cast<size_t>(size)), dayOf(first), dayOf(last));
     answer = "{\"errorLine\":" + std::to_string(read.errorLine) + ",\"error\":";
     appendJsonString(answer, read.error);
-    answer += ",\"events\":[";
-    for (const CalendarEvent& e : read.events) {
-        if (&e != &read.events.front()) answer += ',';
-        answer += '[' + std::to_string(e.day.year) + ',' + std::to_string(e.day.month) + ',' +
-                  std::to_string(e.day.day) + ',' + std::to_string(e.startMinute.value_or(-1));
-        for (const std::string* text : {&e.uid, &e.summary, &e.location, &e.description}) {
-            answer += ',';
-            appendJsonString(answer, *text);
-        }
-        answer += ',' + std::to_string(e.stamp) + ']';
-    }
-    answer += "],\"skipped\":{";
+    block.clear();
+    for (const CalendarEvent& e : read.events) eventblock::append(block, e);
+    answer += ",\"events\":" + std::to_string(read.events.size());
+    answer += ",\"skipped\":{";
     bool firstReason = true;
     for (const auto& [reason, count] : read.skipped) {
         if (!firstReason) answer += ',';
@@ -81,6 +75,10 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneCalendarRead(const char* bytes, int size
     }
     return (answer += "]}").c_str();
 }
+
+// The last reading's entries as a block of bytes (hosts/web/eventblock.h).
+EMSCRIPTEN_KEEPALIVE const char* dayvaneCalendarBlock() { return block.data(); }
+EMSCRIPTEN_KEEPALIVE int dayvaneCalendarBlockSize() { return static_cast<int>(block.size()); }
 
 // The events to write, one a call, then the calendar dayvane-data's export
 // writes of them.

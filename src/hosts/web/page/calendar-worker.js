@@ -33,13 +33,17 @@ function call(module, name, ...args) {
   }
 }
 
-// The file's events over the window, as the module's JSON says them.
+// The file's events over the window: what the module's JSON says, and its
+// block of entries (handed to the page whole, not copied).
 function read(module, {bytes, first, last}) {
   const pointer = module._malloc(Math.max(bytes.length, 1));
   try {
     module.HEAPU8.set(bytes, pointer);
     const answer = module._dayvaneCalendarRead(pointer, bytes.length, first, last);
-    return JSON.parse(module.UTF8ToString(answer));
+    const read = JSON.parse(module.UTF8ToString(answer));
+    const block = module._dayvaneCalendarBlock();
+    read.block = module.HEAPU8.slice(block, block + module._dayvaneCalendarBlockSize());
+    return read;
   } finally {
     module._free(pointer);
   }
@@ -69,7 +73,8 @@ self.onmessage = async ({data}) => {
   try {
     const module = await calendar();
     const work = {load: () => true, read, write}[data.kind];
-    self.postMessage({id: data.id, result: work(module, data)});
+    const result = work(module, data);
+    self.postMessage({id: data.id, result}, result.block ? [result.block.buffer] : []);
   } catch (error) {
     self.postMessage({id: data.id, error: String((error && error.message) || error)});
   }

@@ -101,15 +101,40 @@ async function readCalendar(bytes) {
   return read;
 }
 
-// The entries handed to the program, which imports them by its rules (or
-// only counts them, dryRun); the report line.
-function importNotes(read, dryRun) {
+// Copies bytes to the program's heap for the length of a call.
+function withBytes(bytes, work) {
+  const pointer = Module._malloc(Math.max(bytes.length, 1));
+  try {
+    Module.HEAPU8.set(bytes, pointer);
+    return work(pointer);
+  } finally {
+    Module._free(pointer);
+  }
+}
+
+// The entries handed to the program in one block, with the reasons of what
+// the reading left out.
+function giveCalendar(read) {
   callProgram('dayvaneIcsClear');
-  for (const e of read.events) callProgram('dayvaneIcsEvent', ...e);
+  withBytes(read.block, (pointer) => {
+    if (!Module._dayvaneIcsEvents(pointer, read.block.length)) {
+      throw new Error("the calendar module's entries are cut short");
+    }
+  });
   for (const [reason, count] of Object.entries(read.skipped)) {
     callProgram('dayvaneIcsSkipped', reason, count);
   }
+}
+
+// The program imports the entries given by its rules (or only counts them,
+// dryRun); the report line.
+function importGiven(dryRun) {
   return exchangeCall('dayvaneIcsImport', dryRun ? 1 : 0);
+}
+
+function importNotes(read, dryRun) {
+  giveCalendar(read);
+  return importGiven(dryRun);
 }
 
 // What the last import's reading told, one line each.
@@ -152,10 +177,10 @@ async function importFile(page, file) {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const read = format === 'ics' ? await withProgress(page, file.name, readCalendar(bytes)) : null;
+  if (format === 'ics') giveCalendar(await withProgress(page, file.name, readCalendar(bytes)));
   const run = (dryRun) =>
     format === 'ics'
-      ? importNotes(read, dryRun)
+      ? importGiven(dryRun)
       : importCards(format, new TextDecoder().decode(bytes), dryRun);
   const preview = run(true);
   const told = format === 'ics' ? importNotices() : '';
