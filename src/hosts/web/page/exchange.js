@@ -93,7 +93,8 @@ let lastNotices = '';
 
 async function readCalendar(bytes) {
   const {first, last} = JSON.parse(exchangeCall('dayvaneIcsWindow'));
-  const read = await calendarCall({kind: 'read', bytes, first, last});
+  // The bytes go to the worker (not copied), which is why they are not used after.
+  const read = await calendarCall({kind: 'read', bytes, first, last}, [bytes.buffer]);
   if (read.errorLine !== 0) {
     throw new Error('line ' + read.errorLine + ': not valid iCalendar: ' + read.error);
   }
