@@ -195,10 +195,21 @@ int64_t wallSecondsOf(icaltimetype t) {
 }
 
 // The zone's offset from UTC at an instant: libical's table of the zone's
-// changes read from the UTC side, where every instant has one answer.
+// changes read from the UTC side, where every instant has one answer. The
+// time is made here, not from a time_t, which is 32 bits in the web page.
 int offsetAt(const icaltimezone* zone, int64_t instant) {
-    icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(instant), 0,
-                                                     icaltimezone_get_utc_timezone());
+    using namespace std::chrono;
+    const int64_t days = instant >= 0 ? instant / 86400 : -((-instant + 86399) / 86400);
+    const year_month_day ymd{sys_days{std::chrono::days{days}}};
+    const int64_t seconds = instant - days * 86400;
+    icaltimetype utc = icaltime_null_time();
+    utc.year = static_cast<int>(ymd.year());
+    utc.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    utc.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    utc.hour = static_cast<int>(seconds / 3600);
+    utc.minute = static_cast<int>(seconds / 60 % 60);
+    utc.second = static_cast<int>(seconds % 60);
+    utc.zone = icaltimezone_get_utc_timezone();
     return icaltimezone_get_utc_offset_of_utc_time(const_cast<icaltimezone*>(zone), &utc, nullptr);
 }
 
