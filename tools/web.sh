@@ -56,6 +56,9 @@ DAYVANE_LIBICAL_DIGESTS="bc9bc505ac9dff93222db53fbcc8eba14f4b20e153488be2e349b97
 b44705dd71ca4538c86fb16248483ab4b48978524fb1da5097bd76aa2e0f0c33  libical3_3.0.16.orig.tar.gz
 77bb1c778db134a78b7dc57d3893c0830504aa7900ec92621bd3e9a7220882c2  libical3_3.0.16-1.debian.tar.xz"
 DAYVANE_ICU_SOURCE=icu
+DAYVANE_ICU_SWITCHES="-DUCONFIG_NO_SERVICE=1 -DUCONFIG_NO_COLLATION=1 -DUCONFIG_NO_BREAK_ITERATION=1 \
+-DUCONFIG_NO_TRANSLITERATION=1 -DUCONFIG_NO_REGULAR_EXPRESSIONS=1 -DUCONFIG_NO_IDNA=1 \
+-DUCONFIG_NO_LEGACY_CONVERSION=1"
 DAYVANE_ICU_VERSION=72.1-3+deb12u1
 DAYVANE_ICU_DIGESTS="8fd50a21664422b2dd5df4e20175dce3396c89a3a85363db26dd4529bba62a92  icu_72.1-3+deb12u1.dsc
 a2d2d38217092a7ed56635e34467f92f976b370e20182ad325edea6681a71d68  icu_72.1.orig.tar.gz
@@ -114,18 +117,27 @@ web_same_version() {
     fi
 }
 
+# What the ICU build is made of: its version, switches and build file.
+web_icu_stamp() {
+    echo ".built-$DAYVANE_ICU_VERSION-$({ echo "$DAYVANE_ICU_SWITCHES"; cat tools/icu-wasm/CMakeLists.txt; } |
+        sha256sum | cut -c1-12)"
+}
+
 web_icu() {
     local dir=build-web/icu version=$DAYVANE_ICU_VERSION
     web_same_version libicu-dev "$version" || return 1
-    [ -f "$dir/install/.built-$version" ] && return 0
+    local stamp
+    stamp=$(web_icu_stamp)
+    [ -f "$dir/install/$stamp" ] && return 0
     web_source_package "$dir" "$DAYVANE_ICU_SOURCE" "$version" "$DAYVANE_ICU_DIGESTS" || return 1
     # shellcheck disable=SC2086
-    emcmake cmake -S tools/icu-wasm -B "$dir/build" -DCMAKE_BUILD_TYPE=Release \
+    emcmake cmake -S tools/icu-wasm -B "$dir/build" -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DICU_SOURCE="$PWD/$dir/source/source" -DCMAKE_INSTALL_PREFIX="$PWD/$dir/install" \
+        -DICU_SWITCHES="$DAYVANE_ICU_SWITCHES" \
         ${DAYVANE_LAUNCHER:-} >"$dir/configure.log" || return 1
     cmake --build "$dir/build" ${1:+-j "$1"} >"$dir/build.log" || return 1
     cmake --install "$dir/build" >/dev/null || return 1
-    touch "$dir/install/.built-$version"
+    touch "$dir/install/$stamp"
 }
 
 web_libical() {
@@ -133,7 +145,9 @@ web_libical() {
     local prefix=$dir/install icu=$PWD/build-web/icu/install
     web_same_version libical-dev "$version" || return 1
     web_icu "$@" || return 1
-    [ -f "$prefix/.built-$version-icu-$DAYVANE_ICU_VERSION" ] && return 0
+    local stamp
+    stamp=.built-$version-icu$(web_icu_stamp)
+    [ -f "$prefix/$stamp" ] && return 0
     web_source_package "$dir" "$DAYVANE_LIBICAL_SOURCE" "$version" "$DAYVANE_LIBICAL_DIGESTS" ||
         return 1
     # shellcheck disable=SC2086
@@ -141,7 +155,7 @@ web_libical() {
         -DSTATIC_ONLY=ON -DICAL_GLIB=OFF -DICAL_BUILD_DOCS=OFF -DLIBICAL_BUILD_TESTING=OFF \
         -DGOBJECT_INTROSPECTION=OFF -DICAL_GLIB_VAPI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_BDB=ON \
         -DICU_INCLUDE_DIR="$icu/include" -DICU_UC_LIBRARY_RELEASE="$icu/lib/libicuuc.a" \
-        -DICU_I18N_LIBRARY_RELEASE="$icu/lib/libicui18n.a" \
+        -DICU_I18N_LIBRARY_RELEASE="$icu/lib/libicui18n.a" -DCMAKE_C_FLAGS="$DAYVANE_ICU_SWITCHES" \
         ${DAYVANE_LAUNCHER:-} >"$dir/configure.log" || return 1
     if ! grep -q '^#define HAVE_LIBICU 1' "$dir/build/config.h"; then
         echo "libical for the page was configured without ICU (see $dir/configure.log)" >&2
@@ -152,7 +166,7 @@ web_libical() {
     cp "$dir/build/lib/libical.a" "$icu/lib/libicui18n.a" "$icu/lib/libicuuc.a" "$prefix/lib/"
     cp "$dir/build/src/libical/ical.h" "$dir/source/src/libical/libical_ical_export.h" \
         "$prefix/include/libical/"
-    touch "$prefix/.built-$version-icu-$DAYVANE_ICU_VERSION"
+    touch "$prefix/$stamp"
 }
 
 # build_web [JOBS]: without JOBS the build takes its jobs from the make that
