@@ -80,11 +80,12 @@ function yearOfEvents() {
   return lines.join('\r\n');
 }
 
-function dataToolImport(work, file, n) {
+function dataToolImport(work, file, n, dryRun = false) {
   const dir = path.join(work, `data-${n}`);
   fs.mkdirSync(dir);
   const started = process.hrtime.bigint();
-  const run = spawnSync(dataTool, ['--dir', dir, '--date', web.TEST_DATE, 'import', 'ics', file], {
+  const args = ['--dir', dir, '--date', web.TEST_DATE, 'import', 'ics', file];
+  const run = spawnSync(dataTool, dryRun ? [...args, '--dry-run'] : args, {
     encoding: 'utf8',
     env: {...process.env, TZ: LOCAL_ZONE, XDG_DATA_HOME: path.join(work, 'xdg')},
   });
@@ -94,10 +95,11 @@ function dataToolImport(work, file, n) {
   return {ms, report: run.stdout.trim()};
 }
 
-// One import in the page, into a folder of its own beside the program's.
-function pageImport(page, text, n) {
+// One import in the page, into a folder of its own beside the program's (or
+// only counted, dryRun).
+function pageImport(page, text, n, dryRun = false) {
   return page.evaluate(
-    async (text, n) => {
+    async (text, n, dryRun) => {
       const started = performance.now();
       const read = await readCalendar(new TextEncoder().encode(text));
       const FS = Module.FS;
@@ -106,7 +108,7 @@ function pageImport(page, text, n) {
       FS.chdir(`/bench-${n}`);
       let report;
       try {
-        report = importNotes(read, false);
+        report = importNotes(read, dryRun);
       } finally {
         FS.chdir(home);
       }
@@ -114,6 +116,7 @@ function pageImport(page, text, n) {
     },
     text,
     n,
+    dryRun,
   );
 }
 
@@ -128,26 +131,28 @@ function pageImport(page, text, n) {
     const page = await web.openPage(browser, server);
     await page.emulateTimezone(LOCAL_ZONE);
     const first = await pageImport(page, text, 0);
-    const data = [];
-    const inPage = [];
-    let reports = new Set([first.report]);
-    for (let n = 1; n <= RUNS; ++n) {
-      const byTool = dataToolImport(work, file, n);
-      const byPage = await pageImport(page, text, n);
-      data.push(byTool.ms);
-      inPage.push(byPage.ms);
-      reports.add(byTool.report).add(byPage.report);
+    for (const dryRun of [false, true]) {
+      const data = [];
+      const inPage = [];
+      const reports = new Set([first.report]);
+      for (let n = 1; n <= RUNS; ++n) {
+        const byTool = dataToolImport(work, file, n, dryRun);
+        const byPage = await pageImport(page, text, n + (dryRun ? RUNS : 0), dryRun);
+        data.push(byTool.ms);
+        inPage.push(byPage.ms);
+        reports.add(byTool.report).add(byPage.report);
+      }
+      if (reports.size !== 1) throw new Error('the reports differ: ' + [...reports].join(' / '));
+      const ratio = median(inPage) / median(data);
+      line(
+        `web import${dryRun ? ' (a dry run: counted, nothing written)' : ''} of a year of 365 ` +
+          `events against dayvane-data's of the same file (median of ${RUNS}: ` +
+          `${median(inPage).toFixed(0)} ms and ${median(data).toFixed(0)} ms; ${[...reports][0]})`,
+        `${ratio.toFixed(2)} x`,
+        `<= ${MAX_RATIO} x`,
+        ratio <= MAX_RATIO,
+      );
     }
-    if (reports.size !== 1) throw new Error('the reports differ: ' + [...reports].join(' / '));
-    const ratio = median(inPage) / median(data);
-    line(
-      `web import of a year of 365 events against dayvane-data's of the same file ` +
-        `(median of ${RUNS}: ${median(inPage).toFixed(0)} ms and ${median(data).toFixed(0)} ms; ` +
-        `${[...reports][0]})`,
-      `${ratio.toFixed(2)} x`,
-      `<= ${MAX_RATIO} x`,
-      ratio <= MAX_RATIO,
-    );
     line(
       "web first import of the page, its calendar module started (the worker, libical's wasm " +
         'and the time zones loaded)',
