@@ -117,10 +117,14 @@ web_same_version() {
     fi
 }
 
-# What the ICU build is made of: its version, switches and build file.
+# What the builds of ICU and libical are made of: ICU's version and switches,
+# its build file and the steps below.
 web_icu_stamp() {
-    echo ".built-$DAYVANE_ICU_VERSION-$({ echo "$DAYVANE_ICU_SWITCHES"; cat tools/icu-wasm/CMakeLists.txt; } |
-        sha256sum | cut -c1-12)"
+    echo ".built-$DAYVANE_ICU_VERSION-$({
+        echo "$DAYVANE_ICU_SWITCHES"
+        cat tools/icu-wasm/CMakeLists.txt
+        declare -f web_icu web_libical
+    } | sha256sum | cut -c1-12)"
 }
 
 web_icu() {
@@ -144,10 +148,19 @@ web_libical() {
     local dir=build-web/libical version=$DAYVANE_LIBICAL_VERSION
     local prefix=$dir/install icu=$PWD/build-web/icu/install
     web_same_version libical-dev "$version" || return 1
-    web_icu "$@" || return 1
-    local stamp
+    web_same_version libicu-dev "$DAYVANE_ICU_VERSION" || return 1
+    local stamp cache kept temp
     stamp=.built-$version-icu$(web_icu_stamp)
     [ -f "$prefix/$stamp" ] && return 0
+    # What a build made is kept in $DAYVANE_WASM_CACHE (by default
+    # ~/.cache/dayvane/wasm; set it empty for none), as the npm packages are:
+    # another clone of the tree copies it instead of building ICU and libical.
+    cache=${DAYVANE_WASM_CACHE-${HOME:+${XDG_CACHE_HOME:-$HOME/.cache}/dayvane/wasm}}
+    kept=${cache:+$cache/libical$stamp}
+    if [ -n "$kept" ] && [ -f "$kept/$stamp" ]; then
+        rm -rf "$prefix" && mkdir -p "$dir" && cp -a "$kept" "$prefix" && return 0
+    fi
+    web_icu "$@" || return 1
     web_source_package "$dir" "$DAYVANE_LIBICAL_SOURCE" "$version" "$DAYVANE_LIBICAL_DIGESTS" ||
         return 1
     # shellcheck disable=SC2086
@@ -167,6 +180,11 @@ web_libical() {
     cp "$dir/build/src/libical/ical.h" "$dir/source/src/libical/libical_ical_export.h" \
         "$prefix/include/libical/"
     touch "$prefix/$stamp"
+    # Kept whole or not at all (as web_npm_install keeps its packages).
+    if [ -n "$kept" ] && mkdir -p "$cache" && temp=$(mktemp -d "$cache/.new.XXXXXX"); then
+        { cp -a "$prefix/." "$temp/" && mv -T "$temp" "$kept" 2>/dev/null; } || rm -rf "$temp"
+    fi
+    return 0
 }
 
 # build_web [JOBS]: without JOBS the build takes its jobs from the make that
