@@ -65,10 +65,11 @@ a2d2d38217092a7ed56635e34467f92f976b370e20182ad325edea6681a71d68  icu_72.1.orig.
 bd6b27fc0a18f6044a47cd96c7d687720b95e4f592718bf8e34c6391b7753a1d  icu_72.1-3+deb12u1.debian.tar.xz"
 
 # The source lists (deb-src) beside the binary ones, for the same archives:
-# as root they are added, otherwise the lines to add are printed.
+# as root they are added (and read), otherwise the lines to add are printed.
 web_source_lists() {
     local lines list
     if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        [ "$(id -u)" -ne 0 ] || apt-get update -q >/dev/null
         return 0
     fi
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
