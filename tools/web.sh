@@ -104,7 +104,13 @@ web_source_package() {
         echo "The source package $name $version does not have the digests it was pinned to" >&2
         return 1
     fi
-    dpkg-source -q -x "$dir/package/${name}_${version#*:}.dsc" "$dir/source" >/dev/null
+    # Its signature cannot be checked without the maintainers' keys (gpgv says
+    # so): the digests above are the check.
+    if ! dpkg-source -q -x "$dir/package/${name}_${version#*:}.dsc" "$dir/source" \
+        >"$dir/unpack.log" 2>&1; then
+        cat "$dir/unpack.log" >&2
+        return 1
+    fi
 }
 
 # The installed development package PACKAGE is of the source VERSION.
@@ -139,8 +145,8 @@ web_icu() {
     emcmake cmake -S tools/icu-wasm -B "$dir/build" -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DICU_SOURCE="$PWD/$dir/source/source" -DCMAKE_INSTALL_PREFIX="$PWD/$dir/install" \
         -DICU_SWITCHES="$DAYVANE_ICU_SWITCHES" \
-        ${DAYVANE_LAUNCHER:-} >"$dir/configure.log" || return 1
-    cmake --build "$dir/build" ${1:+-j "$1"} >"$dir/build.log" || return 1
+        ${DAYVANE_LAUNCHER:-} >"$dir/configure.log" 2>&1 || { tail -20 "$dir/configure.log" >&2; return 1; }
+    cmake --build "$dir/build" ${1:+-j "$1"} >"$dir/build.log" 2>&1 || { tail -20 "$dir/build.log" >&2; return 1; }
     cmake --install "$dir/build" >/dev/null || return 1
     touch "$dir/install/$stamp"
 }
@@ -170,12 +176,12 @@ web_libical() {
         -DGOBJECT_INTROSPECTION=OFF -DICAL_GLIB_VAPI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_BDB=ON \
         -DICU_INCLUDE_DIR="$icu/include" -DICU_UC_LIBRARY_RELEASE="$icu/lib/libicuuc.a" \
         -DICU_I18N_LIBRARY_RELEASE="$icu/lib/libicui18n.a" -DCMAKE_C_FLAGS="$DAYVANE_ICU_SWITCHES" \
-        ${DAYVANE_LAUNCHER:-} >"$dir/configure.log" || return 1
+        ${DAYVANE_LAUNCHER:-} >"$dir/configure.log" 2>&1 || { tail -20 "$dir/configure.log" >&2; return 1; }
     if ! grep -q '^#define HAVE_LIBICU 1' "$dir/build/config.h"; then
         echo "libical for the page was configured without ICU (see $dir/configure.log)" >&2
         return 1
     fi
-    cmake --build "$dir/build" --target ical ${1:+-j "$1"} >"$dir/build.log" || return 1
+    cmake --build "$dir/build" --target ical ${1:+-j "$1"} >"$dir/build.log" 2>&1 || { tail -20 "$dir/build.log" >&2; return 1; }
     mkdir -p "$prefix/lib" "$prefix/include/libical"
     cp "$dir/build/lib/libical.a" "$icu/lib/libicui18n.a" "$icu/lib/libicuuc.a" "$prefix/lib/"
     cp "$dir/build/src/libical/ical.h" "$dir/source/src/libical/libical_ical_export.h" \
