@@ -1,9 +1,9 @@
 #pragma once
-// Events of a calendar as the exchange rules see them, whichever library reads
-// the iCalendar text: the items a codec parses a file into (libical on the
-// desktop, ical.js in the web page), the one rule that selects what of them
-// lands in the window, and the day entries that become note lines. Plain data,
-// no library types.
+// Events of a calendar as the exchange rules see them: the items the iCalendar
+// codec (libical, in dayvane-data and in the web page's calendar module alike)
+// parses a file into, the one rule that selects what of them lands in the
+// window, and the day entries that become note lines. Plain data, no library
+// types.
 
 #include <cstdint>
 #include <map>

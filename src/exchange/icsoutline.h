@@ -1,9 +1,9 @@
 #pragma once
 // The first pass over an iCalendar file, before any library parses it: the
 // nesting of its components checked (a fault with its line), and the limits
-// that keep a hostile file from taking unbounded time or memory. Both codecs
-// (libical, ical.js) parse what this pass keeps, so they skip the same items
-// for the same reasons.
+// that keep a hostile file from taking unbounded time or memory. The codec
+// (libical, in dayvane-data and in the web page alike) parses what this pass
+// keeps.
 
 #include <functional>
 #include <string>

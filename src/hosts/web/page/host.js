@@ -226,14 +226,14 @@ class PageHost {
 
   // What the first screen does not need waits until it is up, so that the
   // start does not share its time: the zip library (about as long to start as
-  // drawing a screen), the iCalendar library, the storage's staying, the files
-  // kept for offline use, the screen's focus.
+  // drawing a screen), the storage's staying, the files kept for offline use
+  // (the calendar module among them, which starts at the first calendar), the
+  // screen's focus.
   afterFirstScreen() {
     this.firstScreenUp = true;
     this.focusKeysAtStart();
     this.sayLastMessage();
     this.zipLibrary();
-    icalLibrary().catch(() => {}); // said by the export or import that needs it
     this.keepStorage();
     this.keepForOffline();
   }
