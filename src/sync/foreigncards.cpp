@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
@@ -129,8 +130,13 @@ public:
         loadCardList();
         matchCards();
         for (auto& [name, file] : vdir_) syncCard(name, &file);
-        for (const auto& [name, known] : state_.files)
-            if (vdir_.count(name) == 0) syncCard(name, nullptr);
+        for (const auto& [name, known] : state_.files) {
+            if (vdir_.count(name) != 0) continue;
+            if (unread_.count(name) != 0)
+                keepUnread(name, known);
+            else
+                syncCard(name, nullptr);
+        }
         placeNewCards();
         if (SyncFailure f = writeCards()) return f;
         if (SyncFailure f = writeVdir()) return f;
@@ -140,8 +146,10 @@ public:
         shown.files.insert(deletions_.begin(), deletions_.end());
         for (const auto& [name, known] : next_.files) {
             if (vdir_.count(name) != 0) shown.files.insert(name);
+            if (unread_.count(name) != 0) continue;
             if (known.shown) shown.cards.push_back(cardForContact(known.card));
         }
+        for (const Contact& card : unreadCards_) shown.cards.push_back(cardForContact(card));
         return saveState();
     }
 
@@ -169,7 +177,7 @@ private:
                                  isOwnCardUidText(file.view.uid) || file.view.uid.empty()};
         };
         return readForeignVdir(places_.vdir, ".vcf", state_.files, true, own_, parse, listed_,
-                               vdir_);
+                               vdir_, report_, unread_);
     }
 
     // Each known vCard's card in the list now: an equal card first, then the
@@ -231,6 +239,15 @@ private:
         return own_.heldUnchanged(uid, contentHash(vcardOf(card, VCardVersion::V3, uid)));
     }
 
+    // A vCard not read this round: the state keeps what it knew, and its card
+    // (as it is now, changed or not) stays another client's, to be compared
+    // with the vCard when it can be read again.
+    void keepUnread(const std::string& name, const KnownCard& known) {
+        next_.files[name] = known;
+        const auto mine = now_.find(name);
+        if (mine != now_.end()) unreadCards_.push_back(mine->second);
+    }
+
     void syncCard(const std::string& name, VdirCard* file) {
         const auto known = state_.files.find(name);
         const bool wasShown = known != state_.files.end() && known->second.shown;
@@ -253,6 +270,12 @@ private:
         if (!file->changed) {
             KnownCard next = known->second;
             next.signature = file->signature;
+            if (deletedHere && file->link) {
+                note("not deleted " + name +
+                     ": a symbolic link, which the sync never removes through");
+                next_.files[name] = known->second;
+                return;
+            }
             if (deletedHere) {
                 deletions_.push_back(name);
                 ++report_.toVdir.deleted;
@@ -263,8 +286,18 @@ private:
                 added_.emplace_back(name, next);
                 return;
             }
-            if (changedHere && readForeignFile(places_.vdir, name, *file)) {
-                note("not written back " + name + ": it cannot be read");
+            if (changedHere) {
+                if (SyncFailure f = readForeignFile(places_.vdir, name, *file)) {
+                    report_.leftUnread(places_.vdir, name, unreadReason(f));
+                    unread_.insert(name);
+                    keepUnread(name, known->second);
+                    return;
+                }
+            }
+            if (changedHere && file->link) {
+                note("not written back " + name +
+                     ": a symbolic link, which the sync never writes through; the change stays "
+                     "in the card only");
                 next_.files[name] = known->second;
                 return;
             }
@@ -331,6 +364,12 @@ private:
 
     void writeBack(const std::string& name, VdirCard& file, const Contact& before,
                    const Contact& after, const std::string* conflictCopy) {
+        if (file.link) {
+            note("not written back " + name +
+                 ": a symbolic link, which the sync never writes through; the change stays "
+                 "in the card only");
+            return;
+        }
         const std::string edited =
             editVCard(file.text, before, after, static_cast<int64_t>(std::time(nullptr)));
         if (conflictCopy != nullptr) conflicts_.emplace_back(name, *conflictCopy);
@@ -453,7 +492,9 @@ private:
     std::map<std::string, std::string> writes_;
     std::vector<std::string> deletions_;
     std::vector<std::pair<std::string, std::string>> conflicts_;
-    std::vector<std::string> listed_;  // every item file of the vdir
+    std::vector<std::string> listed_;   // every item file of the vdir
+    std::set<std::string> unread_;      // entries left alone this round
+    std::vector<Contact> unreadCards_;  // the cards of those, as they are now
     bool lostCards_ = false;
     OwnItemFiles own_{""};  // the last sync of the organiser's own cards: their files
 };

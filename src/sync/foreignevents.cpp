@@ -278,9 +278,15 @@ public:
         readNotes();
         for (auto& [name, file] : vdir_)
             if (SyncFailure f = syncItem(name, &file)) return f;
-        for (const auto& entry : state_.files)
-            if (vdir_.count(entry.first) == 0 && !isOwnUid(entry.second.uid))
-                if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
+        for (const auto& entry : state_.files) {
+            if (vdir_.count(entry.first) != 0 || isOwnUid(entry.second.uid)) continue;
+            // Not read this round (gone while the sync ran, unreadable): as it was.
+            if (unread_.count(entry.first) != 0) {
+                keepAsItWas(entry.first, blocksOf(entry.first));
+                continue;
+            }
+            if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
+        }
         for (const auto& entry : vdir_) shown.files.insert(entry.first);
         shown.listed = listed_;
         compose();
@@ -319,7 +325,7 @@ private:
             return ParsedForeign{file.item->valid, file.item->valid && isOwnUid(file.item->uid)};
         };
         return readForeignVdir(places_.vdir, ".ics", state_.files, state_.window == window_, own_,
-                               parse, listed_, vdir_);
+                               parse, listed_, vdir_, report_, unread_);
     }
 
     static bool isOwnUid(const std::string& uid) {
@@ -439,7 +445,10 @@ private:
         std::erase_if(changes, [](const OccurrenceChange& c) { return emptyChange(c); });
         if (changes.empty() && !file->changed && !lostNotes_)
             return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
-        if (SyncFailure f = readForeignFile(places_.vdir, name, *file)) return f;
+        if (SyncFailure f = readForeignFile(places_.vdir, name, *file)) {
+            report_.leftUnread(places_.vdir, name, unreadReason(f));
+            return keepAsItWas(name, blocks);
+        }
         if (!changes.empty()) {
             bool written = false;
             if (SyncFailure f = writeBack(name, *file, changes, conflicted, written)) return f;
@@ -551,6 +560,12 @@ private:
     SyncFailure writeBack(const std::string& name, VdirItem& file,
                           const std::vector<OccurrenceChange>& changes, bool conflicted,
                           bool& written) {
+        if (file.link) {  // its changes stay in the note, and are told
+            note("not written back " + name +
+                 ": a symbolic link, which the sync never writes through; the changes stay "
+                 "in the notes only");
+            return {};
+        }
         const ItemEditResult edit =
             codec_.edit(file.text, changes, static_cast<int64_t>(std::time(nullptr)));
         if (!edit.error.empty()) {
@@ -856,6 +871,7 @@ private:
     std::map<std::string, std::string> writes_;  // vdir files to replace
     std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
     std::vector<std::string> listed_;            // every item file of the vdir
+    std::set<std::string> unread_;               // entries left alone this round
     bool lostNotes_ = false;
     bool pendingSaved_ = false;
     bool blocksIndexed_ = false;

@@ -24,6 +24,7 @@ std::string absolutePath(const std::string& path) {
 // not read as "every item deleted there".
 SyncFailure openVdir(const std::string& dataFolder, const std::string& collection,
                      const std::string& vdir, FolderLock& lock, std::string& path) {
+    if (FileResult r = checkVdirPath(vdir); !r.ok) return {StatusMissing, r.error};
     if (!folderExists(vdir)) {
         SyncState last;
         loadSyncState(dataFolder + "/" + SyncStateFolder + "/" + collection + ".state", last);

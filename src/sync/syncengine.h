@@ -18,12 +18,25 @@ struct SyncCounts {
                         // side: they were kept under sync-conflicts/ instead
 };
 
+// A vdir entry named like an item that the sync left alone this round.
+struct NotRead {
+    std::string vdir;  // the vdir, as SyncPlaces names it
+    std::string name;  // the entry's name in it
+    std::string why;
+};
+
 struct SyncReport {
     SyncCounts toVdir;                    // the organiser's changes carried to the vdirs
     SyncCounts toOrganiser;               // the vdirs' changes carried to the organiser
     std::map<std::string, int> notShown;  // other clients' entries that do not fit, by reason:
                                           // left as they are, never deleted for it
     std::vector<std::string> notes;       // one line a conflict, a skipped or a kept item
+    std::vector<NotRead> notRead;         // each entry once, in the order found
+
+    // Adds the entry unless it is there already (both parts of a vdir's sync
+    // may come across it).
+    void leftUnread(const std::string& vdir, const std::string& name, const std::string& why);
+    bool unread(const std::string& vdir, const std::string& name) const;
 };
 
 struct SyncPlaces {
@@ -48,5 +61,5 @@ SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
 
 // "organiser -> vdir: added 1, changed 0, deleted 0, conflicts 0" and the line
 // of the other direction, "not shown N: REASON M, ..." when some did not fit,
-// then the notes.
+// "not read N: NAME (WHY), ..." when some were left alone, then the notes.
 std::string syncReportText(const SyncReport& report);

@@ -46,7 +46,10 @@ bool isKeptOut(const std::string& relative) {
 std::vector<Item> itemsOf(const std::string& root) {
     std::vector<Item> items;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end;
+    // A folder that cannot be read is left out, as a file that cannot be.
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, error),
+         end;
          !error && it != end; it.increment(error)) {
         Item item;
         item.relative = it->path().lexically_relative(root).generic_string();
@@ -139,12 +142,22 @@ std::optional<BackupManifest> manifestOf(archive* a) {
     return parseManifest(text);
 }
 
-bool addFile(archive* a, archive_entry* entry, const std::string& path, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        why = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+enum class Added { Yes, LeftOut, Failed };
+
+// A file that is gone since the folder was listed (another program's
+// temporary file, say) or that cannot be opened is left out of the archive
+// (LeftOut, with why): the backup of everything else is worth more than none.
+Added addFile(archive* a, archive_entry* entry, const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = path + ": " + (fd < 0 ? std::strerror(errno) : "no longer a file");
+        if (fd >= 0) ::close(fd);
+        return Added::LeftOut;
     }
+    // The file as opened: another program may have replaced it since it was listed.
+    archive_entry_set_size(entry, static_cast<la_int64_t>(st.st_size));
+    archive_entry_set_mtime(entry, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
     char buffer[64 * 1024];
     int readError = 0;
@@ -159,14 +172,14 @@ bool addFile(archive* a, archive_entry* entry, const std::string& path, std::str
     // The file's own failure, not libarchive's (which has none to tell then).
     if (readError != 0) {
         why = "cannot read " + path + ": " + std::strerror(readError);
-        return false;
+        return Added::Failed;
     }
     if (!ok) why = "cannot archive " + path + ": " + errorOf(a);
-    return ok;
+    return ok ? Added::Yes : Added::Failed;
 }
 
 bool writeEntries(archive* a, const std::string& folder, const BackupManifest& manifest,
-                  std::string& why) {
+                  std::vector<std::string>& leftOut, std::string& why) {
     const std::string text = manifestText(manifest);
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                         archive_entry_free);
@@ -191,8 +204,15 @@ bool writeEntries(archive* a, const std::string& folder, const BackupManifest& m
                 why = errorOf(a);
                 return false;
             }
-        } else if (!addFile(a, entry.get(), folder + "/" + item.relative, why)) {
-            return false;
+        } else {
+            std::string reason;
+            const Added added = addFile(a, entry.get(), folder + "/" + item.relative, reason);
+            if (added == Added::LeftOut)
+                leftOut.push_back(item.relative + ": " + reason.substr(reason.rfind(": ") + 2));
+            if (added == Added::Failed) {
+                why = reason;
+                return false;
+            }
         }
     }
     return true;
@@ -211,7 +231,8 @@ la_ssize_t writeOut(archive* a, void* client, const void* buffer, size_t length)
 
 // Writes the whole archive of the folder into the temporary file.
 bool archiveInto(StreamedReplacement& out, const std::string& folder,
-                 const BackupManifest& manifest, std::string& why) {
+                 const BackupManifest& manifest, std::vector<std::string>& leftOut,
+                 std::string& why) {
     WriteArchive a(archive_write_new(), archive_write_free);
     archive_write_add_filter_gzip(a.get());
     archive_write_set_format_pax_restricted(a.get());
@@ -224,7 +245,7 @@ bool archiveInto(StreamedReplacement& out, const std::string& folder,
                                     static_cast<la_int64_t>(self.st_ino));
     bool ok = archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) == ARCHIVE_OK;
     if (!ok) why = errorOf(a.get());
-    ok = ok && writeEntries(a.get(), folder, manifest, why);
+    ok = ok && writeEntries(a.get(), folder, manifest, leftOut, why);
     if (ok && archive_write_close(a.get()) != ARCHIVE_OK) {
         why = errorOf(a.get());
         ok = false;
@@ -252,7 +273,8 @@ std::string folderFingerprint(const std::string& folder) {
 }
 
 bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
-                 std::string& why) {
+                 std::vector<std::string>& leftOut, std::string& why) {
+    leftOut.clear();
     // The temporary file names its process, so that a leftover is removed only
     // once that has gone: another folder's backup may be written beside it.
     const std::string temporaryPrefix =
@@ -261,7 +283,7 @@ bool writeBackup(const std::string& folder, const BackupManifest& manifest, cons
     // the place of another backup of the same name.
     StreamedReplacement out({.mode = 0600, .temporaryPrefix = temporaryPrefix, .onlyNew = true});
     if (const WriteResult r = out.begin(path); !r.ok()) return refused(r, why);
-    if (!archiveInto(out, folder, manifest, why)) {
+    if (!archiveInto(out, folder, manifest, leftOut, why)) {
         out.discard();
         errno = EIO;
         return false;

@@ -27,9 +27,10 @@ std::string folderFingerprint(const std::string& folder);
 // Writes the archive of the folder to `path` (through a temporary file beside
 // it, then a rename, so a stopped backup leaves no half archive under its
 // name); false, with the reason, when it cannot, errno EEXIST when another
-// backup took the name meanwhile.
+// backup took the name meanwhile. A file that is gone by the time it is read,
+// or that cannot be opened, is left out: leftOut names each, with the reason.
 bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
-                 std::string& why);
+                 std::vector<std::string>& leftOut, std::string& why);
 
 // Reads only the manifest; none when the file is no backup of ours.
 std::optional<BackupManifest> readManifest(const std::string& path);

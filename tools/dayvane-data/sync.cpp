@@ -29,7 +29,12 @@ int runSync(const Options& options) {
         std::string& vdir = arg == "--calendar" ? calendar : contacts;
         vdir = callerPath(options, options.args[++i]);
     }
-    if (std::filesystem::weakly_canonical(calendar) == std::filesystem::weakly_canonical(contacts))
+    // A path that cannot be resolved (a loop of symbolic links) is the sync's
+    // to report, naming it.
+    std::error_code calendarError, contactsError;
+    const auto calendarPath = std::filesystem::weakly_canonical(calendar, calendarError);
+    const auto contactsPath = std::filesystem::weakly_canonical(contacts, contactsError);
+    if (!calendarError && !contactsError && calendarPath == contactsPath)
         return usageError("the calendar and the contacts need a vdir each");
 
     return inFolder(options, true, [&] {
@@ -39,7 +44,9 @@ int runSync(const Options& options) {
         const SyncFailure failure =
             syncDataFolder(codec, {options.dir, calendar, contacts}, report);
         const std::string text =
-            json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
+            json
+                ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
+                : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         if (failure) {
