@@ -129,3 +129,172 @@ TEST_F(VdirSync, AChangedItemKeepsEveryOtherLineByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* Meeting =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:meeting\r\n"
+    "DTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20261222\r\nSUMMARY:Meeting\r\n"
+    "END:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// --- odd vdir contents ---
+
+// An entry named like an item that is none: left alone, reported, and the
+// rest of the sync goes on.
+struct OddEntry {
+    const char* what;
+    std::string name;
+    void (*make)(const fs::path& vdir, const fs::path& outside, const std::string& name);
+    const char* why;
+};
+
+class OddEntries : public VdirSync, public ::testing::WithParamInterface<OddEntry> {};
+
+TEST_P(OddEntries, AreLeftAloneAndReportedByName) {
+    const OddEntry& e = GetParam();
+    const fs::path outside = dir.outputs() / "elsewhere.ics";
+    writeFile(outside, Meeting);
+    writeFile(calendar / "good.ics",
+              std::regex_replace(std::string(Meeting), std::regex("meeting"), "good"));
+    e.make(calendar, outside, e.name);
+    const ProcessRun r = syncOk();
+    EXPECT_NE(r.out.find("vdir -> organiser: added 1,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("not read 1: ") + e.why), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting"}));  // good.ics alone
+    EXPECT_EQ(readFile(outside), Meeting);
+    const ProcessRun again = syncOk();
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0"), std::string::npos)
+        << again.out;
+    EXPECT_EQ(readFile(outside), Meeting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vdir, OddEntries,
+    ::testing::Values(OddEntry{"LinkOutOfTheVdir", "hostname.ics",
+                               [](const fs::path& vdir, const fs::path& outside,
+                                  const std::string& name) {
+                                   fs::create_symlink(outside, vdir / name);
+                               },
+                               "hostname.ics (a symbolic link out of the vdir)"},
+                      OddEntry{"LinkToNothing", "gone.ics",
+                               [](const fs::path& vdir, const fs::path&, const std::string& name) {
+                                   fs::create_symlink(vdir / "nothing.ics", vdir / name);
+                               },
+                               "gone.ics (a symbolic link to nothing"},
+                      OddEntry{"FolderNamedLikeAnItem", "x.ics",
+                               [](const fs::path& vdir, const fs::path&, const std::string& name) {
+                                   fs::create_directories(vdir / name);
+                                   writeFile(vdir / name / "inner.ics", Meeting);
+                               },
+                               "x.ics (a folder)"},
+                      OddEntry{"NameWithALineEnd", "a\nb.ics",
+                               [](const fs::path& vdir, const fs::path&, const std::string& name) {
+                                   writeFile(vdir / name, Meeting);
+                               },
+                               "a\\x0Ab.ics (a name with a control character)"},
+                      OddEntry{"Pipe", "pipe.ics",
+                               [](const fs::path& vdir, const fs::path&, const std::string& name) {
+                                   ASSERT_EQ(::mkfifo((vdir / name).c_str(), 0600), 0);
+                               },
+                               "pipe.ics (not a file)"}),
+    [](const auto& param) { return std::string(param.param.what); });
+
+TEST_F(VdirSync, AnItemLinkedWithinTheVdirIsReadButNeverWrittenThrough) {
+    writeFile(calendar / "meeting.ics.real", Meeting);
+    fs::create_symlink("meeting.ics.real", calendar / "meeting.ics");
+    syncOk();
+    ASSERT_EQ(dir.read("22122026.dat"), noteFile({"Meeting"}));
+    putNote("22122026.dat", {"Meeting moved to the hall"});
+    const ProcessRun r = syncOk();
+    EXPECT_NE(r.out.find("not written back meeting.ics: a symbolic link"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(readFile(calendar / "meeting.ics.real"), Meeting);
+    EXPECT_TRUE(fs::is_symlink(calendar / "meeting.ics"));
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting moved to the hall"}));
+    // The user's lines removed: the item is not removed through the link either.
+    putNote("22122026.dat", {});
+    syncOk();
+    EXPECT_TRUE(fs::is_symlink(calendar / "meeting.ics"));
+    EXPECT_EQ(readFile(calendar / "meeting.ics.real"), Meeting);
+}
+
+TEST_F(VdirSync, AVdirThatIsALoopOfLinksIsAnErrorNamingIt) {
+    const fs::path loop = dir.outputs() / "loop";
+    fs::create_symlink(loop, loop);
+    const ProcessRun r =
+        runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", datatool::Today,
+                    "sync", "--calendar", loop.string(), "--contacts", contacts.string()},
+                   environment());
+    EXPECT_EQ(r.status, 66) << r.err;
+    EXPECT_NE(r.err.find(loop.string()), std::string::npos) << r.err;
+}
+
+// Root reads a file of mode 000: the sync runs as an unprivileged user.
+TEST_F(VdirSync, AnUnreadableItemIsLeftAloneAndTheRestOfTheSyncGoesOn) {
+    std::string whyNot;
+    const std::optional<Identity> user = unprivilegedIdentity(whyNot);
+    if (!user) GTEST_SKIP() << whyNot;
+    writeFile(calendar / "meeting.ics", Meeting);
+    dir.giveTo(*user);
+    ASSERT_EQ(sync(user).status, 0);
+    ASSERT_EQ(dir.read("22122026.dat"), noteFile({"Meeting"}));
+    fs::permissions(calendar / "meeting.ics", fs::perms::none);
+    writeFile(calendar / "other.ics",
+              std::regex_replace(std::string(Meeting), std::regex("meeting|Meeting"), "other"));
+    dir.giveTo(*user);
+    const ProcessRun r = sync(user);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("not read 1: meeting.ics (Permission denied)"), std::string::npos)
+        << r.out;
+    // Its lines stay, nothing is deleted for it, the new item comes in.
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting", "other"}));
+    EXPECT_TRUE(fs::exists(calendar / "meeting.ics"));
+    fs::permissions(calendar / "meeting.ics", fs::perms::owner_read | fs::perms::owner_write);
+    const ProcessRun again = sync(user);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0"), std::string::npos)
+        << again.out;
+    EXPECT_EQ(again.out.find("not read"), std::string::npos) << again.out;
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting", "other"}));
+}
+
+TEST_F(VdirSync, TheBackupBeforeASyncLeavesOutAFileItCannotRead) {
+    std::string whyNot;
+    const std::optional<Identity> user = unprivilegedIdentity(whyNot);
+    if (!user) GTEST_SKIP() << whyNot;
+    const fs::path inside = dir.path() / "calendar";  // the default vdir, in the data folder
+    fs::create_directories(inside);
+    writeFile(inside / "meeting.ics", Meeting);
+    dir.put("notes.txt", "kept");
+    fs::permissions(dir.path() / "notes.txt", fs::perms::none);
+    dir.giveTo(*user);
+    const ProcessRun r = runProcess(
+        {testpaths::dataTool, "--dir", dir.path().string(), "--date", datatool::Today, "sync"},
+        environment(), {}, user);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the backup leaves out notes.txt: Permission denied"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting"}));
+}
+
+TEST_F(VdirSync, AWritingCommandRemovesTheTemporaryFilesOfStoppedRuns) {
+    writeFile(calendar / "meeting.ics", Meeting);
+    syncOk();
+    fs::create_directories(dir.path() / "sync-conflicts");
+    const std::vector<fs::path> leftovers = {dir.path() / "sync-conflicts" / ".dayvane-a1B2c3",
+                                             dir.path() / ".dayvane-sync" / ".dayvane-Zz9Yy8",
+                                             calendar / ".dayvane-Qq7Ww6"};
+    for (const fs::path& p : leftovers) writeFile(p, "half");
+    writeFile(dir.path() / "sync-conflicts" / "kept.ics", Meeting);
+    const ProcessRun r = runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date",
+                                     datatool::Today, "marks", "rebuild"},
+                                    environment());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(leftovers[0]));
+    EXPECT_FALSE(fs::exists(leftovers[1]));
+    EXPECT_TRUE(fs::exists(dir.path() / "sync-conflicts" / "kept.ics"));
+    syncOk();  // the vdir's, under the vdir's lock
+    EXPECT_FALSE(fs::exists(leftovers[2]));
+}
+
+}  // namespace
