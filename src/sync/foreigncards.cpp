@@ -29,6 +29,9 @@ namespace {
 
 constexpr std::string_view StateHeader = "dayvane-sync-foreign-cards 1";
 constexpr const char* StateName = "contacts.foreign";
+// A vCard that found the card file full: it comes in, in card order, once
+// there is room.
+constexpr const char* FileFull = "file is full";
 
 struct KnownCard {
     std::string uid;
@@ -270,6 +273,10 @@ private:
         if (!file->changed) {
             KnownCard next = known->second;
             next.signature = file->signature;
+            if (!wasShown && next.reason == FileFull) {  // tried again: room may have freed
+                added_.emplace_back(name, next);
+                return;
+            }
             if (deletedHere && file->link) {
                 note("not deleted " + name +
                      ": a symbolic link, which the sync never removes through");
@@ -403,10 +410,11 @@ private:
                 continue;
             }
             if (count >= MaxCards) {
-                known.reason = "file is full";
+                known.reason = FileFull;
                 ++report_.notShown[known.reason];
             } else {
                 known.shown = true;
+                known.reason.clear();
                 ++count;
                 ++report_.toOrganiser.added;
                 insertions_.push_back(known.card);
@@ -462,8 +470,8 @@ private:
         for (auto& [name, known] : next_.files) {
             const auto w = writes_.find(name);
             if (w != writes_.end()) known.hash = contentHash(w->second);
-            if (!known.shown && !known.reason.empty() && vdir_.count(name) != 0 &&
-                !vdir_.at(name).changed)
+            if (!known.shown && !known.reason.empty() && known.reason != FileFull &&
+                vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 ++report_.notShown[known.reason];
         }
         if (sameState(next_, state_)) return {};

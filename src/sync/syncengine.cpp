@@ -415,11 +415,14 @@ private:
     // A vdir item that says what the organiser holds, in other words, is left as
     // it is while the organiser's item does not change: rewriting it would send it
     // to the server and back on every sync.
+    // The same goes for an item just taken in: the organiser now holds what
+    // the other client wrote, and writing its own text back would only upload
+    // the item again with a new DTSTAMP.
     bool mustReplace(const std::string& uid, uint64_t mineHash, const VdirFile& file) {
+        if (broughtIn_.count(uid) != 0) return !c_.holds(file.text);
         const auto last = state_.items.find(uid);
-        const bool organiserChanged = last == state_.items.end() ||
-                                      last->second.organiserHash != mineHash ||
-                                      broughtIn_.count(uid) != 0;
+        const bool organiserChanged =
+            last == state_.items.end() || last->second.organiserHash != mineHash;
         return organiserChanged || !c_.holds(file.text);
     }
 

@@ -298,3 +298,128 @@ TEST_F(VdirSync, AWritingCommandRemovesTheTemporaryFilesOfStoppedRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- cards and own items ---
+
+class CardSync : public VdirSync {
+protected:
+    ProcessRun data(const std::vector<std::string>& args) {
+        std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(),
+                                            "--date", datatool::Today};
+        command.insert(command.end(), args.begin(), args.end());
+        return runProcess(command, environment());
+    }
+    std::string csv() { return data({"export", "csv"}).out; }
+    // The card file with the text replaced, as the user's edit (a CSV round trip).
+    void editCards(const std::string& from, const std::string& to) {
+        std::string text = csv();
+        ASSERT_NE(text.find(from), std::string::npos) << text;
+        text.replace(text.find(from), from.size(), to);
+        fs::remove(dir.path() / "puhnum.dat");
+        writeFile(dir.outputs() / "cards.csv", text);
+        ASSERT_EQ(data({"import", "csv", (dir.outputs() / "cards.csv").string()}).status, 0);
+    }
+};
+
+std::string vcard(const std::string& last) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + last + "\r\nN:" + last + ";Anna;;;\r\nFN:Anna " +
+           last + "\r\nEND:VCARD\r\n";
+}
+
+TEST_F(CardSync, CardsPastTheFullFileComeInInCardOrderAsRoomFrees) {
+    for (int n = 100; n < 305; ++n)
+        writeFile(contacts / ("P" + std::to_string(n) + ".vcf"), vcard("P" + std::to_string(n)));
+    const ProcessRun first = syncOk();
+    EXPECT_NE(first.out.find("not shown 6: file is full 6"), std::string::npos) << first.out;
+    EXPECT_EQ(csv().find("P299"), std::string::npos);
+    fs::remove(contacts / "P100.vcf");
+    fs::remove(contacts / "P150.vcf");
+    const ProcessRun r = syncOk();
+    EXPECT_NE(r.out.find("vdir -> organiser: added 2, changed 0, deleted 2"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("not shown 4: file is full 4"), std::string::npos) << r.out;
+    const std::string cards = csv();
+    EXPECT_NE(cards.find("P299"), std::string::npos);
+    EXPECT_NE(cards.find("P300"), std::string::npos);
+    EXPECT_EQ(cards.find("P301"), std::string::npos);
+    EXPECT_EQ(cards.find("P100"), std::string::npos);
+    const ProcessRun again = syncOk();
+    EXPECT_NE(again.out.find("vdir -> organiser: added 0, changed 0, deleted 0"), std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find("not shown 4: file is full 4"), std::string::npos) << again.out;
+}
+
+struct LabelCase {
+    const char* what;
+    const char* adr;       // the ADR line as the phone wrote it
+    const char* expected;  // after the city changed from Tampere to Turku
+};
+
+class AddressLabels : public CardSync, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(AddressLabels, FollowTheChangedFieldsOrGo) {
+    const LabelCase& c = GetParam();
+    writeFile(contacts / "virta.vcf",
+              std::string("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:2\r\nN:Virta;Liisa;;;\r\n"
+                          "FN:Liisa Virta\r\n") +
+                  c.adr + "\r\nEND:VCARD\r\n");
+    syncOk();
+    editCards("Tampere", "Turku");
+    syncOk();
+    const std::string card =
+        std::regex_replace(readFile(contacts / "virta.vcf"), std::regex("\r\n "), "");
+    EXPECT_NE(card.find(std::string(c.expected) + "\r\n"), std::string::npos) << card;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vdir, AddressLabels,
+    ::testing::Values(
+        LabelCase{"Rebuilt",
+                  "ADR;TYPE=home;LABEL=\"Hämeenkatu 1\\n33100 Tampere\\nFinland\":;;Hämeenkatu "
+                  "1;Tampere;;33100;Finland",
+                  "ADR;TYPE=home;LABEL=\"Hämeenkatu 1\\n33100 Turku\\nFinland\":;;Hämeenkatu "
+                  "1;Turku;;33100;Finland"},
+        LabelCase{"DroppedWhenItSaidSomethingElse",
+                  "ADR;LABEL=\"PO Box 7\";TYPE=home:;;Hämeenkatu 1;Tampere;;33100;",
+                  "ADR;TYPE=home:;;Hämeenkatu 1;Turku;;33100;"}),
+    [](const auto& param) { return std::string(param.param.what); });
+
+TEST_F(CardSync, AChangedNumberStaysAValidTelUri) {
+    writeFile(contacts / "koski.vcf",
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:3\r\nN:Koski;Pia;;;\r\nFN:Pia Koski\r\n"
+              "TEL;VALUE=uri;TYPE=cell:tel:+358-40-1111\r\nEND:VCARD\r\n");
+    syncOk();
+    editCards("+358-40-1111", "040 1111  222");
+    syncOk();
+    const std::string card = readFile(contacts / "koski.vcf");
+    EXPECT_NE(card.find("TEL;VALUE=uri;TYPE=cell:tel:040-1111-222\r\n"), std::string::npos) << card;
+}
+
+TEST_F(VdirSync, AnotherClientsChangeToAnOwnItemIsTakenInWithoutWritingItBack) {
+    datatool::putMarks(dir, {{2026, 12, 22}});
+    putNote("22122026.dat", {"Sauna"});
+    dir.setYear("22122026.dat", 2026);
+    syncOk();
+    const fs::path item = calendar / "dayvane-20261222.ics";
+    std::string text = readFile(item);
+    ASSERT_NE(text.find("SUMMARY:Sauna\r\n"), std::string::npos) << text;
+    text.replace(text.find("SUMMARY:Sauna"), 13, "SUMMARY:Sauna at six");
+    writeFile(item, text);
+    const ProcessRun r = syncOk();
+    EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("vdir -> organiser: added 0, changed 1, deleted 0"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Sauna at six"}));
+    EXPECT_EQ(readFile(item), text);  // as the other client wrote it
+    const ProcessRun again = syncOk();
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(readFile(item), text);
+}
+
+}  // namespace
