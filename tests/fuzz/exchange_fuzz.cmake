@@ -1,5 +1,5 @@
 # Fuzz targets of the exchange readers (libFuzzer, clang only): the vCard and
-# CSV readers, the iCalendar reader, the birthdays, note file names and
+# CSV readers, the iCalendar reader and the sync's editor of items, the birthdays, note file names and
 # appointment lines, and the backup archives a restore reads, each with a small seed corpus in
 # corpus/NAME. Each also runs as a short CTest over its seeds.
 #
@@ -11,13 +11,13 @@ if(DAYVANE_FUZZ)
   add_custom_target(fuzz-targets)
   set(EXCHANGE_FUZZ_TARGETS vcard csv anniversaries)
   if(TARGET dayvane_ical)
-    list(APPEND EXCHANGE_FUZZ_TARGETS ical)
+    list(APPEND EXCHANGE_FUZZ_TARGETS ical itemedit)
   endif()
   foreach(name ${EXCHANGE_FUZZ_TARGETS})
     add_executable(fuzz_${name} ${CMAKE_CURRENT_LIST_DIR}/${name}_fuzz.cpp)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(fuzz_${name} PRIVATE $<IF:$<STREQUAL:${name},ical>,dayvane_ical,dayvane_exchange>)
+    target_link_libraries(fuzz_${name} PRIVATE $<IF:$<IN_LIST:${name},ical;itemedit>,dayvane_ical,dayvane_exchange>)
     add_dependencies(fuzz-targets fuzz_${name})
     # New inputs go to the build folder (the first folder named), never into the corpus here.
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})

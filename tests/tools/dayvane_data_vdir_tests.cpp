@@ -397,6 +397,21 @@ TEST_F(CardSync, AChangedNumberStaysAValidTelUri) {
     EXPECT_NE(card.find("TEL;VALUE=uri;TYPE=cell:tel:040-1111-222\r\n"), std::string::npos) << card;
 }
 
+TEST_F(CardSync, AChangedVCardKeepsEveryOtherLineByteForByte) {
+    const std::string original =
+        "BEGIN:VCARD\nVERSION:3.0\nPRODID:-//Phone//EN\nUID:lf-1\nN:Laine;Eero;;;\n"
+        "FN:Eero Laine\nNOTE:A note long enough to be folded by the phone that wrote it\\, "
+        "once\n  and again\nitem1.ADR;TYPE=HOME;X-ORDER=2:;;Kauppakatu 3;Tampere;;33200;\n"
+        "item1.X-ABLABEL:home\nTEL;TYPE=CELL:050 123\nREV:2026-01-01T00:00:00Z\nEND:VCARD\n";
+    writeFile(contacts / "laine.vcf", original);
+    syncOk();
+    editCards("Tampere", "Pori");
+    syncOk();
+    std::string expected = stampsOut(original);
+    expected.replace(expected.find("Tampere"), 7, "Pori");
+    EXPECT_EQ(stampsOut(readFile(contacts / "laine.vcf")), expected);
+}
+
 TEST_F(VdirSync, AnotherClientsChangeToAnOwnItemIsTakenInWithoutWritingItBack) {
     datatool::putMarks(dir, {{2026, 12, 22}});
     putNote("22122026.dat", {"Sauna"});
