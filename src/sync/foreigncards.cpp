@@ -107,6 +107,18 @@ bool sameState(const CardsState& a, const CardsState& b) {
            std::equal(a.files.begin(), a.files.end(), b.files.begin(), b.files.end(), same);
 }
 
+// The same phone number, whatever its visual separators (spaces, dashes,
+// dots, brackets).
+bool sameNumber(const std::string& a, const std::string& b) {
+    const auto digits = [](const std::string& phone) {
+        std::string out;
+        for (const char c : phone)
+            if (std::string_view(" -.()").find(c) == std::string_view::npos) out += c;
+        return out;
+    };
+    return digits(a) == digits(b);
+}
+
 // How much of the card is the same: the names count as much as three fields.
 int likeness(const Contact& a, const Contact& b) {
     if (a.company != b.company) return 0;
@@ -319,7 +331,11 @@ private:
             if (known != state_.files.end()) next_.files[name] = known->second;
             return;
         }
-        const Contact theirs = shownContact(file->view.contact);
+        Contact theirs = shownContact(file->view.contact);
+        // A number written back as a tel: URI ("040 1111" as "tel:040-1111")
+        // reads with other separators: the same number, the card's as it was.
+        if (known != state_.files.end() && sameNumber(theirs.phone, known->second.card.phone))
+            theirs.phone = known->second.card.phone;
         KnownCard next{file->view.uid, file->hash, file->signature, false, "", theirs};
         if (!file->view.named) {
             next.reason = "no name";
