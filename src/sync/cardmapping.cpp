@@ -208,7 +208,7 @@ public:
     std::string head(int line) const { return headOf(lines_, static_cast<size_t>(line - 1)); }
 
     // Replaces the property that starts at the line with the head and value.
-    void setProperty(int line, std::string head, const std::string& value) {
+    void setProperty(int line, const std::string& head, const std::string& value) {
         const size_t index = static_cast<size_t>(line - 1);
         // A quoted-printable value is written whole on one line: folding it
         // with a space would put the space into the value for a 2.1 reader.
