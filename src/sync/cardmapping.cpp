@@ -385,11 +385,19 @@ void editAddress(const vcard::Card& card, VCardText& out, const Contact& before,
 
 // The number as a tel: URI (RFC 3966): digits, a leading "+", "*" and "#",
 // the visual separators "-", ".", "(" and ")"; a run of spaces (or anything
-// else) between digits is one "-".
+// else) between digits is one "-". Parameters after the number (";ext=12")
+// stay as they were typed, when they hold nothing a URI cannot.
 std::string telUri(const std::string& phone) {
+    const size_t semicolon = phone.find(';');
+    std::string parameters = semicolon == std::string::npos ? "" : phone.substr(semicolon);
+    const bool uriSafe = std::all_of(parameters.begin(), parameters.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               std::string_view(";=-.+").find(c) != std::string_view::npos;
+    });
+    if (!uriSafe) parameters.clear();
     std::string number;
     bool gap = false;
-    for (const char c : phone) {
+    for (const char c : phone.substr(0, semicolon)) {
         const bool digit = (c >= '0' && c <= '9') || c == '*' || c == '#';
         const bool separator = c == '-' || c == '.' || c == '(' || c == ')';
         if (c == '+' && number.empty()) {
@@ -404,7 +412,7 @@ std::string telUri(const std::string& phone) {
             gap = true;
         }
     }
-    return "tel:" + number;
+    return "tel:" + number + parameters;
 }
 
 void editPhone(const vcard::Card& card, VCardText& out, const Contact& after) {

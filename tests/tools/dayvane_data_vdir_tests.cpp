@@ -386,16 +386,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "ADR;TYPE=home:;;Hämeenkatu 1;Turku;;33100;"}),
     [](const auto& param) { return std::string(param.param.what); });
 
-TEST_F(CardSync, AChangedNumberStaysAValidTelUri) {
+struct TelCase {
+    const char* what;
+    const char* typed;
+    const char* written;
+};
+
+class TelUris : public CardSync, public ::testing::WithParamInterface<TelCase> {};
+
+TEST_P(TelUris, AChangedNumberStaysAValidTelUri) {
     writeFile(contacts / "koski.vcf",
               "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:3\r\nN:Koski;Pia;;;\r\nFN:Pia Koski\r\n"
               "TEL;VALUE=uri;TYPE=cell:tel:+358-40-1111\r\nEND:VCARD\r\n");
     syncOk();
-    editCards("+358-40-1111", "040 1111  222");
+    editCards("+358-40-1111", GetParam().typed);
     syncOk();
     const std::string card = readFile(contacts / "koski.vcf");
-    EXPECT_NE(card.find("TEL;VALUE=uri;TYPE=cell:tel:040-1111-222\r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find(std::string("TEL;VALUE=uri;TYPE=cell:") + GetParam().written + "\r\n"),
+              std::string::npos)
+        << card;
+    const ProcessRun again = syncOk();  // the number reads back as the card's, unchanged
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+              std::string::npos)
+        << again.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Vdir, TelUris,
+                         ::testing::Values(TelCase{"Spaces", "040 1111  222", "tel:040-1111-222"},
+                                           TelCase{"Brackets", "(09) 555 12", "tel:(09)-555-12"},
+                                           TelCase{"AnExtension", "040 11;ext=2",
+                                                   "tel:040-11;ext=2"},
+                                           TelCase{"International", "+358 40 9", "tel:+358-40-9"}),
+                         [](const auto& param) { return std::string(param.param.what); });
 
 TEST_F(CardSync, AChangedVCardKeepsEveryOtherLineByteForByte) {
     const std::string original =
