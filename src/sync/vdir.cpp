@@ -50,6 +50,15 @@ std::string pathIn(const std::string& folder, std::string_view name) {
 
 namespace {
 
+// A name no program shows as it is: a terminal or a report would take its
+// control characters for commands.
+bool hasControlCharacter(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+
 uint64_t signatureOf(const struct stat& info) {
     const uint64_t facts[] = {
         static_cast<uint64_t>(info.st_size),        static_cast<uint64_t>(info.st_ino),
@@ -93,7 +102,7 @@ FileResult listVdir(const std::string& folder, std::string_view extension,
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.' || !endsWith(name, extension)) continue;
-        if (!usableItemName(name)) {
+        if (!usableItemName(name) || hasControlCharacter(name)) {
             oddity(name, "a name with a control character");
             continue;
         }

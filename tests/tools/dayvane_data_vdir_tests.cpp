@@ -192,6 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    writeFile(vdir / name, Meeting);
                                },
                                "a\\x0Ab.ics (a name with a control character)"},
+                      OddEntry{"NameWithAnEscape", "\x1b[31mred.ics",
+                               [](const fs::path& vdir, const fs::path&, const std::string& name) {
+                                   writeFile(vdir / name, Meeting);
+                               },
+                               "\\x1B[31mred.ics (a name with a control character)"},
                       OddEntry{"Pipe", "pipe.ics",
                                [](const fs::path& vdir, const fs::path&, const std::string& name) {
                                    ASSERT_EQ(::mkfifo((vdir / name).c_str(), 0600), 0);
