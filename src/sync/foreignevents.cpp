@@ -216,6 +216,11 @@ struct Placed {
     std::string file;
     std::string key;
     BlockFields fields;
+    // What the state keeps for the block, when not its lines as shown: the
+    // lines the user changed of an item that could not be read this round
+    // stay in the note, and the state keeps them as the last sync left them,
+    // so that the next sync that reads the item writes the change back.
+    std::optional<BlockFields> remembered;
 };
 
 // What happens to a day's note.
@@ -282,7 +287,7 @@ public:
             if (vdir_.count(entry.first) != 0 || isOwnUid(entry.second.uid)) continue;
             // Not read this round (gone while the sync ran, unreadable): as it was.
             if (unread_.count(entry.first) != 0) {
-                keepAsItWas(entry.first, blocksOf(entry.first));
+                keepAsItWas(entry.first, blocksOf(entry.first), true);
                 continue;
             }
             if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
@@ -293,11 +298,16 @@ public:
         if (SyncFailure f = writeVdir()) return f;
         if (SyncFailure f = savePending()) return f;
         if (SyncFailure f = saveNotes()) return f;
-        for (const auto& [day, s] : next_.days)
+        // The other clients' lines as the notes show them (the state may
+        // remember others for an item not read this round).
+        for (const auto& [day, kept] : next_.days) {
+            const auto note = noteDays_.find(day);
+            const ShownDay& s = note != noteDays_.end() ? note->second : kept;
             for (const ShownBlock& b : s.blocks)
                 shown.lines[day].emplace_back(
                     s.lines.begin() + static_cast<long>(b.start),
                     s.lines.begin() + static_cast<long>(b.start + b.count));
+        }
         return saveState();
     }
 
@@ -447,7 +457,7 @@ private:
             return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
         if (SyncFailure f = readForeignFile(places_.vdir, name, *file)) {
             report_.leftUnread(places_.vdir, name, unreadReason(f));
-            return keepAsItWas(name, blocks);
+            return keepAsItWas(name, blocks, true);
         }
         if (!changes.empty()) {
             bool written = false;
@@ -597,18 +607,22 @@ private:
         return {};
     }
 
-    // An item that cannot be read now: its lines keep their places.
+    // An item that cannot be read now: its lines keep their places. Unread:
+    // the file could not be read this round, so the user's changes to its
+    // lines wait in the note for a round that can write them back.
     SyncFailure keepAsItWas(const std::string& name,
-                            const std::vector<std::pair<CivilDay, size_t>>& blocks) {
+                            const std::vector<std::pair<CivilDay, size_t>>& blocks,
+                            bool unread = false) {
         for (const auto& [day, b] : blocks) {
             const std::vector<std::string>& now = linesNowOf(day, b);
             const ShownBlock& shown = state_.days.at(day).blocks[b];
             const BlockFields& before = fieldsBefore(day, b);
             // Lines as the sync left them split into the fields they were.
             if (lostNotes_ || (!now.empty() && !editedHere(day, b)))
-                plan_[day].kept[b] = Placed{name, shown.key, before};
+                plan_[day].kept[b] = Placed{name, shown.key, before, std::nullopt};
             else if (!now.empty())
-                plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now)};
+                plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now),
+                                            unread ? std::optional(before) : std::nullopt};
         }
         const auto known = state_.files.find(name);
         if (known != state_.files.end()) {
@@ -714,7 +728,9 @@ private:
         for (auto& [day, plan] : plan_) {
             ShownDay shown;
             std::set<int> seen;
+            std::map<size_t, BlockFields> remembered;  // by block of shown
             const auto put = [&](const Placed& p) {
+                if (p.remembered) remembered[shown.blocks.size()] = *p.remembered;
                 const std::vector<std::string> lines = linesOf(p.fields);
                 shown.blocks.push_back({p.file, p.key, p.fields.minute.has_value(),
                                         static_cast<int>(p.fields.summary.size()),
@@ -744,12 +760,45 @@ private:
                 note("the note of " + dayText(day) + " would pass line 25: left as it is");
                 shown = state_.days.count(day) ? state_.days.at(day) : ShownDay{plan.now, {}};
                 if (shown.lines != plan.now) shown = ShownDay{plan.now, {}};
+                remembered.clear();
             }
             if (shown.lines != plan.now) changedDays_[day] = shown.lines;
-            if (!shown.blocks.empty()) next_.days[day] = std::move(shown);
+            if (shown.blocks.empty()) continue;
+            noteDays_[day] = shown;
+            next_.days[day] = withRemembered(shown, remembered);
         }
         for (const auto& [day, s] : state_.days)
             if (!inWindow(day)) next_.days[day] = s;
+    }
+
+    // The day as the state keeps it: the blocks of remembered with the lines
+    // remembered for them; as shown when that would not be a note's length.
+    static ShownDay withRemembered(const ShownDay& shown,
+                                   const std::map<size_t, BlockFields>& remembered) {
+        if (remembered.empty()) return shown;
+        ShownDay kept;
+        size_t at = 0;  // the next line of shown
+        for (size_t b = 0; b < shown.blocks.size(); ++b) {
+            ShownBlock block = shown.blocks[b];
+            kept.lines.insert(kept.lines.end(), shown.lines.begin() + static_cast<long>(at),
+                              shown.lines.begin() + static_cast<long>(block.start));
+            std::vector<std::string> lines(
+                shown.lines.begin() + static_cast<long>(block.start),
+                shown.lines.begin() + static_cast<long>(block.start + block.count));
+            at = block.start + block.count;
+            if (const auto r = remembered.find(b); r != remembered.end()) {
+                lines = linesOf(r->second);
+                block.summaryLines = static_cast<int>(r->second.summary.size());
+                block.locationLines = static_cast<int>(r->second.location.size());
+            }
+            block.start = kept.lines.size();
+            block.count = lines.size();
+            kept.lines.insert(kept.lines.end(), lines.begin(), lines.end());
+            kept.blocks.push_back(std::move(block));
+        }
+        kept.lines.insert(kept.lines.end(), shown.lines.begin() + static_cast<long>(at),
+                          shown.lines.end());
+        return kept.lines.size() <= NoteLineCount ? kept : shown;
     }
 
     // The organiser's order of saves: a note that appears gets its mark first,
@@ -868,6 +917,7 @@ private:
     std::map<std::string, VdirItem> vdir_;  // the other clients' items, by file name
     std::map<CivilDay, DayPlan> plan_;
     std::map<CivilDay, std::vector<std::string>> changedDays_;
+    std::map<CivilDay, ShownDay> noteDays_;      // each day composed, as its note shows it
     std::map<std::string, std::string> writes_;  // vdir files to replace
     std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
     std::vector<std::string> listed_;            // every item file of the vdir

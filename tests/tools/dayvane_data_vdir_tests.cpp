@@ -254,13 +254,29 @@ TEST_F(VdirSync, AnUnreadableItemIsLeftAloneAndTheRestOfTheSyncGoesOn) {
     // Its lines stay, nothing is deleted for it, the new item comes in.
     EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting", "other"}));
     EXPECT_TRUE(fs::exists(calendar / "meeting.ics"));
+    // Its lines changed while it cannot be read: the change waits in the note.
+    putNote("22122026.dat", {"Meeting in room 5", "other"});
+    dir.giveTo(*user);
+    const ProcessRun waiting = sync(user);
+    EXPECT_EQ(waiting.status, 0) << waiting.err;
+    EXPECT_NE(waiting.out.find("not read 1: meeting.ics (Permission denied)"), std::string::npos)
+        << waiting.out;
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting in room 5", "other"}));
+    // Readable again: the change goes back into the item.
     fs::permissions(calendar / "meeting.ics", fs::perms::owner_read | fs::perms::owner_write);
     const ProcessRun again = sync(user);
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0"), std::string::npos)
+    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 1, deleted 0"), std::string::npos)
         << again.out;
     EXPECT_EQ(again.out.find("not read"), std::string::npos) << again.out;
-    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting", "other"}));
+    EXPECT_NE(readFile(calendar / "meeting.ics").find("SUMMARY:Meeting in room 5\r\n"),
+              std::string::npos);
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting in room 5", "other"}));
+    const ProcessRun settled = sync(user);
+    EXPECT_NE(settled.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
+                               "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+              std::string::npos)
+        << settled.out;
 }
 
 TEST_F(VdirSync, TheBackupBeforeASyncLeavesOutAFileItCannotRead) {
