@@ -25,6 +25,7 @@ const PAGE_NAMES = {
   zipToFolder: 'readonly',
   exportNotes: 'readonly',
   exportCards: 'readonly',
+  monthPageSvg: 'readonly',
   importFile: 'readonly',
   ZIP_LIMITS: 'readonly',
   ScreenView: 'readonly',

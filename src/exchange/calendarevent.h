@@ -40,6 +40,15 @@ struct ReadNotice {
     bool operator==(const ReadNotice&) const = default;
 };
 
+// A VEVENT left out as not valid: a line of it cannot be read, or it is in a
+// time zone whose VTIMEZONE cannot be read.
+struct InvalidEvent {
+    int line = 0;       // its BEGIN:VEVENT line
+    int faultLine = 0;  // the first line that cannot be read (the zone's, for a zone)
+    std::string text;   // that line, cut to 75 bytes
+    bool operator==(const InvalidEvent&) const = default;
+};
+
 // One VEVENT of a file, as the codec parsed it.
 struct CalendarItem {
     int line = 0;  // its BEGIN:VEVENT line

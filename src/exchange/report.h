@@ -2,6 +2,7 @@
 // What an import did, for its one report line.
 
 #include <string>
+#include <vector>
 
 #include "exchange/calendarevent.h"
 
@@ -10,6 +11,7 @@ struct ImportReport {
     SkipCounts skipped;  // entries left out, by reason
     int cutFields = 0;   // card fields cut to their length
     int unmapped = 0;    // characters without a code in code page 437, written as "?"
+    std::vector<InvalidEvent> notValid;  // the events skipped as "not valid", in file order
 
     int skippedCount() const;
     // "imported 2, skipped 3: 2 already there, 1 outside the window", then the

@@ -246,6 +246,13 @@ bool applyChange(ItemParts& parts, const OccurrenceChange& c, int64_t now, TextE
     return true;
 }
 
+// An item whose events were all left out as not valid, said as the import
+// says it.
+std::string notValidError(const InvalidEvent& e) {
+    return "not valid iCalendar (line " + std::to_string(e.faultLine) +
+           " cannot be read: " + e.text + ")";
+}
+
 bool hasLibicalErrors(icalcomponent* root) {
     if (icalcomponent_count_errors(root) > 0) return true;
     return false;
@@ -306,6 +313,10 @@ EventItem ItemCodec::read(std::string_view text, CivilDay first, CivilDay last) 
     std::vector<CalendarItem> mine;
     for (const CalendarItem& c : parsed.items)
         if (!c.uid.empty() && (mine.empty() || c.uid == mine.front().uid)) mine.push_back(c);
+    if (mine.empty() && parsed.items.empty() && !parsed.notValid.empty()) {
+        item.error = notValidError(parsed.notValid.front());
+        return item;
+    }
     if (mine.empty()) {
         item.error = parsed.items.empty() ? "no event" : "no UID";
         return item;
@@ -376,6 +387,7 @@ std::vector<CalendarEvent> ItemCodec::ownEvents(std::string_view text, CivilDay 
         return {};
     }
     error.clear();
+    if (r.items.empty() && !r.notValid.empty()) error = notValidError(r.notValid.front());
     if (!r.events.empty() || r.items.empty() || !r.items.front().start) return r.events;
     const CalendarItem& item = r.items.front();
     CalendarEvent event;

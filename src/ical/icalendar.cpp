@@ -28,23 +28,6 @@ struct ComponentDeleter {
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-// "BEGIN" or "END" with the component's name, when the line is one of those.
-bool componentBoundary(const std::string& line, std::string& keyword, std::string& name) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) return false;
-    keyword = upper(line.substr(0, colon));
-    if (keyword != "BEGIN" && keyword != "END") return false;
-    name = upper(line.substr(colon + 1));
-    return true;
-}
-
 // The property's value is empty ("DESCRIPTION:", as many calendars write a
 // field left blank): valid text, which libical alone reports as an error.
 bool valueEmpty(const std::string& line) {
@@ -68,20 +51,6 @@ bool propertyReadable(const std::string& line, std::string& buffer) {
     if (!calendar) return false;
     return icalcomponent_count_errors(calendar.get()) == 0 &&
            icalcomponent_get_first_property(calendar.get(), ICAL_ANY_PROPERTY) != nullptr;
-}
-
-// Every line that is not a BEGIN or END is a property libical can read.
-bool checkProperties(const std::vector<ContentLine>& lines, ParseResult& result) {
-    std::string buffer;
-    for (const ContentLine& line : lines) {
-        std::string keyword, name;
-        if (componentBoundary(line.text, keyword, name)) continue;
-        if (propertyReadable(line.text, buffer)) continue;
-        result.errorLine = line.line;
-        result.error = "not an iCalendar property: " + line.text.substr(0, 40);
-        return false;
-    }
-    return true;
 }
 
 std::string textOf(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
@@ -427,12 +396,17 @@ std::vector<icalcomponent*> eventsOf(const std::vector<icalcomponent*>& calendar
 ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     icalerror_set_errors_are_fatal(0);
     ParseResult result;
-    IcsOutline outline = outlineIcs(text);
+    // Each property libical cannot read makes its component not valid, so
+    // that one bad line leaves out its event, not the calendar.
+    std::string buffer;
+    IcsOutline outline =
+        outlineIcs(text, [&](const std::string& line) { return propertyReadable(line, buffer); });
     result.errorLine = outline.errorLine;
     result.error = std::move(outline.error);
-    if (!result.ok() || !checkProperties(outline.lines, result)) return result;
+    if (!result.ok()) return result;
     result.skipped = std::move(outline.skipped);
     result.notices = std::move(outline.notices);
+    result.notValid = std::move(outline.notValid);
     Zones zones = zonesReplaced(outline.replacedZones, result.notices);
     Component root(icalparser_parse_string(foldedText(outline.lines).c_str()));
     outline.lines.clear();
@@ -463,6 +437,7 @@ ReadResult read(std::string_view text, CivilDay first, CivilDay last) {
     result.skipped = std::move(parsed.skipped);
     for (const auto& [reason, count] : result.selection.skipped) result.skipped[reason] += count;
     result.notices = std::move(parsed.notices);
+    result.notValid = std::move(parsed.notValid);
     result.notices.insert(result.notices.end(), result.selection.notices.begin(),
                           result.selection.notices.end());
     return result;

@@ -20,6 +20,7 @@
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "sync/cardmapping.h"
+#include "sync/collections.h"
 #include "sync/conflicts.h"
 #include "sync/foreignfiles.h"
 #include "sync/records.h"
@@ -43,7 +44,7 @@ struct KnownCard {
 };
 
 struct CardsState {
-    std::string vdir;
+    std::string vdir;  // only in a state of an older version: its one vdir's absolute path
     std::map<std::string, KnownCard> files;
 };
 
@@ -61,7 +62,10 @@ bool readRecord(Record& r, CardsState& state) {
         state.vdir = r[1];
         return true;
     }
-    if (r[0] != "card" || r.size() != 15 || !usableItemName(r[1])) return false;
+    std::string collection, file;
+    if (r[0] != "card" || r.size() != 15 ||
+        !(usableItemName(r[1]) || splitItemName(r[1], collection, file)))
+        return false;
     KnownCard k{std::move(r[2]), 0, 0, r[4] == "1", std::move(r[5]), {}};
     k.card.company = r[6] == "1";
     const std::array<std::string*, 7> fields = fieldsOf(k.card);
@@ -71,14 +75,21 @@ bool readRecord(Record& r, CardsState& state) {
     return true;
 }
 
-FileResult loadState(const std::string& path, CardsState& state) {
+// Reads the state; one of an older version (one vdir, named by its absolute
+// path) is named as this run names it: its vCards under that vdir's collection.
+FileResult loadState(const std::string& path, const RunCollections& collections, CardsState& state,
+                     bool& older) {
     state = {};
-    return readStateRecords(path, StateHeader, [&](Record& r) { return readRecord(r, state); });
+    FileResult r =
+        readStateRecords(path, StateHeader, [&](Record& rec) { return readRecord(rec, state); });
+    older = !state.vdir.empty();
+    if (r.ok && older) qualifyOldNames(state.files, collections.ofOldPath(state.vdir).name);
+    state.vdir.clear();
+    return r;
 }
 
 std::string stateText(const CardsState& s) {
     std::string text = std::string(StateHeader) + "\n";
-    appendRecord(text, {"vdir", s.vdir});
     for (const auto& [name, k] : s.files) {
         const Contact& c = k.card;
         appendRecord(text, {"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
@@ -137,7 +148,8 @@ struct VdirCard : ForeignFile {
 
 class CardsSync {
 public:
-    CardsSync(const SyncPlaces& places, SyncReport& report) : places_(places), report_(report) {}
+    CardsSync(const SyncPlaces& places, SyncReport& report)
+        : places_(places), report_(report), collections_(places) {}
 
     SyncFailure run(ForeignCards& shown) {
         if (SyncFailure f = readState()) return f;
@@ -158,9 +170,9 @@ public:
         shown.listed = listed_;
         // The vCards the user deleted are gone from the listing's vdir: the
         // own cards' part must not look for them.
-        shown.files.insert(deletions_.begin(), deletions_.end());
+        for (const std::string& name : deletions_) addOwnCollectionFile(name, shown.files);
         for (const auto& [name, known] : next_.files) {
-            if (vdir_.count(name) != 0) shown.files.insert(name);
+            if (vdir_.count(name) != 0) addOwnCollectionFile(name, shown.files);
             if (unread_.count(name) != 0) continue;
             if (known.shown) shown.cards.push_back(cardForContact(known.card));
         }
@@ -169,6 +181,31 @@ public:
     }
 
 private:
+    // The own cards' part knows the own collection's files only, by their names there.
+    void addOwnCollectionFile(const std::string& name, std::set<std::string>& files) const {
+        std::string file;
+        const VdirCollection* c = collections_.of(name, file);
+        if (c != nullptr && collections_.own() < collections_.all().size() &&
+            c == &collections_.all()[collections_.own()])
+            files.insert(file);
+    }
+
+    SyncFailure readCardFile(const std::string& name, VdirCard& file) const {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
+        return readForeignFile(c->path, bare, file);
+    }
+
+    // A vCard whose file could not be read now (by its name in the state):
+    // reported, and left alone this round.
+    void leftUnread(const std::string& name, const SyncFailure& failure) {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
+        unread_.insert(name);
+    }
+
     static bool isOwnCardUidText(const std::string& uid) {
         return uid.starts_with("dayvane-card-");
     }
@@ -177,10 +214,10 @@ private:
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         own_ = OwnItemFiles(stateFolder_ + "/contacts.state");
-        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, collections_, state_, older_);
+            !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
-        if (state_.vdir != places_.vdir) state_ = CardsState{places_.vdir, {}};
-        next_ = CardsState{places_.vdir, {}};
+        next_ = CardsState{};
         return {};
     }
 
@@ -191,8 +228,8 @@ private:
             return ParsedForeign{file.view.valid,
                                  isOwnCardUidText(file.view.uid) || file.view.uid.empty()};
         };
-        return readForeignVdir(places_.vdir, ".vcf", state_.files, true, own_, parse, listed_,
-                               vdir_, report_, unread_);
+        return readForeignCollections(collections_, ".vcf", state_.files, true, own_, parse,
+                                      listed_, vdir_, report_, unread_);
     }
 
     // Each known vCard's card in the list now: an equal card first, then the
@@ -289,6 +326,15 @@ private:
                 added_.emplace_back(name, next);
                 return;
             }
+            if (deletedHere && collections_.readOnly(name)) {
+                // Never removed there: the card stays gone here until the vCard changes.
+                ++report_.readOnly;
+                note("read-only " + name + ": the deletion stays in the organiser only");
+                next.shown = false;
+                next.reason.clear();
+                next_.files[name] = next;
+                return;
+            }
             if (deletedHere && file->link) {
                 note("not deleted " + name +
                      ": a symbolic link, which the sync never removes through");
@@ -305,10 +351,18 @@ private:
                 added_.emplace_back(name, next);
                 return;
             }
+            if (changedHere && collections_.readOnly(name)) {
+                // Never written there: the card stays as the user left it, and
+                // the state remembers it so, until the vCard changes.
+                ++report_.readOnly;
+                note("read-only " + name + ": the changes stay in the organiser only");
+                next.card = mine->second;
+                next_.files[name] = next;
+                return;
+            }
             if (changedHere) {
-                if (SyncFailure f = readForeignFile(places_.vdir, name, *file)) {
-                    report_.leftUnread(places_.vdir, name, unreadReason(f));
-                    unread_.insert(name);
+                if (SyncFailure f = readCardFile(name, *file)) {
+                    leftUnread(name, f);
                     keepUnread(name, known->second);
                     return;
                 }
@@ -358,7 +412,9 @@ private:
             return;
         }
         Contact merged = theirs;
-        if (changedHere) merged = merge(name, *file, known->second.card, mine->second, theirs);
+        // A read-only vCard changed there is its card again.
+        if (changedHere && !collections_.readOnly(name))
+            merged = merge(name, *file, known->second.card, mine->second, theirs);
         next.shown = true;
         next.card = merged;
         if (!sameCard(merged, mine->second)) {
@@ -470,7 +526,9 @@ private:
     SyncFailure writeVdir() {
         for (const auto& [name, text] : conflicts_) {
             std::string kept;
-            if (FileResult r = keepConflictCopy(places_.dataFolder, name, ".vcf", text, kept);
+            std::string bare;
+            collections_.of(name, bare);
+            if (FileResult r = keepConflictCopy(places_.dataFolder, bare, ".vcf", text, kept);
                 !r.ok)
                 return {StatusCannotWrite, r.error};
             ++report_.toOrganiser.conflicts;
@@ -479,7 +537,7 @@ private:
                  "the other version is " +
                  kept);
         }
-        return writeForeignItems(places_.vdir, ".vcf", writes_, deletions_, next_.files);
+        return writeForeignCollections(collections_, ".vcf", writes_, deletions_, next_.files);
     }
 
     SyncFailure saveState() {
@@ -490,7 +548,7 @@ private:
                 vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 ++report_.notShown[known.reason];
         }
-        if (sameState(next_, state_)) return {};
+        if (sameState(next_, state_) && !older_) return {};
         const std::string text = stateText(next_);
         if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
         if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
@@ -503,6 +561,8 @@ private:
     const SyncPlaces& places_;
     SyncReport& report_;
     std::string stateFolder_;
+    RunCollections collections_;
+    bool older_ = false;  // the state file is of an older version
     CardsState state_, next_;
     std::map<std::string, VdirCard> vdir_;
     std::vector<Contact> cards_;           // the card list now
@@ -527,4 +587,22 @@ private:
 
 SyncFailure syncForeignCards(const SyncPlaces& places, SyncReport& report, ForeignCards& shown) {
     return CardsSync(places, report).run(shown);
+}
+
+std::set<std::string> foreignCardCollections(const std::string& dataFolder) {
+    SyncPlaces none;
+    none.vdir = "/";
+    CardsState state;
+    bool older = false;
+    std::set<std::string> names;
+    // The state as it stands, without naming an older one's vdir anew.
+    const RunCollections collections(none);
+    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
+             .ok)
+        return names;
+    for (const auto& entry : state.files) {
+        std::string collection, file;
+        if (splitItemName(entry.first, collection, file)) names.insert(collection);
+    }
+    return names;
 }

@@ -28,6 +28,7 @@
 #include "exchange/noteexchange.h"
 #include "exchange/text.h"
 #include "platform/files.h"
+#include "sync/collections.h"
 #include "sync/conflicts.h"
 #include "sync/daynotes.h"
 #include "sync/foreignfiles.h"
@@ -46,7 +47,7 @@ constexpr const char* PendingName = "calendar.foreign.pending";
 // --- the state ---
 
 struct ShownBlock {
-    std::string file;  // the item's vdir file
+    std::string file;  // the item's vdir file, by its name in the state ("COLLECTION/FILE")
     std::string key;   // the occurrence (ItemOccurrence::key)
     bool timed = false;
     int summaryLines = 0;
@@ -79,7 +80,7 @@ struct NoteChange {
 };
 
 struct EventsState {
-    std::string vdir;
+    std::string vdir;    // only in a state of an older version: its one vdir's absolute path
     std::string window;  // the window's first day: another window lays everything out again
     std::map<std::string, KnownFile> files;
     std::map<CivilDay, ShownDay> days;
@@ -117,13 +118,20 @@ std::optional<long> number(const std::string& text, long limit) {
     return n <= limit ? std::optional<long>(n) : std::nullopt;
 }
 
+// An item's name in the state: "COLLECTION/FILE", or a bare file name in a
+// state of an older version.
+bool usableStateName(const std::string& name) {
+    std::string collection, file;
+    return usableItemName(name) || splitItemName(name, collection, file);
+}
+
 // Takes the record's fields into the state.
 bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
     if (r[0] == "vdir" && r.size() == 2) {
         s.vdir = r[1];
     } else if (r[0] == "window" && r.size() == 2) {
         s.window = r[1];
-    } else if (r[0] == "file" && r.size() == 7 && usableItemName(r[1])) {
+    } else if (r[0] == "file" && r.size() == 7 && usableStateName(r[1])) {
         KnownFile f{r[2], 0, 0, 0, r[5]};
         const std::optional<long> hidden = number(r[4], 1000000);
         if (!parseHash(r[3], f.hash) || !parseHash(r[6], f.signature) || !hidden) return false;
@@ -162,16 +170,26 @@ bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
     return true;
 }
 
-FileResult loadState(const std::string& path, EventsState& state) {
+// Reads the state; one of an older version (one vdir, named by its absolute
+// path) is named as this run names it: its items under that vdir's collection.
+FileResult loadState(const std::string& path, const RunCollections& collections, EventsState& state,
+                     bool& older) {
     state = {};
     ShownDay* day = nullptr;  // the day the lines and blocks that follow are of
-    return readStateRecords(path, StateHeader,
-                            [&](Record& r) { return readRecord(r, state, day); });
+    FileResult r = readStateRecords(path, StateHeader,
+                                    [&](Record& rec) { return readRecord(rec, state, day); });
+    older = !state.vdir.empty();
+    if (!r.ok || !older) return r;
+    const std::string collection = collections.ofOldPath(state.vdir).name;
+    qualifyOldNames(state.files, collection);
+    for (auto& [d, shown] : state.days)
+        for (ShownBlock& b : shown.blocks) b.file = qualifiedItemName(collection, b.file);
+    state.vdir.clear();
+    return r;
 }
 
 std::string stateText(const EventsState& s) {
     std::string text = std::string(StateHeader) + "\n";
-    appendRecord(text, {"vdir", s.vdir});
     appendRecord(text, {"window", s.window});
     for (const auto& [name, f] : s.files)
         appendRecord(text, {"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown),
@@ -274,7 +292,7 @@ class EventsSync {
 public:
     EventsSync(const EventItemCodec& codec, const SyncPlaces& places, SyncReport& report,
                DayNotes& notes)
-        : codec_(codec), places_(places), report_(report), notes_(notes) {}
+        : codec_(codec), places_(places), report_(report), notes_(notes), collections_(places) {}
 
     SyncFailure run(ForeignShown& shown) {
         if (SyncFailure f = readState()) return f;
@@ -292,7 +310,10 @@ public:
             }
             if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
         }
-        for (const auto& entry : vdir_) shown.files.insert(entry.first);
+        for (const auto& entry : vdir_) {
+            std::string file;
+            if (collections_.of(entry.first, file) == ownCollection()) shown.files.insert(file);
+        }
         shown.listed = listed_;
         compose();
         if (SyncFailure f = writeVdir()) return f;
@@ -317,13 +338,41 @@ private:
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         own_ = OwnItemFiles(stateFolder_ + "/calendar.state");
-        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, collections_, state_, older_);
+            !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (SyncFailure f = finishPending()) return f;
         window_ = dayKey(windowFirst());
-        if (state_.vdir != places_.vdir) state_ = EventsState{places_.vdir, window_, {}, {}, {}};
-        next_ = EventsState{places_.vdir, window_, {}, {}, {}};
+        next_ = EventsState{"", window_, {}, {}, {}};
         return {};
+    }
+
+    const VdirCollection* ownCollection() const {
+        return collections_.own() < collections_.all().size()
+                   ? &collections_.all()[collections_.own()]
+                   : nullptr;
+    }
+
+    // The folder of an item (by its name in the state) and its file name there.
+    std::string folderOf(const std::string& name, std::string& file) const {
+        const VdirCollection* c = collections_.of(name, file);
+        return c != nullptr ? c->path : std::string();
+    }
+
+    SyncFailure readItemFile(const std::string& name, VdirItem& file) const {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
+        return readForeignFile(c->path, bare, file);
+    }
+
+    // An item whose file could not be read now (by its name in the state):
+    // reported, and left alone this round.
+    void leftUnread(const std::string& name, const SyncFailure& failure) {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
+        unread_.insert(name);
     }
 
     SyncFailure readVdir() {
@@ -334,8 +383,8 @@ private:
             file.item = codec_.read(file.text, windowFirst(), windowLast());
             return ParsedForeign{file.item->valid, file.item->valid && isOwnUid(file.item->uid)};
         };
-        return readForeignVdir(places_.vdir, ".ics", state_.files, state_.window == window_, own_,
-                               parse, listed_, vdir_, report_, unread_);
+        return readForeignCollections(collections_, ".ics", state_.files, state_.window == window_,
+                                      own_, parse, listed_, vdir_, report_, unread_);
     }
 
     static bool isOwnUid(const std::string& uid) {
@@ -444,19 +493,21 @@ private:
             note("skipped " + name + ": " + file->item->error);
             return keepAsItWas(name, blocks);
         }
+        if (collections_.readOnly(name) && sameAsLastSync(name, *file))
+            return keepReadOnly(name, *file, blocks, mine);
         std::vector<OccurrenceChange> changes;
         bool conflicted = false;
         if (!file->changed) {
             for (const auto& [key, side] : mine)
                 if (side.removed || side.changed) changes.push_back(changeOf(key, side, nullptr));
-        } else {
+        } else if (!collections_.readOnly(name)) {
             changes = mergedChanges(name, *file, mine, conflicted);
-        }
+        }  // a read-only item changed there: its lines are the item's again
         std::erase_if(changes, [](const OccurrenceChange& c) { return emptyChange(c); });
         if (changes.empty() && !file->changed && !lostNotes_)
             return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
-        if (SyncFailure f = readForeignFile(places_.vdir, name, *file)) {
-            report_.leftUnread(places_.vdir, name, unreadReason(f));
+        if (SyncFailure f = readItemFile(name, *file)) {
+            leftUnread(name, f);
             return keepAsItWas(name, blocks, true);
         }
         if (!changes.empty()) {
@@ -468,6 +519,36 @@ private:
         if (!file->item) file->item = codec_.read(file->text, windowFirst(), windowLast());
         if (!file->item->valid) return keepAsItWas(name, blocks);
         layOut(name, *file, blocks);
+        return {};
+    }
+
+    // The item as the last sync saw it (its file not read again, or read and
+    // the same text).
+    bool sameAsLastSync(const std::string& name, const VdirItem& file) const {
+        const auto known = state_.files.find(name);
+        if (known == state_.files.end()) return false;
+        return !file.changed || (file.read && file.hash == known->second.hash);
+    }
+
+    // A read-only item, unchanged there: never written, so the lines the user
+    // changed or removed stay as they left them (the state remembers them so)
+    // until the item itself changes. In another window its occurrences on the
+    // days that came into it are laid out; the days the last window had keep
+    // what the user left.
+    SyncFailure keepReadOnly(const std::string& name, VdirItem& file,
+                             const std::vector<std::pair<CivilDay, size_t>>& blocks,
+                             const std::map<std::string, OrganiserSide>& mine) {
+        if (std::any_of(mine.begin(), mine.end(),
+                        [](const auto& m) { return m.second.changed || m.second.removed; }) &&
+            !lostNotes_) {
+            ++report_.readOnly;
+            note("read-only " + name + ": the changes stay in the organiser only");
+        }
+        if (state_.window == window_) return keepAsItWas(name, blocks);
+        if (SyncFailure f = readItemFile(name, file)) return f;
+        if (!file.item) file.item = codec_.read(file.text, windowFirst(), windowLast());
+        if (!file.item->valid) return keepAsItWas(name, blocks);
+        layOut(name, file, blocks, true);
         return {};
     }
 
@@ -585,7 +666,9 @@ private:
         written = true;
         if (conflicted) {
             std::string kept;
-            if (FileResult r = keepConflictCopy(places_.dataFolder, name, ".ics", file.text, kept);
+            std::string bare;
+            folderOf(name, bare);
+            if (FileResult r = keepConflictCopy(places_.dataFolder, bare, ".ics", file.text, kept);
                 !r.ok)
                 return {StatusCannotWrite, r.error};
             ++report_.toOrganiser.conflicts;
@@ -635,8 +718,10 @@ private:
 
     // The item's occurrences in the notes: a block of the last sync is
     // replaced where it stands, a new one goes after the note's last line.
+    // asUserLeft: a read-only item the user's lines of which stay as they are
+    // (see keepReadOnly).
     void layOut(const std::string& name, const VdirItem& file,
-                const std::vector<std::pair<CivilDay, size_t>>& blocks) {
+                const std::vector<std::pair<CivilDay, size_t>>& blocks, bool asUserLeft = false) {
         std::map<std::pair<std::string, CivilDay>, size_t> before;
         for (const auto& [day, b] : blocks) before[{state_.days.at(day).blocks[b].key, day}] = b;
         KnownFile known{file.item->uid, file.hash, file.signature, 0, ""};
@@ -645,10 +730,16 @@ private:
                 if (!inWindow(day)) continue;
                 Placed placed{name, o.key, fieldsOf(o, day)};
                 const auto was = before.find({o.key, day});
+                if (was != before.end() && asUserLeft) {
+                    keepAsUserLeft(day, was->second, std::move(placed));
+                    continue;
+                }
                 if (was != before.end()) {
                     if (!plan_[day].toOwn[was->second]) plan_[day].kept[was->second] = placed;
                     continue;
                 }
+                if (asUserLeft && inLastWindow(day))
+                    continue;  // removed by the user, or did not fit
                 if (const std::string why = placeNew(day, std::move(placed)); !why.empty()) {
                     ++known.notShown;
                     if (known.reason.empty()) known.reason = why;
@@ -656,10 +747,29 @@ private:
                 }
             }
         }
-        if (file.changed)
+        if (file.changed && !asUserLeft)
             ++(state_.files.count(name) != 0 ? report_.toOrganiser.changed
                                              : report_.toOrganiser.added);
         next_.files[name] = known;
+    }
+
+    // A block of a read-only item: the user's lines, edited or not; none when
+    // the user removed them.
+    void keepAsUserLeft(CivilDay day, size_t block, Placed placed) {
+        const std::vector<std::string>& now = linesNowOf(day, block);
+        if (now.empty() && !lostNotes_) return;
+        if (editedHere(day, block) && !lostNotes_)
+            placed.fields = splitEdited(fieldsBefore(day, block), now);
+        else
+            placed.fields = fieldsBefore(day, block);
+        plan_[day].kept[block] = std::move(placed);
+    }
+
+    // The day was in the window of the last sync.
+    bool inLastWindow(CivilDay day) const {
+        const std::optional<CivilDay> first = dayOfKey(state_.window);
+        return first && dayKey(day) >= state_.window &&
+               dayKey(day) <= dayKey({first->year + 2, 12, 31});
     }
 
     // Puts a new block on the day, or says why it does not fit.
@@ -840,8 +950,7 @@ private:
     }
 
     SyncFailure writeVdir() {
-        const std::vector<std::string> gone(deleted_.begin(), deleted_.end());
-        return writeForeignItems(places_.vdir, ".ics", writes_, gone, next_.files);
+        return writeForeignCollections(collections_, ".ics", writes_, deleted_, next_.files);
     }
 
     // The notes of a run stopped while writing them: each that still holds what
@@ -849,9 +958,12 @@ private:
     // reached. A note changed since is left as it is.
     SyncFailure finishPending() {
         EventsState pending;
-        if (FileResult r = loadState(stateFolder_ + "/" + PendingName, pending); !r.ok)
+        bool older = false;
+        if (FileResult r =
+                loadState(stateFolder_ + "/" + PendingName, collections_, pending, older);
+            !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
-        if (pending.vdir.empty()) return {};
+        if (pending.window.empty()) return {};  // no run was stopped while writing notes
         loadMarks();
         for (const NoteChange& c : pending.changes) {
             const std::vector<std::string> now = linesNow(notes_, c.day);
@@ -887,8 +999,9 @@ private:
         for (const auto& [name, known] : next_.files)
             if (known.notShown > 0 && vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 report_.notShown[known.reason] += known.notShown;
-        // The text holds every field of the state: the same state is the same text.
-        if (!(next_ == state_)) {
+        // The text holds every field of the state: the same state is the same
+        // text (but for a state of an older version, written anew).
+        if (!(next_ == state_) || older_) {
             const std::string text = stateText(next_);
             if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
             if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
@@ -912,6 +1025,8 @@ private:
     DayNotes& notes_;
     std::string stateFolder_;
     std::string window_;
+    RunCollections collections_;
+    bool older_ = false;  // the state file is of an older version
     EventsState state_;
     EventsState next_;
     std::map<std::string, VdirItem> vdir_;  // the other clients' items, by file name
@@ -939,7 +1054,9 @@ SyncFailure syncForeignEvents(const EventItemCodec& codec, const SyncPlaces& pla
 SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
     const std::string folder = places.dataFolder + "/" + SyncStateFolder;
     EventsState state;
-    if (FileResult r = loadState(folder + "/" + StateName, state); !r.ok)
+    bool older = false;
+    if (FileResult r = loadState(folder + "/" + StateName, RunCollections(places), state, older);
+        !r.ok)
         return {StatusInvalid, r.error};
     if (state.days.empty()) return {};
     loadMarks();
@@ -962,4 +1079,22 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
     if (FileResult r = replaceFileAtomically(folder, StateName, stateText(next)); !r.ok)
         return {StatusCannotWrite, r.error};
     return {};
+}
+
+std::set<std::string> foreignEventCollections(const std::string& dataFolder) {
+    SyncPlaces none;
+    none.vdir = "/";
+    EventsState state;
+    bool older = false;
+    std::set<std::string> names;
+    // The state as it stands, without naming an older one's vdir anew.
+    const RunCollections collections(none);
+    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
+             .ok)
+        return names;
+    for (const auto& entry : state.files) {
+        std::string collection, file;
+        if (splitItemName(entry.first, collection, file)) names.insert(collection);
+    }
+    return names;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sync/collections.h"
 #include "sync/syncstate.h"
 #include "sync/vdir.h"
 
@@ -43,4 +44,38 @@ bool OwnItemFiles::heldUnchanged(const std::string& uid, uint64_t organiserHash)
     load();
     const auto it = organiser_.find(uid);
     return it != organiser_.end() && it->second == organiserHash;
+}
+
+RunCollections::RunCollections(const SyncPlaces& places) {
+    list_ = places.collections;
+    own_ = places.own;
+    if (list_.empty()) {
+        std::string name = places.collection;
+        if (name.empty()) {
+            std::string path = places.vdir;
+            while (path.size() > 1 && path.back() == '/') path.pop_back();
+            name = path.substr(path.rfind('/') + 1);
+        }
+        list_.push_back({name, places.vdir, false});
+        own_ = 0;
+    }
+    for (size_t i = 0; i < list_.size(); ++i) byName_[list_[i].name] = i;
+}
+
+const VdirCollection* RunCollections::of(const std::string& qualified, std::string& file) const {
+    std::string name;
+    if (!splitItemName(qualified, name, file)) return nullptr;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &list_[it->second];
+}
+
+bool RunCollections::readOnly(const std::string& qualified) const {
+    std::string file;
+    const VdirCollection* c = of(qualified, file);
+    return c != nullptr && c->readOnly;
+}
+
+const VdirCollection& RunCollections::ofOldPath(const std::string& path) const {
+    const size_t fallback = own_ < list_.size() ? own_ : 0;
+    return list_[collectionOfOldPath(path, list_, fallback)];
 }

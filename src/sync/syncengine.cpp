@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "sync/collections.h"
 #include "sync/conflicts.h"
 #include "sync/foreignfiles.h"
 #include "sync/syncplan.h"
@@ -41,6 +42,13 @@ std::string absolutePath(const std::string& path) {
 }
 
 SyncFailure cannotWrite(const FileResult& result) { return {StatusCannotWrite, result.error}; }
+
+std::string folderNameOf(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
 
 class CollectionSync {
 public:
@@ -66,6 +74,7 @@ private:
     SyncFailure openVdir() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         stateName_ = c_.name() + ".state";
+        name_ = places_.collection.empty() ? folderNameOf(places_.vdir) : places_.collection;
         if (folderExists(places_.vdir)) {
             vdir_ = absolutePath(places_.vdir);
             // A caller that listed the vdir for this run opened it, and cleaned it then.
@@ -76,7 +85,7 @@ private:
         // not read as "every item deleted there".
         SyncState last;
         loadSyncState(stateFolder_ + "/" + stateName_, last);
-        if (!last.items.empty() && last.vdir == absolutePath(places_.vdir))
+        if (!last.items.empty() && isThisCollection(last.vdir, absolutePath(places_.vdir)))
             return {StatusMissing,
                     places_.vdir + ": the " + c_.name() + " vdir of the last sync is not there"};
         if (FileResult r = makeFolder(places_.vdir); !r.ok) return cannotWrite(r);
@@ -88,8 +97,19 @@ private:
         FileResult r = loadSyncState(stateFolder_ + "/" + stateName_, state_);
         if (!r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
-        if (state_.vdir != vdir_) state_ = SyncState{vdir_, {}, {}};  // another vdir: a first sync
+        // Another collection's state: a first sync.
+        if (!isThisCollection(state_.vdir, vdir_)) state_ = SyncState{name_, {}, {}};
         return {};
+    }
+
+    // The state names its collection; a state of an older version named the
+    // absolute path of the one vdir it had, which is this collection's unless
+    // another collection of the run is in that folder (a folder moved
+    // elsewhere keeps its state).
+    bool isThisCollection(const std::string& recorded, const std::string& path) const {
+        if (places_.collections.empty())
+            return recorded == name_ || (recorded.starts_with("/") && recorded == path);
+        return recordedAsCollection(recorded, places_.own, places_.collections, places_.own);
     }
 
     SyncFailure readVdir() {
@@ -100,7 +120,7 @@ private:
             std::vector<VdirOddity> odd;
             if (FileResult r = listVdir(vdir_, c_.extension(), names, &odd); !r.ok)
                 return {StatusMissing, r.error};
-            for (const VdirOddity& o : odd) report_.leftUnread(places_.vdir, o.name, o.why);
+            for (const VdirOddity& o : odd) report_.leftUnread(places_.vdir, name_, o.name, o.why);
         }
         std::map<std::string, std::string> knownByFile;  // file name to UID, of the last sync
         for (const auto& [uid, item] : state_.items) knownByFile[item.fileName] = uid;
@@ -114,7 +134,8 @@ private:
             }
             VdirFile file{name, {}, 0, isSymbolicLink(vdir_, name)};
             if (FileResult r = readWholeFile(vdir_ + "/" + name, file.text); !r.ok) {
-                report_.leftUnread(places_.vdir, name, unreadReason({StatusMissing, r.error}));
+                report_.leftUnread(places_.vdir, name_, name,
+                                   unreadReason({StatusMissing, r.error}));
                 continue;  // left alone below, with the entries no part could read
             }
             file.hash = contentHash(file.text);
@@ -427,7 +448,7 @@ private:
     }
 
     SyncFailure saveState() {
-        SyncState next{vdir_, newItems_, newKept_};
+        SyncState next{name_, newItems_, newKept_};
         if (next == state_) return {};
         if (FileResult r = makeFolder(stateFolder_); !r.ok) return cannotWrite(r);
         if (FileResult r = saveSyncState(stateFolder_, stateName_, next); !r.ok)
@@ -441,6 +462,7 @@ private:
     const SyncPlaces& places_;
     SyncReport& report_;
     std::string vdir_;                              // the vdir's absolute path
+    std::string name_;                              // the vdir's name in the state
     std::string stateFolder_;                       // the data folder's .dayvane-sync
     std::string stateName_;                         // "calendar.state"
     SyncState state_;                               // what the last sync left
@@ -464,9 +486,9 @@ SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
     return CollectionSync(collection, places, report).run();
 }
 
-void SyncReport::leftUnread(const std::string& vdir, const std::string& name,
-                            const std::string& why) {
-    if (!unread(vdir, name)) notRead.push_back({vdir, name, why});
+void SyncReport::leftUnread(const std::string& vdir, const std::string& collection,
+                            const std::string& name, const std::string& why) {
+    if (!unread(vdir, name)) notRead.push_back({vdir, collection, name, why});
 }
 
 bool SyncReport::unread(const std::string& vdir, const std::string& name) const {
@@ -493,10 +515,12 @@ std::string syncReportText(const SyncReport& report) {
         text += "not read " + std::to_string(report.notRead.size());
         for (size_t i = 0; i < report.notRead.size(); ++i) {
             const NotRead& n = report.notRead[i];
-            text += (i == 0 ? ": " : ", ") + shownName(n.name) + " (" + n.why + ")";
+            text += (i == 0 ? ": " : ", ") + shownName(qualifiedItemName(n.collection, n.name)) +
+                    " (" + n.why + ")";
         }
         text += "\n";
     }
+    if (report.readOnly > 0) text += "read-only " + std::to_string(report.readOnly) + "\n";
     for (const std::string& note : report.notes) text += note + "\n";
     return text;
 }

@@ -105,7 +105,7 @@ TEST(DataJson, SearchAgendaAndImportGiveTheirDocumentedDocuments) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out,
               R"({"imported":0,"skipped":3,"reasons":{"already there":3},"cut_fields":0,)"
-              R"("unmapped":0,"dry_run":true})"
+              R"("unmapped":0,"dry_run":true,"not_valid":[]})"
               "\n");
 }
 

@@ -223,6 +223,31 @@ TEST_F(DataSync, AnEventOnTheOtherDayOfASharedFileNameIsNotShownAndKept) {
     }
 }
 
+// The sync reads items as the import reads files: an event of an item with a
+// line that cannot be read is left out, and an item with no other is skipped
+// and named, left as it is; the other items are read.
+TEST_F(DataSync, AnItemWhoseEventCannotBeReadIsSkippedAndTheOthersRead) {
+    putNotes({}, {});
+    fs::create_directories(calendar);
+    const std::string begin = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n";
+    const std::string bad = begin +
+                            "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:20261221T100000Z\r\n"
+                            "DTEND:19970701T1100000Z\r\nSUMMARY:Bad end\r\nEND:VEVENT\r\n"
+                            "END:VCALENDAR\r\n";
+    write(calendar / "bad.ics", bad);
+    write(calendar / "good.ics", begin +
+                                     "BEGIN:VEVENT\r\nUID:good\r\nDTSTART;VALUE=DATE:20261222\r\n"
+                                     "SUMMARY:Good one\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("skipped bad.ics: not valid iCalendar (line 7 cannot be read: "
+                         "DTEND:19970701T1100000Z)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Good one"}));
+    EXPECT_FALSE(dir.exists("21122026.dat"));
+    EXPECT_EQ(read(calendar / "bad.ics"), bad);
+}
+
 TEST_F(DataSync, AVdirOfTheLastSyncThatIsGoneChangesNothing) {
     putNotes({{2026, 12, 19}}, {{"Dentist"}});
     sync();

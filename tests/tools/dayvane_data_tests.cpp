@@ -18,6 +18,7 @@
 #include "exchange/calendarevent.h"
 #include "shell/calendar_screen.h"
 #include "support/buildpaths.h"
+#include "support/casename.h"
 #include "support/replay.h"
 
 namespace {
@@ -420,8 +421,8 @@ TEST(DataImport, BadInputIs65WithTheLineAndWritesNothing) {
     const Case cases[] = {
         {"ics",
          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261224\r\nSUMMARY:ok\r\n"
-         "END:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:tomorrow\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-         "in:7: not valid iCalendar"},
+         "END:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:tomorrow\r\nEND:VCALENDAR\r\n",
+         "in:8: not valid iCalendar"},
         {"vcf", "BEGIN:VCARD\nN:A;B;;;\nEND:VCARD\nBEGIN:VCARD\nN:C;D;;;\n",
          "in:4: not valid vCard"},
         {"csv", "kind,last,first,company,street,st_zip,city,phone\nperson,\"A,,,,,,\n",
@@ -441,6 +442,94 @@ TEST(DataImport, BadInputIs65WithTheLineAndWritesNothing) {
     }
     EXPECT_EQ(runData(dir, {"import", "ics", (dir.outputs() / "missing").string()}).status, 66);
 }
+
+// The calendars of tests/fixtures/ics-invalid: what an import of each reports
+// (its line, the lines on standard error, the events not valid in --json) and
+// the agenda it leaves. A file that is not iCalendar is 65 and writes nothing;
+// in one that is, an event that cannot be read is skipped and the rest come in.
+struct InvalidFixture {
+    const char* name;
+    int status;
+    const char* report;    // standard output
+    const char* err;       // standard error, each line after "dayvane-data: NAME.ics:"
+    const char* notValid;  // the --json document's "not_valid"
+    const char* agenda;    // of the week after
+};
+
+const InvalidFixture invalidFixtures[] = {
+    {"bad-value", 0, "imported 2, skipped 1: 1 not valid\n",
+     "4: skipped: VEVENT not valid: line 7 cannot be read: DTEND:19970701T1100000Z\n",
+     R"([{"line":4,"fault_line":7,"text":"DTEND:19970701T1100000Z"}])",
+     "2026-12-22 Tuesday\n  08:00 Dentist\n\n2026-12-23 Wednesday\n  Sauna\n"},
+    {"misspelt-zone", 0, "imported 1, skipped 1: 1 not valid\n",
+     "4: skipped: VTIMEZONE not valid: line 7 cannot be read: DTSTAR:19671029T020000\n"
+     "13: skipped: VEVENT not valid: its time zone America/New_York cannot be read (line 7)\n",
+     R"([{"line":13,"fault_line":7,"text":"DTSTAR:19671029T020000"}])",
+     "2026-12-21 Monday\n  10:00 Lunch\n"},
+    {"cut-name", 0, "imported 1, skipped 1: 1 not valid\n",
+     "4: skipped: VEVENT not valid: line 7 cannot be read: DESCRIPTI\n",
+     R"([{"line":4,"fault_line":7,"text":"DESCRIPTI"}])", "2026-12-24 Thursday\n  Christmas Eve\n"},
+    {"not-events", 0, "imported 1, skipped 3: 3 not an event\n", "", "[]",
+     "2026-12-22 Tuesday\n  Party\n"},
+    {"no-calendar", 65, "", "1: not valid iCalendar: BEGIN:VEVENT outside a VCALENDAR\n", "", ""},
+    {"unbalanced", 65, "", "13: not valid iCalendar: END:VCALENDAR without its BEGIN\n", "", ""},
+};
+
+class DataImportInvalid : public testing::TestWithParam<InvalidFixture> {};
+
+TEST_P(DataImportInvalid, SkipsWhatCannotBeReadOrRefusesAFileThatIsNotICalendar) {
+    const InvalidFixture& c = GetParam();
+    TempDir dir;
+    putMarks(dir, {});
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    const std::string file = std::string(c.name) + ".ics";
+    const std::filesystem::path fixtures =
+        std::filesystem::path(testpaths::fixtures) / "ics-invalid";
+    const auto import = [&](std::vector<std::string> flags) {
+        std::vector<std::string> command = {"/bin/sh",
+                                            "-c",
+                                            "cd \"$0\" && exec \"$@\"",
+                                            fixtures.string(),
+                                            testpaths::dataTool,
+                                            "--dir",
+                                            dir.path().string(),
+                                            "--date",
+                                            Today,
+                                            "import",
+                                            "ics",
+                                            file};
+        command.insert(command.end(), flags.begin(), flags.end());
+        return runProcess(command, {"TZ=UTC"});
+    };
+    std::string err;
+    std::istringstream lines(c.err);
+    for (std::string line; std::getline(lines, line);)
+        err += "dayvane-data: " + file + ":" + line + "\n";
+    const ProcessRun json = import({"--json", "--dry-run"});
+    EXPECT_EQ(json.status, c.status) << json.err;
+    EXPECT_EQ(json.err, err);
+    if (c.status == 0) {
+        EXPECT_NE(json.out.find(std::string(R"("not_valid":)") + c.notValid + "}"),
+                  std::string::npos)
+            << json.out;
+    }
+    EXPECT_EQ(folderBytes(dir), before) << "a dry run writes nothing";
+
+    const ProcessRun run = import({});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.report);
+    EXPECT_EQ(run.err, err);
+    if (c.status != 0) {
+        EXPECT_EQ(folderBytes(dir), before);
+    }
+    EXPECT_EQ(runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", Today,
+                          "agenda", "--days", "7"},
+                         {"TZ=UTC"})
+                  .out,
+              c.agenda);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DataImportInvalid, testing::ValuesIn(invalidFixtures), caseName);
 
 TEST(DataImport, ADamagedDataFileIs65NamingItAndNothingIsWritten) {
     TempDir dir;

@@ -159,7 +159,7 @@ TEST_P(OddEntries, AreLeftAloneAndReportedByName) {
     e.make(calendar, outside, e.name);
     const ProcessRun r = syncOk();
     EXPECT_NE(r.out.find("vdir -> organiser: added 1,"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(std::string("not read 1: ") + e.why), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("not read 1: calendar/") + e.why), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting"}));  // good.ics alone
     EXPECT_EQ(readFile(outside), Meeting);
     const ProcessRun again = syncOk();
@@ -211,7 +211,8 @@ TEST_F(VdirSync, AnItemLinkedWithinTheVdirIsReadButNeverWrittenThrough) {
     ASSERT_EQ(dir.read("22122026.dat"), noteFile({"Meeting"}));
     putNote("22122026.dat", {"Meeting moved to the hall"});
     const ProcessRun r = syncOk();
-    EXPECT_NE(r.out.find("not written back meeting.ics: a symbolic link"), std::string::npos)
+    EXPECT_NE(r.out.find("not written back calendar/meeting.ics: a symbolic link"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(readFile(calendar / "meeting.ics.real"), Meeting);
     EXPECT_TRUE(fs::is_symlink(calendar / "meeting.ics"));
@@ -249,7 +250,7 @@ TEST_F(VdirSync, AnUnreadableItemIsLeftAloneAndTheRestOfTheSyncGoesOn) {
     dir.giveTo(*user);
     const ProcessRun r = sync(user);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("not read 1: meeting.ics (Permission denied)"), std::string::npos)
+    EXPECT_NE(r.out.find("not read 1: calendar/meeting.ics (Permission denied)"), std::string::npos)
         << r.out;
     // Its lines stay, nothing is deleted for it, the new item comes in.
     EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting", "other"}));
@@ -259,7 +260,8 @@ TEST_F(VdirSync, AnUnreadableItemIsLeftAloneAndTheRestOfTheSyncGoesOn) {
     dir.giveTo(*user);
     const ProcessRun waiting = sync(user);
     EXPECT_EQ(waiting.status, 0) << waiting.err;
-    EXPECT_NE(waiting.out.find("not read 1: meeting.ics (Permission denied)"), std::string::npos)
+    EXPECT_NE(waiting.out.find("not read 1: calendar/meeting.ics (Permission denied)"),
+              std::string::npos)
         << waiting.out;
     EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting in room 5", "other"}));
     // Readable again: the change goes back into the item.
@@ -296,6 +298,25 @@ TEST_F(VdirSync, TheBackupBeforeASyncLeavesOutAFileItCannotRead) {
     EXPECT_NE(r.err.find("the backup leaves out notes.txt: Permission denied"), std::string::npos)
         << r.err;
     EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Meeting"}));
+    // The file left out is in neither the archive nor its manifest, so a
+    // restore takes the backup: what it lists is what it holds.
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(dir.outputs() / "xdg/dayvane-backups"))
+        if (!entry.path().filename().string().starts_with(".")) archives.push_back(entry.path());
+    ASSERT_EQ(archives.size(), 1U);
+    const ProcessRun manifest =
+        runProcess({"/usr/bin/tar", "-xzOf", archives[0].string(), "dayvane-backup.txt"});
+    ASSERT_EQ(manifest.status, 0) << manifest.err;
+    EXPECT_NE(manifest.out.find(" data/calendar/meeting.ics\n"), std::string::npos) << manifest.out;
+    EXPECT_EQ(manifest.out.find("notes.txt"), std::string::npos) << manifest.out;
+    const ProcessRun listed = runProcess({"/usr/bin/tar", "-tzf", archives[0].string()});
+    EXPECT_EQ(listed.out.find("notes.txt"), std::string::npos) << listed.out;
+    const ProcessRun restored =
+        runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", datatool::Today,
+                    "restore", archives[0].string()},
+                   environment(), {}, user);
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(readFile(dir.path() / "calendar" / "meeting.ics"), Meeting);
 }
 
 TEST_F(VdirSync, AWritingCommandRemovesTheTemporaryFilesOfStoppedRuns) {

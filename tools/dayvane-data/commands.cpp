@@ -34,10 +34,11 @@ const char* const UsageText =
     "  export ics|vcf|csv [--vcard 3.0|4.0] [-o FILE]\n"
     "  import ics|vcf|csv FILE|- [--dry-run] [--json]\n"
     "  marks rebuild\n"
-    "  sync [--calendar VDIR] [--contacts VDIR] [--json]\n"
+    "  sync [--calendar VDIR]... [--contacts VDIR]... [--json]\n"
     "  search TEXT [--notes] [--cards] [--json]\n"
     "  remind [--time HH:MM] [--before MIN] [--contacts VDIR] [--watch]\n"
-    "  backup [--keep N] | backups | restore ARCHIVE\n"
+    "  backup [--keep N] | backups | restore [--force] ARCHIVE\n"
+    "  print month [YYYY-MM] | year [YYYY]  [-o FILE.pdf] [--printer NAME] [--paper NAME]\n"
     "See dayvane-data(1).\n";
 
 namespace {
@@ -246,7 +247,8 @@ std::string exportText(const ExportRequest& request) {
 
 // Reads the file's entries; prints the fault and gives false when it is not valid.
 bool readEvents(const std::string& file, const std::string& text,
-                std::vector<CalendarEvent>& events, SkipCounts& skipped) {
+                std::vector<CalendarEvent>& events, SkipCounts& skipped,
+                std::vector<InvalidEvent>& notValid) {
     const ical::ReadResult read = ical::read(text, windowFirst(), windowLast());
     if (!read.ok()) {
         complain(file + ":" + std::to_string(read.errorLine) +
@@ -258,6 +260,7 @@ bool readEvents(const std::string& file, const std::string& text,
                  notice.text);
     events = read.events;
     skipped = read.skipped;
+    notValid = read.notValid;
     return true;
 }
 
@@ -384,8 +387,10 @@ int runImport(const Options& options) {
         SkipCounts skipped;
         if (format == "ics") {
             std::vector<CalendarEvent> events;
-            if (!readEvents(shownName, *text, events, skipped)) return ExitInvalid;
+            std::vector<InvalidEvent> notValid;
+            if (!readEvents(shownName, *text, events, skipped, notValid)) return ExitInvalid;
             report = importEvents(events, dryRun);
+            report.notValid = std::move(notValid);
         } else {
             std::vector<Contact> contacts;
             if (!readContacts(format, shownName, *text, contacts, skipped)) return ExitInvalid;

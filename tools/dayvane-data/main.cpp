@@ -15,6 +15,7 @@
 #include "data/datafolder.h"
 #include "platform/commandline.h"
 #include "platform/filefaults.h"
+#include "print.h"
 #include "status.h"
 
 #ifndef DAYVANE_VERSION
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
             return usageError("no data folder: set HOME or XDG_DATA_HOME, or give --dir");
     }
 
+    removeStoppedRestores(options.dir);
+
     const std::string& command = options.args[0];
     if (command == "agenda") return runAgenda(options);
     if (command == "export") return runExport(options);
@@ -101,5 +104,6 @@ int main(int argc, char** argv) {
     if (command == "backup") return runBackup(options);
     if (command == "backups") return runBackups(options);
     if (command == "restore") return runRestore(options);
+    if (command == "print") return runPrint(options);
     return usageError("unknown command " + command);
 }

@@ -28,6 +28,7 @@
 #include "notifier.h"
 #include "sentlist.h"
 #include "status.h"
+#include "synccollections.h"
 
 namespace {
 
@@ -35,9 +36,10 @@ struct RemindRequest {
     std::optional<int> minute;  // --time: the minute of the day taken as now
     int before = 15;            // --before: minutes ahead of an appointment, 0 … 1440
     bool watch = false;
-    std::string contacts;  // the contacts vdir of the birthdays
+    std::string contacts;  // --contacts: the contacts vdir of the birthdays
     bool contactsGiven = false;
-    std::string folder;  // the data folder, absolute
+    std::vector<std::string> addressBooks;  // every vdir the birthdays are read from
+    std::string folder;                     // the data folder, absolute
 };
 
 // The clock of the run: the system's, or the day and minute the options give,
@@ -110,7 +112,11 @@ std::vector<Reminder> remindersAround(int64_t now, const RemindRequest& request)
     const CivilDay today = localDayOf(now);
     setFolderToday(today);
     loadMarks();
-    const std::vector<Anniversary> anniversaries = readAnniversaries(request.contacts);
+    std::vector<Anniversary> anniversaries;
+    for (const std::string& book : request.addressBooks) {
+        std::vector<Anniversary> more = readAnniversaries(book);
+        anniversaries.insert(anniversaries.end(), more.begin(), more.end());
+    }
     std::vector<Reminder> all;
     for (const CivilDay day : {today, nextDay(today)}) {
         if (dayMarked(day))
@@ -210,8 +216,9 @@ void watchFolders(int changes, const RemindRequest& request) {
     inotify_add_watch(changes, request.folder.c_str(), Events);
     // The vdir may be made later (by the first sync); adding it again is harmless.
     std::error_code error;
-    if (std::filesystem::is_directory(request.contacts, error))
-        inotify_add_watch(changes, request.contacts.c_str(), Events);
+    for (const std::string& book : request.addressBooks)
+        if (std::filesystem::is_directory(book, error))
+            inotify_add_watch(changes, book.c_str(), Events);
 }
 
 int watch(const RemindClock& clock, const RemindRequest& request) {
@@ -246,6 +253,10 @@ int runRemind(const Options& options) {
         std::fprintf(stderr, "dayvane-data: no contacts vdir %s\n", request.contacts.c_str());
         return ExitNoInput;
     }
+    if (const int status = addressBookFolders(options, request.contacts, request.contactsGiven,
+                                              request.addressBooks);
+        status != ExitDone)
+        return status;
     const RemindClock clock = clockFor(options, request);
     return inFolder(options, false, [&] {
         if (request.watch) return watch(clock, request);

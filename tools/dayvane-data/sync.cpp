@@ -3,7 +3,6 @@
 // itself is src/sync's, with libical's codec.
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "backup.h"
@@ -12,10 +11,10 @@
 #include "jsonout.h"
 #include "status.h"
 #include "sync/syncdata.h"
+#include "synccollections.h"
 
 int runSync(const Options& options) {
-    std::string calendar = options.dir + "/calendar";
-    std::string contacts = options.dir + "/contacts";
+    CollectionArgs args;
     bool json = false;
     for (size_t i = 1; i < options.args.size(); ++i) {
         const std::string& arg = options.args[i];
@@ -26,23 +25,18 @@ int runSync(const Options& options) {
         if (arg != "--calendar" && arg != "--contacts") return usageError("unknown option " + arg);
         if (i + 1 >= options.args.size() || options.args[i + 1].empty())
             return usageError(arg + " needs a folder");
-        std::string& vdir = arg == "--calendar" ? calendar : contacts;
-        vdir = callerPath(options, options.args[++i]);
+        std::vector<std::string>& list = arg == "--calendar" ? args.calendars : args.contacts;
+        list.push_back(callerPath(options, options.args[++i]));
     }
-    // A path that cannot be resolved (a loop of symbolic links) is the sync's
-    // to report, naming it.
-    std::error_code calendarError, contactsError;
-    const auto calendarPath = std::filesystem::weakly_canonical(calendar, calendarError);
-    const auto contactsPath = std::filesystem::weakly_canonical(contacts, contactsError);
-    if (!calendarError && !contactsError && calendarPath == contactsPath)
-        return usageError("the calendar and the contacts need a vdir each");
+    SyncCollections collections;
+    if (const int status = runCollectionsOrSay(options, args, collections); status != ExitDone)
+        return status;
 
     return inFolder(options, true, [&] {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         const ical::ItemCodec codec;
         SyncReport report;
-        const SyncFailure failure =
-            syncDataFolder(codec, {options.dir, calendar, contacts}, report);
+        const SyncFailure failure = syncDataFolder(codec, {options.dir, collections}, report);
         const std::string text =
             json
                 ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.h"
+#include "exchange/calendarcontent.h"
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "exchange/icsoutline.h"
@@ -153,6 +155,20 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
         for (const NotedDay& noted : notedDays(windowFirst(), windowLast()))
             events.push_back(eventForNote(noted));
         return eventsJson(events);
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dayvanePrintMonthSvg() {
+    return inFolder([] {
+        loadMarks();
+        // The month the calendar shows (this month before it has shown one),
+        // laid out as dayvane-data prints it; the browser's dialog picks the paper.
+        const CivilDay now = today();
+        const bool shown = calendar.shownMonth >= 1 && calendar.shownMonth <= 12 &&
+                           calendar.shownYear >= 1900 && calendar.shownYear <= 2099;
+        const int year = shown ? calendar.shownYear : now.year;
+        const int month = shown ? calendar.shownMonth : now.month;
+        return svgOf(monthPage(monthContent(year, month, now, {}), PaperA4));
     });
 }
 

@@ -21,6 +21,10 @@ const char* dayvaneExportCards(int csv, int vcard4);
 // summary, description, stamp}]}.
 const char* dayvaneExportNoteEvents();
 
+// The month the calendar shows, as the SVG of the page dayvane-data prints
+// (A4, its notes; the page has no contacts' birthdays).
+const char* dayvanePrintMonthSvg();
+
 // The page's iCalendar text folded as dayvane-data folds it.
 const char* dayvaneIcsRefolded(const char* text);
 

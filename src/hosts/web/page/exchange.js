@@ -86,6 +86,11 @@ async function exportNotes() {
   return exchangeCall('dayvaneIcsRefolded', text);
 }
 
+// The month on screen as the SVG of its printed page.
+function monthPageSvg() {
+  return exchangeCall('dayvanePrintMonthSvg');
+}
+
 function exportCards(format) {
   return exchangeCall('dayvaneExportCards', format === 'csv' ? 1 : 0, 0);
 }

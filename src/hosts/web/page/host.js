@@ -67,6 +67,7 @@ class PageHost {
       idle: false,
       halted: null,
       printJobs: [],
+      printedPages: [], // the month pages printed, {title, svg}
       waits: 0,
       error: null,
     };
@@ -384,6 +385,30 @@ class PageHost {
     frame.contentWindow.print();
   }
 
+  // The month on screen as the page dayvane-data prints, in the browser's
+  // print dialog: landscape, the margins the page keeps itself.
+  printMonth() {
+    const svg = monthPageSvg();
+    const title = 'Dayvane ' + (svg.match(/<title>([^<]*)<\/title>/) || ['', ''])[1];
+    this.state.printedPages.push({title, svg});
+    this.say('Printing ' + title.replace(/^Dayvane /, '') + '.');
+    if (this.testing) return;
+    const frame = document.createElement('iframe');
+    frame.style.cssText = 'position:fixed;right:0;bottom:0;width:0;height:0;border:0';
+    document.body.appendChild(frame);
+    const doc = frame.contentDocument;
+    const heading = doc.createElement('title');
+    heading.textContent = title;
+    doc.head.appendChild(heading);
+    const style = doc.createElement('style');
+    style.textContent =
+      '@page{size:landscape;margin:0}html,body{margin:0}svg{display:block;width:100%;height:auto}';
+    doc.head.appendChild(style);
+    doc.body.innerHTML = svg;
+    frame.contentWindow.addEventListener('afterprint', () => setTimeout(() => frame.remove(), 0));
+    frame.contentWindow.print();
+  }
+
   // ---- data folder ----
   // Starts reading the stored folder while the program's code still loads, or
   // takes the reading index.html started; only the tab that holds the
@@ -542,6 +567,7 @@ class PageHost {
       const text = await exportNotes();
       saved('dayvane-notes.ics', text, 'text/calendar', items(text, 'VEVENT') + ' notes');
     });
+    on('print-month', () => this.printMonth());
     on('export-vcf', async () => {
       const text = exportCards('vcf');
       saved('dayvane-cards.vcf', text, 'text/vcard', items(text, 'VCARD') + ' cards');
