@@ -545,7 +545,10 @@ private:
             note("read-only " + name + ": the changes stay in the organiser only");
         }
         if (state_.window == window_) return keepAsItWas(name, blocks);
-        if (SyncFailure f = readItemFile(name, file)) return f;
+        if (SyncFailure f = readItemFile(name, file)) {
+            leftUnread(name, f);
+            return keepAsItWas(name, blocks);  // the user's lines, as read-only ones stay
+        }
         if (!file.item) file.item = codec_.read(file.text, windowFirst(), windowLast());
         if (!file.item->valid) return keepAsItWas(name, blocks);
         layOut(name, file, blocks, true);

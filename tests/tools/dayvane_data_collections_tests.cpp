@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -138,14 +139,15 @@ protected:
         const_cast<TempDir&>(place).setYear("28122026.dat", 2026);
     }
 
-    ProcessRun run(std::vector<std::string> args, const char* today = Today) const {
+    ProcessRun run(std::vector<std::string> args, const char* today = Today,
+                   const std::optional<Identity>& as = std::nullopt) const {
         std::vector<std::string> command = {testpaths::dataTool, "--dir", data().string(), "--date",
                                             today};
         command.insert(command.end(), args.begin(), args.end());
         std::vector<std::string> environment = datatool::environment(*at);
         environment.push_back("HOME=" + home().string());
         environment.push_back("XDG_CONFIG_HOME");  // the home's .config
-        return runProcess(command, environment);
+        return runProcess(command, environment, {}, as);
     }
     ProcessRun sync() const {
         ProcessRun r = run({"sync"});
@@ -328,6 +330,34 @@ TEST_F(SyncCollectionsTest, AReadOnlyItemsLinesStayAsTheUserLeftThemIntoTheNextY
                     "organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
                     "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"))
         << again.out;
+}
+
+// Root reads a file of mode 000: the sync runs as an unprivileged user. A
+// read-only item that cannot be read when the window moves on 1 January is
+// left alone and named, as in any collection, and the user's line stays.
+TEST_F(SyncCollectionsTest, AReadOnlyItemThatCannotBeReadIsLeftAloneWhenTheWindowMoves) {
+    std::string whyNot;
+    const std::optional<Identity> user = unprivilegedIdentity(whyNot);
+    if (!user) GTEST_SKIP() << whyNot;
+    sync();
+    editFile(note("24122026"), "Christmas Eve", "Christmas Eve at home");
+    fs::permissions(holidays() / "h1.ics", fs::perms::none);
+    place.giveTo(*user);
+    const ProcessRun next = run({"sync"}, "2027-01-02", user);
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_TRUE(has(next.out, "not read 1: holidays/h1.ics (Permission denied)")) << next.out;
+    // Nothing deleted for it (the other items are laid out again in the new window).
+    EXPECT_TRUE(has(next.out, "organiser -> vdir: added 0, changed 0, deleted 0")) << next.out;
+    EXPECT_TRUE(std::regex_search(
+        next.out, std::regex("vdir -> organiser: added 0, changed [0-9]+, deleted 0")))
+        << next.out;
+    EXPECT_EQ(readFile(note("24122026")), noteFile({"Christmas Eve at home"}));
+    fs::permissions(holidays() / "h1.ics", fs::perms::owner_read | fs::perms::owner_write);
+    const ProcessRun again = run({"sync"}, "2027-01-02", user);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(has(again.out, "not read")) << again.out;
+    EXPECT_EQ(readFile(note("24122026")), noteFile({"Christmas Eve at home"}));
+    EXPECT_EQ(readFile(holidays() / "h1.ics"), event("h1", "20261224", "Christmas Eve"));
 }
 
 TEST_F(SyncCollectionsTest, AReadOnlyCollectionThatIsNotThereIsNotMade) {
