@@ -234,6 +234,7 @@ public:
 
     std::vector<fs::path> addressBooks() const {
         std::vector<fs::path> books;
+        books.reserve(AddressBooks.size());
         for (const std::string& c : AddressBooks) books.push_back(dir_.outputs() / c);
         return books;
     }
