@@ -50,6 +50,7 @@ SyncFailure openKind(const std::string& dataFolder, const char* kind,
     const std::string ownName = own < wanted.size() ? wanted[own].name : "";
     for (size_t i = 0; i < wanted.size(); ++i) {
         VdirCollection c = wanted[i];
+        if (FileResult r = checkVdirPath(c.path); !r.ok) return {StatusMissing, r.error};
         if (!folderExists(c.path)) {
             if (hadItems(dataFolder, kind, c, wanted, i, own, foreign))
                 return {StatusMissing, c.path + ": the " + std::string(kind) + " vdir " + c.name +

@@ -486,7 +486,9 @@ private:
                     break;
                 }
                 default:
-                    changed.phone = "044 " + word;
+                    // Digits, as a number the user types: in a tel: URI the
+                    // spaces become dashes, and nothing else can stand there.
+                    changed.phone = "044 " + std::to_string(b) + " " + std::to_string(idOf(&v));
                     break;
             }
             v.userEditedField = true;
@@ -537,7 +539,8 @@ private:
             const bool changedThere = !v.seen || (v.phoneWrote && v.phoneText != v.synced);
             bool alive = !v.phoneDeleted;
             if (!v.shown) {
-                if (alive && changedThere) {
+                // One that found the file full comes in once there is room.
+                if (alive && (changedThere || v.reason == "file is full")) {
                     if (v.named)
                         candidates.push_back(it->first);
                     else
@@ -712,7 +715,10 @@ private:
             return n == 1;
         };
         for (const Other& o : v.others) RC_ASSERT(once(o.text));
-        RC_ASSERT(once(telLine(v)));
+        // A number the user changed goes back as a valid tel: URI: its spaces are dashes.
+        std::string uriLine = telLine(v);
+        if (v.v4) std::replace(uriLine.begin(), uriLine.end(), ' ', '-');
+        RC_ASSERT(once(telLine(v)) || once(uriLine));
         RC_ASSERT(once(adrLine(v)));
         if (v.named) {
             std::istringstream lines(nameLines(v));

@@ -26,6 +26,7 @@
 #include "jsonout.h"
 #include "platform/atomicfile.h"
 #include "status.h"
+#include "sync/vdir.h"
 
 const char* const UsageText =
     "usage: dayvane-data [--dir DIR] [--date YYYY-MM-DD] COMMAND [ARGS]\n"
@@ -104,6 +105,14 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The temporary files that runs of any command stopped by force (a kill, a
+// power cut) left in the sync's folders: only while the data folder's lock is
+// held, as then no run is writing there. A command that only reads does not
+// take the lock for it: a writer starting meanwhile would find the folder busy.
+void removeLeftoversOfStoppedRuns(bool locked) {
+    if (locked) removeSyncLeftovers(".");
+}
+
 }  // namespace
 
 int inFolder(const Options& options, bool writing, const std::function<int()>& work) {
@@ -116,6 +125,7 @@ int inFolder(const Options& options, bool writing, const std::function<int()>& w
     switch (folder.open({options.dir, writing ? FolderUse::Write : FolderUse::Read, writing,
                          made ? shippedPictureOf(options.program, DAYVANE_BUILD_DIR) : ""})) {
         case FolderStatus::Open:
+            removeLeftoversOfStoppedRuns(writing);
             break;
         case FolderStatus::Busy:
             complain(folder.error());

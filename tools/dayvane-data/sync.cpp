@@ -38,7 +38,9 @@ int runSync(const Options& options) {
         SyncReport report;
         const SyncFailure failure = syncDataFolder(codec, {options.dir, collections}, report);
         const std::string text =
-            json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
+            json
+                ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
+                : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         if (failure) {
