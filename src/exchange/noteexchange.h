@@ -2,6 +2,7 @@
 // The day notes as calendar events: what a noted day gives out (the agenda, a
 // VEVENT) and how events come into the notes (the import rules).
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,3 +57,27 @@ std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence&
 // lines already stand in the note. Loads the marks, and unless dryRun writes
 // the notes and box.dat. The folder must be held (FolderLock).
 ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun);
+
+// The same import an entry at a time, for a caller that must not hold its
+// thread for the whole calendar (the web page takes a few thousand entries a
+// turn of its event loop). Made: the marks are loaded; take each entry in
+// order; finish, once: unless dryRun the marks and then the notes are written,
+// all at the end as importEvents does, and the report. Nothing else may change
+// the folder or the loaded marks between the calls.
+class EventImport {
+public:
+    explicit EventImport(bool dryRun);
+    void take(const CalendarEvent& event);
+    ImportReport finish();
+
+private:
+    struct PendingNote {
+        std::vector<std::string> lines;  // code page 437
+        bool longer = false;             // the file has text after line 25: it is left alone
+        bool changed = false;  // lines were added: the file and the mark are to be written
+        bool unmarked = false;  // the lines stand in a file whose mark is not set
+    };
+    bool dryRun_;
+    ImportReport report_;
+    std::map<CivilDay, PendingNote> pending_;
+};
