@@ -154,9 +154,8 @@ void EventImport::take(const CalendarEvent& event) {
     // lines go in now, or they stand in the file already and only its mark
     // was missing (an import stopped before its marks were saved).
     const auto partnerNote = partner ? pending.find(*partner) : pending.end();
-    const bool partnerTakesTheFile =
-        partnerNote != pending.end() &&
-        (partnerNote->second.changed || partnerNote->second.unmarked);
+    const bool partnerTakesTheFile = partnerNote != pending.end() &&
+                                     (partnerNote->second.changed || partnerNote->second.unmarked);
     if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
         ++report.skipped["file name shared with a noted day"];
         return;
@@ -200,24 +199,34 @@ void EventImport::take(const CalendarEvent& event) {
     ++report.imported;
 }
 
+bool EventImport::writeNext() {
+    if (dryRun_) return false;
+    if (!writing_) {
+        bool marksChanged = false;
+        std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
+        for (const auto& [day, note] : pending_) {
+            if (!note.changed && !note.unmarked) continue;
+            if (note.changed) changed.emplace_back(day, note.lines);
+            if (markOf(day) != 1) {
+                markOf(day) = 1;
+                marksChanged = true;
+            }
+        }
+        // The marks first, as the organiser's N saves them: cut short between the
+        // two, a mark without its file shows "File not found!" and the next import
+        // writes the note, while a file without its mark is a note no day shows, and
+        // the next import would take it for the other day's of a shared-name pair.
+        if (marksChanged) saveMarks();
+        writing_ = std::make_unique<NotesWriting>(std::move(changed));
+    }
+    return writing_->writeNext();
+}
+
 ImportReport EventImport::finish() {
     if (dryRun_) return report_;
-    bool marksChanged = false;
-    std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
-    for (const auto& [day, note] : pending_) {
-        if (!note.changed && !note.unmarked) continue;
-        if (note.changed) changed.emplace_back(day, note.lines);
-        if (markOf(day) != 1) {
-            markOf(day) = 1;
-            marksChanged = true;
-        }
+    while (writeNext()) {
     }
-    // The marks first, as the organiser's N saves them: cut short between the
-    // two, a mark without its file shows "File not found!" and the next import
-    // writes the note, while a file without its mark is a note no day shows, and
-    // the next import would take it for the other day's of a shared-name pair.
-    if (marksChanged) saveMarks();
-    writeNotes(changed);
+    writing_->commit();
     return report_;
 }
 

@@ -19,11 +19,11 @@
 
 namespace {
 
-Host* programHost = nullptr;           // the web host, the program's
-std::string answer;                    // the text of the last answer
-bool failed = false;                   // the last answer is an error
-std::string icsBlock;                  // the day entries of the calendar being imported (eventblock)
-SkipCounts icsSkipped;                 // what its reading left out, by reason
+Host* programHost = nullptr;  // the web host, the program's
+std::string answer;           // the text of the last answer
+bool failed = false;          // the last answer is an error
+std::string icsBlock;         // the day entries of the calendar being imported (eventblock)
+SkipCounts icsSkipped;        // what its reading left out, by reason
 
 // The import under way: the block's entries taken up to `at`, on the day it
 // started (a step past midnight must not move the window under it).
@@ -31,6 +31,7 @@ struct IcsImport {
     EventImport import;
     CivilDay today;
     size_t at = 0;
+    bool written = false;              // all entries taken and the notes written beside their files
     std::optional<std::string> error;  // a step failed: the import ends with this
 };
 std::optional<IcsImport> icsImport;
@@ -200,16 +201,21 @@ EMSCRIPTEN_KEEPALIVE int dayvaneIcsImportStep(double budgetMs) {
             for (int n = 1; run.at < icsBlock.size(); ++n) {
                 if (!eventblock::readOne(icsBlock, run.at, event)) {
                     run.error = "the calendar module's entries are cut short";
-                    break;
+                    return std::string();
                 }
                 run.import.take(event);
-                if (n % 32 == 0 && emscripten_get_now() >= until) break;
+                if (n % 32 == 0 && emscripten_get_now() >= until) return std::string();
+            }
+            // Then the notes, each written beside its file; the end renames them.
+            for (int n = 1; !run.written; ++n) {
+                run.written = !run.import.writeNext();
+                if (n % 8 == 0 && emscripten_get_now() >= until) break;
             }
             return std::string();
         },
         run.today);
     if (failed) run.error = answer;
-    return !run.error && run.at < icsBlock.size() ? 1 : 0;
+    return !run.error && !run.written ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImportEnd() {

@@ -151,13 +151,16 @@ async function importNotes(page, read, dryRun) {
 async function importWhileHeld(held, read, dryRun) {
   giveCalendar(read);
   exchangeCall('dayvaneIcsImportStart', dryRun ? 1 : 0);
-  while (Module._dayvaneIcsImportStep(IMPORT_STEP_MS)) {
+  let more;
+  do {
+    more = Module._dayvaneIcsImportStep(IMPORT_STEP_MS);
+    // The end (the notes written) has a turn of its own too.
     await nextTurn();
     if (held.givenUp) {
       callProgram('dayvaneIcsClear');
       throw new Error('the import was given up: the page is closing');
     }
-  }
+  } while (more);
   return exchangeCall('dayvaneIcsImportEnd');
 }
 
