@@ -69,12 +69,6 @@ bool standsIn(const std::vector<std::string>& block, const std::vector<std::stri
 
 // A note the import is building: what the file holds (or nothing yet), plus
 // what has been added.
-struct PendingNote {
-    std::vector<std::string> lines;  // code page 437
-    bool longer = false;             // the file has text after line 25: it is left alone
-    bool changed = false;            // lines were added: the file and the mark are to be written
-    bool unmarked = false;           // the lines stand in a file whose mark is not set
-};
 
 }  // namespace
 
@@ -146,81 +140,98 @@ std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence&
     return {};
 }
 
-ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun) {
-    loadMarks();
-    ImportReport report;
-    std::map<CivilDay, PendingNote> pending;
-    for (const CalendarEvent& event : events) {
-        if (!inWindow(event.day)) {
-            ++report.skipped["outside the window"];
-            continue;
+EventImport::EventImport(bool dryRun) : dryRun_(dryRun) { loadMarks(); }
+
+void EventImport::take(const CalendarEvent& event) {
+    ImportReport& report = report_;
+    std::map<CivilDay, PendingNote>& pending = pending_;
+    if (!inWindow(event.day)) {
+        ++report.skipped["outside the window"];
+        return;
+    }
+    const std::optional<CivilDay> partner = sharedNamePartner(event.day);
+    // The other day has the file when it is marked, or is about to be: its
+    // lines go in now, or they stand in the file already and only its mark
+    // was missing (an import stopped before its marks were saved).
+    const auto partnerNote = partner ? pending.find(*partner) : pending.end();
+    const bool partnerTakesTheFile = partnerNote != pending.end() &&
+                                     (partnerNote->second.changed || partnerNote->second.unmarked);
+    if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
+        ++report.skipped["file name shared with a noted day"];
+        return;
+    }
+    int unmapped = 0;
+    const std::vector<std::string> lines = linesForEvent(event, unmapped);
+    if (lines.empty()) {
+        ++report.skipped["no text"];
+        return;
+    }
+    auto [it, fresh] = pending.try_emplace(event.day);
+    PendingNote& note = it->second;
+    if (fresh) {
+        // A file there without the day's mark (and its partner unmarked) is a
+        // note whose mark was lost: it is kept and added to, not replaced.
+        if (std::optional<NoteText> held = readNote(event.day)) {
+            note.lines = held->lines;
+            note.longer = held->longer;
         }
-        const std::optional<CivilDay> partner = sharedNamePartner(event.day);
-        // The other day has the file when it is marked, or is about to be: its
-        // lines go in now, or they stand in the file already and only its mark
-        // was missing (an import stopped before its marks were saved).
-        const auto partnerNote = partner ? pending.find(*partner) : pending.end();
-        const bool partnerTakesTheFile =
-            partnerNote != pending.end() &&
-            (partnerNote->second.changed || partnerNote->second.unmarked);
-        if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
-            ++report.skipped["file name shared with a noted day"];
-            continue;
-        }
-        int unmapped = 0;
-        const std::vector<std::string> lines = linesForEvent(event, unmapped);
-        if (lines.empty()) {
-            ++report.skipped["no text"];
-            continue;
-        }
-        auto [it, fresh] = pending.try_emplace(event.day);
-        PendingNote& note = it->second;
-        if (fresh) {
-            // A file there without the day's mark (and its partner unmarked) is a
-            // note whose mark was lost: it is kept and added to, not replaced.
-            if (std::optional<NoteText> held = readNote(event.day)) {
-                note.lines = held->lines;
-                note.longer = held->longer;
+    }
+    if (note.longer) {
+        ++report.skipped["note longer than 25 lines"];
+        return;
+    }
+    if (standsIn(lines, note.lines)) {
+        // An import stopped between the note file and box.dat left the lines
+        // in a file without its mark: the mark is all that is missing.
+        note.unmarked = markOf(event.day) != 1;
+        ++report.skipped["already there"];
+        return;
+    }
+    const size_t at = usedLines(note.lines);
+    if (at + lines.size() > NoteLineCount) {
+        ++report.skipped["past line 25"];
+        return;
+    }
+    note.lines.resize(at);
+    note.lines.insert(note.lines.end(), lines.begin(), lines.end());
+    note.changed = true;
+    report.unmapped += unmapped;
+    ++report.imported;
+}
+
+bool EventImport::writeNext() {
+    if (dryRun_) return false;
+    if (!writing_) {
+        bool marksChanged = false;
+        std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
+        for (const auto& [day, note] : pending_) {
+            if (!note.changed && !note.unmarked) continue;
+            if (note.changed) changed.emplace_back(day, note.lines);
+            if (markOf(day) != 1) {
+                markOf(day) = 1;
+                marksChanged = true;
             }
         }
-        if (note.longer) {
-            ++report.skipped["note longer than 25 lines"];
-            continue;
-        }
-        if (standsIn(lines, note.lines)) {
-            // An import stopped between the note file and box.dat left the lines
-            // in a file without its mark: the mark is all that is missing.
-            note.unmarked = markOf(event.day) != 1;
-            ++report.skipped["already there"];
-            continue;
-        }
-        const size_t at = usedLines(note.lines);
-        if (at + lines.size() > NoteLineCount) {
-            ++report.skipped["past line 25"];
-            continue;
-        }
-        note.lines.resize(at);
-        note.lines.insert(note.lines.end(), lines.begin(), lines.end());
-        note.changed = true;
-        report.unmapped += unmapped;
-        ++report.imported;
+        // The marks first, as the organiser's N saves them: cut short between the
+        // two, a mark without its file shows "File not found!" and the next import
+        // writes the note, while a file without its mark is a note no day shows, and
+        // the next import would take it for the other day's of a shared-name pair.
+        if (marksChanged) saveMarks();
+        writing_ = std::make_unique<NotesWriting>(std::move(changed));
     }
-    if (dryRun) return report;
-    bool marksChanged = false;
-    std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
-    for (const auto& [day, note] : pending) {
-        if (!note.changed && !note.unmarked) continue;
-        if (note.changed) changed.emplace_back(day, note.lines);
-        if (markOf(day) != 1) {
-            markOf(day) = 1;
-            marksChanged = true;
-        }
+    return writing_->writeNext();
+}
+
+ImportReport EventImport::finish() {
+    if (dryRun_) return report_;
+    while (writeNext()) {
     }
-    // The marks first, as the organiser's N saves them: cut short between the
-    // two, a mark without its file shows "File not found!" and the next import
-    // writes the note, while a file without its mark is a note no day shows, and
-    // the next import would take it for the other day's of a shared-name pair.
-    if (marksChanged) saveMarks();
-    writeNotes(changed);
-    return report;
+    writing_->commit();
+    return report_;
+}
+
+ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun) {
+    EventImport import(dryRun);
+    for (const CalendarEvent& event : events) import.take(event);
+    return import.finish();
 }
