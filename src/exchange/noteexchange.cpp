@@ -7,11 +7,14 @@
 #include <map>
 
 #include "data/notefile.h"
+#include "exchange/noteappointments.h"
 #include "exchange/text.h"
 
 namespace {
 
 bool isBlank(std::string_view line) { return trim(line).empty(); }
+
+constexpr size_t MaxNoteLineLength = 255;  // a note file's line holds at most this many characters
 
 // The number of lines up to the last non-blank one.
 size_t usedLines(const std::vector<std::string>& lines) {
@@ -146,16 +149,70 @@ std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence&
     return {};
 }
 
+namespace {
+
+// What an import adds to one day: an event's lines, or a day's own items (as
+// export ics writes a note) put back together into that note's lines.
+struct IncomingLines {
+    CivilDay day;
+    std::vector<std::string> lines;  // code page 437
+    int unmapped = 0;                // characters without a code in them
+    int items = 1;                   // the events they come from
+};
+
+// An own item on the day its UID names (the start of an appointment): one of
+// the day's items that export ics made of a note.
+bool ownItemOfItsDay(const CalendarEvent& event) {
+    const std::optional<OwnUid> own = ownUidOf(event.uid);
+    return own && own->day == event.day && own->minute.has_value() == event.startMinute.has_value();
+}
+
+// A later day of an own appointment that runs past midnight: its note line
+// stands on the day it starts.
+bool ownAppointmentsLaterDay(const CalendarEvent& event) {
+    const std::optional<OwnUid> own = ownUidOf(event.uid);
+    return own && own->minute && own->day != event.day && !event.startMinute;
+}
+
+std::vector<IncomingLines> incomingLines(const std::vector<CalendarEvent>& events) {
+    std::vector<IncomingLines> incoming;
+    std::map<CivilDay, std::pair<size_t, std::vector<CalendarEvent>>> own;  // where, what
+    for (const CalendarEvent& event : events) {
+        if (ownAppointmentsLaterDay(event)) continue;
+        if (!ownItemOfItsDay(event)) {
+            IncomingLines in{event.day, {}, 0, 1};
+            in.lines = linesForEvent(event, in.unmapped);
+            incoming.push_back(std::move(in));
+            continue;
+        }
+        auto [it, fresh] = own.try_emplace(event.day, incoming.size(), std::vector<CalendarEvent>{});
+        if (fresh) incoming.push_back({event.day, {}, 0, 0});
+        it->second.second.push_back(event);
+    }
+    for (auto& [day, group] : own) {
+        IncomingLines& in = incoming[group.first];
+        in.items = static_cast<int>(group.second.size());
+        // A blank line as the organiser's own new note has it: one space.
+        for (const std::string& line : noteOfOwnEvents(std::move(group.second)))
+            in.lines.push_back(isBlank(line) ? " "
+                                             : toCp437(line, in.unmapped).substr(0, MaxNoteLineLength));
+    }
+    return incoming;
+}
+
+}  // namespace
+
 ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun) {
     loadMarks();
     ImportReport report;
     std::map<CivilDay, PendingNote> pending;
-    for (const CalendarEvent& event : events) {
-        if (!inWindow(event.day)) {
-            ++report.skipped["outside the window"];
+    for (IncomingLines& in : incomingLines(events)) {
+        const auto skip = [&](const char* reason) { report.skipped[reason] += in.items; };
+        if (!inWindow(in.day)) {
+            skip("outside the window");
             continue;
         }
-        const std::optional<CivilDay> partner = sharedNamePartner(event.day);
+        const std::optional<CivilDay> partner = sharedNamePartner(in.day);
         // The other day has the file when it is marked, or is about to be: its
         // lines go in now, or they stand in the file already and only its mark
         // was missing (an import stopped before its marks were saved).
@@ -164,46 +221,46 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
             partnerNote != pending.end() &&
             (partnerNote->second.changed || partnerNote->second.unmarked);
         if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
-            ++report.skipped["file name shared with a noted day"];
+            skip("file name shared with a noted day");
             continue;
         }
-        int unmapped = 0;
-        const std::vector<std::string> lines = linesForEvent(event, unmapped);
+        const int unmapped = in.unmapped;
+        const std::vector<std::string> lines = std::move(in.lines);
         if (lines.empty()) {
-            ++report.skipped["no text"];
+            skip("no text");
             continue;
         }
-        auto [it, fresh] = pending.try_emplace(event.day);
+        auto [it, fresh] = pending.try_emplace(in.day);
         PendingNote& note = it->second;
         if (fresh) {
             // A file there without the day's mark (and its partner unmarked) is a
             // note whose mark was lost: it is kept and added to, not replaced.
-            if (std::optional<NoteText> held = readNote(event.day)) {
+            if (std::optional<NoteText> held = readNote(in.day)) {
                 note.lines = held->lines;
                 note.longer = held->longer;
             }
         }
         if (note.longer) {
-            ++report.skipped["note longer than 25 lines"];
+            skip("note longer than 25 lines");
             continue;
         }
         if (standsIn(lines, note.lines)) {
             // An import stopped between the note file and box.dat left the lines
             // in a file without its mark: the mark is all that is missing.
-            note.unmarked = markOf(event.day) != 1;
-            ++report.skipped["already there"];
+            note.unmarked = markOf(in.day) != 1;
+            skip("already there");
             continue;
         }
         const size_t at = usedLines(note.lines);
         if (at + lines.size() > NoteLineCount) {
-            ++report.skipped["past line 25"];
+            skip("past line 25");
             continue;
         }
         note.lines.resize(at);
         note.lines.insert(note.lines.end(), lines.begin(), lines.end());
         note.changed = true;
         report.unmapped += unmapped;
-        ++report.imported;
+        report.imported += in.items;
     }
     if (dryRun) return report;
     bool marksChanged = false;

@@ -22,6 +22,7 @@
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "exchange/noteexchange.h"
+#include "exchange/noteappointments.h"
 #include "ical/icalendar.h"
 #include "jsonout.h"
 #include "platform/atomicfile.h"
@@ -223,8 +224,11 @@ std::string exportText(const ExportRequest& request) {
     if (request.format == "ics") {
         loadMarks();
         std::vector<CalendarEvent> events;
-        for (const NotedDay& noted : notedDays(windowFirst(), windowLast()))
-            events.push_back(eventForNote(noted));
+        for (const NotedDay& noted : notedDays(windowFirst(), windowLast())) {
+            std::vector<CalendarEvent> own =
+                ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
+            events.insert(events.end(), own.begin(), own.end());
+        }
         return ical::write(events);
     }
     loadCardList();
