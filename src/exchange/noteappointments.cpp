@@ -50,8 +50,11 @@ bool digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The place a note line names, within the note.
-int placeOf(const CalendarEvent& e) { return std::clamp(e.noteLine.value_or(1), 1, MaxNoteLines); }
+// The place a note line names, so that the note with all its items' lines
+// (used of them) stays within its lines.
+int placeOf(const CalendarEvent& e, int used) {
+    return std::clamp(e.noteLine.value_or(1), 1, std::max(1, MaxNoteLines + 1 - used));
+}
 
 }  // namespace
 
@@ -200,19 +203,23 @@ std::vector<std::string> ownItemLines(const CalendarEvent& event) {
 
 std::vector<std::string> noteOfOwnEvents(std::vector<CalendarEvent> events) {
     std::vector<std::string> allDay;
-    int allDayAt = 1;
+    const CalendarEvent* allDayItem = nullptr;
     std::vector<CalendarEvent> placed, unplaced;
+    int used = 0;
     for (CalendarEvent& e : events) {
+        if (!e.startMinute && allDayItem != nullptr) continue;  // one all-day item a day
+        used += static_cast<int>(ownItemLines(e).size());
         if (!e.startMinute) {
-            if (!allDay.empty()) continue;  // one all-day item a day
             allDay = ownItemLines(e);
-            allDayAt = placeOf(e);
+            allDayItem = &e;
         } else {
-            (e.noteLine ? placed : unplaced).push_back(std::move(e));
+            (e.noteLine ? placed : unplaced).push_back(e);
         }
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
-        return placeOf(a) != placeOf(b) ? placeOf(a) < placeOf(b) : a.uid < b.uid;
+    const int allDayAt = allDayItem != nullptr ? placeOf(*allDayItem, used) : 1;
+    const auto place = [used](const CalendarEvent& e) { return placeOf(e, used); };
+    std::stable_sort(placed.begin(), placed.end(), [&](const CalendarEvent& a, const CalendarEvent& b) {
+        return place(a) != place(b) ? place(a) < place(b) : a.uid < b.uid;
     });
     std::stable_sort(unplaced.begin(), unplaced.end(),
                      [](const CalendarEvent& a, const CalendarEvent& b) {
@@ -222,11 +229,11 @@ std::vector<std::string> noteOfOwnEvents(std::vector<CalendarEvent> events) {
     std::vector<std::string> note;
     size_t nextPlaced = 0, nextAllDay = 0;
     while (nextPlaced < placed.size() || nextAllDay < allDay.size()) {
-        const int place = static_cast<int>(note.size()) + 1;
-        if (nextPlaced < placed.size() && placeOf(placed[nextPlaced]) <= place) {
+        const int at = static_cast<int>(note.size()) + 1;
+        if (nextPlaced < placed.size() && place(placed[nextPlaced]) <= at) {
             const std::vector<std::string> lines = ownItemLines(placed[nextPlaced++]);
             note.insert(note.end(), lines.begin(), lines.end());
-        } else if (nextAllDay < allDay.size() && place >= allDayAt) {
+        } else if (nextAllDay < allDay.size() && at >= allDayAt) {
             note.push_back(allDay[nextAllDay++]);
         } else {
             note.emplace_back();  // a place no item has a line in: a blank line of the note
