@@ -365,6 +365,10 @@ NotesCollection::Outcome NotesCollection::outcome(const std::string& uid,
         next.refused = dayText(day) + " shares its note file with the note of " + dayText(*partner);
         return next;
     }
+    // The note line an item names is a place in the note of its UID's day.
+    CalendarEvent taken = *event;
+    if (day != uidDay) taken.noteLine.reset();
+    event = &taken;
     const std::vector<std::string> lines = ownItemLines(*event);
     const std::vector<std::string> now = ownLines(day);
     const std::vector<OwnPart> parts = ownParts(day, now);
@@ -394,6 +398,7 @@ NotesCollection::Outcome NotesCollection::outcome(const std::string& uid,
 TakeResult NotesCollection::apply(const Outcome& next, const std::string& uid,
                                   const CalendarEvent* event) {
     bool written = false;
+    const std::optional<CivilDay> uidDay = dayOfUid(uid);
     for (const CivilDay day : next.order) {
         const std::vector<std::string>& lines = next.days.at(day);
         const bool building = event != nullptr && day == event->day &&
@@ -402,6 +407,7 @@ TakeResult NotesCollection::apply(const Outcome& next, const std::string& uid,
             std::vector<CalendarEvent>& taken = built_[day];
             std::erase_if(taken, [&](const CalendarEvent& e) { return e.uid == uid; });
             taken.push_back(*event);
+            if (uidDay != day) taken.back().noteLine.reset();
         }
         if (lines == ownLines(day)) continue;
         if (!replaceOwnLines(day, lines))
