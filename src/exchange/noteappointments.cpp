@@ -168,6 +168,16 @@ std::vector<CalendarEvent> ownEvents(CivilDay day, const std::vector<std::string
             e.summary = std::string(trim(first));
         }
         e.description = joined(lines, part.lines, 1);
+        // An all-day item that starts the note says so by having no place: the
+        // item of a note without appointments stays as earlier versions wrote
+        // it. Unless its description starts with its summary, which without a
+        // place reads as such an earlier item that held the whole note.
+        if (!part.time && e.noteLine == 1) {
+            const std::vector<std::string> more = splitLines(e.description);
+            const auto text = std::find_if(more.begin(), more.end(),
+                                           [](const std::string& l) { return !blank(l); });
+            if (text == more.end() || trim(*text) != e.summary) e.noteLine.reset();
+        }
         events.push_back(std::move(e));
     }
     return events;

@@ -45,7 +45,8 @@ std::vector<OwnPart> ownParts(CivilDay day, const std::vector<std::string>& line
 // A day's own items as events: the all-day one (SUMMARY its first line
 // trimmed, DESCRIPTION the others joined by newlines) and one timed one an
 // appointment (SUMMARY the text after the time, DESCRIPTION its lines), each
-// with the note line it begins on. stamp is each one's DTSTAMP; alarmMinutes
+// with the note line it begins on (the all-day item none when that is the
+// first line, so that it reads as earlier versions wrote it). stamp is each one's DTSTAMP; alarmMinutes
 // gives each appointment an alarm that many minutes before it.
 std::vector<CalendarEvent> ownEvents(CivilDay day, const std::vector<std::string>& lines,
                                      int64_t stamp, std::optional<int> alarmMinutes = {});

@@ -66,7 +66,7 @@ struct NoteCase {
 };
 
 const NoteCase noteCases[] = {
-    {"no appointment", {"Shopping", "", "  milk"}, {"dayvane-20270328||1|Shopping|\n  milk"}},
+    {"no appointment", {"Shopping", "", "  milk"}, {"dayvane-20270328||0|Shopping|\n  milk"}},
     {"only an appointment", {"09:00 Dentist"}, {"dayvane-20270328-0900|09:00 |1|Dentist|"}},
     {"appointment with its lines",
      {"09:00 Dentist", "bring the card", "Room 5"},
@@ -91,7 +91,8 @@ const NoteCase noteCases[] = {
      {"dayvane-20270328-0900|09:00 |2|A|", "dayvane-20270328-1000|10:00 |5|B|"}},
     {"a time without text is a line of the day",
      {"09:00", "09:00Dentist"},
-     {"dayvane-20270328||1|09:00|09:00Dentist"}},
+     {"dayvane-20270328||0|09:00|09:00Dentist"}},
+    {"a description that starts as its summary", {"Milk", "Milk"}, {"dayvane-20270328||1|Milk|Milk"}},
     {"later times first, as typed",
      {"16:00 Gym", "08:00 Run"},
      {"dayvane-20270328-1600|16:00 |1|Gym|", "dayvane-20270328-0800|08:00 |2|Run|"}},
