@@ -50,10 +50,10 @@ bool digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The place a note line names, so that the note with all its items' lines
-// (used of them) stays within its lines.
-int placeOf(const CalendarEvent& e, int used) {
-    return std::clamp(e.noteLine.value_or(1), 1, std::max(1, MaxNoteLines + 1 - used));
+// The place a note line names, so that the item's lines (of them) end within
+// the note's lines.
+int placeOf(const CalendarEvent& e, int lines) {
+    return std::clamp(e.noteLine.value_or(1), 1, std::max(1, MaxNoteLines + 1 - lines));
 }
 
 }  // namespace
@@ -213,21 +213,21 @@ std::vector<std::string> ownItemLines(const CalendarEvent& event) {
 
 std::vector<std::string> noteOfOwnEvents(std::vector<CalendarEvent> events) {
     std::vector<std::string> allDay;
-    const CalendarEvent* allDayItem = nullptr;
+    int allDayAt = 1;
+    bool haveAllDay = false;
     std::vector<CalendarEvent> placed, unplaced;
-    int used = 0;
     for (CalendarEvent& e : events) {
-        if (!e.startMinute && allDayItem != nullptr) continue;  // one all-day item a day
-        used += static_cast<int>(ownItemLines(e).size());
-        if (!e.startMinute) {
-            allDay = ownItemLines(e);
-            allDayItem = &e;
-        } else {
+        if (e.startMinute) {
             (e.noteLine ? placed : unplaced).push_back(e);
+        } else if (!haveAllDay) {  // one all-day item a day
+            allDay = ownItemLines(e);
+            allDayAt = placeOf(e, static_cast<int>(allDay.size()));
+            haveAllDay = true;
         }
     }
-    const int allDayAt = allDayItem != nullptr ? placeOf(*allDayItem, used) : 1;
-    const auto place = [used](const CalendarEvent& e) { return placeOf(e, used); };
+    const auto place = [](const CalendarEvent& e) {
+        return placeOf(e, static_cast<int>(ownItemLines(e).size()));
+    };
     std::stable_sort(placed.begin(), placed.end(), [&](const CalendarEvent& a, const CalendarEvent& b) {
         return place(a) != place(b) ? place(a) < place(b) : a.uid < b.uid;
     });
@@ -238,15 +238,23 @@ std::vector<std::string> noteOfOwnEvents(std::vector<CalendarEvent> events) {
                      });
     std::vector<std::string> note;
     size_t nextPlaced = 0, nextAllDay = 0;
+    bool afterAppointment = false;  // the last line is an appointment's
     while (nextPlaced < placed.size() || nextAllDay < allDay.size()) {
         const int at = static_cast<int>(note.size()) + 1;
         if (nextPlaced < placed.size() && place(placed[nextPlaced]) <= at) {
             const std::vector<std::string> lines = ownItemLines(placed[nextPlaced++]);
             note.insert(note.end(), lines.begin(), lines.end());
+            afterAppointment = !lines.empty();
         } else if (nextAllDay < allDay.size() && at >= allDayAt) {
-            note.push_back(allDay[nextAllDay++]);
+            // Right under an appointment a line of the day would read as its
+            // description (places another client moved): a blank line between.
+            const std::string& line = allDay[nextAllDay++];
+            if (afterAppointment && !blank(line) && !appointmentTimeOf(line)) note.emplace_back();
+            note.push_back(line);
+            afterAppointment = false;
         } else {
             note.emplace_back();  // a place no item has a line in: a blank line of the note
+            afterAppointment = false;
         }
     }
     for (const CalendarEvent& e : unplaced) {

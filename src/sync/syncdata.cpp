@@ -46,14 +46,14 @@ SyncFailure openVdir(const std::string& dataFolder, const std::string& collectio
 }
 
 SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
-                         SyncReport& report) {
+                         std::optional<int> alarmMinutes, SyncReport& report) {
     DayNotes notes;  // each note read once, by both parts
     ForeignShown others;
     if (SyncFailure f = syncForeignEvents(codec, places, report, notes, others)) return f;
     SyncPlaces own = places;
     own.othersFiles = &others.files;
     own.listed = &others.listed;
-    NotesCollection ownItems(codec, others, notes);
+    NotesCollection ownItems(codec, others, notes, alarmMinutes);
     const SyncCounts before = report.toOrganiser;
     if (SyncFailure f = syncCollection(ownItems, own, report)) return f;
     // Own items taken in moved the other clients' lines in their notes.
@@ -87,6 +87,6 @@ SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folde
     if (SyncFailure f =
             openVdir(folders.dataFolder, "contacts", folders.contacts, contactsLock, contacts.vdir))
         return f;
-    if (SyncFailure f = syncCalendar(codec, calendar, report)) return f;
+    if (SyncFailure f = syncCalendar(codec, calendar, folders.alarmMinutes, report)) return f;
     return syncContacts(contacts, report);
 }

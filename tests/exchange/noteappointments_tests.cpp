@@ -93,6 +93,11 @@ const NoteCase noteCases[] = {
      {"09:00", "09:00Dentist"},
      {"dayvane-20270328||0|09:00|09:00Dentist"}},
     {"a description that starts as its summary", {"Milk", "Milk"}, {"dayvane-20270328||1|Milk|Milk"}},
+    {"an appointment on the last line",
+     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17",
+      "18", "19", "20", "21", "22", "23", "24", "09:00 Last"},
+     {"dayvane-20270328||0|1|2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22\n23\n24",
+      "dayvane-20270328-0900|09:00 |25|Last|"}},
     {"later times first, as typed",
      {"16:00 Gym", "08:00 Run"},
      {"dayvane-20270328-1600|16:00 |1|Gym|", "dayvane-20270328-0800|08:00 |2|Run|"}},
@@ -134,8 +139,8 @@ TEST(OwnItems, WithoutTheirNoteLinesComeTheAllDayLinesThenTheAppointmentsByTime)
     EXPECT_EQ(noteOfOwnEvents(events),
               (std::vector<std::string>{"Day", "08:00 Run", "16:00 Gym"}));
     // A blank line another client put into an appointment's description does
-    // not cut it in two; a place past the note's end keeps the note within its
-    // 25 lines.
+    // not cut it in two; a place past the note's end keeps the item within the
+    // note's 25 lines.
     events = ownEvents(Day, {"Day", "08:00 Run"}, 0);
     events[1].description = "shoes\n\nwater";
     events[1].noteLine = 1000;
