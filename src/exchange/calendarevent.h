@@ -153,7 +153,7 @@ struct CalendarEvent {
                                      // ends later than it starts; at or before startMinute: on
                                      // a later day
     std::optional<int> noteLine;     // an own item's first line in its day's note (1 …)
-    std::optional<int> alarmMinutes; // written: an alarm this many minutes before a timed one
+    std::optional<int> alarmBefore;  // written: an alarm this many minutes before a timed one
 };
 
 // The entries of an occurrence, one for each day it covers in the window.

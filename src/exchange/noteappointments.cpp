@@ -47,7 +47,8 @@ std::string joined(const std::vector<std::string>& lines, const std::vector<size
 }
 
 bool digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The place a note line names, so that the item's lines (of them) end within
@@ -140,8 +141,8 @@ std::vector<OwnPart> ownParts(CivilDay day, const std::vector<std::string>& line
     }
     std::vector<size_t>& own = allDay.lines;
     while (!own.empty() && blank(lines[own.back()])) own.pop_back();
-    own.erase(own.begin(), std::find_if(own.begin(), own.end(),
-                                        [&](size_t i) { return !blank(lines[i]); }));
+    own.erase(own.begin(),
+              std::find_if(own.begin(), own.end(), [&](size_t i) { return !blank(lines[i]); }));
     std::vector<OwnPart> parts;
     if (!own.empty()) parts.push_back(std::move(allDay));
     parts.insert(parts.end(), std::make_move_iterator(appointments.begin()),
@@ -163,7 +164,7 @@ std::vector<CalendarEvent> ownEvents(CivilDay day, const std::vector<std::string
             e.startMinute = part.time->start;
             e.endMinute = part.time->end;
             e.summary = first.substr(part.time->textAt);
-            e.alarmMinutes = alarmMinutes;
+            e.alarmBefore = alarmMinutes;
         } else {
             e.summary = std::string(trim(first));
         }
@@ -228,9 +229,10 @@ std::vector<std::string> noteOfOwnEvents(std::vector<CalendarEvent> events) {
     const auto place = [](const CalendarEvent& e) {
         return placeOf(e, static_cast<int>(ownItemLines(e).size()));
     };
-    std::stable_sort(placed.begin(), placed.end(), [&](const CalendarEvent& a, const CalendarEvent& b) {
-        return place(a) != place(b) ? place(a) < place(b) : a.uid < b.uid;
-    });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [&](const CalendarEvent& a, const CalendarEvent& b) {
+                         return place(a) != place(b) ? place(a) < place(b) : a.uid < b.uid;
+                     });
     std::stable_sort(unplaced.begin(), unplaced.end(),
                      [](const CalendarEvent& a, const CalendarEvent& b) {
                          return *a.startMinute != *b.startMinute ? *a.startMinute < *b.startMinute

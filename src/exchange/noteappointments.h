@@ -16,9 +16,9 @@
 
 // The time at the front of an appointment line, as the reminders read it.
 struct AppointmentTime {
-    int start = 0;            // minute after midnight
-    std::optional<int> end;   // "HH:MM-HH:MM ": at or before the start, on the next day
-    size_t textAt = 0;        // where the text after the time (and its one space) begins
+    int start = 0;           // minute after midnight
+    std::optional<int> end;  // "HH:MM-HH:MM ": at or before the start, on the next day
+    size_t textAt = 0;       // where the text after the time (and its one space) begins
 };
 
 // The time of a line that starts "HH:MM " or "HH:MM-HH:MM " followed by text;
@@ -30,10 +30,10 @@ std::string appointmentPrefix(int start, std::optional<int> end);
 
 // One own item of a day's note, by the indexes of its lines in the note.
 struct OwnPart {
-    std::string uid;                     // dayvane-YYYYMMDD, or dayvane-YYYYMMDD-HHMM[-N]
-    std::optional<AppointmentTime> time; // none: the all-day item
-    std::vector<size_t> lines;           // the all-day item's: its first non-blank line to its
-                                         // last non-blank one, blank ones between included
+    std::string uid;                      // dayvane-YYYYMMDD, or dayvane-YYYYMMDD-HHMM[-N]
+    std::optional<AppointmentTime> time;  // none: the all-day item
+    std::vector<size_t> lines;            // the all-day item's: its first non-blank line to its
+                                          // last non-blank one, blank ones between included
 };
 
 // The parts of a note's lines (UTF-8, trailing blanks dropped): the all-day
@@ -46,8 +46,8 @@ std::vector<OwnPart> ownParts(CivilDay day, const std::vector<std::string>& line
 // trimmed, DESCRIPTION the others joined by newlines) and one timed one an
 // appointment (SUMMARY the text after the time, DESCRIPTION its lines), each
 // with the note line it begins on (the all-day item none when that is the
-// first line, so that it reads as earlier versions wrote it). stamp is each one's DTSTAMP; alarmMinutes
-// gives each appointment an alarm that many minutes before it.
+// first line, so that it reads as earlier versions wrote it). stamp is each one's DTSTAMP;
+// alarmMinutes gives each appointment an alarm that many minutes before it.
 std::vector<CalendarEvent> ownEvents(CivilDay day, const std::vector<std::string>& lines,
                                      int64_t stamp, std::optional<int> alarmMinutes = {});
 

@@ -185,7 +185,8 @@ std::vector<IncomingLines> incomingLines(const std::vector<CalendarEvent>& event
             incoming.push_back(std::move(in));
             continue;
         }
-        auto [it, fresh] = own.try_emplace(event.day, incoming.size(), std::vector<CalendarEvent>{});
+        auto [it, fresh] =
+            own.try_emplace(event.day, incoming.size(), std::vector<CalendarEvent>{});
         if (fresh) incoming.push_back({event.day, {}, 0, 0});
         it->second.second.push_back(event);
     }
@@ -194,8 +195,8 @@ std::vector<IncomingLines> incomingLines(const std::vector<CalendarEvent>& event
         in.items = static_cast<int>(group.second.size());
         // A blank line as the organiser's own new note has it: one space.
         for (const std::string& line : noteOfOwnEvents(std::move(group.second)))
-            in.lines.push_back(isBlank(line) ? " "
-                                             : toCp437(line, in.unmapped).substr(0, MaxNoteLineLength));
+            in.lines.push_back(
+                isBlank(line) ? " " : toCp437(line, in.unmapped).substr(0, MaxNoteLineLength));
     }
     return incoming;
 }

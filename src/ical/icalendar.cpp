@@ -5,7 +5,6 @@
 #include "ical/icalendar.h"
 
 #include <libical/ical.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -461,7 +460,7 @@ icalproperty* localTime(icalproperty* property, CivilDay day, int minute, const 
     return property;
 }
 
-icalcomponent* alarmBefore(int minutes, const std::string& summary) {
+icalcomponent* alarmOf(int minutes, const std::string& summary) {
     icalcomponent* alarm = icalcomponent_new_valarm();
     icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
     icaltriggertype trigger;
@@ -507,8 +506,8 @@ icalcomponent* eventComponent(const CalendarEvent& e, const SystemZone& zone) {
         icalproperty_set_x_name(line, NoteLineProperty);
         icalcomponent_add_property(event, line);
     }
-    if (e.startMinute && e.alarmMinutes)
-        icalcomponent_add_component(event, alarmBefore(*e.alarmMinutes, e.summary));
+    if (e.startMinute && e.alarmBefore)
+        icalcomponent_add_component(event, alarmOf(*e.alarmBefore, e.summary));
     return event;
 }
 
@@ -581,8 +580,9 @@ std::string write(const std::vector<CalendarEvent>& events) {
     Component calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(NotesProdId));
-    const bool timed = std::any_of(events.begin(), events.end(),
-                                   [](const CalendarEvent& e) { return e.startMinute.has_value(); });
+    const bool timed = std::any_of(events.begin(), events.end(), [](const CalendarEvent& e) {
+        return e.startMinute.has_value();
+    });
     const SystemZone zone = timed ? systemZone() : SystemZone{};
     if (zone.zone != nullptr)
         if (icalcomponent* vtimezone = vtimezoneOf(zone))

@@ -161,8 +161,8 @@ std::vector<std::string> withAllDay(CivilDay day, const std::vector<std::string>
         afterAppointment = appointment;
     };
     for (size_t i = 0; i < own.size(); ++i) {
-        const bool slot = std::find(allDay->lines.begin(), allDay->lines.end(), i) !=
-                          allDay->lines.end();
+        const bool slot =
+            std::find(allDay->lines.begin(), allDay->lines.end(), i) != allDay->lines.end();
         if (!slot) {
             put(own[i], inAppointment[i]);
             continue;

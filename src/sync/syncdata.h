@@ -11,9 +11,9 @@
 #include "sync/syncengine.h"
 
 struct SyncFolders {
-    std::string dataFolder;  // the organiser's data folder; held, and the current folder
-    std::string calendar;    // the calendar's vdir
-    std::string contacts;    // the contacts' vdir
+    std::string dataFolder;           // the organiser's data folder; held, and the current folder
+    std::string calendar;             // the calendar's vdir
+    std::string contacts;             // the contacts' vdir
     std::optional<int> alarmMinutes;  // each own appointment's item gets an alarm this many
                                       // minutes before it; none: no alarms
 };

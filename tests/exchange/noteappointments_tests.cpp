@@ -45,8 +45,7 @@ TEST_P(AppointmentLine, IsAnAppointmentOnlyWithItsTimeAndText) {
     if (!t) return;
     EXPECT_EQ(t->start, *c.start);
     EXPECT_EQ(t->end, c.end);
-    EXPECT_EQ(appointmentPrefix(t->start, t->end) + std::string(c.line).substr(t->textAt),
-              c.line);
+    EXPECT_EQ(appointmentPrefix(t->start, t->end) + std::string(c.line).substr(t->textAt), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppointmentLine, ::testing::ValuesIn(timeCases), caseName);
@@ -92,11 +91,20 @@ const NoteCase noteCases[] = {
     {"a time without text is a line of the day",
      {"09:00", "09:00Dentist"},
      {"dayvane-20270328||0|09:00|09:00Dentist"}},
-    {"a description that starts as its summary", {"Milk", "Milk"}, {"dayvane-20270328||1|Milk|Milk"}},
+    {"a description that starts as its summary",
+     {"Milk", "Milk"},
+     {"dayvane-20270328||1|Milk|Milk"}},
+    {"past midnight, its lines indented",
+     {"Day", "09:00 Dentist", "Room 5", "", "14:00-15:30 Meeting", "14:00 Call",
+      "23:00-01:00 Party", "  more"},
+     {"dayvane-20270328||0|Day|", "dayvane-20270328-0900|09:00 |2|Dentist|Room 5",
+      "dayvane-20270328-1400|14:00-15:30 |5|Meeting|", "dayvane-20270328-1400-2|14:00 |6|Call|",
+      "dayvane-20270328-2300|23:00-01:00 |7|Party|  more"}},
     {"an appointment on the last line",
-     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17",
-      "18", "19", "20", "21", "22", "23", "24", "09:00 Last"},
-     {"dayvane-20270328||0|1|2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22\n23\n24",
+     {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11", "12",        "13",
+      "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "09:00 Last"},
+     {"dayvane-20270328||0|1|"
+      "2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22\n23\n24",
       "dayvane-20270328-0900|09:00 |25|Last|"}},
     {"later times first, as typed",
      {"16:00 Gym", "08:00 Run"},
@@ -113,7 +121,7 @@ TEST_P(OwnItems, AreTheAllDayItemAndOneAnAppointmentAndGiveTheNoteBack) {
         got.push_back(shown(e));
         EXPECT_EQ(e.day, Day);
         EXPECT_EQ(e.stamp, 1000);
-        EXPECT_FALSE(e.alarmMinutes);
+        EXPECT_FALSE(e.alarmBefore);
     }
     EXPECT_EQ(got, c.items);
     // The note back, its leading spaces of the all-day item's first line aside
@@ -130,14 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnItems, ::testing::ValuesIn(noteCases), caseNa
 
 TEST(OwnItems, AlarmsOnlyOnAppointments) {
     for (const CalendarEvent& e : ownEvents(Day, {"Day", "09:00 Dentist"}, 0, 15))
-        EXPECT_EQ(e.alarmMinutes, e.startMinute ? std::optional<int>(15) : std::nullopt) << e.uid;
+        EXPECT_EQ(e.alarmBefore, e.startMinute ? std::optional<int>(15) : std::nullopt) << e.uid;
 }
 
 TEST(OwnItems, WithoutTheirNoteLinesComeTheAllDayLinesThenTheAppointmentsByTime) {
     std::vector<CalendarEvent> events = ownEvents(Day, {"16:00 Gym", "", "Day", "08:00 Run"}, 0);
     for (CalendarEvent& e : events) e.noteLine.reset();  // a client that drops X- properties
-    EXPECT_EQ(noteOfOwnEvents(events),
-              (std::vector<std::string>{"Day", "08:00 Run", "16:00 Gym"}));
+    EXPECT_EQ(noteOfOwnEvents(events), (std::vector<std::string>{"Day", "08:00 Run", "16:00 Gym"}));
     // A blank line another client put into an appointment's description does
     // not cut it in two; a place past the note's end keeps the item within the
     // note's 25 lines.
@@ -156,11 +163,9 @@ TEST(OwnItems, TheSingleItemOfAnEarlierVersionGivesItsWholeNote) {
     old.uid = "dayvane-20270328";
     old.summary = "Day";
     old.description = "Day\n09:00 Dentist\nRoom 5";
-    EXPECT_EQ(noteOfOwnEvents({old}),
-              (std::vector<std::string>{"Day", "09:00 Dentist", "Room 5"}));
+    EXPECT_EQ(noteOfOwnEvents({old}), (std::vector<std::string>{"Day", "09:00 Dentist", "Room 5"}));
     old.description = "09:00 Dentist\nRoom 5";  // as the current one writes it
-    EXPECT_EQ(noteOfOwnEvents({old}),
-              (std::vector<std::string>{"Day", "09:00 Dentist", "Room 5"}));
+    EXPECT_EQ(noteOfOwnEvents({old}), (std::vector<std::string>{"Day", "09:00 Dentist", "Room 5"}));
 }
 
 struct UidCase {

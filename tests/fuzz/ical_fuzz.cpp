@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,12 +62,22 @@ void ownItemsRoundTrip(const std::vector<CalendarEvent>& read) {
         if (!part.time) expected[part.lines.front()] = std::string(trim(note[part.lines.front()]));
     require(noteOfOwnEvents(own) == expected);
     if (!plain) return;  // libical may mend bytes that are not UTF-8 on the way
-    const ical::ReadResult again = ical::read(ical::write(own), First, Last);
+    // libical's reader drops the blanks a value starts with: the lines without
+    // blanks at their front, or after an appointment's time.
+    std::vector<std::string> kept;
+    for (const std::string& line : note) {
+        kept.emplace_back(trim(line));
+        if (const std::optional<AppointmentTime> t = appointmentTimeOf(kept.back()))
+            kept.back() =
+                kept.back().substr(0, t->textAt) + std::string(trim(kept.back().substr(t->textAt)));
+    }
+    const ical::ReadResult again =
+        ical::read(ical::write(ownEvents(Day, kept, 0, 15)), First, Last);
     require(again.ok());
     std::vector<CalendarEvent> onTheDay;
     for (const CalendarEvent& e : again.events)
         if (e.day == Day) onTheDay.push_back(e);
-    require(noteOfOwnEvents(onTheDay) == expected);
+    require(noteOfOwnEvents(onTheDay) == kept);
 }
 
 }  // namespace
@@ -83,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ownItemsRoundTrip(read.events);
     // Each entry written as the day it is on (its end, which may lie on a later
     // day, left out).
-    std::vector<CalendarEvent> some(
-        read.events.begin(), read.events.begin() + std::min<size_t>(read.events.size(), 50));
+    std::vector<CalendarEvent> some(read.events.begin(),
+                                    read.events.begin() + std::min<size_t>(read.events.size(), 50));
     for (CalendarEvent& e : some) e.endMinute.reset();
     const ical::ReadResult again = ical::read(ical::write(some), First, Last);
     require(again.ok() && again.events.size() == some.size());

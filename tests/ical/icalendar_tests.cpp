@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "exchange/noteappointments.h"
 #include "ical/icalendar.h"
 #include "support/casename.h"
 
@@ -312,8 +313,8 @@ TEST(ICalendarWrite, AllDayEventsHaveDatesTheNextDayAsEndAndAreTransparent) {
 TEST(ICalendarWrite, AppointmentsAreInTheSystemsZoneAtTheRightInstantAcrossItsChanges) {
     LocalZone helsinki("Europe/Helsinki");
     std::vector<CalendarEvent> events;
-    for (const CivilDay day : {CivilDay{2027, 3, 27}, CivilDay{2027, 3, 28},
-                               CivilDay{2027, 10, 30}, CivilDay{2027, 10, 31}}) {
+    for (const CivilDay day : {CivilDay{2027, 3, 27}, CivilDay{2027, 3, 28}, CivilDay{2027, 10, 30},
+                               CivilDay{2027, 10, 31}}) {
         CalendarEvent e;
         e.day = day;
         e.uid = "dayvane-" + std::to_string(day.year * 10000 + day.month * 100 + day.day) + "-0900";
@@ -321,7 +322,7 @@ TEST(ICalendarWrite, AppointmentsAreInTheSystemsZoneAtTheRightInstantAcrossItsCh
         e.startMinute = 9 * 60;
         e.endMinute = 8 * 60;  // at or before the start: the next day
         e.noteLine = 3;
-        e.alarmMinutes = 15;
+        e.alarmBefore = 15;
         events.push_back(e);
     }
     const std::string text = ical::write(events);
@@ -355,6 +356,25 @@ TEST(ICalendarWrite, AppointmentsAreInTheSystemsZoneAtTheRightInstantAcrossItsCh
     EXPECT_EQ(local.events[0].startMinute, std::optional<int>(9 * 60));
     EXPECT_EQ(local.events[0].endMinute, std::optional<int>(8 * 60));
     EXPECT_FALSE(local.events[1].startMinute);
+}
+
+// A note's own items (alarms and all) through the writer and the reader give
+// the note back; but libical's reader drops the blanks a value starts with, so
+// those of a first description line are lost.
+TEST(ICalendarWrite, ANotesOwnItemsReadBackGiveTheNote) {
+    LocalZone helsinki("Europe/Helsinki");
+    const CivilDay day{2026, 12, 20};
+    const std::vector<std::string> note = {
+        "Day",        "09:00 Dentist",     "Room 5", "",          "14:00-15:30 Meeting",
+        "14:00 Call", "23:00-01:00 Party", "  more", "  and more"};
+    const ical::ReadResult read = ical::read(ical::write(ownEvents(day, note, 0, 15)), First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    std::vector<CalendarEvent> onTheDay;
+    for (const CalendarEvent& e : read.events)
+        if (e.day == day) onTheDay.push_back(e);
+    std::vector<std::string> back = note;
+    back[7] = "more";
+    EXPECT_EQ(noteOfOwnEvents(onTheDay), back);
 }
 
 }  // namespace

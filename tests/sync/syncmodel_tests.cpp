@@ -55,9 +55,10 @@ struct Op {
 };
 
 std::ostream& operator<<(std::ostream& os, const Op& op) {
-    static const char* names[] = {"PhoneAdds",   "PhoneRenames", "PhoneDeletes", "UserRenames",
-                                  "UserRemoves", "UserAddsLine", "Sync",         "KilledSync",
-                                  "UserAddsAppointment", "PhoneMovesAppointment"};
+    static const char* names[] = {
+        "PhoneAdds",           "PhoneRenames",         "PhoneDeletes", "UserRenames",
+        "UserRemoves",         "UserAddsLine",         "Sync",         "KilledSync",
+        "UserAddsAppointment", "PhoneMovesAppointment"};
     return os << names[static_cast<int>(op.kind)] << "(" << op.a << "," << op.b << ")";
 }
 
@@ -381,7 +382,8 @@ void runCase(const std::vector<Op>& ops) {
                 break;
             }
             case Kind::UserAddsAppointment: {
-                const Appointment a{14 + op.a % 4, 18 * 60 + op.b - 1, "Own " + std::to_string(op.b)};
+                const Appointment a{14 + op.a % 4, 18 * 60 + op.b - 1,
+                                    "Own " + std::to_string(op.b)};
                 if (phoneMoved.count(a.day) != 0 || minuteTaken(a.day, a.minute)) break;
                 if (device.userAdds(a.day, a.line())) {
                     appointments.push_back(a);

@@ -292,9 +292,9 @@ TEST_F(OwnAppointmentsSync, EachAppointmentIsATimedItemAndTheRestOneAllDayItem) 
               (std::vector<std::string>{"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics",
                                         "dayvane-20261219.ics"}));
     const std::string dentist = read(calendar / "dayvane-20261219-0900.ics");
-    for (const char* line : {"TZID:Europe/Helsinki\r\n",
-                             "DTSTART;TZID=Europe/Helsinki:20261219T090000\r\n",
-                             "SUMMARY:Dentist\r\n", "DESCRIPTION:Room 5\r\n"})
+    for (const char* line :
+         {"TZID:Europe/Helsinki\r\n", "DTSTART;TZID=Europe/Helsinki:20261219T090000\r\n",
+          "SUMMARY:Dentist\r\n", "DESCRIPTION:Room 5\r\n"})
         EXPECT_NE(dentist.find(line), std::string::npos) << line << " not in\n" << dentist;
     EXPECT_EQ(dentist.find("VALARM"), std::string::npos);  // no alarm unless asked for
     const std::string day = read(calendar / "dayvane-20261219.ics");
@@ -306,11 +306,12 @@ TEST_F(OwnAppointmentsSync, EachAppointmentIsATimedItemAndTheRestOneAllDayItem) 
 // What another client does to the items of a day's note, and the note it gives.
 struct OwnItemEdit {
     const char* name;
-    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> edits;  // file: from, to
-    std::vector<std::string> removed;          // files the client deletes
-    std::vector<std::string> note;             // 19 December's lines after the sync; none: gone
-    std::vector<std::string> otherDay;         // 22 December's
-    std::vector<std::string> files;            // the vdir after it
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>>
+        edits;                          // file: from, to
+    std::vector<std::string> removed;   // files the client deletes
+    std::vector<std::string> note;      // 19 December's lines after the sync; none: gone
+    std::vector<std::string> otherDay;  // 22 December's
+    std::vector<std::string> files;     // the vdir after it
 };
 
 const OwnItemEdit ownItemEdits[] = {
@@ -319,14 +320,16 @@ const OwnItemEdit ownItemEdits[] = {
      {},
      {"Day", "10:15 Dentist", "Room 5", "", "14:00 Gym"},
      {},
-     {"dayvane-20261219-1015.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics"}},
+     {"dayvane-20261219-1015.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics",
+      "dayvane-20261220.ics"}},
     {"appointment renamed and its lines changed",
      {{"dayvane-20261219-0900.ics", {"SUMMARY:Dentist", "SUMMARY:Dentist Dr Who"}},
       {"dayvane-20261219-0900.ics", {"DESCRIPTION:Room 5", "DESCRIPTION:Room 6\\nbring the card"}}},
      {},
      {"Day", "09:00 Dentist Dr Who", "Room 6", "bring the card", "", "14:00 Gym"},
      {},
-     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics"}},
+     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics",
+      "dayvane-20261220.ics"}},
     {"appointment given an end",
      {{"dayvane-20261219-1400.ics",
        {"DTSTART;TZID=Europe/Helsinki:20261219T140000",
@@ -335,13 +338,15 @@ const OwnItemEdit ownItemEdits[] = {
      {},
      {"Day", "09:00 Dentist", "Room 5", "", "14:00-15:30 Gym"},
      {},
-     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics"}},
+     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics",
+      "dayvane-20261220.ics"}},
     {"appointment moved to another day",
      {{"dayvane-20261219-0900.ics", {"20261219T090000", "20261222T090000"}}},
      {},
      {"Day", "", "14:00 Gym"},
      {"09:00 Dentist", "Room 5"},
-     {"dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics", "dayvane-20261222-0900.ics"}},
+     {"dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics",
+      "dayvane-20261222-0900.ics"}},
     {"appointment deleted",
      {},
      {"dayvane-20261219-0900.ics"},
@@ -353,7 +358,8 @@ const OwnItemEdit ownItemEdits[] = {
      {},
      {"Busy day", "all of it", "09:00 Dentist", "Room 5", "", "14:00 Gym"},
      {},
-     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics"}},
+     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics",
+      "dayvane-20261220.ics"}},
     {"all-day item deleted",
      {},
      {"dayvane-20261219.ics"},
@@ -395,19 +401,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnItemEdited, ::testing::ValuesIn(ownItemEdits)
 // A new machine: the data folder empty, the vdir full. The note is made of all
 // of the day's items, in its own order and with its blank lines.
 TEST_F(OwnAppointmentsSync, ANoteComesBackWholeFromItsItems) {
-    const std::vector<std::string> note = {" ", "16:00 Gym", " ", "Day", "08:00 Run", "shoes",
-                                           " ", "more of the day", "08:00 Call Ann"};
+    const std::vector<std::string> note = {" ",   "16:00 Gym",       " ",
+                                           "Day", "08:00 Run",       "shoes",
+                                           " ",   "more of the day", "08:00 Call Ann"};
     putNotes({{2026, 12, 19}}, {note});
     sync();
     TempDir fresh;
-    const ProcessRun r = runProcess({testpaths::dataTool, "--dir", fresh.path().string(), "--date",
-                                     Today, "sync", "--calendar", calendar.string(), "--contacts",
-                                     contacts.string()});
+    const ProcessRun r =
+        runProcess({testpaths::dataTool, "--dir", fresh.path().string(), "--date", Today, "sync",
+                    "--calendar", calendar.string(), "--contacts", contacts.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     // Blank lines come back as the organiser writes them: one space.
-    EXPECT_EQ(fresh.read("19122026.dat"), noteFile({"", "16:00 Gym", "", "Day", "08:00 Run",
-                                                    "shoes", "", "more of the day",
-                                                    "08:00 Call Ann"}));
+    EXPECT_EQ(fresh.read("19122026.dat"),
+              noteFile({"", "16:00 Gym", "", "Day", "08:00 Run", "shoes", "", "more of the day",
+                        "08:00 Call Ann"}));
     expectSettled();
 }
 
@@ -427,10 +434,11 @@ TEST_F(OwnAppointmentsSync, ADaysSingleItemOfAnEarlierVersionBecomesTheNewItemsO
     write(calendar / "dayvane-20261219.ics", old);
     std::string significant = old;
     significant.erase(significant.find("DTSTAMP:"), 26);
-    const SyncState earlier{fs::canonical(calendar).string(),
-                            {{"dayvane-20261219",
-                              {"dayvane-20261219.ics", contentHash(significant), contentHash(old)}}},
-                            {}};
+    const SyncState earlier{
+        fs::canonical(calendar).string(),
+        {{"dayvane-20261219",
+          {"dayvane-20261219.ics", contentHash(significant), contentHash(old)}}},
+        {}};
     const fs::path stateFolder = dir.path() / SyncStateFolder;
     ASSERT_TRUE(saveSyncState(stateFolder.string(), "calendar.state", earlier).ok);
     const fs::path saved = dir.outputs() / "saved";

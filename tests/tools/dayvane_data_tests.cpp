@@ -456,12 +456,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataAppointmentRoundTrip, ::testing::ValuesIn(ap
 TEST(DataExport, AnAppointmentIsATimedEventInTheSystemsZone) {
     TempDir dir;
     putMarks(dir, {{2027, 3, 28}});
-    dir.put("2832027.dat", noteFile({"Day", "09:00 Dentist", "Room 5", "14:00-15:30 Meeting",
-                                     "14:00 Call Bob"}));
-    const ProcessRun run =
-        runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "export",
-                    "ics"},
-                   {"TZ=Europe/Helsinki"});
+    dir.put("2832027.dat",
+            noteFile({"Day", "09:00 Dentist", "Room 5", "14:00-15:30 Meeting", "14:00 Call Bob"}));
+    const ProcessRun run = runProcess(
+        {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "export", "ics"},
+        {"TZ=Europe/Helsinki"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* line :
          {"TZID:Europe/Helsinki\r\n", "UID:dayvane-20270328\r\n", "SUMMARY:Day\r\n",
