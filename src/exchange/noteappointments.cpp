@@ -212,12 +212,12 @@ std::vector<std::string> ownItemLines(const CalendarEvent& event) {
     return lines;
 }
 
-std::vector<std::string> noteOfOwnEvents(std::vector<CalendarEvent> events) {
+std::vector<std::string> noteOfOwnEvents(const std::vector<CalendarEvent>& events) {
     std::vector<std::string> allDay;
     int allDayAt = 1;
     bool haveAllDay = false;
     std::vector<CalendarEvent> placed, unplaced;
-    for (CalendarEvent& e : events) {
+    for (const CalendarEvent& e : events) {
         if (e.startMinute) {
             (e.noteLine ? placed : unplaced).push_back(e);
         } else if (!haveAllDay) {  // one all-day item a day

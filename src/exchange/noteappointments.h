@@ -73,4 +73,4 @@ std::vector<std::string> ownItemLines(const CalendarEvent& event);
 // time), the all-day item's lines into the places the appointments leave,
 // blank lines where no item has a line. The events are the entries on their
 // own day (one of an appointment over midnight: the one that starts).
-std::vector<std::string> noteOfOwnEvents(std::vector<CalendarEvent> events);
+std::vector<std::string> noteOfOwnEvents(const std::vector<CalendarEvent>& events);

@@ -194,7 +194,7 @@ std::vector<IncomingLines> incomingLines(const std::vector<CalendarEvent>& event
         IncomingLines& in = incoming[group.first];
         in.items = static_cast<int>(group.second.size());
         // A blank line as the organiser's own new note has it: one space.
-        for (const std::string& line : noteOfOwnEvents(std::move(group.second)))
+        for (const std::string& line : noteOfOwnEvents(group.second))
             in.lines.push_back(
                 isBlank(line) ? " " : toCp437(line, in.unmapped).substr(0, MaxNoteLineLength));
     }

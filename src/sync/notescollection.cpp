@@ -379,7 +379,7 @@ NotesCollection::Outcome NotesCollection::outcome(const std::string& uid,
             for (const CalendarEvent& e : built->second)
                 if (e.uid != uid) events.push_back(e);
         events.push_back(*event);
-        next.days[day] = noteOfOwnEvents(std::move(events));
+        next.days[day] = noteOfOwnEvents(events);
     } else if (own->minute) {
         const OwnPart* part = day == uidDay ? partNamed(parts, uid) : nullptr;
         const std::vector<std::vector<std::string>> there = appointmentsOf(day, now);
@@ -451,7 +451,7 @@ TakeResult NotesCollection::remove(const std::string& uid) {
     if (notes_.noted(*day)) {
         const Outcome next = outcome(uid, nullptr);
         if (next.days.empty()) return unchanged();
-        const TakeResult r = apply(next, uid, nullptr);
+        TakeResult r = apply(next, uid, nullptr);
         if (r.outcome == TakeOutcome::Refused)
             return refused("its note file cannot be erased (read-only)");
         return r;

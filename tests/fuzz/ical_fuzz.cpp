@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ownItemsRoundTrip(read.events);
     // Each entry written as the day it is on (its end, which may lie on a later
     // day, left out).
-    std::vector<CalendarEvent> some(read.events.begin(),
-                                    read.events.begin() + std::min<size_t>(read.events.size(), 50));
+    const long count = static_cast<long>(std::min<size_t>(read.events.size(), 50));
+    std::vector<CalendarEvent> some(read.events.begin(), read.events.begin() + count);
     for (CalendarEvent& e : some) e.endMinute.reset();
     const ical::ReadResult again = ical::read(ical::write(some), First, Last);
     require(again.ok() && again.events.size() == some.size());
