@@ -439,6 +439,7 @@ SystemZone systemZone() {
 // The zone's VTIMEZONE, named as the zone database names it (libical's own
 // name has a prefix of its own that other clients do not know).
 icalcomponent* vtimezoneOf(const SystemZone& z) {
+    if (z.zone == icaltimezone_get_utc_timezone()) return nullptr;  // times in UTC need none
     icalcomponent* own = icaltimezone_get_component(z.zone);
     if (own == nullptr) return nullptr;
     icalcomponent* vtimezone = icalcomponent_new_clone(own);
@@ -454,8 +455,10 @@ icalproperty* localTime(icalproperty* property, CivilDay day, int minute, const 
     t.day = day.day;
     t.hour = minute / 60;
     t.minute = minute % 60;
+    const bool utc = z.zone == icaltimezone_get_utc_timezone();
+    if (utc) t.zone = z.zone;  // the wall clock of UTC: written as a UTC time
     icalproperty_set_value(property, icalvalue_new_datetime(t));
-    if (z.zone != nullptr)
+    if (z.zone != nullptr && !utc)
         icalproperty_add_parameter(property, icalparameter_new_tzid(z.name.c_str()));
     return property;
 }

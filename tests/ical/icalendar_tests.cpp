@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "exchange/noteappointments.h"
@@ -375,6 +376,30 @@ TEST(ICalendarWrite, ANotesOwnItemsReadBackGiveTheNote) {
     std::vector<std::string> back = note;
     back[7] = "more";
     EXPECT_EQ(noteOfOwnEvents(onTheDay), back);
+}
+
+// A system clock on UTC writes UTC times; one the zone database has no name
+// for (a POSIX rule) floating times, which each client reads on its own clock.
+TEST(ICalendarWrite, AppointmentsOnAClockWithoutANamedZone) {
+    CalendarEvent e;
+    e.day = {2027, 3, 28};
+    e.uid = "dayvane-20270328-0900";
+    e.summary = "Dentist";
+    e.startMinute = 9 * 60;
+    e.endMinute = 10 * 60;
+    for (const auto& [zone, start] : {std::pair{"UTC", "DTSTART:20270328T090000Z\r\n"},
+                                      {"", "DTSTART:20270328T090000Z\r\n"},
+                                      {"<+03>-3", "DTSTART:20270328T090000\r\n"}}) {
+        LocalZone clock(zone);
+        const std::string text = ical::write({e});
+        EXPECT_NE(text.find(start), std::string::npos) << zone << "\n" << text;
+        EXPECT_EQ(text.find("VTIMEZONE"), std::string::npos) << zone << "\n" << text;
+        EXPECT_EQ(text.find("TZID"), std::string::npos) << zone << "\n" << text;
+        const ical::ReadResult read = ical::read(text, First, Last);
+        ASSERT_EQ(read.events.size(), 1u) << zone;
+        EXPECT_EQ(read.events[0].startMinute, std::optional<int>(9 * 60)) << zone;
+        EXPECT_EQ(read.events[0].endMinute, std::optional<int>(10 * 60)) << zone;
+    }
 }
 
 }  // namespace
