@@ -18,14 +18,15 @@ const PAGE_NAMES = {
   FOLDER_STORE: 'readonly',
   readStoredFolder: 'readonly',
   fflate: 'readonly',
-  ICAL: 'readonly',
-  icalLibrary: 'readonly',
   DataFolder: 'readonly',
   folderToZip: 'readonly',
   zipToFolder: 'readonly',
   exportNotes: 'readonly',
   exportCards: 'readonly',
+  monthPageSvg: 'readonly',
   importFile: 'readonly',
+  readCalendar: 'readonly',
+  importNotes: 'readonly',
   ZIP_LIMITS: 'readonly',
   ScreenView: 'readonly',
   TouchKeys: 'readonly',
@@ -49,6 +50,10 @@ export default [
   {
     files: ['src/hosts/web/page/sw.js'],
     languageOptions: {sourceType: 'script', globals: {...globals.serviceworker}},
+  },
+  {
+    files: ['src/hosts/web/page/calendar-worker.js'],
+    languageOptions: {sourceType: 'script', globals: {...globals.worker}},
   },
   {
     files: ['tests/web/**/*.js', 'tools/**/*.js', 'bench/**/*.js', '*.mjs'],

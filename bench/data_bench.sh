@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# dayvane-data on a full folder: a note on every day of the three years of the
-# window and 199 cards. Prints one line a figure (figure, measured, target,
-# verdict, separated by tabs): the export and the import of the notes
-# (iCalendar) and of the cards (vCard, CSV), each the median of the rounds,
-# the import into an empty folder. BENCH_BUILD names the build folder
-# (default build/); BENCH_QUICK=1 runs one round.
+# dayvane-data on a full folder (a four-line event on every day of the three
+# years of the window, 199 cards) against a peer doing the same job with the
+# same data in the same run: calcurse (its data folder private to the bench)
+# for the calendar, abook for the cards. Each figure is dayvane-data's CPU
+# time over the peer's, the median of the turns (bench/lib.sh), target at
+# most 1.0x:
+# - import of the calendar into an empty folder (calcurse -i into an empty
+#   one), and again into the full folder (calcurse -i into its full one);
+# - the agenda of the 366 days from the bench's today (calcurse -Q --from
+#   --days, the form of -d that takes a first day);
+# - export of the calendar (calcurse --export);
+# - import and export of the cards as vCard and CSV (abook --convert from
+#   and to its own address book file).
+# BENCH_BUILD names the build folder (default build/); BENCH_QUICK=1 runs
+# fewer turns.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BENCH_BUILD:-$here/../build}
 tool=$build/dayvane-data
 [ -x "$tool" ] || { echo "data_bench: no $tool (build it first)" >&2; exit 1; }
 [ -x "$build/run_probe" ] || { echo "data_bench: no $build/run_probe (a build with -DDAYVANE_BENCH=ON)" >&2; exit 1; }
+for peer in calcurse abook; do
+    command -v $peer >/dev/null || { echo "data_bench: needs $peer (package $peer)" >&2; exit 1; }
+done
+source "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/share  # the backups a writing run makes, not in the user's home
-if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=1; else rounds=5; fi
+export HOME=$work/home            # the peers' settings, not the user's
+mkdir -p "$HOME"
+if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=5; else rounds=11; fi
 today=2026-12-20
 
 # The full folder, made by the tool itself: every day of the window has an
@@ -41,58 +56,64 @@ mkdir "$work/full"
 "$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null
 notes=$(ls "$work/full" | grep -c '^[0-9]*\.dat$' || true)
 [ "$notes" -ge 1080 ] || { echo "data_bench: only $notes note files" >&2; exit 1; }
+"$tool" --dir "$work/full" --date $today export vcf -o "$work/cards.vcf"
+"$tool" --dir "$work/full" --date $today export csv -o "$work/cards.csv"
 
-# seconds COMMAND...: "wall cpu" of one run, in seconds (bench/run_probe.cpp;
-# the CPU time is user and system, which waiting for a core is not in).
-seconds() {
-    local wall rss status cpu
-    read -r wall rss status cpu < <("$build/run_probe" "$@" | tail -n 1)
-    [ "$status" = 0 ] || { echo "data_bench: $* ended with $status" >&2; exit 1; }
-    echo "$wall $cpu"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# calcurse's full data folder, of the same calendar; abook's address book of
+# the same cards.
+mkdir -p "$work/calcurse-full"
+calcurse -D "$work/calcurse-full" -i "$work/seed.ics" >/dev/null
+events=$(grep -c . "$work/calcurse-full/apts")
+[ "$events" -ge 1095 ] || { echo "data_bench: calcurse took only $events events" >&2; exit 1; }
+abook --convert --informat vcard --infile "$work/cards.vcf" --outformat abook \
+    --outfile "$work/cards.abook"
+[ "$(grep -c '^name=' "$work/cards.abook")" -eq 199 ] ||
+    { echo "data_bench: abook did not take the 199 cards" >&2; exit 1; }
 
-# figure NAME CPU_MS COMMAND...: the medians over the rounds of the CPU time,
-# against CPU_MS (about 1.7 times the figure of data_results.md, so that a
-# command twice as slow fails, whatever else runs on the machine), and of the
-# wall time, against a second (which catches time spent waiting on the disk).
-figure() {
-    local name=$1 target=$2; shift 2
-    local walls=() cpus=() i wall cpu verdict
-    for (( i = 0; i < rounds; i++ )); do
-        read -r wall cpu < <("$@")
-        walls+=("$wall") cpus+=("$cpu")
-    done
-    wall=$(printf '%s\n' "${walls[@]}" | median | awk '{ printf "%d", $1 * 1000 }')
-    cpu=$(printf '%s\n' "${cpus[@]}" | median | awk '{ printf "%d", $1 * 1000 }')
-    verdict=$([ "$cpu" -lt "$target" ] && [ "$wall" -lt 1000 ] && echo PASS || echo FAIL)
-    printf '%s\t%s ms CPU, %s ms wall\t< %s ms CPU, < 1000 ms wall\t%s\n' \
-        "$name" "$cpu" "$wall" "$target" "$verdict"
+fresh() { rm -rf "${work:?}/${1:?}"; mkdir "$work/$1"; }
+
+import_ics() { fresh empty; cpu_seconds "$tool" --dir "$work/empty" --date $today import ics "$work/seed.ics"; }
+calcurse_import() { fresh cal; cpu_seconds calcurse -D "$work/cal" -i "$work/seed.ics"; }
+import_again() { cpu_seconds "$tool" --dir "$work/full" --date $today import ics "$work/seed.ics"; }
+calcurse_again() {
+    rm -rf "$work/cal"; cp -r "$work/calcurse-full" "$work/cal"
+    cpu_seconds calcurse -D "$work/cal" -i "$work/seed.ics"
+}
+agenda() { cpu_seconds "$tool" --dir "$work/full" --date $today agenda --days 366; }
+calcurse_agenda() { cpu_seconds calcurse -D "$work/calcurse-full" -Q --from 12/20/2026 --days 366; }
+export_ics() { cpu_seconds "$tool" --dir "$work/full" --date $today export ics -o "$work/notes.ics"; }
+calcurse_export() { cpu_seconds -o "$work/calcurse.ics" calcurse -D "$work/calcurse-full" --export; }
+import_vcf() { fresh empty; cpu_seconds "$tool" --dir "$work/empty" --date $today import vcf "$work/cards.vcf"; }
+# abook refuses to write over a file.
+abook_import_vcf() {
+    rm -f "$work/out.abook"
+    cpu_seconds abook --convert --informat vcard --infile "$work/cards.vcf" --outformat abook \
+        --outfile "$work/out.abook"
+}
+export_vcf() { cpu_seconds "$tool" --dir "$work/full" --date $today export vcf -o "$work/out.vcf"; }
+abook_export_vcf() {
+    rm -f "$work/abook.vcf"
+    cpu_seconds abook --convert --informat abook --infile "$work/cards.abook" --outformat vcard \
+        --outfile "$work/abook.vcf"
+}
+import_csv() { fresh empty; cpu_seconds "$tool" --dir "$work/empty" --date $today import csv "$work/cards.csv"; }
+abook_import_csv() {
+    rm -f "$work/out.abook"
+    cpu_seconds abook --convert --informat csv --infile "$work/cards.csv" --outformat abook \
+        --outfile "$work/out.abook"
+}
+export_csv() { cpu_seconds "$tool" --dir "$work/full" --date $today export csv -o "$work/out.csv"; }
+abook_export_csv() {
+    rm -f "$work/abook.csv"
+    cpu_seconds abook --convert --informat abook --infile "$work/cards.abook" --outformat csv \
+        --outfile "$work/abook.csv"
 }
 
-export_notes() { seconds "$tool" --dir "$work/full" --date $today export ics -o "$work/notes.ics"; }
-import_notes() {
-    rm -rf "$work/empty"; mkdir "$work/empty"
-    seconds "$tool" --dir "$work/empty" --date $today import ics "$work/notes.ics"
-}
-import_notes_again() { seconds "$tool" --dir "$work/full" --date $today import ics "$work/notes.ics"; }
-export_cards() { seconds "$tool" --dir "$work/full" --date $today export vcf -o "$work/cards.vcf"; }
-import_cards() {
-    rm -rf "$work/empty"; mkdir "$work/empty"
-    seconds "$tool" --dir "$work/empty" --date $today import vcf "$work/cards.vcf"
-}
-export_csv() { seconds "$tool" --dir "$work/full" --date $today export csv -o "$work/cards.csv"; }
-import_csv() {
-    rm -rf "$work/empty"; mkdir "$work/empty"
-    seconds "$tool" --dir "$work/empty" --date $today import csv "$work/cards.csv"
-}
-
-export_notes >/dev/null  # notes.ics for the imports
-export_cards >/dev/null
-figure "export ics, $notes notes" 45 export_notes
-figure "import ics into an empty folder" 210 import_notes
-figure "import ics again (all there)" 100 import_notes_again
-figure "export vcf, 199 cards" 13 export_cards
-figure "import vcf into an empty folder" 13 import_cards
-figure "export csv, 199 cards" 13 export_csv
-figure "import csv into an empty folder" 13 import_csv
+versus "import ics, 1095 events, into an empty folder" calcurse 1.0 import_ics calcurse_import
+versus "import ics again into the full folder" calcurse 1.0 import_again calcurse_again
+versus "agenda, 366 days of $notes noted days" calcurse 1.0 agenda calcurse_agenda
+versus "export ics, $notes notes" calcurse 1.0 export_ics calcurse_export
+versus "import vcf, 199 cards, into an empty folder" abook 1.0 import_vcf abook_import_vcf
+versus "export vcf, 199 cards" abook 1.0 export_vcf abook_export_vcf
+versus "import csv, 199 cards, into an empty folder" abook 1.0 import_csv abook_import_csv
+versus "export csv, 199 cards" abook 1.0 export_csv abook_export_csv

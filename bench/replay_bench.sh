@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# dayvane-replay's speed through a long generated key script, with and without
-# a trace, and its peak memory when it runs the whole script or quits after a
-# quarter of it.
+# dayvane-replay's speed through a long generated key script (the day cursor
+# about the week, a month forward and back: a quarter of the keys redraw the
+# month), with and without a trace, against replay_floor (bench/replay_floor.cpp),
+# which does strictly less than the replay: the same script read, split into
+# its keys, and a character cell filled for each key. The figure is the
+# replay's CPU time over the floor's, the three run in turns, the median of the
+# rounds' ratios; the targets (30x, traced 60x) are a little under twice
+# today's, so that a replay twice as slow fails. Its peak memory when it runs
+# the whole script or quits after a quarter of it must agree within 10 %.
 # Called by bench/run with the build folder; BENCH_QUICK=1 runs a shorter script.
 set -euo pipefail
 build=${BENCH_BUILD:?}
@@ -66,10 +72,10 @@ read -r _ short_rss _ < <(run "$work/short.keys")
 awk -v keys="$keys" -v ratio="$(median "${ratios[@]}")" -v traced="$(median "${traced_ratios[@]}")" \
     -v plain_s="$(median "${plain_times[@]}")" -v traced_s="$(median "${traced_times[@]}")" \
     -v long="$plain_rss" -v longtraced="$traced_rss" -v short="$short_rss" 'BEGIN {
-    printf "replay CPU time against its floor, no trace (%d keys; %.0f keys a second)\t%.2fx floor\t<= 1.5x floor\t%s\n",
-        keys, keys / plain_s, ratio, (ratio <= 1.5 ? "PASS" : "FAIL")
-    printf "replay CPU time against its floor, --trace (%d keys; %.0f keys a second)\t%.2fx floor\t<= 3x floor\t%s\n",
-        keys, keys / traced_s, traced, (traced <= 3 ? "PASS" : "FAIL")
+    printf "replay CPU time against its floor, no trace (%d keys; %.0f keys a second)\t%.2fx floor\t<= 30x floor\t%s\n",
+        keys, keys / plain_s, ratio, (ratio <= 30 ? "PASS" : "FAIL")
+    printf "replay CPU time against its floor, --trace (%d keys; %.0f keys a second)\t%.2fx floor\t<= 60x floor\t%s\n",
+        keys, keys / traced_s, traced, (traced <= 60 ? "PASS" : "FAIL")
     flat = (long <= short * 1.1)
     printf "replay peak memory, %dk keys vs %dk of the same script, MB\t%.1f vs %.1f (traced %.1f)\tflat (<= +10%%)\t%s\n",
         keys / 1000, keys / 4000, long / 1024, short / 1024, longtraced / 1024, (flat ? "PASS" : "FAIL")

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # dayvane-data search over 10,000 note files (every day from 1999 on: older
-# years' files stay in the folder) and 199 cards. Prints one line a figure
-# (figure, measured, target, verdict, separated by tabs): the search for a word
-# in one note in a hundred, as text and as JSON, the median of the rounds
-# (target at most 0.3 s), and beside it `grep -ril` over the same files in the
-# same run, for the machine's own speed. BENCH_BUILD names the build folder
-# (default build/); BENCH_QUICK=1 runs one round.
+# years' files stay in the folder) and 199 cards, against `grep -ri` over the
+# same folder in the same run: the word is in one note in a hundred, and grep
+# prints every line that holds it as the search does (not -l, which stops
+# reading a file at its first hit), in the C locale, as the files are of one
+# byte a character. Each figure is the search's CPU time over grep's, the
+# median of the turns (bench/lib.sh), as text and as JSON, target at most
+# 1.1x. BENCH_BUILD names the build folder (default build/); BENCH_QUICK=1
+# runs fewer turns.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BENCH_BUILD:-$here/../build}
 tool=$build/dayvane-data
 [ -x "$tool" ] || { echo "search_bench: no $tool (build it first)" >&2; exit 1; }
+source "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/share  # the backups a writing run makes, not in the user's home
-if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=1; else rounds=5; fi
+if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=5; else rounds=11; fi
 today=2026-12-20
 mkdir "$work/full"
 
@@ -50,29 +53,13 @@ notes=$(find "$work/full" -name '*.dat' ! -name box.dat ! -name puhnum.dat | wc 
 hits=$("$tool" --dir "$work/full" --date $today search "äiti" | wc -l)
 [ "$hits" -eq 100 ] || { echo "search_bench: $hits hits, not 100" >&2; exit 1; }
 
-seconds() {  # seconds COMMAND...: the wall time of one run, in seconds
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null || true
-    end=$(date +%s%N)
-    echo "scale=3; ($end - $start) / 1000000000" | bc
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f\n", v[int((NR + 1) / 2)] }'; }
+# The same hits, counted the same way: a line each.
+grep_hits=$(LC_ALL=C grep -ri $'\x8eiti' "$work/full" | wc -l)
+[ "$grep_hits" -eq 100 ] || { echo "search_bench: grep found $grep_hits, not 100" >&2; exit 1; }
 
-figure() {  # figure NAME TARGET COMMAND...: the median over the rounds
-    local name=$1 target=$2; shift 2
-    local times=() i value verdict
-    for (( i = 0; i < rounds; i++ )); do times+=("$(seconds "$@")"); done
-    value=$(printf '%s\n' "${times[@]}" | median)
-    if [ "$target" = - ]; then
-        verdict=-
-    else
-        verdict=$(echo "$value <= $target" | bc -l | sed 's/1/PASS/; s/0/FAIL/')
-        target="<= $target s"
-    fi
-    printf '%s\t%s s\t%s\t%s\n' "$name" "$value" "$target" "$verdict"
-}
+search() { cpu_seconds "$tool" --dir "$work/full" --date $today search "äiti"; }
+search_json() { cpu_seconds "$tool" --dir "$work/full" --date $today search --json "äiti"; }
+grep_all() { LC_ALL=C cpu_seconds grep -ri $'\x8eiti' "$work/full"; }
 
-figure "search, $notes notes and 199 cards" 0.3 "$tool" --dir "$work/full" --date $today search "äiti"
-figure "search --json, the same" 0.3 "$tool" --dir "$work/full" --date $today search --json "äiti"
-figure "grep -ril over the same files (for scale)" - grep -ril "iti after" "$work/full"
+versus "search, $notes notes and 199 cards, 100 hits" "grep -ri" 1.1 search grep_all
+versus "search --json, the same" "grep -ri" 1.1 search_json grep_all

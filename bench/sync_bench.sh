@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# dayvane-data sync on a full folder: a note on every day of the three years
-# (1080 of the 1095: the second day of each of the 15 pairs that share a note
-# file has none) and 199 cards. Prints one line a figure (figure, measured,
-# target, verdict, separated by tabs): the sync into empty vdirs, the sync with
-# nothing changed, and the sync after one note changed, each the median of the
-# rounds. BENCH_BUILD names the build folder (default build/); BENCH_QUICK=1
-# runs fewer rounds.
+# dayvane-data sync on a full folder (a note on every day of the three years:
+# 1080 of the 1095, the second day of each of the 15 pairs that share a note
+# file has none; 199 cards) against vdirsyncer's own pass over the same items:
+# a vdirsyncer sync between two local filesystem storages, from the vdirs the
+# organiser's sync wrote to empty ones, with its status private to the bench.
+# Each figure is the sync's CPU time over vdirsyncer's, the median of the
+# turns (bench/lib.sh), target at most 1.0x: the first sync into empty vdirs;
+# again with nothing changed; after one note (one item) changed. BENCH_BUILD
+# names the build folder (default build/); BENCH_QUICK=1 runs fewer turns.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BENCH_BUILD:-$here/../build}
 tool=$build/dayvane-data
 [ -x "$tool" ] || { echo "sync_bench: no $tool (build it first)" >&2; exit 1; }
+command -v vdirsyncer >/dev/null || { echo "sync_bench: needs vdirsyncer (package vdirsyncer)" >&2; exit 1; }
+source "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/share  # the backups a writing run makes, not in the user's home
-if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=3; else rounds=9; fi
+if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=5; else rounds=9; fi
 today=2026-06-15
 
 {
@@ -36,39 +40,68 @@ mkdir "$work/org"
 notes=$(ls "$work/org" | grep -c '^[0-9]*\.dat$' || true)
 [ "$notes" -ge 1080 ] || { echo "sync_bench: only $notes note files" >&2; exit 1; }
 
-sync_once() {
-    "$tool" --dir "$work/org" --date $today sync \
-        --calendar "$work/calendar" --contacts "$work/contacts" >/dev/null
-}
-# milliseconds COMMAND...: the wall time of one run.
-milliseconds() {
-    local start end
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    echo $(( (end - start) / 1000000 ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-figure() {  # figure NAME TARGET_MS COMMAND...: the median over the rounds
-    local name=$1 target=$2; shift 2
-    local times=() i value verdict=-
-    for (( i = 0; i < rounds; i++ )); do times+=("$("$@")"); done
-    value=$(printf '%s\n' "${times[@]}" | median)
-    [ "$target" = - ] || { [ "$value" -lt "$target" ] && verdict=PASS || verdict=FAIL; }
-    printf '%s\t%s ms\t%s\t%s\n' "$name" "$value" "$([ "$target" = - ] && echo - || echo "< $target ms")" "$verdict"
-}
+sync_args=(--dir "$work/org" --date "$today" sync --calendar "$work/calendar" --contacts "$work/contacts")
+"$tool" "${sync_args[@]}" >/dev/null
+
+# vdirsyncer's pairs: the organiser's vdirs as they are after the sync (a copy
+# the peer's turns change) to empty storages.
+cp -r "$work/calendar" "$work/peer-calendar"
+cp -r "$work/contacts" "$work/peer-contacts"
+cat >"$work/vdirsyncer.conf" <<CONF
+[general]
+status_path = "$work/peer-status/"
+[pair calendar]
+a = "calendar_a"
+b = "calendar_b"
+collections = null
+[storage calendar_a]
+type = "filesystem"
+path = "$work/peer-calendar/"
+fileext = ".ics"
+[storage calendar_b]
+type = "filesystem"
+path = "$work/peer-calendar-b/"
+fileext = ".ics"
+[pair contacts]
+a = "contacts_a"
+b = "contacts_b"
+collections = null
+[storage contacts_a]
+type = "filesystem"
+path = "$work/peer-contacts/"
+fileext = ".vcf"
+[storage contacts_b]
+type = "filesystem"
+path = "$work/peer-contacts-b/"
+fileext = ".vcf"
+CONF
+peer() { vdirsyncer --verbosity WARNING -c "$work/vdirsyncer.conf" "$@"; }
 
 into_empty() {
     rm -rf "$work/calendar" "$work/contacts" "$work/org/.dayvane-sync"
-    milliseconds sync_once
+    cpu_seconds "$tool" "${sync_args[@]}"
 }
+peer_into_empty() {
+    rm -rf "$work/peer-status" "$work/peer-calendar-b" "$work/peer-contacts-b"
+    mkdir "$work/peer-calendar-b" "$work/peer-contacts-b"
+    peer discover >/dev/null 2>&1
+    cpu_seconds vdirsyncer --verbosity WARNING -c "$work/vdirsyncer.conf" sync
+}
+unchanged() { cpu_seconds "$tool" "${sync_args[@]}"; }
+peer_unchanged() { cpu_seconds vdirsyncer --verbosity WARNING -c "$work/vdirsyncer.conf" sync; }
 one_note_changed() {
     printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VEVENT\r\nUID:x%s\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20260615\r\nSUMMARY:one more line %s\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' \
         "$RANDOM" "$RANDOM" >"$work/one.ics"
     "$tool" --dir "$work/org" --date $today import ics "$work/one.ics" >/dev/null
-    milliseconds sync_once
+    cpu_seconds "$tool" "${sync_args[@]}"
+}
+peer_one_changed() {
+    local item
+    item=$(ls "$work/peer-calendar" | head -n 1)
+    sed -i "s/^SUMMARY:.*/SUMMARY:changed $RANDOM/" "$work/peer-calendar/$item"
+    cpu_seconds vdirsyncer --verbosity WARNING -c "$work/vdirsyncer.conf" sync
 }
 
-figure "sync into empty vdirs, $notes notes, 199 cards" 2000 into_empty
-figure "sync with nothing changed" 200 milliseconds sync_once
-figure "sync after one note changed" - one_note_changed
+versus "sync into empty vdirs, $notes notes, 199 cards" vdirsyncer 1.0 into_empty peer_into_empty
+versus "sync with nothing changed" vdirsyncer 1.0 unchanged peer_unchanged
+versus "sync after one note changed" vdirsyncer 1.0 one_note_changed peer_one_changed

@@ -2,21 +2,24 @@
 # dayvane-data sync with a phone's calendar and address book: 5,000 events of
 # another client (timed, in a zone with its VTIMEZONE, with an alarm; a weekly
 # series among them) spread over the three years, and 2,000 vCards (199 fit the
-# card file, the rest are left alone and counted). Prints one line a figure
-# (figure, measured, target, verdict, separated by tabs), each the median of the
-# rounds: the first sync; the sync with nothing changed since a sync that
-# changed nothing, by its processor time (user + system, which waiting for a
-# core on a loaded machine is not in) and by its wall time at best (the load
-# only ever adds to it); the sync right after the first (which also backs up
-# what the first wrote), shown without a target; the peak memory of the first
-# sync. The backups go to the work folder, not the user's. BENCH_BUILD names
-# the build folder (default build/); BENCH_QUICK=1 runs fewer rounds.
+# card file, the rest are left alone and counted), against vdirsyncer's own
+# pass over the same items: a vdirsyncer sync of the phone's vdirs to empty
+# filesystem storages, its status private to the bench. Each figure is the
+# sync's CPU time over vdirsyncer's, the median of the turns (bench/lib.sh),
+# target at most 1.0x: the first sync into an empty data folder; the sync
+# right after it (which also backs up what the first wrote) and the one after
+# that, which has nothing to do. Beside them the peak memory of the first sync
+# (at most 60 MB). The backups go to the work folder, not the user's.
+# BENCH_BUILD names the build folder (default build/); BENCH_QUICK=1 runs
+# fewer turns.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BENCH_BUILD:-$here/../build}
 tool=$build/dayvane-data
 [ -x "$tool" ] || { echo "sync_foreign_bench: no $tool (build it first)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "sync_foreign_bench: needs /usr/bin/time (package time)" >&2; exit 1; }
+command -v vdirsyncer >/dev/null || { echo "sync_foreign_bench: needs vdirsyncer (package vdirsyncer)" >&2; exit 1; }
+source "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=3; else rounds=5; fi
@@ -53,73 +56,73 @@ for n in range(2000):
                 "NOTE:from the phone\r\nEND:VCARD\r\n")
 PY
 
+sync_args=(--dir "$work/org" --date "$today" sync --calendar "$work/calendar" --contacts "$work/contacts")
+cat >"$work/vdirsyncer.conf" <<CONF
+[general]
+status_path = "$work/peer-status/"
+[pair calendar]
+a = "calendar_a"
+b = "calendar_b"
+collections = null
+[storage calendar_a]
+type = "filesystem"
+path = "$work/phone/calendar/"
+fileext = ".ics"
+[storage calendar_b]
+type = "filesystem"
+path = "$work/peer-calendar/"
+fileext = ".ics"
+[pair contacts]
+a = "contacts_a"
+b = "contacts_b"
+collections = null
+[storage contacts_a]
+type = "filesystem"
+path = "$work/phone/contacts/"
+fileext = ".vcf"
+[storage contacts_b]
+type = "filesystem"
+path = "$work/peer-contacts/"
+fileext = ".vcf"
+CONF
+vdirsyncer_cmd=(vdirsyncer --verbosity WARNING -c "$work/vdirsyncer.conf")
+
 fresh() {
     rm -rf "$work/org" "$work/calendar" "$work/contacts" "$work/share"
     mkdir "$work/org"
     cp -r "$work/phone/calendar" "$work/phone/contacts" "$work/"
 }
-# timed: one sync; adds "wall user system" (milliseconds) to the file $1.
-timed() {
-    /usr/bin/python3 - "$1" "$tool" --dir "$work/org" --date $today sync \
-        --calendar "$work/calendar" --contacts "$work/contacts" <<'PY' >"$work/report"
-import os, sys, time
-out, command = sys.argv[1], sys.argv[2:]
-start = time.perf_counter()
-pid = os.fork()
-if pid == 0:
-    os.execv(command[0], command)
-_, status, usage = os.wait4(pid, 0)
-wall = time.perf_counter() - start
-if status != 0:
-    sys.exit(f"sync_foreign_bench: the sync ended with status {status >> 8}")
-with open(out, "a") as f:
-    print(round(wall * 1000), round(usage.ru_utime * 1000), round(usage.ru_stime * 1000), file=f)
-PY
-}
-# The figures of the rounds, one a line: wall or processor time (user + system).
-wall() { awk '{ print $1 }' "$1"; }
-cpu() { awk '{ print $2 + $3 }' "$1"; }
-user() { awk '{ print $2 }' "$1"; }
-system() { awk '{ print $3 }' "$1"; }
-# "(user N ms, system M ms)": the medians of the two parts of the processor time.
-parts() { echo "(user $(user "$1" | median) ms, system $(system "$1" | median) ms)"; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-least() { sort -n | head -n 1; }
-line() {  # line NAME VALUE UNIT TARGET [DETAIL]
-    local verdict=-
-    if [ "$4" != - ]; then [ "$2" -le "$4" ] && verdict=PASS || verdict=FAIL; fi
-    printf '%s\t%s %s%s\t%s\t%s\n' "$1" "$2" "$3" "${5:+ $5}" \
-        "$([ "$4" = - ] && echo - || echo "<= $4 $3")" "$verdict"
-}
-
 did_nothing() {  # did_nothing WHICH: the last report says the sync carried nothing
     grep -q 'organiser -> vdir: added 0, changed 0, deleted 0' "$work/report" &&
         grep -q 'vdir -> organiser: added 0, changed 0, deleted 0' "$work/report" ||
         { echo "sync_foreign_bench: the $1 sync did something: $(cat "$work/report")" >&2; exit 1; }
 }
-
-rm -f "$work/first" "$work/second" "$work/unchanged"
-for (( i = 0; i < rounds; i++ )); do
+first() { fresh; cpu_seconds -o "$work/report" "$tool" "${sync_args[@]}"; }
+peer_first() {
+    rm -rf "$work/peer-status" "$work/peer-calendar" "$work/peer-contacts"
+    mkdir "$work/peer-calendar" "$work/peer-contacts"
+    "${vdirsyncer_cmd[@]}" discover >/dev/null 2>&1
+    cpu_seconds "${vdirsyncer_cmd[@]}" sync
+}
+# The sync right after the first: it finds what it wrote and backs it up.
+second() {
     fresh
-    timed "$work/first"
-    timed "$work/second"
+    "$tool" "${sync_args[@]}" >/dev/null
+    cpu_seconds -o "$work/report" "$tool" "${sync_args[@]}"
     did_nothing second
-    timed "$work/unchanged"
-    timed "$work/unchanged"
+}
+peer_second() { cpu_seconds "${vdirsyncer_cmd[@]}" sync; }
+unchanged() {
+    cpu_seconds -o "$work/report" "$tool" "${sync_args[@]}"
     did_nothing unchanged
-done
+}
+
+versus "sync of 5000 events and 2000 vCards of a phone, first" vdirsyncer 1.0 first peer_first
+versus "the sync right after the first (it backs up what that wrote)" vdirsyncer 1.0 second peer_second
+versus "the same, nothing changed" vdirsyncer 1.0 unchanged peer_second
 fresh
-/usr/bin/time -f '%M' -o "$work/peak" "$tool" --dir "$work/org" --date $today sync \
-    --calendar "$work/calendar" --contacts "$work/contacts" >"$work/report"
+/usr/bin/time -f '%M' -o "$work/peak" "$tool" "${sync_args[@]}" >"$work/report"
 shown=$(grep -c . <(ls "$work/org" | grep '^[0-9]*\.dat$') || true)
 echo "# $shown noted days; $(grep '^not shown' "$work/report" || echo 'all shown')" >&2
-line "sync of 5000 events and 2000 vCards of a phone, first" "$(wall "$work/first" | median)" ms 2000
-line "the same, nothing changed: processor time" "$(cpu "$work/unchanged" | median)" ms 200 \
-    "$(parts "$work/unchanged")"
-line "the same, nothing changed: wall time at best" "$(wall "$work/unchanged" | least)" ms 200
-line "the same, nothing changed: wall time" "$(wall "$work/unchanged" | median)" ms -
-line "the sync right after the first (it backs up what that wrote): wall time" \
-    "$(wall "$work/second" | median)" ms -
-line "the sync right after the first: processor time" "$(cpu "$work/second" | median)" ms - \
-    "$(parts "$work/second")"
-line "peak memory of the first sync" "$(( $(cat "$work/peak") / 1024 ))" MB 60
+peak=$(( $(cat "$work/peak") / 1024 ))
+printf 'peak memory of the first sync\t%s MB\t<= 60 MB\t%s\n' "$peak" "$( ((peak <= 60)) && echo PASS || echo FAIL)"

@@ -50,9 +50,26 @@ async function firstCompleteFrame(browser, url, shots) {
   const differing = await web.canvasDiffersFrom(page, shots, 'calendar');
   if (differing !== 0) throw new Error('the first settled frame is not the calendar');
   const times = await page.evaluate(() => window.dayvane.state.presentTimes);
+  const frame = times[times.length - 1];
+  // What came over the network (compressed) before that frame: the page and
+  // the files whose response had ended by then.
+  fetchedBefore.set(
+    url,
+    await page.evaluate(
+      (frame) =>
+        performance
+          .getEntriesByType('navigation')
+          .concat(performance.getEntriesByType('resource'))
+          .filter((entry) => entry.responseEnd <= frame)
+          .map((entry) => [entry.name.replace(/^.*\//, '') || 'index.html', entry.encodedBodySize]),
+      frame,
+    ),
+  );
   await page.browserContext().close();
-  return times[times.length - 1];
+  return frame;
 }
+
+const fetchedBefore = new Map(); // url -> [[file, bytes], ...] of its last load
 
 // The floor: a page that fills one 640 x 350 canvas from an inline script.
 const FILL_CANVAS = `
@@ -183,6 +200,18 @@ function serveInChild(folder) {
         `${ratio.toFixed(2)} x`,
         `<= ${MAX_FIRST_FRAME_RATIO} x`,
         n === 0 ? ratio <= MAX_FIRST_FRAME_RATIO : null,
+      );
+    }
+    for (const [n, page] of pages.entries()) {
+      const files = fetchedBefore.get(urls[n]);
+      const bytes = files.reduce((sum, [, size]) => sum + size, 0);
+      line(
+        `web bytes fetched before the first frame` +
+          (n === 0 ? '' : ` of ${page}`) +
+          ` (${files.map(([name, size]) => `${name} ${(size / 1024).toFixed(0)} KB`).join(', ')})`,
+        `${(bytes / 1024).toFixed(0)} KB`,
+        '-',
+        null,
       );
     }
     for (const [n, reference] of references.entries()) {

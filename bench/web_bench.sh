@@ -11,6 +11,7 @@
 # page's link options and with the toolchain's defaults, and a page that waits
 # for a wasm module of one empty function (web_bench.js makes it): what any
 # first frame that needs the program's kind of code pays.
+# Then the page's import of a year of events against dayvane-data's.
 set -euo pipefail
 build=${BENCH_BUILD:-${1:?usage: web_bench.sh BUILD_FOLDER [OTHER_PAGE_FOLDER...]}}
 build=$(cd "$build" && pwd)
@@ -22,8 +23,10 @@ cd "$(dirname "$0")/.."
 source tools/web.sh
 web_environment
 web_npm_install
+web_libical
 if ! log=$(emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-        -DDAYVANE_PICTURE="$build/KUVA.frc" 2>&1); then
+        -DDAYVANE_PICTURE="$build/KUVA.frc" -DDAYVANE_WEB_LIBICAL="$PWD/build-web/libical/install" \
+        -DDAYVANE_ZONEINFO=/usr/share/zoneinfo 2>&1); then
     echo "$log" >&2
     exit 1
 fi
@@ -46,3 +49,5 @@ least least-default-options
 
 DAYVANE_REPLAY="$build/dayvane-replay" BENCH_WEB_REFERENCES="$references/least-page-options $references/least-default-options" \
     node bench/web_bench.js build-web/page "${others[@]}"
+# The page's import of a calendar against dayvane-data's of the same file.
+DAYVANE_REPLAY="$build/dayvane-replay" node bench/web_import_bench.js build-web/page "$build/dayvane-data"

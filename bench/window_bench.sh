@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The desktop window against the bare SDL2 window: start, memory, idle and
 # key to pixels, under a private Xvfb server whose framebuffer the probe reads.
-# Called by bench/run with the build folder; BENCH_QUICK=1 shortens the idle
-# period and the number of keys. WINDOW_BENCH_ALSO names more programs (another
+# Called by bench/run with the build folder; BENCH_QUICK=1 takes fewer starts
+# and keys. The idle period is 61 s in either run: the organiser's clock
+# redraws once a minute, and a period of a minute and a second holds that
+# redraw wherever it starts. WINDOW_BENCH_ALSO names more programs (another
 # build's dayvane, say) whose keys are timed in the same turns and shown beside,
 # not judged. Arguments are passed on to window_probe (--starts 0 --idle 0
 # times the keys alone).
@@ -17,9 +19,9 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "${BENCH_QUICK:-0}" = 1 ]; then
-    probe_options=(--starts 3 --idle 10 --keys 50)
+    probe_options=(--starts 3 --idle 61 --keys 50)
 else
-    probe_options=(--starts 7 --idle 60 --keys 300)
+    probe_options=(--starts 7 --idle 61 --keys 300)
 fi
 
 # shellcheck disable=SC2206

@@ -131,7 +131,7 @@ struct Options {
     std::string fb;
     std::string dir;
     int starts = 5;
-    int idleSeconds = 60;
+    int idleSeconds = 61;  // over a minute: the clock's redraw falls in it
     int keys = 200;
     std::string baseline;
     std::string program;

@@ -2,13 +2,13 @@
 # installed. As root it installs what is missing; otherwise it says what to run.
 
 declare -A DAYVANE_PACKAGES=(
-    [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev libical-dev libnotify-dev libutfcpp-dev nlohmann-json3-dev libarchive-dev"
+    [build]="cmake g++ make pkg-config libpng-dev libsdl2-dev libcups2-dev libical-dev libnotify-dev libutfcpp-dev nlohmann-json3-dev libarchive-dev libcairo2-dev libpaper-dev fonts-dejavu-core nettle-dev libinih-dev"
     [test]="ccache libgtest-dev googletest cups-daemon cups-client printer-driver-cups-pdf poppler-utils xvfb libx11-dev desktop-file-utils appstream groff-base file dpkg-dev lintian xdotool x11-utils khal calcurse khard abook dbus-daemon dbus-bin python3-dbus python3-gi radicale xandikos vdirsyncer curl librapidcheck-dev util-linux faketime"
     [package]="dpkg-dev file"
     [display]="xvfb xauth"
-    [web]="emscripten node-acorn nodejs"
+    [web]="emscripten node-acorn nodejs dpkg-dev tzdata"
     [browser]="chromium"
-    [bench]="xvfb libx11-dev libxtst-dev libxdamage-dev bsdextrautils"
+    [bench]="xvfb libx11-dev libxtst-dev libxdamage-dev bsdextrautils calcurse abook vdirsyncer time"
     [habits]="clang-format clang-tidy python3"
     [fuzz]="clang libclang-rt-14-dev"
 )

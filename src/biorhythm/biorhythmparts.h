@@ -29,7 +29,7 @@ bool enterDates();
 void checkDateField(int n);
 
 // Sets targetYear and dayCount for person 1 or 2, and leapFlag when the chosen
-// month's year is a leap year (of the system's own rule).
+// month's year is a leap year.
 void countDays(int person);
 // The empty grid of the month in dateText[3]; leaves the chart viewport set.
 void drawChart();

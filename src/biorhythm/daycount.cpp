@@ -1,5 +1,5 @@
 // The day count: which day of a person's life the 1st of the chosen month is,
-// the birthday being day 1, counted with the organiser's own leap years.
+// the birthday being day 1, counted with the leap years of the calendar.
 
 #include <algorithm>
 
@@ -16,20 +16,31 @@ constexpr int16_t cumulativeDays[14] = {0,   0,   31,  59,  90,  120, 151,
 // reading outside the table.
 int32_t daysBefore(int month) { return cumulativeDays[std::clamp(month, 1, 13)]; }
 
-// The leap years are 2008, 2004, 2000 and every fourth year below but 1700, 1800
-// and 1900; none comes after 2008. Counts those from the birthday up to the 1st
-// of the target month, and sets leapFlag when the target year is one.
+// Every fourth year is a leap year, but from 1600 on the Gregorian rule leaves
+// out the centuries not divisible by 400 (1700, 1800, 1900, 2100, ...). Up to
+// 2008 these are exactly the years of the organiser's first table, so every
+// chart of those years is drawn as it always was; the table stopped at 2008,
+// which made every later chart a day late for each leap year since.
+bool isLeapYear(int32_t year) {
+    return year % 4 == 0 && (year < 1600 || year % 100 != 0 || year % 400 == 0);
+}
+
+// The last year of the first table: a chosen February up to it has 29 columns
+// only when the first person was born in that year or earlier, as it always had.
+constexpr int32_t FirstTableEnd = 2008;
+
+// Counts the leap days from the birthday up to the 1st of the target month, and
+// sets leapFlag when the target year is a leap year.
 int32_t countLeapDays(int32_t birthMonth, int32_t birthYear, int32_t targetMonth,
                       int32_t targetYear) {
+    if (isLeapYear(targetYear) && (targetYear > FirstTableEnd || targetYear >= birthYear))
+        biorhythm.leapFlag = true;
     int32_t leaps = 0;
-    for (int32_t year = 2008; year >= birthYear; year -= 4) {
-        if (year > targetYear || year == 1700 || year == 1800 || year == 1900) continue;
+    for (int32_t year = birthYear; year <= targetYear; ++year) {
+        if (!isLeapYear(year)) continue;
         ++leaps;
         if (year == birthYear && birthMonth > 2) --leaps;  // its 29 February is before the birthday
-        if (year == targetYear) {
-            if (targetMonth < 3) --leaps;  // its 29 February is after the 1st of the month
-            biorhythm.leapFlag = true;
-        }
+        if (year == targetYear && targetMonth < 3) --leaps;  // ... is after the 1st of the month
     }
     return leaps;
 }

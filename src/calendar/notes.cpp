@@ -3,6 +3,7 @@
 
 #include "calendar/notes.h"
 
+#include <optional>
 #include <string>
 
 #include "calendar/calendar.h"
@@ -44,14 +45,29 @@ void readAndDrawNote(DosFile& file, NoteLines& note) {
     }
 }
 
-// True when the other day of the shown year whose note has the same file name
-// (11 January and 1 November share "1112026.dat") is marked too; any mark counts,
-// since a file that another day may still point to is not to be erased.
-bool partnerDayMarked() {
+// The other day of the shown year whose note has the same file name (11 January
+// and 1 November share "1112026.dat"), when it is marked; any mark counts, since
+// a file that another day may still point to is not to be erased or replaced.
+std::optional<DayOfYear> markedPartnerDay() {
     const std::optional<DayOfYear> partner =
         sharedNamePartner({calendar.cursorDay, calendar.shownMonth}, calendar.shownYear);
     const int slot = yearSlot(calendar.shownYear);
-    return partner && dayMarks.mark[slot - 1][partner->month - 1][partner->day - 1] != 0;
+    if (!partner || dayMarks.mark[slot - 1][partner->month - 1][partner->day - 1] == 0)
+        return std::nullopt;
+    return partner;
+}
+
+// The cursor day's note file holds the note of the other day of its name: says
+// which day that is, until Esc.
+void showFileInUse(DayOfYear partner) {
+    openMessageBox(23, 250, 213, 300);
+    SetColor(0);
+    OutTextXY(30, 260, "File in use by the");
+    OutTextXY(30, 270, "note of " + noteDateText(partner.day, partner.month, calendar.shownYear));
+    OutTextXY(30, 290, "<Esc>");
+    while (readBoxKey() != KeyEsc) {
+    }
+    closeMessageBox(23, 250, 213, 300);
 }
 
 }  // namespace
@@ -129,9 +145,15 @@ void showNote() {
 
 void newNote() {
     if (yearSlot(calendar.shownYear) == 0) return;
+    // The file of this name is the other day's note while that day is marked:
+    // writing this day's note would replace it.
+    if (const std::optional<DayOfYear> partner = markedPartnerDay()) {
+        showFileInUse(*partner);
+        return;
+    }
     const NoteFileName name = noteFileName();
-    // A file of this name may be this day's note, or that of the day sharing its
-    // name, or one whose mark was lost: none is replaced without a question.
+    // A file of this name may be this day's note, or one whose mark was lost:
+    // neither is replaced without a question.
     if ((dayHasNote() || fileExists(name.view())) && !askYesNo(AskOverwrite)) return;
     // Whether the note can be written is found out before the user types it.
     requireReplaceable(name.view());
@@ -159,7 +181,7 @@ void deleteNote() {
     frameCursorDay(White);
     // The file goes before the mark, for the same reason the mark comes first
     // for a new note. It stays while the other day of its name still points to it.
-    const bool found = partnerDayMarked() ? fileExists(name.view()) : eraseFile(name.view());
+    const bool found = markedPartnerDay() ? fileExists(name.view()) : eraseFile(name.view());
     cursorDayMark() = 0;
     saveDayMarks();
     if (!found) showFileNotFound();

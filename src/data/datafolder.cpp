@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,17 @@ void putPicture(const std::string& picture) {
     if (!in.bad()) (void)replaceAtomically(PictureFileName, bytes);
 }
 
+bool isFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The folder holds the path, as folders: /a/b holds /a/b/c but not /a/bc.
+bool holds(const fs::path& folder, const fs::path& path) {
+    auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
 }  // namespace
 
 std::string defaultDataFolder() {
@@ -115,4 +127,16 @@ FolderStatus DataFolder::open(const DataFolderRequest& request) {
     if (request.use != FolderUse::Read) removeInterruptedReplacements(".", isLeftoverName);
     putPicture(request.picture);
     return FolderStatus::Open;
+}
+
+std::string shippedPictureOf(const std::string& executable, const std::string& buildDir) {
+    std::error_code ec;
+    const fs::path program = fs::weakly_canonical(executable, ec);
+    const fs::path installed =
+        program.parent_path().parent_path() / "share/dayvane" / PictureFileName;
+    if (!ec && isFile(installed)) return installed.string();
+    const fs::path build = fs::weakly_canonical(buildDir, ec);
+    if (!ec && !buildDir.empty() && holds(build, program) && isFile(build / PictureFileName))
+        return (build / PictureFileName).string();
+    return {};
 }

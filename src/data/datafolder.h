@@ -19,6 +19,11 @@ bool isOwnFileName(std::string_view name);
 // The background picture the organiser shows; the program itself only reads it.
 inline constexpr const char* PictureFileName = "KUVA.frc";
 
+// The picture shipped with the program at executable: share/dayvane/KUVA.frc
+// beside its bin/ folder when installed, else buildDir's KUVA.frc when the
+// program runs from that build tree; empty when there is none.
+std::string shippedPictureOf(const std::string& executable, const std::string& buildDir);
+
 // How a program uses the folder it opens.
 enum class FolderUse {
     Read,     // reads only: no lock, nothing removed (every save is an atomic replace)

@@ -54,6 +54,7 @@ struct NoteReader {
     size_t pos = 0;           // next byte in chunk, 0 … count
     size_t count = 0;         // bytes in chunk
     bool drained = false;     // the file has given its last byte
+    size_t mark = 0;          // the first Ctrl-Z in chunk, else count
 };
 // True when no more text follows: the end of the file or a Ctrl-Z is next.
 bool noteTextEnded(NoteReader& reader);

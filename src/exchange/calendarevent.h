@@ -1,9 +1,9 @@
 #pragma once
-// Events of a calendar as the exchange rules see them, whichever library reads
-// the iCalendar text: the items a codec parses a file into (libical on the
-// desktop, ical.js in the web page), the one rule that selects what of them
-// lands in the window, and the day entries that become note lines. Plain data,
-// no library types.
+// Events of a calendar as the exchange rules see them: the items the iCalendar
+// codec (libical, in dayvane-data and in the web page's calendar module alike)
+// parses a file into, the one rule that selects what of them lands in the
+// window, and the day entries that become note lines. Plain data, no library
+// types.
 
 #include <cstdint>
 #include <map>
@@ -38,6 +38,15 @@ struct ReadNotice {
     int line = 0;
     std::string text;
     bool operator==(const ReadNotice&) const = default;
+};
+
+// A VEVENT left out as not valid: a line of it cannot be read, or it is in a
+// time zone whose VTIMEZONE cannot be read.
+struct InvalidEvent {
+    int line = 0;       // its BEGIN:VEVENT line
+    int faultLine = 0;  // the first line that cannot be read (the zone's, for a zone)
+    std::string text;   // that line, cut to 75 bytes
+    bool operator==(const InvalidEvent&) const = default;
 };
 
 // One VEVENT of a file, as the codec parsed it.

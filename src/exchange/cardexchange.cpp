@@ -94,10 +94,11 @@ std::string identityOf(const Contact& c) {
 
 // A field as the card editor leaves a text typed from the start of its field:
 // the text and one blank (the blank every field starts with), cut to the
-// field's length. Only a cut into the text itself is counted.
+// field's length. Only a cut into the text itself is noted, by its column.
 template <int N>
-void storeField(ShortString<N>& field, std::string_view cp437, ImportReport& report) {
-    if (static_cast<int>(cp437.size()) > N) ++report.cutFields;
+void storeField(ShortString<N>& field, std::string_view cp437, const char* column,
+                std::vector<const char*>& cut) {
+    if (static_cast<int>(cp437.size()) > N) cut.push_back(column);
     field.assign(std::string(cp437) + " ");
 }
 
@@ -117,22 +118,35 @@ Cp437Contact toCp437(const Contact& c, int& unmapped) {
             ::toCp437(trim(c.phone), unmapped)};
 }
 
-Card cardOf(const Cp437Contact& c, ImportReport& report) {
+Card cardOf(const Cp437Contact& c, std::vector<const char*>& cut) {
     Card card;
     card.isCompany = c.company ? 1 : 0;
     if (c.company) {
         if (static_cast<int>(c.companyName.size()) > decltype(companyName(card))::capacity)
-            ++report.cutFields;
+            cut.push_back("company");
         setCompanyName(card, c.companyName + " ");
     } else {
-        storeField(card.firstName, c.first, report);
-        storeField(card.lastName, c.last, report);
+        storeField(card.firstName, c.first, "first", cut);
+        storeField(card.lastName, c.last, "last", cut);
     }
-    storeField(card.street, c.street, report);
-    storeField(card.stateZip, c.stZip, report);
-    storeField(card.city, c.city, report);
-    storeField(card.phone, c.phone, report);
+    storeField(card.street, c.street, "street", cut);
+    storeField(card.stateZip, c.stZip, "st_zip", cut);
+    storeField(card.city, c.city, "city", cut);
+    storeField(card.phone, fitPhone(c.phone, decltype(card.phone)::capacity), "phone", cut);
     return card;
+}
+
+// Each cut field of the card, with the name the card shows (a person's first
+// and last name, a company's name): the name to look for in the card file.
+std::vector<CutField> cutFieldsOf(const Card& card, const std::vector<const char*>& cut) {
+    if (cut.empty()) return {};
+    const Contact shown = contactOf(card);
+    const std::string name =
+        shown.company ? shown.companyName : joinNonEmpty(shown.first, shown.last);
+    std::vector<CutField> named;
+    named.reserve(cut.size());
+    for (const char* column : cut) named.push_back({name, column});
+    return named;
 }
 
 // Kind, names and phone, blanks at the end aside.
@@ -320,10 +334,20 @@ std::string csvOf(const CardList& list) {
     return out;
 }
 
-Card cardForContact(const Contact& contact) {
+std::string fitPhone(std::string_view phone, size_t width) {
+    if (phone.size() <= width) return std::string(phone);
+    std::string digits;
+    for (const char c : phone)
+        if (std::string_view(" .-()[]").find(c) == std::string_view::npos) digits += c;
+    return digits;
+}
+
+Card cardForContact(const Contact& contact, std::vector<CutField>* cuts) {
     int unmapped = 0;
-    ImportReport cuts;
-    return cardOf(toCp437(contact, unmapped), cuts);
+    std::vector<const char*> cut;
+    const Card card = cardOf(toCp437(contact, unmapped), cut);
+    if (cuts != nullptr) *cuts = cutFieldsOf(card, cut);
+    return card;
 }
 
 ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
@@ -336,8 +360,8 @@ ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
     std::vector<Card> taken;
     for (const Contact& contact : contacts) {
         int unmapped = 0;
-        ImportReport cuts;
-        const Card card = cardOf(toCp437(contact, unmapped), cuts);
+        std::vector<const char*> cut;
+        const Card card = cardOf(toCp437(contact, unmapped), cut);
         if (listHolds(cardList, card) ||
             std::any_of(taken.begin(), taken.end(),
                         [&](const Card& t) { return sameCard(t, card); })) {
@@ -350,7 +374,7 @@ ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
         }
         taken.push_back(card);
         ++report.imported;
-        report.cutFields += cuts.cutFields;
+        for (CutField& field : cutFieldsOf(card, cut)) report.cuts.push_back(std::move(field));
         report.unmapped += unmapped;
     }
     for (auto card = taken.rbegin(); card != taken.rend(); ++card) {

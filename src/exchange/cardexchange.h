@@ -57,12 +57,19 @@ std::string vcardsOf(const CardList& list, VCardVersion version);
 // The header kind,last,first,company,street,st_zip,city,phone and a record a card.
 std::string csvOf(const CardList& list);
 
+// A phone number for a field of width characters: as it is when it fits;
+// otherwise without its spaces, dots, dashes and brackets, so that no digit is
+// cut while the digits fit (what is still too long is then cut by the field).
+std::string fitPhone(std::string_view phone, size_t width);
+
 // The card an entry makes, as the import puts it in: its fields cut to the
-// card's field lengths.
-Card cardForContact(const Contact& contact);
+// card's field lengths, the phone first fitted (fitPhone). The fields still
+// cut go into cuts when given.
+Card cardForContact(const Contact& contact, std::vector<CutField>* cuts = nullptr);
 
 // Puts each entry into the card list at its place, as the card editor puts a
-// new card, its fields cut to the card's field lengths. Skipped, and counted:
+// new card, its fields fitted as cardForContact fits them, each cut named in
+// the report. Skipped, and counted:
 // an entry equal to a stored card (kind, names and phone), and every entry
 // after the 199th card. Loads the list, and unless dryRun saves it. The folder
 // must be held (FolderLock).

@@ -159,8 +159,8 @@ std::optional<NoteText> readNoteFile(const std::string& name) {
         return std::nullopt;
     }
     NoteText note;
-    struct stat st {};
-    if (stat(name.c_str(), &st) == 0) note.lastWrite = st.st_mtime;
+    note.lastWrite = file.lastWrite();
+    note.lines.reserve(NoteLineCount);
     NoteReader reader;
     reader.file = &file;
     for (int n = 0; n < NoteLineCount && !noteTextEnded(reader); ++n) {

@@ -4,6 +4,8 @@
 #include "exchange/icsoutline.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "data/utf8.h"
 
@@ -39,34 +41,6 @@ void makeValidUtf8(std::string& text) {
     text = std::move(out);
 }
 
-// A rule of a time zone observance that libraries expand with a bounded
-// number of changes a year: FREQ=YEARLY on one month and one weekday (or a
-// week of days), as every real zone's rules are.
-bool yearlyRule(std::string_view rule) {
-    bool yearly = false;
-    size_t start = 0;
-    while (start <= rule.size()) {
-        size_t end = rule.find(';', start);
-        if (end == std::string_view::npos) end = rule.size();
-        const std::string part = upper(rule.substr(start, end - start));
-        start = end + 1;
-        const std::string key = part.substr(0, part.find('='));
-        const std::string value =
-            part.find('=') == std::string::npos ? "" : part.substr(key.size() + 1);
-        const auto values = std::count(value.begin(), value.end(), ',') + 1;
-        if (key == "FREQ")
-            yearly = value == "YEARLY";
-        else if (key == "BYMONTH" || key == "BYDAY")
-            yearly = yearly && values == 1;
-        else if (key == "BYMONTHDAY")
-            yearly = yearly && values <= 7;
-        else if (key != "UNTIL" && key != "COUNT" && key != "WKST" && key != "INTERVAL" &&
-                 !key.empty())
-            return false;
-    }
-    return yearly;
-}
-
 // The rule's INTERVAL (1 when it has none), at most one past the limit.
 long ruleInterval(std::string_view rule) {
     const std::string text = upper(rule);
@@ -79,6 +53,39 @@ long ruleInterval(std::string_view rule) {
     return interval;
 }
 
+// The TZID parameters of a property line ("DTSTART;TZID=Europe/Helsinki:...",
+// a quoted value too), before its value.
+void addZonesOf(std::string_view line, std::set<std::string>& zones) {
+    bool quoted = false;
+    size_t start = std::string_view::npos;  // after the ';' of the parameter being read
+    for (size_t i = 0; i <= line.size(); ++i) {
+        const char c = i < line.size() ? line[i] : ':';
+        if (c == '"') quoted = !quoted;
+        if (quoted || (c != ';' && c != ':')) continue;
+        if (start != std::string_view::npos) {
+            const std::string_view parameter = line.substr(start, i - start);
+            if (upper(parameter.substr(0, 5)) == "TZID=") {
+                std::string_view value = parameter.substr(5);
+                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                    value = value.substr(1, value.size() - 2);
+                zones.emplace(value);
+            }
+        }
+        if (c == ':') return;
+        start = i + 1;
+    }
+}
+
+// A line as a report names it: its first 75 bytes, never cut inside a UTF-8
+// sequence.
+std::string shownLine(const std::string& text) {
+    constexpr size_t Width = 75;
+    if (text.size() <= Width) return text;
+    size_t cut = Width;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
 // A component directly in a VCALENDAR (an event, a time zone, a to-do), held
 // until its END shows whether it is kept.
 struct PendingComponent {
@@ -89,6 +96,10 @@ struct PendingComponent {
     int properties = 0;
     std::string fault;  // why it is left out; empty: kept
     int faultLine = 0;
+    bool unreadable = false;      // left out for a line that cannot be read: not valid
+    std::string faultText;        // that line
+    std::string tzid;             // a VTIMEZONE's TZID
+    std::set<std::string> zones;  // the TZIDs its lines name
 
     void leaveOut(std::string why, int at) {
         if (!fault.empty()) return;
@@ -97,15 +108,43 @@ struct PendingComponent {
         lines.clear();
         lines.shrink_to_fit();
     }
+
+    void cannotRead(const ContentLine& unreadableLine) {
+        if (!fault.empty()) return;
+        unreadable = true;
+        faultText = shownLine(unreadableLine.text);
+        const int at = unreadableLine.line;
+        leaveOut("not valid: line " + std::to_string(at) + " cannot be read: " + faultText, at);
+    }
+};
+
+// A VEVENT kept, as its lines stand in the outline.
+struct KeptEvent {
+    int line = 0;                 // its BEGIN line
+    size_t first = 0, end = 0;    // its lines in IcsOutline::lines
+    std::set<std::string> zones;  // the TZIDs it names
+};
+
+// A VTIMEZONE left out as not valid.
+struct InvalidZone {
+    int line = 0;
+    int faultLine = 0;
+    std::string faultText;
 };
 
 class Outliner {
 public:
-    explicit Outliner(IcsOutline& out) : out_(out) {}
+    Outliner(IcsOutline& out, const IcsPropertyCheck& readable) : out_(out), readable_(readable) {}
 
     bool take(ContentLine& line) {
-        if (line.text.find(':') == std::string::npos)
-            return fail(line.line, "not an iCalendar property: " + line.text.substr(0, 40));
+        // A line without a colon is no content line: in a component, that
+        // component is not valid; elsewhere the text is not iCalendar.
+        if (line.text.find(':') == std::string::npos) {
+            if (open_.size() < 2)
+                return fail(line.line, "not an iCalendar property: " + line.text.substr(0, 40));
+            pending_.cannotRead(line);
+            return true;
+        }
         const std::string fault = lineFault(line);
         std::string keyword, name;
         if (fault.empty() && boundary(line.text, keyword, name))
@@ -113,6 +152,11 @@ public:
         if (open_.empty()) return fail(line.line, "text outside a VCALENDAR");
         if (open_.size() == 1) {
             if (!fault.empty()) return fail(line.line, fault.substr(fault.find(' ') + 1));
+            if (readable_ && !readable_(line.text)) {
+                out_.notices.push_back(
+                    {line.line, "skipped: a line that cannot be read: " + shownLine(line.text)});
+                return true;
+            }
             out_.lines.push_back(std::move(line));
             return true;
         }
@@ -124,6 +168,7 @@ public:
         if (!open_.empty())
             return fail(open_.back().second, "BEGIN:" + open_.back().first + " is never ended");
         if (out_.lines.empty()) return fail(1, "no VCALENDAR in the text");
+        leaveOutEventsInInvalidZones();
         return true;
     }
 
@@ -159,7 +204,9 @@ private:
         if (open_.size() == 1) {
             out_.lines.push_back(std::move(line));
         } else if (open_.size() == 2) {
-            pending_ = PendingComponent{name, line.line, {}, 0, 0, "", 0};
+            pending_ = PendingComponent{};
+            pending_.name = name;
+            pending_.line = line.line;
             property(line, "");
         } else {
             if (static_cast<int>(open_.size()) > MaxIcsNesting)
@@ -187,7 +234,15 @@ private:
     void property(ContentLine& line, const std::string& fault) {
         PendingComponent& c = pending_;
         if (!fault.empty()) c.leaveOut(fault, line.line);
-        if (nameOf(line.text) == "RRULE" && ruleInterval(valueOf(line.text)) > MaxIcsRuleInterval)
+        const std::string name = nameOf(line.text);
+        if (c.name == "VTIMEZONE" && name == "TZID" && c.tzid.empty())
+            c.tzid = std::string(valueOf(line.text));
+        if (c.name == "VEVENT") addZonesOf(line.text, c.zones);
+        std::string keyword, component;
+        if (c.fault.empty() && readable_ && !boundary(line.text, keyword, component) &&
+            !readable_(line.text))
+            c.cannotRead(line);
+        if (name == "RRULE" && ruleInterval(valueOf(line.text)) > MaxIcsRuleInterval)
             c.leaveOut("with a rule of an INTERVAL over " + std::to_string(MaxIcsRuleInterval),
                        line.line);
         if (++c.properties > MaxIcsItemProperties)
@@ -203,17 +258,65 @@ private:
     void settle() {
         PendingComponent& c = pending_;
         if (c.fault.empty() && c.name == "VTIMEZONE") checkZone(c);
+        const bool event = c.name == "VEVENT";
+        if (!event && c.name != "VTIMEZONE") ++out_.skipped["not an event"];
         if (!c.fault.empty()) {
-            const std::string where =
-                c.faultLine != c.line ? " (line " + std::to_string(c.faultLine) + ")" : "";
+            const std::string where = c.faultLine != c.line && !c.unreadable
+                                          ? " (line " + std::to_string(c.faultLine) + ")"
+                                          : "";
             out_.notices.push_back({c.line, "skipped: " + c.name + " " + c.fault + where});
-            if (c.name == "VEVENT") ++out_.skipped["past a size limit"];
+            if (event) ++out_.skipped[c.unreadable ? "not valid" : "past a size limit"];
+            if (event && c.unreadable) out_.notValid.push_back({c.line, c.faultLine, c.faultText});
+            if (c.name == "VTIMEZONE" && c.unreadable)
+                invalidZones_[c.tzid] = {c.line, c.faultLine, c.faultText};
             return;
         }
-        if (c.name == "VEVENT") out_.eventLines.push_back(c.line);
+        if (event) {
+            out_.eventLines.push_back(c.line);
+            events_.push_back({c.line, out_.lines.size(), out_.lines.size() + c.lines.size(),
+                               std::move(c.zones)});
+        } else if (c.name == "VTIMEZONE") {
+            validZones_.insert(c.tzid);
+        }
         out_.lines.insert(out_.lines.end(), std::make_move_iterator(c.lines.begin()),
                           std::make_move_iterator(c.lines.end()));
         c.lines.clear();
+    }
+
+    // An event's times in a zone whose definition cannot be read cannot be
+    // told: each event naming such a zone (and no valid VTIMEZONE of that
+    // name) is left out as not valid, wherever the zone stands in the file.
+    void leaveOutEventsInInvalidZones() {
+        for (const std::string& tzid : validZones_) invalidZones_.erase(tzid);
+        if (invalidZones_.empty()) return;
+        std::vector<ContentLine> kept;
+        std::vector<int> keptEvents;
+        size_t next = 0;  // the first line of out_.lines not yet taken
+        for (const KeptEvent& e : events_) {
+            const auto zone = std::find_if(e.zones.begin(), e.zones.end(), [&](const auto& tzid) {
+                return invalidZones_.contains(tzid);
+            });
+            if (zone == e.zones.end()) {
+                keptEvents.push_back(e.line);
+                continue;
+            }
+            const InvalidZone& z = invalidZones_.at(*zone);
+            std::move(out_.lines.begin() + static_cast<long>(next),
+                      out_.lines.begin() + static_cast<long>(e.first), std::back_inserter(kept));
+            next = e.end;
+            out_.notices.push_back({e.line, "skipped: VEVENT not valid: its time zone " + *zone +
+                                                " cannot be read (line " +
+                                                std::to_string(z.faultLine) + ")"});
+            ++out_.skipped["not valid"];
+            out_.notValid.push_back({e.line, z.faultLine, z.faultText});
+        }
+        std::move(out_.lines.begin() + static_cast<long>(next), out_.lines.end(),
+                  std::back_inserter(kept));
+        out_.lines = std::move(kept);
+        out_.eventLines = std::move(keptEvents);
+        const auto byLine = [](const auto& a, const auto& b) { return a.line < b.line; };
+        std::stable_sort(out_.notices.begin(), out_.notices.end(), byLine);
+        std::stable_sort(out_.notValid.begin(), out_.notValid.end(), byLine);
     }
 
     void checkZone(PendingComponent& c) {
@@ -222,7 +325,7 @@ private:
         for (const ContentLine& l : c.lines) {
             const std::string name = nameOf(l.text);
             if (name == "TZID" && tzid.empty()) tzid = std::string(valueOf(l.text));
-            if (name == "RRULE" && !yearlyRule(valueOf(l.text))) yearly = false;
+            if (name == "RRULE" && !yearlyZoneRule(valueOf(l.text))) yearly = false;
         }
         if (yearly) return;
         out_.replacedZones.push_back(tzid);
@@ -230,13 +333,42 @@ private:
     }
 
     IcsOutline& out_;
+    const IcsPropertyCheck& readable_;
     std::vector<std::pair<std::string, int>> open_;  // component names and their BEGIN lines
     PendingComponent pending_;
+    std::vector<KeptEvent> events_;                    // the VEVENTs kept, in order
+    std::map<std::string, InvalidZone> invalidZones_;  // VTIMEZONEs not valid, by TZID
+    std::set<std::string> validZones_;                 // the TZIDs of VTIMEZONEs kept
 };
 
 }  // namespace
 
-IcsOutline outlineIcs(std::string_view text) {
+bool yearlyZoneRule(std::string_view rule) {
+    bool yearly = false;
+    size_t start = 0;
+    while (start <= rule.size()) {
+        size_t end = rule.find(';', start);
+        if (end == std::string_view::npos) end = rule.size();
+        const std::string part = upper(rule.substr(start, end - start));
+        start = end + 1;
+        const std::string key = part.substr(0, part.find('='));
+        const std::string value =
+            part.find('=') == std::string::npos ? "" : part.substr(key.size() + 1);
+        const auto values = std::count(value.begin(), value.end(), ',') + 1;
+        if (key == "FREQ")
+            yearly = value == "YEARLY";
+        else if (key == "BYMONTH" || key == "BYDAY")
+            yearly = yearly && values == 1;
+        else if (key == "BYMONTHDAY")
+            yearly = yearly && values <= 7;
+        else if (key != "UNTIL" && key != "COUNT" && key != "WKST" && key != "INTERVAL" &&
+                 !key.empty())
+            return false;
+    }
+    return yearly;
+}
+
+IcsOutline outlineIcs(std::string_view text, const IcsPropertyCheck& readable) {
     IcsOutline out;
     if (text.size() > MaxIcsBytes) {
         out.errorLine = 1;
@@ -244,7 +376,7 @@ IcsOutline outlineIcs(std::string_view text) {
         return out;
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    Outliner outliner(out);
+    Outliner outliner(out, readable);
     ContentLineReader reader(text);
     ContentLine line;
     while (reader.next(line)) {

@@ -1,10 +1,11 @@
 #pragma once
 // The first pass over an iCalendar file, before any library parses it: the
 // nesting of its components checked (a fault with its line), and the limits
-// that keep a hostile file from taking unbounded time or memory. Both codecs
-// (libical, ical.js) parse what this pass keeps, so they skip the same items
-// for the same reasons.
+// that keep a hostile file from taking unbounded time or memory. The codec
+// (libical, in dayvane-data and in the web page alike) parses what this pass
+// keeps.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,19 +33,35 @@ struct IcsOutline {
     // The TZIDs of VTIMEZONEs left out because their rules are not yearly: the
     // codec takes the system's zone of that name, or UTC.
     std::vector<std::string> replacedZones;
-    SkipCounts skipped;               // VEVENTs left out, by reason
-    std::vector<ReadNotice> notices;  // every component left out, with its line
-    int errorLine = 0;                // the file is refused: the line of its fault
+    // VEVENTs left out, by reason, and the other components of a VCALENDAR
+    // (VTODO, VJOURNAL, ...) as "not an event"
+    SkipCounts skipped;
+    std::vector<ReadNotice> notices;     // every component left out, with its line
+    std::vector<InvalidEvent> notValid;  // the VEVENTs left out as "not valid", in file order
+    int errorLine = 0;                   // the file is refused: the line of its fault
     std::string error;
     bool ok() const { return errorLine == 0; }
 };
 
+// Whether a content line (a property, never a BEGIN or END) can be read.
+using IcsPropertyCheck = std::function<bool(const std::string& line)>;
+
 // The outline of the text (a byte order mark at its start is dropped). The
 // file is refused when it is larger than MaxIcsBytes, holds no VCALENDAR, has
-// text outside one, a line without a colon, components that do not nest, or a
-// line past the limit at the calendar's own level; a component with such a
-// line, or larger than the limits, is left out and told.
-IcsOutline outlineIcs(std::string_view text);
+// text outside one, components that do not nest, or a line without a colon
+// or past the limit at the calendar's own level; a component with a line past
+// the limit, or larger than the limits, is left out and told. A line of a
+// component without a colon, or one that `readable` (when given) refuses,
+// makes the component not valid: left out and told; a VEVENT so, or one in a
+// time zone whose VTIMEZONE is so, is counted as "not valid". A calendar's own
+// line that `readable` refuses is left out and told.
+IcsOutline outlineIcs(std::string_view text, const IcsPropertyCheck& readable = {});
+
+// A rule of a time zone observance that libraries expand with a bounded
+// number of changes a year: FREQ=YEARLY on one month and one weekday (or a
+// week of days), as every real zone's rules are. A zone with any other rule
+// is left out by the outline, and by every other reader of a zone.
+bool yearlyZoneRule(std::string_view rule);
 
 // The kept lines as text again, each folded at 75 octets (never inside a UTF-8
 // sequence), CR LF: a library reads folded lines in time linear in their length.

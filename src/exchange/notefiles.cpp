@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "data/notefile.h"
 
@@ -65,9 +67,13 @@ CivilDay ownerOf(const std::vector<CivilDay>& days) {
     return days[0];
 }
 
-bool isRegularFile(const char* name) {
+// The listing says what most entries are; a link (followed, as an open
+// follows it) or a file system that does not say is asked.
+bool isRegularFile(const dirent& entry) {
+    if (entry.d_type == DT_REG) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
     struct stat st {};
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return stat(entry.d_name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -78,11 +84,22 @@ std::vector<NoteFileEntry> noteFilesOfFolder() {
     if (folder == nullptr) return files;
     while (const dirent* entry = readdir(folder)) {
         const std::vector<CivilDay> days = daysOfNoteFileName(entry->d_name);
-        if (days.empty() || !isRegularFile(entry->d_name)) continue;
+        if (days.empty() || !isRegularFile(*entry)) continue;
         files.push_back({ownerOf(days), entry->d_name});
     }
     closedir(folder);
-    std::sort(files.begin(), files.end(),
-              [](const NoteFileEntry& a, const NoteFileEntry& b) { return a.day < b.day; });
-    return files;
+    // Sorted by a number a day gives, the entries then moved once each: a
+    // folder holds thousands, and a sort of the entries themselves moves
+    // their names about many times over.
+    std::vector<std::pair<int64_t, size_t>> order;
+    order.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const CivilDay& d = files[i].day;
+        order.emplace_back((int64_t{d.year} * 13 + d.month) * 32 + d.day, i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<NoteFileEntry> sorted;
+    sorted.reserve(files.size());
+    for (const auto& [key, i] : order) sorted.push_back(std::move(files[i]));
+    return sorted;
 }

@@ -15,12 +15,18 @@ std::string ImportReport::line() const {
         out += separator + std::to_string(count) + " " + reason;
         separator = ", ";
     }
-    if (cutFields > 0)
-        out += "; " + std::to_string(cutFields) +
-               (cutFields == 1 ? " field cut to its length" : " fields cut to their length");
+    if (!cuts.empty())
+        out += "; " + std::to_string(cuts.size()) +
+               (cuts.size() == 1 ? " field cut to its length" : " fields cut to their length");
     if (unmapped > 0)
         out += "; " + std::to_string(unmapped) +
                (unmapped == 1 ? " character without a code became ?"
                               : " characters without a code became ?");
     return out;
+}
+
+std::vector<std::string> ImportReport::cutLines() const {
+    std::vector<std::string> lines;
+    for (const CutField& cut : cuts) lines.push_back("cut: " + cut.card + " " + cut.field);
+    return lines;
 }

@@ -15,3 +15,6 @@ std::string toCp437(std::string_view utf8, int& unmapped);
 std::string_view trimEnd(std::string_view text);
 // The text without blanks at either end.
 std::string_view trim(std::string_view text);
+
+// "1 note", "2 notes": the count and its noun, which takes an "s" but after 1.
+std::string counted(long long n, std::string_view noun);

@@ -74,8 +74,10 @@ std::vector<NoteHit> searchNotes(const TextMatcher& matcher) {
     for (const NoteFileEntry& file : noteFilesOfFolder()) {
         const std::optional<NoteText> note = readNoteFile(file.name);
         if (!note) continue;
+        // The blanks that pad a line to its end are no text of it: a blank
+        // looked for is found between words, never in an empty line.
         for (size_t i = 0; i < note->lines.size(); ++i)
-            if (matcher.foundIn(note->lines[i]))
+            if (matcher.foundIn(trimEnd(note->lines[i])))
                 hits.push_back(
                     {file.day, static_cast<int>(i) + 1, fromCp437(trimEnd(note->lines[i]))});
     }
@@ -95,7 +97,7 @@ bool cardHolds(const TextMatcher& matcher, const Card& card) {
     const std::string fields[] = {cardName(card),      card.lastName.str(), card.street.str(),
                                   card.stateZip.str(), card.city.str(),     card.phone.str()};
     return std::any_of(std::begin(fields), std::end(fields),
-                       [&](const std::string& field) { return matcher.foundIn(field); });
+                       [&](const std::string& field) { return matcher.foundIn(trimEnd(field)); });
 }
 
 }  // namespace

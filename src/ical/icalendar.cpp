@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -32,23 +34,6 @@ struct ComponentDeleter {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-// "BEGIN" or "END" with the component's name, when the line is one of those.
-bool componentBoundary(const std::string& line, std::string& keyword, std::string& name) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) return false;
-    keyword = upper(line.substr(0, colon));
-    if (keyword != "BEGIN" && keyword != "END") return false;
-    name = upper(line.substr(colon + 1));
-    return true;
-}
 
 // The property's value is empty ("DESCRIPTION:", as many calendars write a
 // field left blank): valid text, which libical alone reports as an error.
@@ -75,21 +60,14 @@ bool propertyReadable(const std::string& line, std::string& buffer) {
            icalcomponent_get_first_property(calendar.get(), ICAL_ANY_PROPERTY) != nullptr;
 }
 
-// Every line that is not a BEGIN or END is a property libical can read.
-bool checkProperties(const std::vector<ContentLine>& lines, ParseResult& result) {
-    std::string buffer;
-    for (const ContentLine& line : lines) {
-        std::string keyword, name;
-        if (componentBoundary(line.text, keyword, name)) continue;
-        if (propertyReadable(line.text, buffer)) continue;
-        result.errorLine = line.line;
-        result.error = "not an iCalendar property: " + line.text.substr(0, 40);
-        return false;
-    }
-    return true;
-}
-
 std::string textOf(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
+
+std::string timeText(icaltimetype t) {
+    char* s = icaltime_as_ical_string_r(t);
+    std::string out = textOf(s);
+    free(s);
+    return out;
+}
 
 std::string tzidOf(icalproperty* p) {
     icalparameter* tzid =
@@ -182,6 +160,64 @@ icaltimezone* zoneOf(icalproperty* p, icalcomponent* event, const Zones& zones) 
     return icaltimezone_get_builtin_timezone(tzid.c_str());
 }
 
+int64_t wallSecondsOf(icaltimetype t) {
+    using namespace std::chrono;
+    const sys_days day{year{t.year} / month{static_cast<unsigned>(t.month)} /
+                       std::chrono::day{static_cast<unsigned>(t.day)}};
+    return int64_t{day.time_since_epoch().count()} * 86400 + t.hour * 3600 + t.minute * 60 +
+           t.second;
+}
+
+// The zone's offset from UTC at an instant: libical's table of the zone's
+// changes read from the UTC side, where every instant has one answer. The
+// time is made here, not from a time_t, which is 32 bits in the web page.
+int offsetAt(const icaltimezone* zone, int64_t instant) {
+    using namespace std::chrono;
+    const int64_t days = instant >= 0 ? instant / 86400 : -((-instant + 86399) / 86400);
+    const year_month_day ymd{sys_days{std::chrono::days{days}}};
+    const int64_t seconds = instant - days * 86400;
+    icaltimetype utc = icaltime_null_time();
+    utc.year = static_cast<int>(ymd.year());
+    utc.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    utc.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    utc.hour = static_cast<int>(seconds / 3600);
+    utc.minute = static_cast<int>(seconds / 60 % 60);
+    utc.second = static_cast<int>(seconds % 60);
+    utc.zone = icaltimezone_get_utc_timezone();
+    return icaltimezone_get_utc_offset_of_utc_time(const_cast<icaltimezone*>(zone), &utc, nullptr);
+}
+
+// The instant of a wall-clock time in a zone. RFC 5545 (3.3.5, "FORM #3"):
+// a local time that occurs twice, when the clocks go back, "refers to the
+// first occurrence of the referenced time", and one that does not occur, in
+// the gap when they go forward, is "interpreted using the UTC offset before
+// the gap in local times". libical's own conversion (icaltime_as_timet_with_zone)
+// answers the second occurrence for the zones it reads from the system, and
+// its recurrence iterator moves a start in a gap by an hour for the days
+// after it too; so the offsets are looked up here, from the UTC side: the
+// offsets a day before and after are the only candidates (no zone changes
+// twice within two days), an instant is valid when its own offset is the one
+// it was made with, and the earliest valid one is the first occurrence.
+int64_t instantInZone(icaltimetype wall, const icaltimezone* zone) {
+    const int64_t w = wallSecondsOf(wall);
+    if (zone == nullptr || zone == icaltimezone_get_utc_timezone()) return w;
+    const int before = offsetAt(zone, w - 86400), after = offsetAt(zone, w + 86400);
+    std::optional<int64_t> first;
+    for (const int offset : {before, after}) {
+        const int64_t u = w - offset;
+        if (offsetAt(zone, u) == offset && (!first || u < *first)) first = u;
+    }
+    return first ? *first : w - before;
+}
+
+// A time that names a moment of the calendar: no 30 February, no hour 61
+// (libical reads such values as written).
+bool isCalendarTime(icaltimetype t) {
+    return isCalendarDay({t.year, t.month, t.day}) &&
+           (t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+                          t.second >= 0 && t.second < 61));
+}
+
 // A libical time as the rules' plain time; zone is where a time without one
 // of its own (an EXDATE or RDATE read without its TZID) lies.
 EventTime eventTimeOf(icaltimetype t, icalproperty* p, const icaltimezone* zone = nullptr) {
@@ -189,14 +225,15 @@ EventTime eventTimeOf(icaltimetype t, icalproperty* p, const icaltimezone* zone 
     e.day = {t.year, t.month, t.day};
     if (t.is_date) return e;
     e.seconds = t.hour * 3600 + t.minute * 60 + t.second;
+    if (!isCalendarTime(t)) return e;  // no moment to place: the rules skip it
     if (icaltime_is_utc(t)) {
         e.zone = "UTC";
-        e.instant = icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone());
+        e.instant = wallSecondsOf(t);
         return e;
     }
     e.zone = tzidOf(p);
     if (t.zone == nullptr) t.zone = zone;
-    if (t.zone != nullptr) e.instant = icaltime_as_timet_with_zone(t, t.zone);
+    if (t.zone != nullptr) e.instant = instantInZone(t, t.zone);
     return e;
 }
 
@@ -243,30 +280,89 @@ RecurrenceRule ruleOf(const icalrecurrencetype& r) {
             dayParts || anyListed({r.by_second, r.by_minute, r.by_hour}), dayParts};
 }
 
-// The end of the search for occurrences: the day as UNTIL, in the start's kind.
+// The end of the search for occurrences: the day as UNTIL, in the start's
+// kind, on the wall clock the rule is followed on.
 icaltimetype untilOf(CivilDay day, icaltimetype dtstart) {
     icaltimetype t = dtstart.is_date ? icaltime_null_date() : icaltime_null_time();
     t.year = day.year;
     t.month = day.month;
     t.day = day.day;
     t.is_date = dtstart.is_date;
-    if (!dtstart.is_date) t.zone = icaltimezone_get_utc_timezone();
     return t;
+}
+
+// The rule's own UNTIL for a series in a zone (or in UTC), as an instant.
+// RFC 5545 (3.3.10): "The UNTIL rule part defines a DATE or DATE-TIME value
+// that bounds the recurrence rule in an inclusive manner", and with a DTSTART
+// in a zone it "MUST be specified as a date with UTC time". libical compares
+// UNTIL with the start on their clocks, so the bound is kept here: a UTC
+// UNTIL as it is, a local one (which calendars write all the same) in the
+// series' zone, a date as the end of that day on the series' clock.
+std::optional<int64_t> untilInstant(icaltimetype until, const icaltimezone* zone) {
+    if (icaltime_is_null_time(until)) return std::nullopt;
+    if (until.is_date) {
+        until.is_date = 0;
+        until.hour = 23;
+        until.minute = 59;
+        until.second = 59;
+        until.zone = nullptr;
+    }
+    if (icaltime_is_utc(until)) return wallSecondsOf(until);
+    return instantInZone(until, zone);
+}
+
+template <size_t N>
+bool listed(const short (&list)[N], int value) {
+    for (size_t i = 0; i < N && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (list[i] == value) return true;
+    return false;
+}
+
+// Whether a start the iterator gave has the month, day of the month and day
+// of the week that the rule's BYMONTH, BYMONTHDAY and BYDAY parts ask of every
+// occurrence. libical now and then gives one that has not: a Tuesday, 31
+// December 2019, from a yearly rule of the Mondays of week 1.
+bool meetsRule(const icalrecurrencetype& r, icaltimetype t) {
+    if (r.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX && !listed(r.by_month, t.month)) return false;
+    if (r.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX && !listed(r.by_month_day, t.day) &&
+        !listed(r.by_month_day, t.day - daysInMonth(t.year, t.month) - 1))
+        return false;
+    if (r.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return true;
+    const int weekday = icaltime_day_of_week(t);
+    for (const short day : r.by_day) {
+        if (day == ICAL_RECURRENCE_ARRAY_MAX) break;
+        if (static_cast<int>(icalrecurrencetype_day_day_of_week(day)) == weekday) return true;
+    }
+    return false;
 }
 
 // The rule's starts from expansionStart to the window's last day (a day more:
 // the local clock may be a day ahead of the item's), at most MaxExpansionSteps.
+// libical follows the rule on the start's wall clock, as RFC 5545 (3.3.10)
+// has it ("the recurrence is expanded in the time zone of DTSTART", so a
+// daily 03:30 stays 03:30 after a change of the clocks); each start is then
+// placed in the series' zone by instantInZone. Invalid days a rule produces
+// (30 February, 29 February in a common year) "MUST be ignored and MUST NOT
+// be counted as part of the recurrence set": libical's iterator passes them
+// over, as it should.
 void expandRule(icalproperty* rule, icaltimetype dtstart, CalendarItem& item, CivilDay first,
                 CivilDay last) {
     icalrecurrencetype r = icalproperty_get_rrule(rule);
     const ExpansionStart from = expansionStart(ruleOf(r), *item.start, item.end, first, last);
     item.ruleNotFollowed = !from.followed;
     if (from.ended || !from.followed) return;
+    const icaltimezone* zone = dtstart.is_date ? nullptr : dtstart.zone;
+    std::optional<int64_t> untilAt;
+    if (zone != nullptr) {
+        untilAt = untilInstant(r.until, zone);
+        r.until = icaltime_null_time();
+    }
     if (from.until) {
         const icaltimetype until = untilOf(*from.until, dtstart);
         if (icaltime_is_null_time(r.until) || icaltime_compare(r.until, until) > 0) r.until = until;
     }
     icaltimetype anchor = dtstart;
+    anchor.zone = nullptr;
     if (from.start != *item.start) {
         anchor.year = from.start.day.year;
         anchor.month = from.start.day.month;
@@ -288,13 +384,13 @@ void expandRule(icalproperty* rule, icaltimetype dtstart, CalendarItem& item, Ci
     for (; steps < MaxExpansionSteps && surelyIn <= MaxWindowOccurrences; ++steps) {
         icaltimetype t = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(t)) break;
-        t.zone = anchor.zone;
         t.is_date = anchor.is_date;
-        const EventTime start = eventTimeOf(t, nullptr, anchor.zone);
-        if (start.day > end) break;
+        if (!meetsRule(r, t)) continue;
+        EventTime start = eventTimeOf(t, nullptr, zone);
+        if (start.day > end || (untilAt && start.instant && *start.instant > *untilAt)) break;
         if (start.day > first && start.day < last) ++surelyIn;
-        item.occurrenceStarts.push_back(start);
-        item.occurrenceStarts.back().zone = item.start->zone;
+        start.zone = item.start->zone;
+        item.occurrenceStarts.push_back(std::move(start));
     }
     item.expansionCut = steps == MaxExpansionSteps;
     icalrecur_iterator_free(it);
@@ -314,7 +410,7 @@ std::vector<EventTime> timesOf(icalcomponent* event, icalproperty_kind kind, ica
         } else {
             t = icalproperty_get_exdate(p);
         }
-        if (icaltime_is_null_time(t)) continue;
+        if (icaltime_is_null_time(t) || !isCalendarTime(t)) continue;  // no such day or time
         const icaltimezone* zone = zoneOf(p, event, zones);
         EventTime e = eventTimeOf(t, p, zone != nullptr ? zone : dtstart.zone);
         if (e.zone.empty() && !e.isDate() && !icaltime_is_utc(t)) e.zone = item.start->zone;
@@ -361,6 +457,7 @@ CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay
     if (!icaltime_is_utc(start) && start.zone == nullptr && !start.is_date)
         start.zone = zoneOf(dtstart, event, zones);
     item.start = propertyTime(dtstart, event, zones);
+    if (!isCalendarTime(start)) return item;  // no moment to start at: skipped, and told
     if (icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY) != nullptr ||
         icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY) != nullptr) {
         icaltimetype end = icalcomponent_get_dtend(event);
@@ -537,12 +634,17 @@ std::vector<icalcomponent*> eventsOf(const std::vector<icalcomponent*>& calendar
 ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     icalerror_set_errors_are_fatal(0);
     ParseResult result;
-    IcsOutline outline = outlineIcs(text);
+    // Each property libical cannot read makes its component not valid, so
+    // that one bad line leaves out its event, not the calendar.
+    std::string buffer;
+    IcsOutline outline =
+        outlineIcs(text, [&](const std::string& line) { return propertyReadable(line, buffer); });
     result.errorLine = outline.errorLine;
     result.error = std::move(outline.error);
-    if (!result.ok() || !checkProperties(outline.lines, result)) return result;
+    if (!result.ok()) return result;
     result.skipped = std::move(outline.skipped);
     result.notices = std::move(outline.notices);
+    result.notValid = std::move(outline.notValid);
     Zones zones = zonesReplaced(outline.replacedZones, result.notices);
     Component root(icalparser_parse_string(foldedText(outline.lines).c_str()));
     outline.lines.clear();
@@ -555,9 +657,14 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     shareZones(calendars, zones);
     const std::vector<icalcomponent*> events = eventsOf(calendars);
     const std::vector<int>& lines = outline.eventLines;
-    for (size_t i = 0; i < events.size(); ++i)
-        result.items.push_back(
-            itemOf(events[i], i < lines.size() ? lines[i] : 0, zones, first, last));
+    for (size_t i = 0; i < events.size(); ++i) {
+        const int line = i < lines.size() ? lines[i] : 0;
+        result.items.push_back(itemOf(events[i], line, zones, first, last));
+        const icaltimetype start = icalcomponent_get_dtstart(events[i]);
+        if (!icaltime_is_null_time(start) && !isCalendarTime(start))
+            result.notices.push_back({line, "DTSTART " + timeText(start) +
+                                                " names no day or time of the calendar: skipped"});
+    }
     return result;
 }
 
@@ -573,6 +680,7 @@ ReadResult read(std::string_view text, CivilDay first, CivilDay last) {
     result.skipped = std::move(parsed.skipped);
     for (const auto& [reason, count] : result.selection.skipped) result.skipped[reason] += count;
     result.notices = std::move(parsed.notices);
+    result.notValid = std::move(parsed.notValid);
     result.notices.insert(result.notices.end(), result.selection.notices.begin(),
                           result.selection.notices.end());
     return result;

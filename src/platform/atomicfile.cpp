@@ -190,7 +190,11 @@ std::string replacementTarget(std::string_view path) {
 WriteResult StreamedReplacement::begin(std::string_view path) {
     discard();
     error_ = 0;
-    staged_ = {std::string(path), {}, replacementTarget(path), {}, options_.onlyNew};
+    staged_ = {std::string(path),
+               {},
+               options_.followLinks ? replacementTarget(path) : std::string(path),
+               {},
+               options_.onlyNew};
     staged_.folder = folderOfPath(staged_.target);
     std::string temporary = temporaryPattern(staged_.target, options_);
     fd_ = createTemporary(temporary, path);

@@ -38,11 +38,16 @@ struct ReplaceOptions {
     bool onlyNew = false;
     // The new file's last access and write, as a restored file keeps its own.
     std::optional<time_t> modified;
+    // A symbolic link at the path is followed (the file it names is replaced);
+    // false: the link itself is replaced by the file, and what it named is
+    // never touched (a folder other programs also write, such as a vdir).
+    bool followLinks = true;
 };
 
 // Replaces (or makes) the file with the bytes. On any failure the old file
-// stays whole and the temporary file is removed. A symbolic link is followed:
-// the file it names is replaced and the link stays.
+// stays whole and the temporary file is removed. A symbolic link is followed
+// (unless followLinks is false): the file it names is replaced and the link
+// stays.
 WriteResult replaceAtomically(std::string_view path, std::span<const uint8_t> bytes,
                               const ReplaceOptions& options = {});
 inline WriteResult replaceAtomically(std::string_view path, std::string_view text,

@@ -86,8 +86,14 @@ bool DosFile::open(std::string_view name, int flags) {
         ::close(fd);
         return false;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Reads of a regular file never wait whatever the flag says; only a file
+    // opened for writing gets it cleared (its writes must not stop short).
+    if ((flags & O_ACCMODE) != O_RDONLY) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
+    size_ = st.st_size;
+    offset_ = 0;
+    lastWrite_ = st.st_mtime;
+    atEnd_ = false;
     return true;
 }
 
@@ -130,9 +136,17 @@ size_t DosFile::readSome(void* buffer, size_t n) {
             runtimeError(rteDiskRead, name_);
         }
         if (got == 0) {
+            atEnd_ = true;
             break;
         }
         done += size_t(got);
+        offset_ += got;
+        // A regular file gives less than asked only at its end: once what it
+        // held when opened is read, a short read needs no empty one after it.
+        if (done < n && offset_ >= size_) {
+            atEnd_ = true;
+            break;
+        }
     }
     return done;
 }

@@ -40,7 +40,14 @@ public:
     // Reads exactly n bytes; a short file or a read error is run-time error 100.
     void readExact(void* buffer, size_t n);
     // Reads up to n bytes and returns how many; a read error is run-time error 100.
+    // A read that gives less than asked once the size the file had when it was
+    // opened has been read is its end: no read more to be told so.
     size_t readSome(void* buffer, size_t n);
+    // True once a read has come to the end of the file (the size it had when
+    // opened, read whole, and a short read there): more reads give nothing.
+    bool atEnd() const { return atEnd_; }
+    // The file's last-write time as the open found it.
+    std::int64_t lastWrite() const { return lastWrite_; }
     // The year of the file's last-write date (local time).
     int lastWriteYear() const;
     // Closes the file; a failure is a run-time error.
@@ -51,7 +58,11 @@ public:
 private:
     bool open(std::string_view name, int flags);
     int fd_ = -1;
-    int openError_ = 0;  // errno of the last failed open; 0 after a success
+    int openError_ = 0;           // errno of the last failed open; 0 after a success
+    std::int64_t size_ = 0;       // the size when opened
+    std::int64_t offset_ = 0;     // bytes read so far
+    std::int64_t lastWrite_ = 0;  // seconds since 1970, when opened
+    bool atEnd_ = false;
     std::string name_;
 };
 

@@ -15,10 +15,12 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "sync/cardmapping.h"
+#include "sync/collections.h"
 #include "sync/conflicts.h"
 #include "sync/foreignfiles.h"
 #include "sync/records.h"
@@ -28,6 +30,9 @@ namespace {
 
 constexpr std::string_view StateHeader = "dayvane-sync-foreign-cards 1";
 constexpr const char* StateName = "contacts.foreign";
+// A vCard that found the card file full: it comes in, in card order, once
+// there is room.
+constexpr const char* FileFull = "file is full";
 
 struct KnownCard {
     std::string uid;
@@ -39,7 +44,7 @@ struct KnownCard {
 };
 
 struct CardsState {
-    std::string vdir;
+    std::string vdir;  // only in a state of an older version: its one vdir's absolute path
     std::map<std::string, KnownCard> files;
 };
 
@@ -57,7 +62,10 @@ bool readRecord(Record& r, CardsState& state) {
         state.vdir = r[1];
         return true;
     }
-    if (r[0] != "card" || r.size() != 15 || !usableItemName(r[1])) return false;
+    std::string collection, file;
+    if (r[0] != "card" || r.size() != 15 ||
+        !(usableItemName(r[1]) || splitItemName(r[1], collection, file)))
+        return false;
     KnownCard k{std::move(r[2]), 0, 0, r[4] == "1", std::move(r[5]), {}};
     k.card.company = r[6] == "1";
     const std::array<std::string*, 7> fields = fieldsOf(k.card);
@@ -67,14 +75,21 @@ bool readRecord(Record& r, CardsState& state) {
     return true;
 }
 
-FileResult loadState(const std::string& path, CardsState& state) {
+// Reads the state; one of an older version (one vdir, named by its absolute
+// path) is named as this run names it: its vCards under that vdir's collection.
+FileResult loadState(const std::string& path, const RunCollections& collections, CardsState& state,
+                     bool& older) {
     state = {};
-    return readStateRecords(path, StateHeader, [&](Record& r) { return readRecord(r, state); });
+    FileResult r =
+        readStateRecords(path, StateHeader, [&](Record& rec) { return readRecord(rec, state); });
+    older = !state.vdir.empty();
+    if (r.ok && older) qualifyOldNames(state.files, collections.ofOldPath(state.vdir).name);
+    state.vdir.clear();
+    return r;
 }
 
 std::string stateText(const CardsState& s) {
     std::string text = std::string(StateHeader) + "\n";
-    appendRecord(text, {"vdir", s.vdir});
     for (const auto& [name, k] : s.files) {
         const Contact& c = k.card;
         appendRecord(text, {"card", name, k.uid, hashText(k.hash), k.shown ? "1" : "0", k.reason,
@@ -103,6 +118,18 @@ bool sameState(const CardsState& a, const CardsState& b) {
            std::equal(a.files.begin(), a.files.end(), b.files.begin(), b.files.end(), same);
 }
 
+// The same phone number, whatever its visual separators (spaces, dashes,
+// dots, brackets).
+bool sameNumber(const std::string& a, const std::string& b) {
+    const auto digits = [](const std::string& phone) {
+        std::string out;
+        for (const char c : phone)
+            if (std::string_view(" -.()").find(c) == std::string_view::npos) out += c;
+        return out;
+    };
+    return digits(a) == digits(b);
+}
+
 // How much of the card is the same: the names count as much as three fields.
 int likeness(const Contact& a, const Contact& b) {
     if (a.company != b.company) return 0;
@@ -121,7 +148,8 @@ struct VdirCard : ForeignFile {
 
 class CardsSync {
 public:
-    CardsSync(const SyncPlaces& places, SyncReport& report) : places_(places), report_(report) {}
+    CardsSync(const SyncPlaces& places, SyncReport& report)
+        : places_(places), report_(report), collections_(places) {}
 
     SyncFailure run(ForeignCards& shown) {
         if (SyncFailure f = readState()) return f;
@@ -129,23 +157,55 @@ public:
         loadCardList();
         matchCards();
         for (auto& [name, file] : vdir_) syncCard(name, &file);
-        for (const auto& [name, known] : state_.files)
-            if (vdir_.count(name) == 0) syncCard(name, nullptr);
+        for (const auto& [name, known] : state_.files) {
+            if (vdir_.count(name) != 0) continue;
+            if (unread_.count(name) != 0)
+                keepUnread(name, known);
+            else
+                syncCard(name, nullptr);
+        }
         placeNewCards();
         if (SyncFailure f = writeCards()) return f;
         if (SyncFailure f = writeVdir()) return f;
         shown.listed = listed_;
         // The vCards the user deleted are gone from the listing's vdir: the
         // own cards' part must not look for them.
-        shown.files.insert(deletions_.begin(), deletions_.end());
+        for (const std::string& name : deletions_) addOwnCollectionFile(name, shown.files);
         for (const auto& [name, known] : next_.files) {
-            if (vdir_.count(name) != 0) shown.files.insert(name);
+            if (vdir_.count(name) != 0) addOwnCollectionFile(name, shown.files);
+            if (unread_.count(name) != 0) continue;
             if (known.shown) shown.cards.push_back(cardForContact(known.card));
         }
+        for (const Contact& card : unreadCards_) shown.cards.push_back(cardForContact(card));
         return saveState();
     }
 
 private:
+    // The own cards' part knows the own collection's files only, by their names there.
+    void addOwnCollectionFile(const std::string& name, std::set<std::string>& files) const {
+        std::string file;
+        const VdirCollection* c = collections_.of(name, file);
+        if (c != nullptr && collections_.own() < collections_.all().size() &&
+            c == &collections_.all()[collections_.own()])
+            files.insert(file);
+    }
+
+    SyncFailure readCardFile(const std::string& name, VdirCard& file) const {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
+        return readForeignFile(c->path, bare, file);
+    }
+
+    // A vCard whose file could not be read now (by its name in the state):
+    // reported, and left alone this round.
+    void leftUnread(const std::string& name, const SyncFailure& failure) {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
+        unread_.insert(name);
+    }
+
     static bool isOwnCardUidText(const std::string& uid) {
         return uid.starts_with("dayvane-card-");
     }
@@ -154,10 +214,10 @@ private:
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         own_ = OwnItemFiles(stateFolder_ + "/contacts.state");
-        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, collections_, state_, older_);
+            !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
-        if (state_.vdir != places_.vdir) state_ = CardsState{places_.vdir, {}};
-        next_ = CardsState{places_.vdir, {}};
+        next_ = CardsState{};
         return {};
     }
 
@@ -168,8 +228,8 @@ private:
             return ParsedForeign{file.view.valid,
                                  isOwnCardUidText(file.view.uid) || file.view.uid.empty()};
         };
-        return readForeignVdir(places_.vdir, ".vcf", state_.files, true, own_, parse, listed_,
-                               vdir_);
+        return readForeignCollections(collections_, ".vcf", state_.files, true, own_, parse,
+                                      listed_, vdir_, report_, unread_);
     }
 
     // Each known vCard's card in the list now: an equal card first, then the
@@ -231,6 +291,15 @@ private:
         return own_.heldUnchanged(uid, contentHash(vcardOf(card, VCardVersion::V3, uid)));
     }
 
+    // A vCard not read this round: the state keeps what it knew, and its card
+    // (as it is now, changed or not) stays another client's, to be compared
+    // with the vCard when it can be read again.
+    void keepUnread(const std::string& name, const KnownCard& known) {
+        next_.files[name] = known;
+        const auto mine = now_.find(name);
+        if (mine != now_.end()) unreadCards_.push_back(mine->second);
+    }
+
     void syncCard(const std::string& name, VdirCard* file) {
         const auto known = state_.files.find(name);
         const bool wasShown = known != state_.files.end() && known->second.shown;
@@ -253,6 +322,25 @@ private:
         if (!file->changed) {
             KnownCard next = known->second;
             next.signature = file->signature;
+            if (!wasShown && next.reason == FileFull) {  // tried again: room may have freed
+                added_.emplace_back(name, next);
+                return;
+            }
+            if (deletedHere && collections_.readOnly(name)) {
+                // Never removed there: the card stays gone here until the vCard changes.
+                ++report_.readOnly;
+                note("read-only " + name + ": the deletion stays in the organiser only");
+                next.shown = false;
+                next.reason.clear();
+                next_.files[name] = next;
+                return;
+            }
+            if (deletedHere && file->link) {
+                note("not deleted " + name +
+                     ": a symbolic link, which the sync never removes through");
+                next_.files[name] = known->second;
+                return;
+            }
             if (deletedHere) {
                 deletions_.push_back(name);
                 ++report_.toVdir.deleted;
@@ -263,8 +351,26 @@ private:
                 added_.emplace_back(name, next);
                 return;
             }
-            if (changedHere && readForeignFile(places_.vdir, name, *file)) {
-                note("not written back " + name + ": it cannot be read");
+            if (changedHere && collections_.readOnly(name)) {
+                // Never written there: the card stays as the user left it, and
+                // the state remembers it so, until the vCard changes.
+                ++report_.readOnly;
+                note("read-only " + name + ": the changes stay in the organiser only");
+                next.card = mine->second;
+                next_.files[name] = next;
+                return;
+            }
+            if (changedHere) {
+                if (SyncFailure f = readCardFile(name, *file)) {
+                    leftUnread(name, f);
+                    keepUnread(name, known->second);
+                    return;
+                }
+            }
+            if (changedHere && file->link) {
+                note("not written back " + name +
+                     ": a symbolic link, which the sync never writes through; the change stays "
+                     "in the card only");
                 next_.files[name] = known->second;
                 return;
             }
@@ -279,7 +385,11 @@ private:
             if (known != state_.files.end()) next_.files[name] = known->second;
             return;
         }
-        const Contact theirs = shownContact(file->view.contact);
+        Contact theirs = shownContact(file->view.contact);
+        // A number written back as a tel: URI ("040 1111" as "tel:040-1111")
+        // reads with other separators: the same number, the card's as it was.
+        if (known != state_.files.end() && sameNumber(theirs.phone, known->second.card.phone))
+            theirs.phone = known->second.card.phone;
         KnownCard next{file->view.uid, file->hash, file->signature, false, "", theirs};
         if (!file->view.named) {
             next.reason = "no name";
@@ -295,6 +405,7 @@ private:
             next_.files[name] = next;
             return;
         }
+        cardForContact(file->view.contact, &cuts_[name]);  // said if its card comes in
         // New, or changed there after its card went (deleted by the user, or
         // with every card, which deletes nothing there).
         if (!wasShown || deletedHere || mine == now_.end()) {
@@ -302,12 +413,15 @@ private:
             return;
         }
         Contact merged = theirs;
-        if (changedHere) merged = merge(name, *file, known->second.card, mine->second, theirs);
+        // A read-only vCard changed there is its card again.
+        if (changedHere && !collections_.readOnly(name))
+            merged = merge(name, *file, known->second.card, mine->second, theirs);
         next.shown = true;
         next.card = merged;
         if (!sameCard(merged, mine->second)) {
             replacements_[index_.at(name)] = merged;
             ++report_.toOrganiser.changed;
+            noteCuts(name);
         }
         next_.files[name] = next;
     }
@@ -331,6 +445,12 @@ private:
 
     void writeBack(const std::string& name, VdirCard& file, const Contact& before,
                    const Contact& after, const std::string* conflictCopy) {
+        if (file.link) {
+            note("not written back " + name +
+                 ": a symbolic link, which the sync never writes through; the change stays "
+                 "in the card only");
+            return;
+        }
         const std::string edited =
             editVCard(file.text, before, after, static_cast<int64_t>(std::time(nullptr)));
         if (conflictCopy != nullptr) conflicts_.emplace_back(name, *conflictCopy);
@@ -364,12 +484,14 @@ private:
                 continue;
             }
             if (count >= MaxCards) {
-                known.reason = "file is full";
+                known.reason = FileFull;
                 ++report_.notShown[known.reason];
             } else {
                 known.shown = true;
+                known.reason.clear();
                 ++count;
                 ++report_.toOrganiser.added;
+                noteCuts(name);
                 insertions_.push_back(known.card);
             }
             next_.files[name] = known;
@@ -407,7 +529,9 @@ private:
     SyncFailure writeVdir() {
         for (const auto& [name, text] : conflicts_) {
             std::string kept;
-            if (FileResult r = keepConflictCopy(places_.dataFolder, name, ".vcf", text, kept);
+            std::string bare;
+            collections_.of(name, bare);
+            if (FileResult r = keepConflictCopy(places_.dataFolder, bare, ".vcf", text, kept);
                 !r.ok)
                 return {StatusCannotWrite, r.error};
             ++report_.toOrganiser.conflicts;
@@ -416,18 +540,18 @@ private:
                  "the other version is " +
                  kept);
         }
-        return writeForeignItems(places_.vdir, ".vcf", writes_, deletions_, next_.files);
+        return writeForeignCollections(collections_, ".vcf", writes_, deletions_, next_.files);
     }
 
     SyncFailure saveState() {
         for (auto& [name, known] : next_.files) {
             const auto w = writes_.find(name);
             if (w != writes_.end()) known.hash = contentHash(w->second);
-            if (!known.shown && !known.reason.empty() && vdir_.count(name) != 0 &&
-                !vdir_.at(name).changed)
+            if (!known.shown && !known.reason.empty() && known.reason != FileFull &&
+                vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 ++report_.notShown[known.reason];
         }
-        if (sameState(next_, state_)) return {};
+        if (sameState(next_, state_) && !older_) return {};
         const std::string text = stateText(next_);
         if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
         if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
@@ -436,10 +560,16 @@ private:
     }
 
     void note(const std::string& line) { report_.notes.push_back("contacts: " + line); }
+    // The fields of a vCard taken in that its card could not hold whole.
+    void noteCuts(const std::string& name) {
+        for (const CutField& cut : cuts_[name]) note("cut: " + cut.card + " " + cut.field);
+    }
 
     const SyncPlaces& places_;
     SyncReport& report_;
     std::string stateFolder_;
+    RunCollections collections_;
+    bool older_ = false;  // the state file is of an older version
     CardsState state_, next_;
     std::map<std::string, VdirCard> vdir_;
     std::vector<Contact> cards_;           // the card list now
@@ -447,13 +577,16 @@ private:
     std::map<std::string, Contact> now_;   // by vCard file: its card now
     std::map<std::string, size_t> index_;  // by vCard file: its card's index in cards_
     std::vector<std::pair<std::string, KnownCard>> added_;
+    std::map<std::string, std::vector<CutField>> cuts_;  // by vCard file: its fields cut
     std::vector<Contact> insertions_;
     std::vector<size_t> removals_;            // indices into cards_
     std::map<size_t, Contact> replacements_;  // by index into cards_
     std::map<std::string, std::string> writes_;
     std::vector<std::string> deletions_;
     std::vector<std::pair<std::string, std::string>> conflicts_;
-    std::vector<std::string> listed_;  // every item file of the vdir
+    std::vector<std::string> listed_;   // every item file of the vdir
+    std::set<std::string> unread_;      // entries left alone this round
+    std::vector<Contact> unreadCards_;  // the cards of those, as they are now
     bool lostCards_ = false;
     OwnItemFiles own_{""};  // the last sync of the organiser's own cards: their files
 };
@@ -462,4 +595,22 @@ private:
 
 SyncFailure syncForeignCards(const SyncPlaces& places, SyncReport& report, ForeignCards& shown) {
     return CardsSync(places, report).run(shown);
+}
+
+std::set<std::string> foreignCardCollections(const std::string& dataFolder) {
+    SyncPlaces none;
+    none.vdir = "/";
+    CardsState state;
+    bool older = false;
+    std::set<std::string> names;
+    // The state as it stands, without naming an older one's vdir anew.
+    const RunCollections collections(none);
+    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
+             .ok)
+        return names;
+    for (const auto& entry : state.files) {
+        std::string collection, file;
+        if (splitItemName(entry.first, collection, file)) names.insert(collection);
+    }
+    return names;
 }

@@ -21,3 +21,7 @@ struct ForeignCards {
 // Syncs the other clients' vCards of the vdir with the cards. The data folder
 // must be held and be the current folder, the vdir locked.
 SyncFailure syncForeignCards(const SyncPlaces& places, SyncReport& report, ForeignCards& shown);
+
+// The collections the last sync had other clients' items of, by name (an
+// older state's one vdir by its folder's name).
+std::set<std::string> foreignCardCollections(const std::string& dataFolder);

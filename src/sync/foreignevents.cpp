@@ -29,6 +29,7 @@
 #include "exchange/noteexchange.h"
 #include "exchange/text.h"
 #include "platform/files.h"
+#include "sync/collections.h"
 #include "sync/conflicts.h"
 #include "sync/daynotes.h"
 #include "sync/foreignfiles.h"
@@ -47,7 +48,7 @@ constexpr const char* PendingName = "calendar.foreign.pending";
 // --- the state ---
 
 struct ShownBlock {
-    std::string file;  // the item's vdir file
+    std::string file;  // the item's vdir file, by its name in the state ("COLLECTION/FILE")
     std::string key;   // the occurrence (ItemOccurrence::key)
     bool timed = false;
     int summaryLines = 0;
@@ -80,7 +81,7 @@ struct NoteChange {
 };
 
 struct EventsState {
-    std::string vdir;
+    std::string vdir;    // only in a state of an older version: its one vdir's absolute path
     std::string window;  // the window's first day: another window lays everything out again
     std::map<std::string, KnownFile> files;
     std::map<CivilDay, ShownDay> days;
@@ -118,13 +119,20 @@ std::optional<long> number(const std::string& text, long limit) {
     return n <= limit ? std::optional<long>(n) : std::nullopt;
 }
 
+// An item's name in the state: "COLLECTION/FILE", or a bare file name in a
+// state of an older version.
+bool usableStateName(const std::string& name) {
+    std::string collection, file;
+    return usableItemName(name) || splitItemName(name, collection, file);
+}
+
 // Takes the record's fields into the state.
 bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
     if (r[0] == "vdir" && r.size() == 2) {
         s.vdir = r[1];
     } else if (r[0] == "window" && r.size() == 2) {
         s.window = r[1];
-    } else if (r[0] == "file" && r.size() == 7 && usableItemName(r[1])) {
+    } else if (r[0] == "file" && r.size() == 7 && usableStateName(r[1])) {
         KnownFile f{r[2], 0, 0, 0, r[5]};
         const std::optional<long> hidden = number(r[4], 1000000);
         if (!parseHash(r[3], f.hash) || !parseHash(r[6], f.signature) || !hidden) return false;
@@ -163,16 +171,26 @@ bool readRecord(Record& r, EventsState& s, ShownDay*& day) {
     return true;
 }
 
-FileResult loadState(const std::string& path, EventsState& state) {
+// Reads the state; one of an older version (one vdir, named by its absolute
+// path) is named as this run names it: its items under that vdir's collection.
+FileResult loadState(const std::string& path, const RunCollections& collections, EventsState& state,
+                     bool& older) {
     state = {};
     ShownDay* day = nullptr;  // the day the lines and blocks that follow are of
-    return readStateRecords(path, StateHeader,
-                            [&](Record& r) { return readRecord(r, state, day); });
+    FileResult r = readStateRecords(path, StateHeader,
+                                    [&](Record& rec) { return readRecord(rec, state, day); });
+    older = !state.vdir.empty();
+    if (!r.ok || !older) return r;
+    const std::string collection = collections.ofOldPath(state.vdir).name;
+    qualifyOldNames(state.files, collection);
+    for (auto& [d, shown] : state.days)
+        for (ShownBlock& b : shown.blocks) b.file = qualifiedItemName(collection, b.file);
+    state.vdir.clear();
+    return r;
 }
 
 std::string stateText(const EventsState& s) {
     std::string text = std::string(StateHeader) + "\n";
-    appendRecord(text, {"vdir", s.vdir});
     appendRecord(text, {"window", s.window});
     for (const auto& [name, f] : s.files)
         appendRecord(text, {"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown),
@@ -217,6 +235,11 @@ struct Placed {
     std::string file;
     std::string key;
     BlockFields fields;
+    // What the state keeps for the block, when not its lines as shown: the
+    // lines the user changed of an item that could not be read this round
+    // stay in the note, and the state keeps them as the last sync left them,
+    // so that the next sync that reads the item writes the change back.
+    std::optional<BlockFields> remembered;
 };
 
 // What happens to a day's note.
@@ -270,7 +293,7 @@ class EventsSync {
 public:
     EventsSync(const EventItemCodec& codec, const SyncPlaces& places, SyncReport& report,
                DayNotes& notes)
-        : codec_(codec), places_(places), report_(report), notes_(notes) {}
+        : codec_(codec), places_(places), report_(report), notes_(notes), collections_(places) {}
 
     SyncFailure run(ForeignShown& shown) {
         if (SyncFailure f = readState()) return f;
@@ -279,20 +302,34 @@ public:
         readNotes();
         for (auto& [name, file] : vdir_)
             if (SyncFailure f = syncItem(name, &file)) return f;
-        for (const auto& entry : state_.files)
-            if (vdir_.count(entry.first) == 0 && !isOwnUid(entry.second.uid))
-                if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
-        for (const auto& entry : vdir_) shown.files.insert(entry.first);
+        for (const auto& entry : state_.files) {
+            if (vdir_.count(entry.first) != 0 || isOwnUid(entry.second.uid)) continue;
+            // Not read this round (gone while the sync ran, unreadable): as it was.
+            if (unread_.count(entry.first) != 0) {
+                keepAsItWas(entry.first, blocksOf(entry.first), true);
+                continue;
+            }
+            if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
+        }
+        for (const auto& entry : vdir_) {
+            std::string file;
+            if (collections_.of(entry.first, file) == ownCollection()) shown.files.insert(file);
+        }
         shown.listed = listed_;
         compose();
         if (SyncFailure f = writeVdir()) return f;
         if (SyncFailure f = savePending()) return f;
         if (SyncFailure f = saveNotes()) return f;
-        for (const auto& [day, s] : next_.days)
+        // The other clients' lines as the notes show them (the state may
+        // remember others for an item not read this round).
+        for (const auto& [day, kept] : next_.days) {
+            const auto note = noteDays_.find(day);
+            const ShownDay& s = note != noteDays_.end() ? note->second : kept;
             for (const ShownBlock& b : s.blocks)
                 shown.lines[day].emplace_back(
                     s.lines.begin() + static_cast<long>(b.start),
                     s.lines.begin() + static_cast<long>(b.start + b.count));
+        }
         return saveState();
     }
 
@@ -302,13 +339,41 @@ private:
     SyncFailure readState() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         own_ = OwnItemFiles(stateFolder_ + "/calendar.state");
-        if (FileResult r = loadState(stateFolder_ + "/" + StateName, state_); !r.ok)
+        if (FileResult r = loadState(stateFolder_ + "/" + StateName, collections_, state_, older_);
+            !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (SyncFailure f = finishPending()) return f;
         window_ = dayKey(windowFirst());
-        if (state_.vdir != places_.vdir) state_ = EventsState{places_.vdir, window_, {}, {}, {}};
-        next_ = EventsState{places_.vdir, window_, {}, {}, {}};
+        next_ = EventsState{"", window_, {}, {}, {}};
         return {};
+    }
+
+    const VdirCollection* ownCollection() const {
+        return collections_.own() < collections_.all().size()
+                   ? &collections_.all()[collections_.own()]
+                   : nullptr;
+    }
+
+    // The folder of an item (by its name in the state) and its file name there.
+    std::string folderOf(const std::string& name, std::string& file) const {
+        const VdirCollection* c = collections_.of(name, file);
+        return c != nullptr ? c->path : std::string();
+    }
+
+    SyncFailure readItemFile(const std::string& name, VdirItem& file) const {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
+        return readForeignFile(c->path, bare, file);
+    }
+
+    // An item whose file could not be read now (by its name in the state):
+    // reported, and left alone this round.
+    void leftUnread(const std::string& name, const SyncFailure& failure) {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
+        unread_.insert(name);
     }
 
     SyncFailure readVdir() {
@@ -319,8 +384,8 @@ private:
             file.item = codec_.read(file.text, windowFirst(), windowLast());
             return ParsedForeign{file.item->valid, file.item->valid && isOwnUid(file.item->uid)};
         };
-        return readForeignVdir(places_.vdir, ".ics", state_.files, state_.window == window_, own_,
-                               parse, listed_, vdir_);
+        return readForeignCollections(collections_, ".ics", state_.files, state_.window == window_,
+                                      own_, parse, listed_, vdir_, report_, unread_);
     }
 
     static bool isOwnUid(const std::string& uid) {
@@ -427,18 +492,23 @@ private:
             note("skipped " + name + ": " + file->item->error);
             return keepAsItWas(name, blocks);
         }
+        if (collections_.readOnly(name) && sameAsLastSync(name, *file))
+            return keepReadOnly(name, *file, blocks, mine);
         std::vector<OccurrenceChange> changes;
         bool conflicted = false;
         if (!file->changed) {
             for (const auto& [key, side] : mine)
                 if (side.removed || side.changed) changes.push_back(changeOf(key, side, nullptr));
-        } else {
+        } else if (!collections_.readOnly(name)) {
             changes = mergedChanges(name, *file, mine, conflicted);
-        }
+        }  // a read-only item changed there: its lines are the item's again
         std::erase_if(changes, [](const OccurrenceChange& c) { return emptyChange(c); });
         if (changes.empty() && !file->changed && !lostNotes_)
             return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
-        if (SyncFailure f = readForeignFile(places_.vdir, name, *file)) return f;
+        if (SyncFailure f = readItemFile(name, *file)) {
+            leftUnread(name, f);
+            return keepAsItWas(name, blocks, true);
+        }
         if (!changes.empty()) {
             bool written = false;
             if (SyncFailure f = writeBack(name, *file, changes, conflicted, written)) return f;
@@ -448,6 +518,39 @@ private:
         if (!file->item) file->item = codec_.read(file->text, windowFirst(), windowLast());
         if (!file->item->valid) return keepAsItWas(name, blocks);
         layOut(name, *file, blocks);
+        return {};
+    }
+
+    // The item as the last sync saw it (its file not read again, or read and
+    // the same text).
+    bool sameAsLastSync(const std::string& name, const VdirItem& file) const {
+        const auto known = state_.files.find(name);
+        if (known == state_.files.end()) return false;
+        return !file.changed || (file.read && file.hash == known->second.hash);
+    }
+
+    // A read-only item, unchanged there: never written, so the lines the user
+    // changed or removed stay as they left them (the state remembers them so)
+    // until the item itself changes. In another window its occurrences on the
+    // days that came into it are laid out; the days the last window had keep
+    // what the user left.
+    SyncFailure keepReadOnly(const std::string& name, VdirItem& file,
+                             const std::vector<std::pair<CivilDay, size_t>>& blocks,
+                             const std::map<std::string, OrganiserSide>& mine) {
+        if (std::any_of(mine.begin(), mine.end(),
+                        [](const auto& m) { return m.second.changed || m.second.removed; }) &&
+            !lostNotes_) {
+            ++report_.readOnly;
+            note("read-only " + name + ": the changes stay in the organiser only");
+        }
+        if (state_.window == window_) return keepAsItWas(name, blocks);
+        if (SyncFailure f = readItemFile(name, file)) {
+            leftUnread(name, f);
+            return keepAsItWas(name, blocks);  // the user's lines, as read-only ones stay
+        }
+        if (!file.item) file.item = codec_.read(file.text, windowFirst(), windowLast());
+        if (!file.item->valid) return keepAsItWas(name, blocks);
+        layOut(name, file, blocks, true);
         return {};
     }
 
@@ -550,6 +653,12 @@ private:
     SyncFailure writeBack(const std::string& name, VdirItem& file,
                           const std::vector<OccurrenceChange>& changes, bool conflicted,
                           bool& written) {
+        if (file.link) {  // its changes stay in the note, and are told
+            note("not written back " + name +
+                 ": a symbolic link, which the sync never writes through; the changes stay "
+                 "in the notes only");
+            return {};
+        }
         const ItemEditResult edit =
             codec_.edit(file.text, changes, static_cast<int64_t>(std::time(nullptr)));
         if (!edit.error.empty()) {
@@ -559,7 +668,9 @@ private:
         written = true;
         if (conflicted) {
             std::string kept;
-            if (FileResult r = keepConflictCopy(places_.dataFolder, name, ".ics", file.text, kept);
+            std::string bare;
+            folderOf(name, bare);
+            if (FileResult r = keepConflictCopy(places_.dataFolder, bare, ".ics", file.text, kept);
                 !r.ok)
                 return {StatusCannotWrite, r.error};
             ++report_.toOrganiser.conflicts;
@@ -581,18 +692,22 @@ private:
         return {};
     }
 
-    // An item that cannot be read now: its lines keep their places.
+    // An item that cannot be read now: its lines keep their places. Unread:
+    // the file could not be read this round, so the user's changes to its
+    // lines wait in the note for a round that can write them back.
     SyncFailure keepAsItWas(const std::string& name,
-                            const std::vector<std::pair<CivilDay, size_t>>& blocks) {
+                            const std::vector<std::pair<CivilDay, size_t>>& blocks,
+                            bool unread = false) {
         for (const auto& [day, b] : blocks) {
             const std::vector<std::string>& now = linesNowOf(day, b);
             const ShownBlock& shown = state_.days.at(day).blocks[b];
             const BlockFields& before = fieldsBefore(day, b);
             // Lines as the sync left them split into the fields they were.
             if (lostNotes_ || (!now.empty() && !editedHere(day, b)))
-                plan_[day].kept[b] = Placed{name, shown.key, before};
+                plan_[day].kept[b] = Placed{name, shown.key, before, std::nullopt};
             else if (!now.empty())
-                plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now)};
+                plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now),
+                                            unread ? std::optional(before) : std::nullopt};
         }
         const auto known = state_.files.find(name);
         if (known != state_.files.end()) {
@@ -605,8 +720,10 @@ private:
 
     // The item's occurrences in the notes: a block of the last sync is
     // replaced where it stands, a new one goes after the note's last line.
+    // asUserLeft: a read-only item the user's lines of which stay as they are
+    // (see keepReadOnly).
     void layOut(const std::string& name, const VdirItem& file,
-                const std::vector<std::pair<CivilDay, size_t>>& blocks) {
+                const std::vector<std::pair<CivilDay, size_t>>& blocks, bool asUserLeft = false) {
         std::map<std::pair<std::string, CivilDay>, size_t> before;
         for (const auto& [day, b] : blocks) before[{state_.days.at(day).blocks[b].key, day}] = b;
         KnownFile known{file.item->uid, file.hash, file.signature, 0, ""};
@@ -615,10 +732,16 @@ private:
                 if (!inWindow(day)) continue;
                 Placed placed{name, o.key, fieldsOf(o, day)};
                 const auto was = before.find({o.key, day});
+                if (was != before.end() && asUserLeft) {
+                    keepAsUserLeft(day, was->second, std::move(placed));
+                    continue;
+                }
                 if (was != before.end()) {
                     if (!plan_[day].toOwn[was->second]) plan_[day].kept[was->second] = placed;
                     continue;
                 }
+                if (asUserLeft && inLastWindow(day))
+                    continue;  // removed by the user, or did not fit
                 if (const std::string why = placeNew(day, std::move(placed)); !why.empty()) {
                     ++known.notShown;
                     if (known.reason.empty()) known.reason = why;
@@ -626,10 +749,29 @@ private:
                 }
             }
         }
-        if (file.changed)
+        if (file.changed && !asUserLeft)
             ++(state_.files.count(name) != 0 ? report_.toOrganiser.changed
                                              : report_.toOrganiser.added);
         next_.files[name] = known;
+    }
+
+    // A block of a read-only item: the user's lines, edited or not; none when
+    // the user removed them.
+    void keepAsUserLeft(CivilDay day, size_t block, Placed placed) {
+        const std::vector<std::string>& now = linesNowOf(day, block);
+        if (now.empty() && !lostNotes_) return;
+        if (editedHere(day, block) && !lostNotes_)
+            placed.fields = splitEdited(fieldsBefore(day, block), now);
+        else
+            placed.fields = fieldsBefore(day, block);
+        plan_[day].kept[block] = std::move(placed);
+    }
+
+    // The day was in the window of the last sync.
+    bool inLastWindow(CivilDay day) const {
+        const std::optional<CivilDay> first = dayOfKey(state_.window);
+        return first && dayKey(day) >= state_.window &&
+               dayKey(day) <= dayKey({first->year + 2, 12, 31});
     }
 
     // Puts a new block on the day, or says why it does not fit.
@@ -698,7 +840,9 @@ private:
         for (auto& [day, plan] : plan_) {
             ShownDay shown;
             std::set<int> seen;
+            std::map<size_t, BlockFields> remembered;  // by block of shown
             const auto put = [&](const Placed& p) {
+                if (p.remembered) remembered[shown.blocks.size()] = *p.remembered;
                 const std::vector<std::string> lines = linesOf(p.fields);
                 shown.blocks.push_back({p.file, p.key, p.fields.minute.has_value(),
                                         static_cast<int>(p.fields.summary.size()),
@@ -728,12 +872,45 @@ private:
                 note("the note of " + dayText(day) + " would pass line 25: left as it is");
                 shown = state_.days.count(day) ? state_.days.at(day) : ShownDay{plan.now, {}};
                 if (shown.lines != plan.now) shown = ShownDay{plan.now, {}};
+                remembered.clear();
             }
             if (shown.lines != plan.now) changedDays_[day] = shown.lines;
-            if (!shown.blocks.empty()) next_.days[day] = std::move(shown);
+            if (shown.blocks.empty()) continue;
+            noteDays_[day] = shown;
+            next_.days[day] = withRemembered(shown, remembered);
         }
         for (const auto& [day, s] : state_.days)
             if (!inWindow(day)) next_.days[day] = s;
+    }
+
+    // The day as the state keeps it: the blocks of remembered with the lines
+    // remembered for them; as shown when that would not be a note's length.
+    static ShownDay withRemembered(const ShownDay& shown,
+                                   const std::map<size_t, BlockFields>& remembered) {
+        if (remembered.empty()) return shown;
+        ShownDay kept;
+        size_t at = 0;  // the next line of shown
+        for (size_t b = 0; b < shown.blocks.size(); ++b) {
+            ShownBlock block = shown.blocks[b];
+            kept.lines.insert(kept.lines.end(), shown.lines.begin() + static_cast<long>(at),
+                              shown.lines.begin() + static_cast<long>(block.start));
+            std::vector<std::string> lines(
+                shown.lines.begin() + static_cast<long>(block.start),
+                shown.lines.begin() + static_cast<long>(block.start + block.count));
+            at = block.start + block.count;
+            if (const auto r = remembered.find(b); r != remembered.end()) {
+                lines = linesOf(r->second);
+                block.summaryLines = static_cast<int>(r->second.summary.size());
+                block.locationLines = static_cast<int>(r->second.location.size());
+            }
+            block.start = kept.lines.size();
+            block.count = lines.size();
+            kept.lines.insert(kept.lines.end(), lines.begin(), lines.end());
+            kept.blocks.push_back(std::move(block));
+        }
+        kept.lines.insert(kept.lines.end(), shown.lines.begin() + static_cast<long>(at),
+                          shown.lines.end());
+        return kept.lines.size() <= NoteLineCount ? kept : shown;
     }
 
     // The organiser's order of saves: a note that appears gets its mark first,
@@ -775,8 +952,7 @@ private:
     }
 
     SyncFailure writeVdir() {
-        const std::vector<std::string> gone(deleted_.begin(), deleted_.end());
-        return writeForeignItems(places_.vdir, ".ics", writes_, gone, next_.files);
+        return writeForeignCollections(collections_, ".ics", writes_, deleted_, next_.files);
     }
 
     // The notes of a run stopped while writing them: each that still holds what
@@ -784,9 +960,12 @@ private:
     // reached. A note changed since is left as it is.
     SyncFailure finishPending() {
         EventsState pending;
-        if (FileResult r = loadState(stateFolder_ + "/" + PendingName, pending); !r.ok)
+        bool older = false;
+        if (FileResult r =
+                loadState(stateFolder_ + "/" + PendingName, collections_, pending, older);
+            !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
-        if (pending.vdir.empty()) return {};
+        if (pending.window.empty()) return {};  // no run was stopped while writing notes
         loadMarks();
         for (const NoteChange& c : pending.changes) {
             const std::vector<std::string> now = linesNow(notes_, c.day);
@@ -822,8 +1001,9 @@ private:
         for (const auto& [name, known] : next_.files)
             if (known.notShown > 0 && vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 report_.notShown[known.reason] += known.notShown;
-        // The text holds every field of the state: the same state is the same text.
-        if (!(next_ == state_)) {
+        // The text holds every field of the state: the same state is the same
+        // text (but for a state of an older version, written anew).
+        if (!(next_ == state_) || older_) {
             const std::string text = stateText(next_);
             if (FileResult r = makeFolder(stateFolder_); !r.ok) return {StatusCannotWrite, r.error};
             if (FileResult r = replaceFileAtomically(stateFolder_, StateName, text); !r.ok)
@@ -847,14 +1027,18 @@ private:
     DayNotes& notes_;
     std::string stateFolder_;
     std::string window_;
+    RunCollections collections_;
+    bool older_ = false;  // the state file is of an older version
     EventsState state_;
     EventsState next_;
     std::map<std::string, VdirItem> vdir_;  // the other clients' items, by file name
     std::map<CivilDay, DayPlan> plan_;
     std::map<CivilDay, std::vector<std::string>> changedDays_;
+    std::map<CivilDay, ShownDay> noteDays_;      // each day composed, as its note shows it
     std::map<std::string, std::string> writes_;  // vdir files to replace
     std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
     std::vector<std::string> listed_;            // every item file of the vdir
+    std::set<std::string> unread_;               // entries left alone this round
     bool lostNotes_ = false;
     bool pendingSaved_ = false;
     bool blocksIndexed_ = false;
@@ -872,7 +1056,9 @@ SyncFailure syncForeignEvents(const EventItemCodec& codec, const SyncPlaces& pla
 SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
     const std::string folder = places.dataFolder + "/" + SyncStateFolder;
     EventsState state;
-    if (FileResult r = loadState(folder + "/" + StateName, state); !r.ok)
+    bool older = false;
+    if (FileResult r = loadState(folder + "/" + StateName, RunCollections(places), state, older);
+        !r.ok)
         return {StatusInvalid, r.error};
     if (state.days.empty()) return {};
     loadMarks();
@@ -895,4 +1081,22 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
     if (FileResult r = replaceFileAtomically(folder, StateName, stateText(next)); !r.ok)
         return {StatusCannotWrite, r.error};
     return {};
+}
+
+std::set<std::string> foreignEventCollections(const std::string& dataFolder) {
+    SyncPlaces none;
+    none.vdir = "/";
+    EventsState state;
+    bool older = false;
+    std::set<std::string> names;
+    // The state as it stands, without naming an older one's vdir anew.
+    const RunCollections collections(none);
+    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
+             .ok)
+        return names;
+    for (const auto& entry : state.files) {
+        std::string collection, file;
+        if (splitItemName(entry.first, collection, file)) names.insert(collection);
+    }
+    return names;
 }

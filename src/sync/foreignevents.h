@@ -30,3 +30,7 @@ SyncFailure syncForeignEvents(const EventItemCodec& codec, const SyncPlaces& pla
 // After the organiser's own items changed the notes: the state learns where
 // the other clients' lines stand now, so the next sync compares with that.
 SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes);
+
+// The collections the last sync had other clients' items of, by name (an
+// older state's one vdir by its folder's name).
+std::set<std::string> foreignEventCollections(const std::string& dataFolder);

@@ -1,5 +1,9 @@
 #include "sync/foreignfiles.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "sync/collections.h"
 #include "sync/syncstate.h"
 #include "sync/vdir.h"
 
@@ -10,6 +14,13 @@ SyncFailure readForeignFile(const std::string& vdir, const std::string& name, Fo
     file.read = true;
     file.hash = contentHash(file.text);
     return {};
+}
+
+std::string unreadReason(const SyncFailure& failure) {
+    const size_t colon = failure.message.rfind(": ");
+    const std::string why =
+        colon == std::string::npos ? failure.message : failure.message.substr(colon + 2);
+    return why == std::strerror(ENOENT) ? "gone while the sync ran" : why;
 }
 
 void OwnItemFiles::load() {
@@ -33,4 +44,38 @@ bool OwnItemFiles::heldUnchanged(const std::string& uid, uint64_t organiserHash)
     load();
     const auto it = organiser_.find(uid);
     return it != organiser_.end() && it->second == organiserHash;
+}
+
+RunCollections::RunCollections(const SyncPlaces& places) {
+    list_ = places.collections;
+    own_ = places.own;
+    if (list_.empty()) {
+        std::string name = places.collection;
+        if (name.empty()) {
+            std::string path = places.vdir;
+            while (path.size() > 1 && path.back() == '/') path.pop_back();
+            name = path.substr(path.rfind('/') + 1);
+        }
+        list_.push_back({name, places.vdir, false});
+        own_ = 0;
+    }
+    for (size_t i = 0; i < list_.size(); ++i) byName_[list_[i].name] = i;
+}
+
+const VdirCollection* RunCollections::of(const std::string& qualified, std::string& file) const {
+    std::string name;
+    if (!splitItemName(qualified, name, file)) return nullptr;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &list_[it->second];
+}
+
+bool RunCollections::readOnly(const std::string& qualified) const {
+    std::string file;
+    const VdirCollection* c = of(qualified, file);
+    return c != nullptr && c->readOnly;
+}
+
+const VdirCollection& RunCollections::ofOldPath(const std::string& path) const {
+    const size_t fallback = own_ < list_.size() ? own_ : 0;
+    return list_[collectionOfOldPath(path, list_, fallback)];
 }

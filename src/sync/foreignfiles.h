@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "sync/synccollection.h"
+#include "sync/syncengine.h"
 #include "sync/vdir.h"
 
 // A vdir file as a foreign collection sees it; the text is read when needed:
@@ -22,10 +24,13 @@ struct ForeignFile {
     uint64_t hash = 0;
     uint64_t signature = 0;
     bool changed = true;  // new, or another text than at the last sync
+    bool link = false;    // a symbolic link: read, never written or removed through
 };
 
 // Reads the file's text and its hash, once.
 SyncFailure readForeignFile(const std::string& vdir, const std::string& name, ForeignFile& file);
+// What a failed read says of the file ("Permission denied"), for the report.
+std::string unreadReason(const SyncFailure& failure);
 
 // The own items' files as the last sync of the own items (its state file)
 // left them, loaded when first asked.
@@ -60,20 +65,31 @@ struct ParsedForeign {
 // out when it is the other part's (an own item as the last sync of those left
 // it, or a new one with an own UID) or new and not valid. lastHolds false: the
 // last sync's view of the files no longer holds (another window), every file is
-// read again.
+// read again. An entry that is no item this round (a folder, a link out of
+// the vdir, a file that cannot be read or is gone) is reported, and its name
+// goes into unread: the caller leaves what the last sync knew of it as it was.
 template <typename File, typename Known, typename Parse>
-SyncFailure readForeignVdir(const std::string& vdir, std::string_view extension,
+SyncFailure readForeignVdir(const VdirCollection& collection, std::string_view extension,
                             const std::map<std::string, Known>& known, bool lastHolds,
                             OwnItemFiles& own, Parse parse, std::vector<std::string>& listed,
-                            std::map<std::string, File>& files) {
+                            std::map<std::string, File>& files, SyncReport& report,
+                            std::set<std::string>& unread) {
+    const std::string& vdir = collection.path;
     std::vector<VdirEntry> entries;
-    if (FileResult r = listVdir(vdir, extension, entries); !r.ok) return {StatusMissing, r.error};
+    std::vector<VdirOddity> odd;
+    if (FileResult r = listVdir(vdir, extension, entries, &odd); !r.ok)
+        return {StatusMissing, r.error};
+    for (const VdirOddity& o : odd) {
+        report.leftUnread(vdir, collection.name, o.name, o.why);
+        unread.insert(o.name);
+    }
     for (const VdirEntry& entry : entries) listed.push_back(entry.name);
     for (const VdirEntry& entry : entries) {
         const std::string& name = entry.name;
         if (!usableItemName(name)) continue;
         File file;
         file.signature = entry.signature;
+        file.link = entry.link;
         const auto last = known.find(name);
         const bool wasKnown = last != known.end();
         if (wasKnown && lastHolds && last->second.signature == entry.signature) {
@@ -82,7 +98,11 @@ SyncFailure readForeignVdir(const std::string& vdir, std::string_view extension,
             files.emplace(name, std::move(file));
             continue;
         }
-        if (SyncFailure f = readForeignFile(vdir, name, file)) return f;
+        if (SyncFailure f = readForeignFile(vdir, name, file)) {
+            report.leftUnread(vdir, collection.name, name, unreadReason(f));
+            unread.insert(name);
+            continue;
+        }
         const bool same = wasKnown && lastHolds && last->second.hash == file.hash;
         if (!same && own.unchanged(name, file.hash)) continue;
         if (!same) {
@@ -91,6 +111,70 @@ SyncFailure readForeignVdir(const std::string& vdir, std::string_view extension,
         }
         file.changed = !same;
         files.emplace(name, std::move(file));
+    }
+    return {};
+}
+
+// The collections of the kind the run syncs (places.collections; a caller
+// that names none has the one vdir, named after its folder), by name.
+class RunCollections {
+public:
+    explicit RunCollections(const SyncPlaces& places);
+
+    const std::vector<VdirCollection>& all() const { return list_; }
+    size_t own() const { return own_; }  // the own items' collection, or past the end
+    // The collection of a qualified item name ("NAME/FILE"), and its file; null
+    // for a name of no collection of this run.
+    const VdirCollection* of(const std::string& qualified, std::string& file) const;
+    bool readOnly(const std::string& qualified) const;
+    // An older state's absolute vdir path: the collection it stands for.
+    const VdirCollection& ofOldPath(const std::string& path) const;
+
+private:
+    std::vector<VdirCollection> list_;
+    std::map<std::string, size_t> byName_;
+    size_t own_ = 0;
+};
+
+// The state's file names of an older version (one vdir, its file names bare)
+// as this run names them: each under the collection of that vdir.
+template <typename Known>
+void qualifyOldNames(std::map<std::string, Known>& files, const std::string& collection) {
+    std::map<std::string, Known> named;
+    for (auto& [name, known] : files) named.emplace(collection + "/" + name, std::move(known));
+    files = std::move(named);
+}
+
+// Reads every collection's items into files, under their qualified names
+// ("NAME/FILE"); known holds the last sync's, by the same names. The own
+// items' state is asked only about the own collection's files, and only its
+// files are listed in ownListed. What no collection could read this round is
+// reported and goes into unread, by its qualified name (see readForeignVdir).
+template <typename File, typename Known, typename Parse>
+SyncFailure readForeignCollections(const RunCollections& collections, std::string_view extension,
+                                   const std::map<std::string, Known>& known, bool lastHolds,
+                                   OwnItemFiles& own, Parse parse,
+                                   std::vector<std::string>& ownListed,
+                                   std::map<std::string, File>& files, SyncReport& report,
+                                   std::set<std::string>& unread) {
+    OwnItemFiles none("");
+    for (size_t c = 0; c < collections.all().size(); ++c) {
+        const VdirCollection& collection = collections.all()[c];
+        const std::string prefix = collection.name + "/";
+        std::map<std::string, Known> knownHere;
+        for (auto it = known.lower_bound(prefix);
+             it != known.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+            knownHere.emplace(it->first.substr(prefix.size()), it->second);
+        std::vector<std::string> listed;
+        std::map<std::string, File> read;
+        std::set<std::string> unreadHere;
+        if (SyncFailure f = readForeignVdir(collection, extension, knownHere, lastHolds,
+                                            c == collections.own() ? own : none, parse, listed,
+                                            read, report, unreadHere))
+            return f;
+        if (c == collections.own()) ownListed = std::move(listed);
+        for (auto& [name, file] : read) files.emplace(prefix + name, std::move(file));
+        for (const std::string& name : unreadHere) unread.insert(prefix + name);
     }
     return {};
 }
@@ -109,6 +193,34 @@ SyncFailure writeForeignItems(const std::string& vdir, std::string_view extensio
     for (const auto& [name, signature] : signatures) {
         const auto f = files.find(name);
         if (f != files.end() && writes.count(name) != 0) f->second.signature = signature;
+    }
+    return {};
+}
+
+// writeForeignItems for items of every collection, by their qualified names:
+// each collection's as one batch. A read-only collection is never written:
+// its items are not in writes or removals (asked, they are left out).
+template <typename Known, typename Removals>
+SyncFailure writeForeignCollections(const RunCollections& collections, std::string_view extension,
+                                    const std::map<std::string, std::string>& writes,
+                                    const Removals& removals, std::map<std::string, Known>& files) {
+    for (const VdirCollection& c : collections.all()) {
+        if (c.readOnly) continue;
+        const std::string prefix = c.name + "/";
+        std::map<std::string, std::string> mine;
+        std::vector<std::string> gone;
+        for (const auto& [name, text] : writes)
+            if (name.starts_with(prefix)) mine[name.substr(prefix.size())] = text;
+        for (const std::string& name : removals)
+            if (name.starts_with(prefix)) gone.push_back(name.substr(prefix.size()));
+        if (mine.empty() && gone.empty()) continue;
+        std::map<std::string, uint64_t> signatures;
+        if (FileResult r = writeItems(c.path, extension, mine, gone, signatures); !r.ok)
+            return {StatusCannotWrite, r.error};
+        for (const auto& [name, signature] : signatures) {
+            const auto f = files.find(prefix + name);
+            if (f != files.end() && mine.count(name) != 0) f->second.signature = signature;
+        }
     }
     return {};
 }

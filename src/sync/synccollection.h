@@ -12,6 +12,8 @@
 inline constexpr int StatusInvalid = 65;      // a damaged data or state file
 inline constexpr int StatusMissing = 66;      // a file that cannot be read
 inline constexpr int StatusCannotWrite = 73;  // a file that cannot be written
+inline constexpr int StatusUsage = 64;        // collections the command line cannot name
+inline constexpr int StatusConfig = 78;       // a configuration file that is wrong
 
 // A failure that ends the sync: the command's status and what to say.
 struct SyncFailure {

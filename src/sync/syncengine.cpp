@@ -13,12 +13,15 @@
 
 #include "sync/syncengine.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
+#include "sync/collections.h"
 #include "sync/conflicts.h"
+#include "sync/foreignfiles.h"
 #include "sync/syncplan.h"
 #include "sync/syncstate.h"
 #include "sync/vdir.h"
@@ -29,6 +32,7 @@ struct VdirFile {
     std::string name;
     std::string text;
     uint64_t hash = 0;
+    bool link = false;  // a symbolic link: read, never written or removed through
 };
 
 std::string absolutePath(const std::string& path) {
@@ -38,6 +42,13 @@ std::string absolutePath(const std::string& path) {
 }
 
 SyncFailure cannotWrite(const FileResult& result) { return {StatusCannotWrite, result.error}; }
+
+std::string folderNameOf(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
 
 class CollectionSync {
 public:
@@ -63,6 +74,7 @@ private:
     SyncFailure openVdir() {
         stateFolder_ = places_.dataFolder + "/" + SyncStateFolder;
         stateName_ = c_.name() + ".state";
+        name_ = places_.collection.empty() ? folderNameOf(places_.vdir) : places_.collection;
         if (folderExists(places_.vdir)) {
             vdir_ = absolutePath(places_.vdir);
             // A caller that listed the vdir for this run opened it, and cleaned it then.
@@ -73,7 +85,7 @@ private:
         // not read as "every item deleted there".
         SyncState last;
         loadSyncState(stateFolder_ + "/" + stateName_, last);
-        if (!last.items.empty() && last.vdir == absolutePath(places_.vdir))
+        if (!last.items.empty() && isThisCollection(last.vdir, absolutePath(places_.vdir)))
             return {StatusMissing,
                     places_.vdir + ": the " + c_.name() + " vdir of the last sync is not there"};
         if (FileResult r = makeFolder(places_.vdir); !r.ok) return cannotWrite(r);
@@ -85,16 +97,31 @@ private:
         FileResult r = loadSyncState(stateFolder_ + "/" + stateName_, state_);
         if (!r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
-        if (state_.vdir != vdir_) state_ = SyncState{vdir_, {}, {}};  // another vdir: a first sync
+        // Another collection's state: a first sync.
+        if (!isThisCollection(state_.vdir, vdir_)) state_ = SyncState{name_, {}, {}};
         return {};
+    }
+
+    // The state names its collection; a state of an older version named the
+    // absolute path of the one vdir it had, which is this collection's unless
+    // another collection of the run is in that folder (a folder moved
+    // elsewhere keeps its state).
+    bool isThisCollection(const std::string& recorded, const std::string& path) const {
+        if (places_.collections.empty())
+            return recorded == name_ || (recorded.starts_with("/") && recorded == path);
+        return recordedAsCollection(recorded, places_.own, places_.collections, places_.own);
     }
 
     SyncFailure readVdir() {
         std::vector<std::string> names;
-        if (places_.listed != nullptr)
+        if (places_.listed != nullptr) {
             names = *places_.listed;
-        else if (FileResult r = listVdir(vdir_, c_.extension(), names); !r.ok)
-            return {StatusMissing, r.error};
+        } else {
+            std::vector<VdirOddity> odd;
+            if (FileResult r = listVdir(vdir_, c_.extension(), names, &odd); !r.ok)
+                return {StatusMissing, r.error};
+            for (const VdirOddity& o : odd) report_.leftUnread(places_.vdir, name_, o.name, o.why);
+        }
         std::map<std::string, std::string> knownByFile;  // file name to UID, of the last sync
         for (const auto& [uid, item] : state_.items) knownByFile[item.fileName] = uid;
         vdirItemCount_ = names.size();
@@ -105,11 +132,23 @@ private:
                 --vdirItemCount_;
                 continue;
             }
-            VdirFile file{name, {}, 0};
-            if (FileResult r = readWholeFile(vdir_ + "/" + name, file.text); !r.ok)
-                return {StatusMissing, r.error};
+            VdirFile file{name, {}, 0, isSymbolicLink(vdir_, name)};
+            if (FileResult r = readWholeFile(vdir_ + "/" + name, file.text); !r.ok) {
+                report_.leftUnread(places_.vdir, name_, name,
+                                   unreadReason({StatusMissing, r.error}));
+                continue;  // left alone below, with the entries no part could read
+            }
             file.hash = contentHash(file.text);
             classify(file, knownByFile);
+        }
+        // What could not be read this round is neither deleted nor written over,
+        // and the vdir is not empty for it.
+        for (const NotRead& n : report_.notRead) {
+            if (n.vdir != places_.vdir) continue;
+            untouchable_.insert(n.name);
+            if (std::find(names.begin(), names.end(), n.name) == names.end()) ++vdirItemCount_;
+            const auto known = knownByFile.find(n.name);
+            if (known != knownByFile.end()) leaveAlone_.insert(known->second);
         }
         if (outOfReach_ > 0)
             note("left as " + std::string(outOfReach_ == 1 ? "it is: 1 item" : "they are: ") +
@@ -353,6 +392,7 @@ private:
         const bool counted = broughtIn_.count(uid) == 0;  // not just the echo of a change taken in
         if (mine == organiser_.end()) {
             if (theirs == ownFiles_.end()) return {};
+            if (theirs->second.link) return keepLink(uid, "deleted here; not removed");
             removals.push_back(theirs->second.name);
             if (counted) ++report_.toVdir.deleted;
             return {};
@@ -370,11 +410,22 @@ private:
         const VdirFile& file = theirs->second;
         uint64_t vdirHash = file.hash;
         if (file.text != mine->second && mustReplace(uid, mineHash, file)) {
+            if (file.link) return keepLink(uid, "changed here; not written");
             if (FileResult r = batch.add(file.name, mine->second); !r.ok) return cannotWrite(r);
             vdirHash = written;
             if (counted) ++report_.toVdir.changed;
         }
         newItems_[uid] = {file.name, mineHash, vdirHash};
+        return {};
+    }
+
+    // An item that is a symbolic link is never written or removed through: the
+    // state stays as the last sync left it, so that the change is told again.
+    SyncFailure keepLink(const std::string& uid, const std::string& what) {
+        const VdirFile& file = ownFiles_.at(uid);
+        note(file.name + " is a symbolic link, which the sync never writes through: " + what);
+        const auto last = state_.items.find(uid);
+        if (last != state_.items.end()) newItems_[uid] = last->second;
         return {};
     }
 
@@ -385,16 +436,19 @@ private:
     // A vdir item that says what the organiser holds, in other words, is left as
     // it is while the organiser's item does not change: rewriting it would send it
     // to the server and back on every sync.
+    // The same goes for an item just taken in: the organiser now holds what
+    // the other client wrote, and writing its own text back would only upload
+    // the item again with a new DTSTAMP.
     bool mustReplace(const std::string& uid, uint64_t mineHash, const VdirFile& file) {
+        if (broughtIn_.count(uid) != 0) return !c_.holds(file.text);
         const auto last = state_.items.find(uid);
-        const bool organiserChanged = last == state_.items.end() ||
-                                      last->second.organiserHash != mineHash ||
-                                      broughtIn_.count(uid) != 0;
+        const bool organiserChanged =
+            last == state_.items.end() || last->second.organiserHash != mineHash;
         return organiserChanged || !c_.holds(file.text);
     }
 
     SyncFailure saveState() {
-        SyncState next{vdir_, newItems_, newKept_};
+        SyncState next{name_, newItems_, newKept_};
         if (next == state_) return {};
         if (FileResult r = makeFolder(stateFolder_); !r.ok) return cannotWrite(r);
         if (FileResult r = saveSyncState(stateFolder_, stateName_, next); !r.ok)
@@ -408,6 +462,7 @@ private:
     const SyncPlaces& places_;
     SyncReport& report_;
     std::string vdir_;                              // the vdir's absolute path
+    std::string name_;                              // the vdir's name in the state
     std::string stateFolder_;                       // the data folder's .dayvane-sync
     std::string stateName_;                         // "calendar.state"
     SyncState state_;                               // what the last sync left
@@ -431,6 +486,16 @@ SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
     return CollectionSync(collection, places, report).run();
 }
 
+void SyncReport::leftUnread(const std::string& vdir, const std::string& collection,
+                            const std::string& name, const std::string& why) {
+    if (!unread(vdir, name)) notRead.push_back({vdir, collection, name, why});
+}
+
+bool SyncReport::unread(const std::string& vdir, const std::string& name) const {
+    return std::any_of(notRead.begin(), notRead.end(),
+                       [&](const NotRead& n) { return n.vdir == vdir && n.name == name; });
+}
+
 std::string syncReportText(const SyncReport& report) {
     const auto line = [](const char* direction, const SyncCounts& n) {
         return std::string(direction) + ": added " + std::to_string(n.added) + ", changed " +
@@ -446,6 +511,16 @@ std::string syncReportText(const SyncReport& report) {
         reasons += (reasons.empty() ? ": " : ", ") + reason + " " + std::to_string(count);
     }
     if (hidden > 0) text += "not shown " + std::to_string(hidden) + reasons + "\n";
+    if (!report.notRead.empty()) {
+        text += "not read " + std::to_string(report.notRead.size());
+        for (size_t i = 0; i < report.notRead.size(); ++i) {
+            const NotRead& n = report.notRead[i];
+            text += (i == 0 ? ": " : ", ") + shownName(qualifiedItemName(n.collection, n.name)) +
+                    " (" + n.why + ")";
+        }
+        text += "\n";
+    }
+    if (report.readOnly > 0) text += "read-only " + std::to_string(report.readOnly) + "\n";
     for (const std::string& note : report.notes) text += note + "\n";
     return text;
 }

@@ -17,8 +17,9 @@ struct SyncedItem {
 };
 
 struct SyncState {
-    std::string vdir;                         // the vdir's absolute path; another vdir has no state
-    std::map<std::string, SyncedItem> items;  // by UID: the organiser's items at the last sync
+    std::string vdir;  // the vdir's collection name (an older state: its absolute path);
+                       // another collection has no state
+    std::map<std::string, SyncedItem> items;    // by UID: the organiser's items at the last sync
     std::map<std::string, uint64_t> keptFiles;  // another client's items left in the vdir (some
                                                 // of it could not be taken), by file name: hash
     bool operator==(const SyncState&) const = default;

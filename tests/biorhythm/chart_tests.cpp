@@ -124,7 +124,7 @@ TEST_F(ChartTest, ShorterMonthGivesItsExtraColumnsBackToThePanel) {
     EXPECT_EQ(columnsWithout(9, 28), 0);
 }
 
-TEST_F(ChartTest, LeapFebruaryOfTheFirstPersonHas29Days) {
+TEST_F(ChartTest, LeapFebruaryHas29Days) {
     const struct {
         const char* first;
         const char* second;
@@ -135,7 +135,9 @@ TEST_F(ChartTest, LeapFebruaryOfTheFirstPersonHas29Days) {
         {"29 02 2004", "", "02 2004", 29},            // born in it
         {"01 01 2009", "", "02 2008", 28},            // born after it
         {"01 01 2009", "01 01 2000", "02 2008", 28},  // only the first person's year counts
-        {"01 01 2000", "", "02 2012", 28},            // none after 2008
+        {"01 01 2000", "", "02 2012", 29},            // after 2008 as the calendar has it
+        {"01 01 2030", "", "02 2028", 29},            // ... whoever is born when
+        {"01 01 2000", "", "02 2100", 28},            // not 2100
         {"01 01 1800", "", "02 1900", 28},            // nor 1900
     };
     for (const auto& c : cases) {

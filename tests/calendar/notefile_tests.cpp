@@ -130,6 +130,18 @@ TEST_F(NoteReading, FollowsTheTextFileRules) {
     const std::string x300(300, 'x');
     const std::string x255(255, 'x');
     const std::string a4095(4095, 'a');
+    // Forty lines of 100 characters: 4080 bytes, 16 short of a chunk.
+    std::string forty;
+    std::vector<std::string> fortyLines;
+    for (int n = 0; n < 40; ++n) {
+        fortyLines.push_back(std::string(99, 'x') + char('0' + n % 10));
+        forty += fortyLines.back() + "\r\n";
+    }
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = fortyLines;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
     const ReadCase cases[] = {
         {"an empty file has no lines", "", {}},
         {"Ctrl-Z first: no lines", "\032abc\r\n", {}},
@@ -147,6 +159,13 @@ TEST_F(NoteReading, FollowsTheTextFileRules) {
         {"8-bit characters as they are", "\x84\x94\x86\r\n", {"\x84\x94\x86"}},
         {"CR LF across two chunks", a4095 + "\r\nb", {std::string(255, 'a'), "b"}},
         {"CR the last byte of a chunk", a4095 + "\rb", {std::string(255, 'a'), "b"}},
+        {"a line across two chunks", forty + "0123456789abcdefghij\r\nend",
+         with({"0123456789abcdefghij", "end"})},
+        {"a file of exactly one chunk", forty + "0123456789abcd\r\n", with({"0123456789abcd"})},
+        {"Ctrl-Z in the second chunk", forty + "0123456789abcdefghij\x1a\r\nnot",
+         with({"0123456789abcdefghij"})},
+        {"Ctrl-Z first in the second chunk", forty + "0123456789abcd\r\n\x1ano",
+         with({"0123456789abcd"})},
     };
     for (const ReadCase& c : cases) EXPECT_EQ(readAll(c.bytes), c.lines) << c.what;
 }

@@ -321,20 +321,69 @@ TEST(NewNote, AndF2FramesTheDayAndSavesItsMarkAtOnce) {
     EXPECT_TRUE(run.traceHas("text 0 400 55 5 default 1 F2 - Save"));
 }
 
-TEST(NewNote, AsksBeforeReplacingTheFileOfTheDaySharingItsName) {
-    TempDir dir;
-    putMarks(dir, {{2, 11, 1}});  // 1 November has 1112026.dat, as 11 January would
-    dir.put("1112026.dat", "November\r\n");
-    std::string toJan11;
-    for (int i = 0; i < 11; ++i) toJan11 += "{PgUp}";  // January 2026, cursor on the 1st
-    toJan11 += "{Down}{Right}{Right}{Right}";          // the 11th
+// The keys from the start (the 20th of December 2026) to the 11th of January
+// 2026 and to the 1st of November 2026, the two days of "1112026.dat".
+std::string toJan11() {
+    std::string keys;
+    for (int i = 0; i < 11; ++i) keys += "{PgUp}";  // January 2026, cursor on the 1st
+    return keys + "{Down}{Right}{Right}{Right}";    // the 11th
+}
+std::string toNov1() { return "{PgUp}"; }
 
-    ReplayResult run = runReplay(dir, {.keys = toJan11 + "n{shot ask}n{Esc}"});
+// N on a day whose file name is that of a marked day's note: the box says whose
+// note the file holds, keys other than Esc are dropped, and nothing changes:
+// no question, no note, no mark, no file written.
+TEST(NewNote, OnTheDaySharingTheFileOfAMarkedDaySaysWhoseNoteItIs) {
+    const struct {
+        const char* name;
+        std::initializer_list<Mark> marks;
+        std::string toDay;
+        const char* owner;  // the box's second line
+    } cases[] = {
+        {"11 January, 1 November marked", {{2, 11, 1}}, toJan11(), "note of 11.1.2026"},
+        {"1 November, 11 January marked", {{2, 1, 11}}, toNov1(), "note of 1.11.2026"},
+        {"both marked", {{2, 1, 11}, {2, 11, 1}}, toJan11(), "note of 11.1.2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        putMarks(dir, c.marks);
+        dir.put("1112026.dat", "November\r\n");
+        const std::string box = *dir.read("box.dat");
+
+        ReplayResult run =
+            runReplay(dir, {.keys = c.toDay + "{shot before}n{shot box}yn{Enter}{F2}{Esc}"
+                                              "{shot after}{Esc}"});
+
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.traceHas("text 0 30 260 0 default 1 File in use by the"));
+        EXPECT_TRUE(run.traceHas(std::string("text 0 30 270 0 default 1 ") + c.owner));
+        EXPECT_TRUE(run.traceHas("text 0 30 290 0 default 1 <Esc>"));
+        EXPECT_FALSE(drew(run, "Overwrite? (Y/N)"));
+        EXPECT_FALSE(drew(run, "F2 - Save"));
+        EXPECT_EQ(run.shot("box", 0).at(100, 280), 10);  // the box, light green
+        EXPECT_TRUE(run.shot("after", 0).index == run.shot("before", 0).index);
+        EXPECT_EQ(dir.read("1112026.dat"), "November\r\n");
+        EXPECT_EQ(dir.read("box.dat"), box);
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"1112026.dat", "KUVA.frc", "box.dat"}));
+    }
+}
+
+// S, D and P there do what they did: the day has no note of its own.
+TEST(NewNote, TheDaySharingTheFileOfAMarkedDayShowsDeletesAndPrintsNothing) {
+    TempDir dir;
+    putMarks(dir, {{2, 11, 1}});
+    dir.put("1112026.dat", "November\r\n");
+
+    ReplayResult run = runReplay(dir, {.keys = toJan11() + "sdp{Esc}"});
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(drew(run, "Overwrite? (Y/N)"));
+    EXPECT_EQ(run.count("text 0 260 70 0 default 1 No messages"), 2);  // start-up and S
+    EXPECT_FALSE(drew(run, "November"));
+    EXPECT_TRUE(run.traceHas("sound 20"));  // D: the beep of a day without a note
+    EXPECT_FALSE(drew(run, "Delete? (Y/N)"));
+    EXPECT_FALSE(run.traceHas("printer open"));
     EXPECT_EQ(dir.read("1112026.dat"), "November\r\n");
-    EXPECT_EQ(markIn(dir, {2, 1, 11}), 0);
     EXPECT_EQ(markIn(dir, {2, 11, 1}), 1);
 }
 
@@ -417,11 +466,8 @@ TEST(DeleteNote, KeepsTheFileWhileTheDaySharingItsNameIsMarked) {
     TempDir dir;
     putMarks(dir, {{2, 1, 11}, {2, 11, 1}});
     dir.put("1112026.dat", "shared\r\n");
-    std::string toJan11;
-    for (int i = 0; i < 11; ++i) toJan11 += "{PgUp}";
-    toJan11 += "{Down}{Right}{Right}{Right}";
 
-    ReplayResult run = runReplay(dir, {.keys = toJan11 + "dy{shot after}{Esc}"});
+    ReplayResult run = runReplay(dir, {.keys = toJan11() + "dy{shot after}{Esc}"});
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(markIn(dir, {2, 1, 11}), 0);

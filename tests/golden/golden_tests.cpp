@@ -47,6 +47,15 @@ void todaysNote(TempDir& dir) {
                                       "  concert tickets", "Water the plants"}));
 }
 
+// 11 February 2026 has its note, in the file that 1 December's would have.
+void sharedFileName(TempDir& dir) {
+    std::string box(2232, '\0');
+    box[2 * (372 + 1 * 31 + 11 - 1)] = 1;  // this year's slot, February
+    dir.put("box.dat", box);
+    dir.setYear("box.dat", 2026);
+    dir.put("1122026.dat", noteFile({"Ski trip"}));
+}
+
 std::vector<Card> someCards() {
     return {
         personCard("Anna ", "Berg", "Lake Road 4", "TX 75001", "Addison", "555-0101"),
@@ -98,6 +107,11 @@ const Screen screens[] = {
     {"info", marksAndNotes, "I{shot info}{Enter}{Esc}", {0}},
     {"overwrite", marksAndNotes, "{Up}N{shot overwrite}n{Esc}", {0}},
     {"delete", marksAndNotes, "{Up}D{shot delete}n{Esc}", {0}},
+    // N on the 1st, whose file name 1122026.dat is that of 11 February's note.
+    {"file-in-use",
+     sharedFileName,
+     "{Up}{Up}{Left}{Left}{Left}{Left}{Left}N{shot file-in-use}{Esc}{Esc}",
+     {0}},
     {"file-not-found",
      marksAndNotes,
      "{Up}{Up}{Left}{Left}{Left}S{shot file-not-found}x{Esc}",
@@ -128,6 +142,19 @@ const Screen screens[] = {
     {"biorhythm-two-persons",
      nothing,
      "b15 06 196001 01 1970{F2}{shot biorhythm-two-persons}{Esc}{Esc}",
+     {1}},
+    // A chart after the last leap year of the first table (2008): the physical
+    // peak on the 12th, the emotional on the 6th.
+    {"biorhythm-january-2027",
+     nothing,
+     "b15 06 1960{Enter}{Del}{Del}{Del}{Del}{Del}{Del}{Del}01 2027{F2}"
+     "{shot biorhythm-january-2027}{Esc}{Esc}",
+     {1}},
+    // A leap February after 2008 has its 29 columns.
+    {"biorhythm-february-2028",
+     nothing,
+     "b29 02 199601 01 1970{Del}{Del}{Del}{Del}{Del}{Del}{Del}02 2028{F2}"
+     "{shot biorhythm-february-2028}{Esc}{Esc}",
      {1}},
 };
 

@@ -260,19 +260,15 @@ struct FaultCase {
     int line;
 };
 
+// Texts that are not iCalendar: refused whole, at the line of the fault.
 const FaultCase faultCases[] = {
     {"not_a_calendar", "hello\r\n", 1},
     {"empty", "", 1},
-    {"bad_date",
-     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2026x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 3},
-    {"bad_rule_after_a_fold",
-     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\n "
-     "b\r\nRRULE:FREQ=SOMETIMES\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-     5},
     {"unbalanced_end", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VTODO\r\nEND:VCALENDAR\r\n", 3},
     {"never_ended", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\n", 3},
-    {"no_property",
-     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\njust words\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 3},
+    {"no_property_in_the_calendar",
+     "BEGIN:VCALENDAR\r\njust words\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", 2},
+    {"event_outside_a_calendar", "BEGIN:VEVENT\r\nEND:VEVENT\r\n", 1},
 };
 
 class ICalendarFault : public ::testing::TestWithParam<FaultCase> {};
@@ -284,6 +280,123 @@ TEST_P(ICalendarFault, IsReportedAtItsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ICalendarFault, ::testing::ValuesIn(faultCases), caseName);
+
+// A good event before and after the one that cannot be read.
+std::string aroundGoodEvents(const std::string& body) {
+    return calendar(
+        "BEGIN:VEVENT\r\nUID:before\r\nDTSTART;VALUE=DATE:20261221\r\n"
+        "SUMMARY:Before\r\nEND:VEVENT\r\n" +
+        body +
+        "BEGIN:VEVENT\r\nUID:after\r\nDTSTART;VALUE=DATE:20261222\r\n"
+        "SUMMARY:After\r\nEND:VEVENT\r\n");
+}
+
+struct InvalidCase {
+    const char* name;
+    const char* body;      // between the good events, from line 9
+    InvalidEvent invalid;  // the event left out
+};
+
+const InvalidCase invalidCases[] = {
+    {"bad_date", "BEGIN:VEVENT\r\nDTSTART:2026x\r\nEND:VEVENT\r\n", {9, 10, "DTSTART:2026x"}},
+    {"end_with_seven_digits",
+     "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20261223T100000Z\r\nDTEND:19970701T1100000Z\r\n"
+     "END:VEVENT\r\n",
+     {9, 12, "DTEND:19970701T1100000Z"}},
+    {"bad_rule_after_a_fold",
+     "BEGIN:VEVENT\r\nSUMMARY:a\r\n b\r\nRRULE:FREQ=SOMETIMES\r\nEND:VEVENT\r\n",
+     {9, 12, "RRULE:FREQ=SOMETIMES"}},
+    {"no_property", "BEGIN:VEVENT\r\njust words\r\nEND:VEVENT\r\n", {9, 10, "just words"}},
+    {"name_cut_short",
+     "BEGIN:VEVENT\r\nDTSTART:20261223T100000Z\r\nSUMMAR\r\nEND:VEVENT\r\n",
+     {9, 11, "SUMMAR"}},
+    {"misspelt_name",
+     "BEGIN:VEVENT\r\nDTSTAR:20261223T100000Z\r\nEND:VEVENT\r\n",
+     {9, 10, "DTSTAR:20261223T100000Z"}},
+    {"in_an_alarm",
+     "BEGIN:VEVENT\r\nDTSTART:20261223T100000Z\r\nBEGIN:VALARM\r\nTRIGGER:-PT1X\r\n"
+     "END:VALARM\r\nEND:VEVENT\r\n",
+     {9, 12, "TRIGGER:-PT1X"}},
+};
+
+class ICalendarInvalidEvent : public ::testing::TestWithParam<InvalidCase> {};
+
+// An event with a line libical cannot read is left out as not valid, with
+// its first line and the line it cannot read; the events around it are read.
+TEST_P(ICalendarInvalidEvent, IsLeftOutAndTheOthersAreRead) {
+    LocalZone zone("UTC");
+    const ical::ReadResult read = ical::read(aroundGoodEvents(GetParam().body), First, Last);
+    ASSERT_TRUE(read.ok()) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.events.size(), 2u);
+    EXPECT_EQ(read.events[0].summary, "Before");
+    EXPECT_EQ(read.events[1].summary, "After");
+    EXPECT_EQ(read.skipped, (SkipCounts{{"not valid", 1}}));
+    EXPECT_EQ(read.notValid, std::vector<InvalidEvent>{GetParam().invalid});
+    ASSERT_EQ(read.notices.size(), 1u);
+    EXPECT_EQ(read.notices[0].line, 9);
+    EXPECT_EQ(read.notices[0].text, "skipped: VEVENT not valid: line " +
+                                        std::to_string(GetParam().invalid.faultLine) +
+                                        " cannot be read: " + GetParam().invalid.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ICalendarInvalidEvent, ::testing::ValuesIn(invalidCases), caseName);
+
+// A VTIMEZONE with a line that cannot be read (a misspelt DTSTART) says
+// nothing of its zone: the events in that zone are not valid, before it in
+// the file or after it; an event in another zone, or in none, is read.
+TEST(ICalendarInvalidZone, LeavesOutTheEventsInThatZoneAlone) {
+    LocalZone zone("UTC");
+    const std::string zoneText =
+        "BEGIN:VTIMEZONE\r\nTZID:America/Misspelt\r\nBEGIN:STANDARD\r\n"
+        "DTSTAR:19671029T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+        "END:STANDARD\r\nEND:VTIMEZONE\r\n";  // lines 4 … 11; DTSTAR on line 7
+    const ical::ReadResult read = ical::read(
+        calendar(zoneText +
+                 "BEGIN:VEVENT\r\nUID:in-it\r\nDTSTART;TZID=America/Misspelt:20261221T100000\r\n"
+                 "SUMMARY:In the zone\r\nEND:VEVENT\r\n"  // line 12
+                 "BEGIN:VEVENT\r\nUID:utc\r\nDTSTART:20261222T100000Z\r\n"
+                 "SUMMARY:In UTC\r\nEND:VEVENT\r\n"  // line 17
+                 "BEGIN:VEVENT\r\nUID:ends-in-it\r\nDTSTART:20261223T100000Z\r\n"
+                 "DTEND;TZID=\"America/Misspelt\":20261223T120000\r\n"
+                 "SUMMARY:Ends in the zone\r\nEND:VEVENT\r\n"),  // line 22
+        First, Last);
+    ASSERT_TRUE(read.ok()) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.events.size(), 1u);
+    EXPECT_EQ(read.events[0].summary, "In UTC");
+    EXPECT_EQ(read.skipped, (SkipCounts{{"not valid", 2}}));
+    const std::vector<InvalidEvent> invalid = {{12, 7, "DTSTAR:19671029T020000"},
+                                               {22, 7, "DTSTAR:19671029T020000"}};
+    EXPECT_EQ(read.notValid, invalid);
+    const std::vector<ReadNotice> notices = {
+        {4, "skipped: VTIMEZONE not valid: line 7 cannot be read: DTSTAR:19671029T020000"},
+        {12, "skipped: VEVENT not valid: its time zone America/Misspelt cannot be read (line 7)"},
+        {22, "skipped: VEVENT not valid: its time zone America/Misspelt cannot be read (line 7)"}};
+    EXPECT_EQ(read.notices, notices);
+}
+
+// To-dos, journal entries and other components are no events: counted as
+// such, never as outside the window; a line of the calendar's own that cannot
+// be read is left out and told.
+TEST(ICalendarRead, CountsOtherComponentsAsNotAnEvent) {
+    LocalZone zone("UTC");
+    const ical::ReadResult read = ical::read(
+        calendar("DTSTART:junk\r\n"
+                 "BEGIN:VTODO\r\nUID:t\r\nDTSTART:20201221T100000Z\r\nSUMMARY:Todo\r\nEND:VTODO\r\n"
+                 "BEGIN:VJOURNAL\r\nUID:j\r\nDTSTART;VALUE=DATE:20261221\r\nEND:VJOURNAL\r\n"
+                 "BEGIN:VFREEBUSY\r\nUID:f\r\nEND:VFREEBUSY\r\n"
+                 "BEGIN:X-OWN\r\nDTSTART:junk\r\nEND:X-OWN\r\n"
+                 "BEGIN:VEVENT\r\nUID:e\r\nDTSTART;VALUE=DATE:20261221\r\nSUMMARY:Event\r\n"
+                 "END:VEVENT\r\n"),
+        First, Last);
+    ASSERT_TRUE(read.ok()) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.events.size(), 1u);
+    EXPECT_EQ(read.skipped, (SkipCounts{{"not an event", 4}}));
+    EXPECT_EQ(read.notValid, std::vector<InvalidEvent>{});
+    const std::vector<ReadNotice> notices = {
+        {4, "skipped: a line that cannot be read: DTSTART:junk"},
+        {17, "skipped: X-OWN not valid: line 18 cannot be read: DTSTART:junk"}};
+    EXPECT_EQ(read.notices, notices);
+}
 
 TEST(ICalendarWrite, AllDayEventsHaveDatesTheNextDayAsEndAndAreTransparent) {
     CalendarEvent e;

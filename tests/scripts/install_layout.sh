@@ -65,6 +65,13 @@ if [ -x "$programs/dayvane-data" ]; then
     grep -qx 'ExecStart=/usr/bin/dayvane-data remind --watch' \
         "$usr/lib/systemd/user/dayvane-remind.service" || fail "the remind service starts no /usr/bin/dayvane-data"
 fi
+# It lives and dies with the graphical session, whose notification service it needs.
+unit="$usr/lib/systemd/user/dayvane-remind.service"
+for line in WantedBy=graphical-session.target PartOf=graphical-session.target; do
+    grep -qx "$line" "$unit" || fail "the remind service lacks $line: $(cat "$unit")"
+done
+grep -qE '^After=(.* )?graphical-session\.target( |$)' "$unit" ||
+    fail "the remind service does not start after the graphical session: $(cat "$unit")"
 
 # 2. The validators.
 out=$(desktop-file-validate "$usr/share/applications/dayvane.desktop" 2>&1) ||

@@ -163,9 +163,9 @@ grep -qx 'vdir -> organiser: added 4, changed 0, deleted 0, conflicts 0' <<<"$re
     fail "the first sync: $report"
 csv=$("$data_tool" --dir "$root/org" export csv)
 for row in 'person,Järvinen,Sören,,Käpyläntie 3,00610,Helsinki,09 876 543' \
-    'person,Lindqvist,Maria,,Esplanadi 10,UU 00130,Helsinki,+358 50 765 432' \
+    'person,Lindqvist,Maria,,Esplanadi 10,UU 00130,Helsinki,+358507654321' \
     'company,,,Leipomo Oy,Torikatu 2,20100,Turku,02 444 5555' \
-    'person,Väinämöinen,Väinö,,"Kalevalankatu 123 A 45, rappu",33100,Kangasalan keskus,+358 40 123 45'; do
+    'person,Väinämöinen,Väinö,,"Kalevalankatu 123 A 45, rappu",33100,Kangasalan keskus,+35840123456789'; do
     grep -qF "$row" <<<"$csv" || fail "no card $row in: $csv"
 done
 
@@ -178,7 +178,7 @@ diff -r "$root/made" "$root/contacts" >/dev/null || fail "a sync rewrote khard's
 # 4. The city of every card changed in the card file (a CSV round trip):
 #    each vCard gets it in its shown ADR, and keeps every other line.
 rm "$root/org/puhnum.dat"
-sed 's/,Helsinki,09 876 543/,Lahti,09 876 543/; s/,Helsinki,+358 50/,Lahti,+358 50/; s/,Turku,/,Lahti,/; s/,Kangasalan keskus,/,Lahti,/' \
+sed 's/,Helsinki,09 876 543/,Lahti,09 876 543/; s/,Helsinki,+358507/,Lahti,+358507/; s/,Turku,/,Lahti,/; s/,Kangasalan keskus,/,Lahti,/' \
     <<<"$csv" >"$root/cards.csv"
 "$data_tool" --dir "$root/org" import csv "$root/cards.csv" >/dev/null || fail "the import ended with $?"
 report=$(data_sync) || fail "the sync of the changed cards ended with $?"

@@ -34,19 +34,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A replay run takes well under a second, the hostile imports a few. The
-// limit only catches a run that hangs; under the sanitizers, with ./test's
-// other builds beside it, the heaviest runs take many times as long.
+// A replay run takes well under a second, the hostile imports a few seconds
+// of CPU. The limit only catches a run that hangs, and says so before CTest
+// stops the whole test (its TIMEOUT: 300 s under the sanitizers, 120 s
+// otherwise): on a loaded machine (./test's other builds and suites beside
+// it, or another ./test) a run that needs a second of CPU may wait a minute
+// for it, so a limit near the run's own time fails a sound program. Bounds
+// on the work itself are CPU limits (prlimit), which load does not move.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define DAYVANE_TESTS_SANITIZED 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(DAYVANE_TESTS_SANITIZED)
-constexpr int RunTimeoutMs = 90000;
+constexpr int RunTimeoutMs = 270000;
 #else
-constexpr int RunTimeoutMs = 20000;
+constexpr int RunTimeoutMs = 100000;
 #endif
+
+// The CPU seconds a running process has used (user and system), from
+// /proc/PID/stat; -1 when it cannot be read.
+double cpuSecondsOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = stat.rfind(')');  // the name may hold spaces
+    if (end == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {  // fields 14 and 15: utime, stime
+        if (n == 14) user = std::stoull(field);
+        if (n == 15) system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -299,7 +320,8 @@ int waitForExit(pid_t pid, int* killedBy = nullptr) {
     if (killedBy != nullptr) {
         *killedBy = WTERMSIG(wstatus);
     } else {
-        ADD_FAILURE() << "the program ended by signal " << WTERMSIG(wstatus);
+        ADD_FAILURE() << "the program ended by signal " << WTERMSIG(wstatus) << " ("
+                      << strsignal(WTERMSIG(wstatus)) << ")";
     }
     return -1;
 }
@@ -627,9 +649,14 @@ ProcessRun runProcess(const std::vector<std::string>& args,
         whileRunning(child.pid);
     }
     if (!collect(child, run.out, run.err)) {
+        const double cpu = cpuSecondsOf(child.pid);
         kill(child.pid, SIGKILL);
-        waitForExit(child.pid);
-        ADD_FAILURE() << args[0] << " did not finish within " << RunTimeoutMs / 1000 << " s";
+        int killedBy = 0;
+        waitForExit(child.pid, &killedBy);
+        ADD_FAILURE() << args[0] << " did not finish within " << RunTimeoutMs / 1000
+                      << " s, having used " << cpu << " s of CPU; its output so far:\n"
+                      << run.out.substr(0, 2000) << "\nits standard error so far:\n"
+                      << run.err.substr(0, 2000);
         return run;
     }
     run.status = waitForExit(child.pid, mayBeKilled ? &run.signal : nullptr);

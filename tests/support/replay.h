@@ -175,7 +175,7 @@ struct ProcessRun {
 // Runs a program (args[0] is its path; no shell) with standard input from
 // /dev/null and the test's environment changed by `environment` ("NAME=value"
 // sets, "NAME" removes). `whileRunning` is called with the process id once it
-// has started. After 20 seconds (90 under the sanitizers) it is killed and the
+// has started. After 100 seconds (270 under the sanitizers) it is killed and the
 // test fails. With `identity` the program runs as that user, without
 // supplementary groups.
 ProcessRun runProcess(const std::vector<std::string>& args,

@@ -4,8 +4,9 @@
 // the properties it does not show, taking out a name and putting it back, and
 // deleting vCards; the user changing, renaming and deleting their cards in the
 // card file; syncs, and syncs killed at any file call (after those, and at the
-// end, a second sync). After every sync: each vCard the model still has is in
-// the vdir once, under its own file and UID, with every property the card
+// end, a second sync). The phone's vCards are in two address books, beside
+// two calendars. After every sync: each vCard the model still has is in its
+// own address book once, under its own file and UID, with every property the card
 // does not show as the phone wrote it (groups and parameters too) and the
 // shown ones as the model says; one the organiser did not change is as the
 // phone wrote it, byte for byte; the card file holds each shown card once and
@@ -220,16 +221,27 @@ VCard freshVCard(int id, int b) {
 
 std::string fillerName(int n) { return "Filler" + std::to_string(1000 + n); }
 
+// The phone's calendars and address books, each a folder of the outputs.
+const std::vector<std::string> Calendars = {"calendars/home", "calendars/work"};
+const std::vector<std::string> AddressBooks = {"contacts/family", "contacts/work"};
+
 class Device {
 public:
     Device() {
-        fs::create_directories(calendar_);
-        fs::create_directories(contacts_);
+        for (const std::string& c : Calendars) fs::create_directories(dir_.outputs() / c);
+        for (const std::string& c : AddressBooks) fs::create_directories(dir_.outputs() / c);
     }
 
-    const fs::path& contacts() const { return contacts_; }
+    std::vector<fs::path> addressBooks() const {
+        std::vector<fs::path> books;
+        books.reserve(AddressBooks.size());
+        for (const std::string& c : AddressBooks) books.push_back(dir_.outputs() / c);
+        return books;
+    }
+    // A vCard of the phone's is in the address book of its number.
     fs::path vcardFile(int id) const {
-        return contacts_ / ("phone-" + std::to_string(id) + ".vcf");
+        return dir_.outputs() / AddressBooks[static_cast<size_t>(id) % AddressBooks.size()] /
+               ("phone-" + std::to_string(id) + ".vcf");
     }
 
     // The data folder and the vdirs kept in a folder, and put back from it.
@@ -253,14 +265,17 @@ public:
     }
 
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
-        return datatool::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled);
+        return datatool::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled,
+                                 Calendars, AddressBooks);
     }
 
     // Every file of the vdir and the card file, to see that nothing was written.
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(contacts_))
-            files[entry.path().filename().string()] = read(entry.path());
+        for (const fs::path& book : addressBooks())
+            for (const auto& entry : fs::directory_iterator(book))
+                files[book.filename().string() + "/" + entry.path().filename().string()] =
+                    read(entry.path());
         files["card file"] = read(dir_.path() / CardFileName);
         return files;
     }
@@ -275,8 +290,6 @@ public:
 private:
     TempDir dir_;
     int runs_ = 0;
-    fs::path calendar_ = dir_.outputs() / "calendar";
-    fs::path contacts_ = dir_.outputs() / "contacts";
 };
 
 // The device every case starts from, made once: the fillers in the card file
@@ -473,7 +486,9 @@ private:
                     break;
                 }
                 default:
-                    changed.phone = "044 " + word;
+                    // Digits, as a number the user types: in a tel: URI the
+                    // spaces become dashes, and nothing else can stand there.
+                    changed.phone = "044 " + std::to_string(b) + " " + std::to_string(idOf(&v));
                     break;
             }
             v.userEditedField = true;
@@ -524,7 +539,8 @@ private:
             const bool changedThere = !v.seen || (v.phoneWrote && v.phoneText != v.synced);
             bool alive = !v.phoneDeleted;
             if (!v.shown) {
-                if (alive && changedThere) {
+                // One that found the file full comes in once there is room.
+                if (alive && (changedThere || v.reason == "file is full")) {
                     if (v.named)
                         candidates.push_back(it->first);
                     else
@@ -643,12 +659,16 @@ private:
             ++expected;
         }
         std::map<std::string, int> uids;
-        for (const auto& entry : fs::directory_iterator(device_.contacts())) {
-            const std::string text = read(entry.path());
-            const size_t at = text.find("\r\nUID:");
-            RC_ASSERT(at != std::string::npos);
-            ++uids[text.substr(at + 6, text.find("\r\n", at + 6) - at - 6)];
-        }
+        for (const fs::path& book : device_.addressBooks())
+            for (const auto& entry : fs::directory_iterator(book)) {
+                const std::string text = read(entry.path());
+                // The own cards go to the first address book only.
+                RC_ASSERT(book == device_.addressBooks()[0] ||
+                          !entry.path().filename().string().starts_with("dayvane-"));
+                const size_t at = text.find("\r\nUID:");
+                RC_ASSERT(at != std::string::npos);
+                ++uids[text.substr(at + 6, text.find("\r\n", at + 6) - at - 6)];
+            }
         for (const auto& [uid, n] : uids) RC_ASSERT(n == 1);  // no item twice
         for (int id = 1; id <= lastId_; ++id) {
             const auto v = vcards_.find(id);
@@ -695,7 +715,10 @@ private:
             return n == 1;
         };
         for (const Other& o : v.others) RC_ASSERT(once(o.text));
-        RC_ASSERT(once(telLine(v)));
+        // A number the user changed goes back as a valid tel: URI: its spaces are dashes.
+        std::string uriLine = telLine(v);
+        if (v.v4) std::replace(uriLine.begin(), uriLine.end(), ' ', '-');
+        RC_ASSERT(once(telLine(v)) || once(uriLine));
         RC_ASSERT(once(adrLine(v)));
         if (v.named) {
             std::istringstream lines(nameLines(v));

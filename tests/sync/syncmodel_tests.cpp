@@ -1,13 +1,14 @@
 // The sync of another device's events against a simple model, by RapidCheck:
-// random sequences of a phone adding, renaming and deleting its events in the
-// vdir, the user renaming and removing their lines in the notes and adding
-// lines of their own (appointments among them, which the phone moves), syncs,
-// and syncs killed at any file call. After every sync: each event the model
-// still has is in the vdir once, with the property the organiser does not
-// show, its summary as the model says and its line in its day's note once;
-// each of the user's appointments is one timed item at its time and one line
-// at that time; nothing is lost unless deleted on one side and unchanged on
-// the other; a second sync writes nothing.
+// random sequences of a phone adding, renaming and deleting its events in its
+// two calendars (two vdirs, and two address books beside them), the user
+// renaming and removing their lines in the notes and adding lines of their own
+// (appointments among them, which the phone moves), syncs, and syncs killed at
+// any file call. After every sync: each event the model still has is in its
+// own calendar once, with the property the organiser does not show, its
+// summary as the model says and its line in its day's note once; each of the
+// user's appointments is one timed item at its time in the own calendar and
+// one line at that time; nothing is lost unless deleted on one side and
+// unchanged on the other; a second sync writes nothing.
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -129,11 +130,18 @@ void writeNote(const fs::path& file, std::vector<std::string> lines) {
     write(file, bytes);
 }
 
+// The phone's calendars and address books, each a folder of the outputs.
+const std::vector<std::string> Calendars = {"calendars/home", "calendars/work"};
+const std::vector<std::string> AddressBooks = {"contacts/family", "contacts/work"};
+
+// The calendar an event of the phone's is in.
+size_t calendarOf(int id) { return static_cast<size_t>(id) % Calendars.size(); }
+
 class Device {
 public:
     Device() {
-        fs::create_directories(calendar_);
-        fs::create_directories(contacts_);
+        for (const std::string& c : Calendars) fs::create_directories(dir_.outputs() / c);
+        for (const std::string& c : AddressBooks) fs::create_directories(dir_.outputs() / c);
     }
 
     // The item's text as the phone writes it.
@@ -180,7 +188,7 @@ public:
     // The phone moves an own appointment's item to another minute: false when
     // its item is not in the vdir.
     bool phoneMoves(const Appointment& a, int minute) {
-        const fs::path file = calendar_ / (a.uid() + ".ics");
+        const fs::path file = dir_.outputs() / Calendars[0] / (a.uid() + ".ics");
         if (!fs::exists(file)) return false;
         Appointment moved = a;
         moved.minute = minute;
@@ -194,17 +202,26 @@ public:
 
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
         environment.emplace_back("TZ=Europe/Helsinki");
-        return datatool::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled);
+        return datatool::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled,
+                                 Calendars, AddressBooks);
     }
 
-    // The vdir files that hold the UID.
-    std::vector<std::string> itemsWith(const std::string& uidLine) const {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(calendar_)) {
-            const std::string text = read(entry.path());
-            if (text.find(uidLine + "\r\n") != std::string::npos) found.push_back(text);
-        }
+    // The vdir files that hold the UID, in every calendar, with the calendar.
+    std::vector<std::pair<size_t, std::string>> itemsWith(const std::string& uidLine) const {
+        std::vector<std::pair<size_t, std::string>> found;
+        for (size_t c = 0; c < Calendars.size(); ++c)
+            for (const auto& entry : fs::directory_iterator(dir_.outputs() / Calendars[c])) {
+                const std::string text = read(entry.path());
+                if (text.find(uidLine + "\r\n") != std::string::npos) found.emplace_back(c, text);
+            }
         return found;
+    }
+    // The organiser's own items in the calendar.
+    int ownItemsIn(size_t calendar) const {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(dir_.outputs() / Calendars[calendar]))
+            n += entry.path().filename().string().starts_with("dayvane-") ? 1 : 0;
+        return n;
     }
     int linesInNote(int day, const std::string& line) const {
         const std::vector<std::string> lines = noteLines(dir_.path() / noteName(day));
@@ -212,12 +229,12 @@ public:
     }
 
 private:
-    fs::path itemFile(int id) const { return calendar_ / ("ev-" + std::to_string(id) + ".ics"); }
+    fs::path itemFile(int id) const {
+        return dir_.outputs() / Calendars[calendarOf(id)] / ("ev-" + std::to_string(id) + ".ics");
+    }
 
     TempDir dir_;
     int runs_ = 0;
-    fs::path calendar_ = dir_.outputs() / "calendar";
-    fs::path contacts_ = dir_.outputs() / "contacts";
 };
 
 // What the model says a sync does to one event; false when it is gone. The
@@ -252,13 +269,21 @@ void checkAfterSync(Device& device, const std::map<int, Event>& events,
                     const std::vector<Appointment>& appointments, int lastId) {
     for (const Appointment& a : appointments) {
         RC_ASSERT(device.linesInNote(a.day, a.line()) == 1);
-        const std::vector<std::string> items = device.itemsWith("UID:" + a.uid());
+        const std::vector<std::pair<size_t, std::string>> items =
+            device.itemsWith("UID:" + a.uid());
         RC_ASSERT(items.size() == 1u);
-        RC_ASSERT(items[0].find(a.start() + "\r\n") != std::string::npos);
-        RC_ASSERT(items[0].find("SUMMARY:" + a.text + "\r\n") != std::string::npos);
+        RC_ASSERT(items[0].first == 0u);  // the own calendar
+        RC_ASSERT(items[0].second.find(a.start() + "\r\n") != std::string::npos);
+        RC_ASSERT(items[0].second.find("SUMMARY:" + a.text + "\r\n") != std::string::npos);
     }
     for (int id = 1; id <= lastId; ++id) {
-        const std::vector<std::string> items = device.itemsWith("UID:ev-" + std::to_string(id));
+        const std::vector<std::pair<size_t, std::string>> found =
+            device.itemsWith("UID:ev-" + std::to_string(id));
+        std::vector<std::string> items;
+        for (const auto& [calendar, text] : found) {
+            RC_ASSERT(calendar == calendarOf(id));  // never in another calendar
+            items.push_back(text);
+        }
         const auto e = events.find(id);
         if (e == events.end()) {
             RC_ASSERT(items.empty());
@@ -272,6 +297,8 @@ void checkAfterSync(Device& device, const std::map<int, Event>& events,
                                      hhmm(e->second.minute) + " " + e->second.summary) == 1);
     }
     for (const auto& [day, line] : ownLines) RC_ASSERT(device.linesInNote(day, line) >= 1);
+    // The own items go to the first calendar only.
+    RC_ASSERT(device.ownItemsIn(1) == 0);
     const ProcessRun again = device.sync();
     RC_ASSERT(again.status == 0);
     RC_ASSERT(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"

@@ -15,9 +15,11 @@ namespace datatool {
 
 inline constexpr const char* Today = "2026-12-20";  // a Sunday; the window is 2025 … 2027
 
-// The run's environment: XDG_DATA_HOME (the backups) in the test's outputs.
+// The run's environment: XDG_DATA_HOME (the backups) and XDG_CONFIG_HOME (no
+// configuration file, unless the test writes one) in the test's outputs.
 inline std::vector<std::string> environment(const TempDir& dir) {
-    return {"XDG_DATA_HOME=" + (dir.outputs() / "xdg").string(), "TZ=UTC", "LC_ALL=C.UTF-8",
+    return {"XDG_DATA_HOME=" + (dir.outputs() / "xdg").string(),
+            "XDG_CONFIG_HOME=" + (dir.outputs() / "config").string(), "TZ=UTC", "LC_ALL=C.UTF-8",
             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
 }
 
@@ -30,18 +32,25 @@ inline ProcessRun run(const TempDir& dir, const std::vector<std::string>& args,
 }
 
 // One sync of the folder of DIR on TODAY with the vdirs "calendar" and
-// "contacts" of its outputs, as the sync's killed-run tests and models run it.
+// "contacts" of its outputs (or the calendars and address books given, each
+// a folder of the outputs), as the sync's killed-run tests and models run it.
 // The backup it makes before it writes goes to a folder of its own (RUN numbers
 // it): a folder that equals its newest backup gets none, so a run's file calls
 // (where a kill lands) would depend on the runs before it.
 inline ProcessRun syncRun(const TempDir& dir, const char* today, int run,
-                          std::vector<std::string> environment, bool mayBeKilled) {
+                          std::vector<std::string> environment, bool mayBeKilled,
+                          const std::vector<std::string>& calendars = {"calendar"},
+                          const std::vector<std::string>& contacts = {"contacts"}) {
     environment.push_back("XDG_DATA_HOME=" +
                           (dir.outputs() / ("xdg-" + std::to_string(run))).string());
-    return runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", today, "sync",
-                       "--calendar", (dir.outputs() / "calendar").string(), "--contacts",
-                       (dir.outputs() / "contacts").string()},
-                      environment, {}, std::nullopt, mayBeKilled);
+    environment.push_back("XDG_CONFIG_HOME=" + (dir.outputs() / "config").string());
+    std::vector<std::string> command = {
+        testpaths::dataTool, "--dir", dir.path().string(), "--date", today, "sync"};
+    for (const std::string& c : calendars)
+        command.insert(command.end(), {"--calendar", (dir.outputs() / c).string()});
+    for (const std::string& c : contacts)
+        command.insert(command.end(), {"--contacts", (dir.outputs() / c).string()});
+    return runProcess(command, environment, {}, std::nullopt, mayBeKilled);
 }
 
 // A box.dat dated 2026 with the days marked (slot 1 is 2025 … 3 is 2027).

@@ -3,6 +3,7 @@
 // restore brings back, and the refusals that change nothing.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,20 @@ std::string cardsCsv(TempDir& dir) {
     std::ofstream(csv) << "kind,last,first,company,street,st_zip,city,phone\r\n"
                           "person,Virtanen,Liisa,,,,Oulu,040 1\r\n";
     return csv.string();
+}
+
+// One of a thing is "1 note", "1 card", not "1 notes".
+TEST(DataBackup, BackupsCountsTheNotesAndCardsInGoodEnglish) {
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 20}});
+    dir.put("20122026.dat", noteFile({"Sauna at six"}));
+    ASSERT_EQ(run(dir, {"import", "csv", cardsCsv(dir)}).status, 0);
+    const ProcessRun listed = run(dir, {"backups"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    // The backup the import made before it wrote: the note, no card yet.
+    EXPECT_NE(listed.out.find("  1 note  0 cards  "), std::string::npos) << listed.out;
+    ASSERT_EQ(run(dir, {"backup"}).status, 0);
+    EXPECT_NE(run(dir, {"backups"}).out.find("  1 note  1 card  "), std::string::npos);
 }
 
 TEST(DataBackup, WritesADatedArchiveThatBackupsListsAndKeepsTheLastN) {
@@ -168,7 +183,7 @@ std::vector<std::pair<int, std::string>> listed(const TempDir& dir) {
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::pair<int, std::string>> out;
     std::istringstream in(r.out);
-    const std::regex line(R"(.*  \d+ notes  (\d+) cards  (.*)/([^/]*))");
+    const std::regex line(R"(.*  \d+ notes?  (\d+) cards?  (.*)/([^/]*))");
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
         EXPECT_TRUE(std::regex_match(text, m, line)) << text;
@@ -283,6 +298,187 @@ TEST(DataRestore, RefusesALockedFolderAndADamagedOrForeignArchiveChangingNothing
     EXPECT_EQ(archives(dir).size(), 1u) << "a refused restore makes no backup";
     for (const auto& entry : fs::directory_iterator(dir.path().parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".dayvane-restore"), std::string::npos);
+}
+
+// Makes from a backup of putFolder's folder (argv 2) an archive (argv 3) that
+// differs from it as argv 1 says. The bomb and the junk end in a damaged
+// stream: a restore that read on to their end would call them damaged, so
+// the reason given shows that it stopped at their first entry.
+constexpr const char* Tamper = R"(
+import gzip, io, sys, tarfile
+how, source, target = sys.argv[1:4]
+with tarfile.open(source, 'r:gz') as t:
+    entries = [(m, t.extractfile(m).read() if m.isfile() else None) for m in t.getmembers()]
+note = 'data/20122026.dat'
+def file(name, data, size=None):
+    info = tarfile.TarInfo(name)
+    info.size = len(data) if size is None else size
+    info.mode = 0o600
+    return info, data
+def write(entries):
+    with tarfile.open(target, 'w:gz', format=tarfile.PAX_FORMAT) as t:
+        for info, data in entries:
+            t.addfile(info, io.BytesIO(data) if data is not None else None)
+def block(info, data=b''):
+    return info.tobuf(tarfile.USTAR_FORMAT) + data + bytes(-len(data) % 512)
+def edited(change):
+    return [change(info, data) if info.name == note else (info, data) for info, data in entries]
+if how == 'extra':
+    write(entries + [file('data/extra.dat', b'hi')])
+elif how == 'missing':
+    write([e for e in entries if e[0].name != note])
+elif how == 'changed':
+    write(edited(lambda info, data: file(note, b'X' + data[1:])))
+elif how == 'longer':
+    write(edited(lambda info, data: file(note, data + b'x')))
+elif how == 'twice':
+    write(entries + [e for e in entries if e[0].name == note])
+elif how == 'link':
+    def link(info, data):
+        info = tarfile.TarInfo(note); info.type = tarfile.SYMTYPE; info.linkname = '/etc/passwd'
+        return info, None
+    write(edited(link))
+elif how == 'unlisted-folder':
+    manifest = entries[0][1].replace(b'dir data/contacts\n', b'')
+    write([file(entries[0][0].name, manifest)] + entries[1:])
+elif how == 'older':
+    manifest = entries[0][1].split(b'\n')
+    older = b'\n'.join([b'dayvane-backup 1'] + [l for l in manifest[1:] if not l.startswith((b'file ', b'dir '))])
+    write([file(entries[0][0].name, older)] + entries[1:])
+else:
+    with gzip.open(target, 'wb', compresslevel=1) as out:
+        out.write(block(*file(entries[0][0].name, entries[0][1])))
+        if how == 'bomb':  # 4 GiB of zeros said, 32 MiB of them there
+            out.write(block(file(note, b'', 4 << 30)[0]))
+            for _ in range(32):
+                out.write(bytes(1 << 20))
+        else:  # 200,000 entries no backup lists
+            out.write(block(file('junk', b'')[0]) * 200000)
+            out.write(b'\xff' * 512)  # no tar header
+)";
+
+// What a restore must say when it refuses each kind of archive.
+struct TamperedCase {
+    const char* how;     // Tamper's argv 1
+    const char* reason;  // in the refusal
+};
+
+constexpr TamperedCase TamperedCases[] = {
+    {"extra", "it holds data/extra.dat, which its manifest does not list"},
+    {"missing", "it lacks data/20122026.dat, which its manifest lists"},
+    {"changed",
+     "data/20122026.dat is not as it was backed up (its SHA-256 differs from the manifest's)"},
+    {"longer", "data/20122026.dat is 87 bytes, where its manifest lists 86"},
+    {"twice", "it holds data/20122026.dat twice"},
+    {"link", "data/20122026.dat is not the kind of entry its manifest lists"},
+    {"unlisted-folder", "it is no Dayvane backup"},
+    {"older",
+     "it was made by an older version of dayvane-data, whose manifest lists no sizes or digests "
+     "to check it by (if you trust it, unpack its data/ folder with tar)"},
+    {"bomb", "data/20122026.dat is 4294967296 bytes, where its manifest lists 86"},
+    {"junk", "it holds junk, which its manifest does not list"},
+};
+
+// A restore takes only what a backup wrote: every entry its manifest lists,
+// each with its size and digest, and nothing else. Anything else is refused
+// (65) before the folder changes, a bomb at its first entry.
+TEST(DataRestore, RefusesAnArchiveThatIsNotAsItsManifestListsChangingNothing) {
+    TempDir dir;
+    putFolder(dir);
+    ASSERT_EQ(run(dir, {"backup"}).status, 0);
+    const fs::path archive = archives(dir)[0];
+    dir.put("20122026.dat", noteFile({"changed since"}));
+    const Tree now = treeOf(dir.path());
+    for (const TamperedCase& c : TamperedCases) {
+        const fs::path tampered = dir.outputs() / (std::string(c.how) + ".tar.gz");
+        const ProcessRun made = runProcess(
+            {"/usr/bin/python3", "-c", Tamper, c.how, archive.string(), tampered.string()});
+        ASSERT_EQ(made.status, 0) << c.how << ": " << made.err;
+        const ProcessRun r = run(dir, {"restore", tampered.string()});
+        EXPECT_EQ(r.status, 65) << c.how << ": " << r.err;
+        EXPECT_EQ(r.err, "dayvane-data: cannot restore " + tampered.string() + ": " + c.reason +
+                             "; nothing was changed\n")
+            << c.how;
+        EXPECT_EQ(treeOf(dir.path()), now) << c.how;
+        fs::remove(tampered);
+    }
+    EXPECT_EQ(archives(dir).size(), 1u) << "a refused restore makes no backup";
+    for (const auto& entry : fs::directory_iterator(dir.path().parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".dayvane-restore"));
+    // The archive as made is taken.
+    ASSERT_EQ(run(dir, {"restore", archive.string()}).status, 0);
+    EXPECT_NE(treeOf(dir.path()), now);
+}
+
+// A backup names the folder it was made of: restored into another, it is
+// refused with both named, unless --force says that is meant.
+TEST(DataRestore, TakesAnotherFolderBackupOnlyWithForce) {
+    TempDir mine, other;
+    putFolder(other);
+    ASSERT_EQ(run(other, {"backup"}).status, 0);
+    const fs::path archive = archives(other)[0];
+    mine.put("1012026.dat", noteFile({"mine"}));
+    const Tree before = treeOf(mine.path());
+    const ProcessRun refused = run(mine, {"restore", archive.string()});
+    EXPECT_EQ(refused.status, 65) << refused.err;
+    const std::string real = fs::canonical(mine.path()).string();
+    EXPECT_EQ(refused.err, "dayvane-data: cannot restore " + archive.string() +
+                               ": it is a backup of " + other.path().string() + ", not of " + real +
+                               " (restore --force puts it there all the same); nothing was "
+                               "changed\n");
+    EXPECT_EQ(treeOf(mine.path()), before);
+    EXPECT_FALSE(fs::exists(mine.outputs() / "xdg/dayvane-backups")) << "refused before a backup";
+
+    const ProcessRun forced = run(mine, {"restore", "--force", archive.string()});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(treeOf(mine.path()), treeOf(other.path()));
+    // ... and what was there is in this folder's own backup.
+    ASSERT_EQ(archives(mine).size(), 1u);
+    ASSERT_EQ(run(mine, {"restore", archives(mine)[0].string()}).status, 0);
+    EXPECT_EQ(treeOf(mine.path()), before);
+}
+
+// A restore killed half way leaves its copy of the archive beside the folder;
+// the next command of any kind removes it once its process has gone, and
+// leaves a running one's alone.
+TEST(DataRestore, TheNextCommandRemovesWhatAKilledRestoreLeft) {
+    TempDir dir;
+    putFolder(dir);
+    ASSERT_EQ(run(dir, {"backup"}).status, 0);
+    const std::string archive = archives(dir)[0].string();
+    std::vector<std::string> restore = {
+        testpaths::dataTool, "--dir", dir.path().string(), "--date", datatool::Today,
+        "restore",           archive};
+    std::vector<std::string> environment = datatool::environment(dir);
+    environment.push_back("DAYVANE_FILE_FAULT=list");
+    const ProcessRun listed = runProcess(restore, environment);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    // The second file written into the restore's copy: the first is there.
+    const std::regex call(R"(file-op (\d+) write .*/\.dayvane-restore-\d+/.*)");
+    std::istringstream lines(listed.err);
+    std::vector<std::string> writes;
+    for (std::string line; std::getline(lines, line);)
+        if (std::smatch m; std::regex_match(line, m, call)) writes.push_back(m[1]);
+    ASSERT_GE(writes.size(), 2u) << listed.err;
+    environment.back() = "DAYVANE_FILE_FAULT=" + writes[1] + ":kill";
+    const ProcessRun killed = runProcess(restore, environment, {}, std::nullopt, true);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+    const fs::path parent = dir.path().parent_path();
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(parent))
+            if (entry.path().filename().string().starts_with(".dayvane-restore-"))
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(leftovers().size(), 1u) << "the killed restore left its copy";
+    const std::string running = ".dayvane-restore-" + std::to_string(::getpid());
+    fs::create_directory(parent / running);  // a restore still at work: this test
+
+    const ProcessRun agenda = run(dir, {"agenda"});
+    EXPECT_EQ(agenda.status, 0) << agenda.err;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{running});
+    fs::remove(parent / running);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ const HostileCase hostileCases[] = {
      "imported 1, skipped 0; 5 characters without a code became ?", ""},
     {"folded_a_million_times", "vcf",
      [] { return card("N:Deep;" + repeat("\r\n x", 1000000) + ";;;\r\n"); }, 0,
-     "imported 1, skipped 0; 1 field cut to its length", ""},
+     "cut: xxxxxxxxxx Deep first\nimported 1, skipped 0; 1 field cut to its length", ""},
     {"folded_past_the_line_limit", "vcf",
      [] { return card("N:Deep;" + repeat("\r\n xxxxxxxxxx", 1000000) + ";;;\r\n"); }, 0,
      "imported 0, skipped 1: 1 past a size limit",

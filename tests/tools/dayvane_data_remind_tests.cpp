@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/buildpaths.h"
@@ -100,8 +102,9 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     // place, as the organiser saves.
     std::ofstream(dir.outputs() / "new-note")
         << noteFile({"10:00 Dentist & <co>", "09:58 Call the dentist", "23:00 Late call"});
-    // A backup of a folder with another appointment, restored while it watches:
-    // it reads the new folder, and sends nothing again.
+    // A backup of a folder with another appointment, restored (--force: it is
+    // another folder's) while it watches: it reads the new folder, and sends
+    // nothing again.
     TempDir other;
     putDay(other);
     other.put("20122026.dat", noteFile({"10:00 Dentist & <co>", "09:57 After the restore"}));
@@ -112,7 +115,7 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
     const std::string folder = dir.path().string();
     const std::string body =
         "\"$@\" >watch.out 2>&1 & watcher=$!; "
-        "wait_for '10:00 Dentist' || exit 10; "
+        "wait_for '10:00 Dentist' || { echo 'the watcher sent no 10:00 Dentist' >&2; exit 10; }; "
         // The wake-ups of every thread (the voluntary context switches; a
         // preemption on a loaded machine is no wake-up).
         "switches() { cat /proc/$watcher/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 "
@@ -121,8 +124,8 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
         // Idle once it has done with what it sent: said it, saved its list (on
         // a loaded disk that takes a while); it has when it stays still for
         // 0.3 s. A poller at a shorter period never does, and fails below.
-        "for i in $(seq 200); do grep -q '10:00 Dentist' watch.out && break; sleep 0.05; done; "
-        "for i in $(seq 30); do a=$(switches); sleep 0.3; [ \"$a\" = \"$(switches)\" ] && break; "
+        "until_done 'line of the 10:00 Dentist' grep -q '10:00 Dentist' watch.out || exit 14; "
+        "for i in $(seq 200); do a=$(switches); sleep 0.3; [ \"$a\" = \"$(switches)\" ] && break; "
         "done; "
         // Idle: over two seconds.
         "a=$(switches); sleep 2; b=$(switches); echo $((b - a)) >idle.txt; "
@@ -132,13 +135,15 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
         "mv \"" +
         folder + "/tmp-note\" \"" + folder +
         "/20122026.dat\"; "
-        "wait_for '09:58 Call the dentist' || exit 11; "
+        "wait_for '09:58 Call the dentist' || "
+        "{ echo 'the watcher sent nothing for the new note' >&2; exit 11; }; "
         "\"$1\" --dir \"" +
-        folder + "\" restore \"" + archive +
-        "\" >/dev/null || exit 12; "
-        "wait_for '09:57 After the restore' || exit 13; "
+        folder + "\" restore --force \"" + archive +
+        "\" >/dev/null || { echo 'the restore failed' >&2; exit 12; }; "
+        "wait_for '09:57 After the restore' || "
+        "{ echo 'the watcher sent nothing for the restored folder' >&2; exit 13; }; "
         // It says what it sent just after sending it: the line, then the stop.
-        "for i in $(seq 200); do grep -q '09:57 After' watch.out && break; sleep 0.05; done; "
+        "until_done 'line of 09:57 After' grep -q '09:57 After' watch.out || exit 15; "
         "kill $watcher; wait $watcher; exit 0";
     const ProcessRun r =
         bus.run(body, remind(dir, {"--watch", "--time", "09:45"}), datatool::environment(dir));
@@ -158,6 +163,45 @@ TEST(DataRemind, WatchSendsWhatIsDueAndWakesForANewNoteWithoutPolling) {
         bus.run("\"$@\"", remind(dir, {"--time", "09:59"}), datatool::environment(dir));
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, "");
+}
+
+// A session whose notification service comes after the watch started (or
+// went away): one line says it is missing, the watch waits, one line says it
+// is there again, and what was due is sent then; no error said twice.
+TEST(DataRemind, WatchWaitsForANotificationServiceToAppear) {
+    if (const std::string missing = notifybus::missingParts(); !missing.empty())
+        GTEST_SKIP() << missing;
+    TempDir dir;
+    putDay(dir);
+    const notifybus::Bus bus(dir);
+    const std::string script =
+        "cd \"$0\"; \"$@\" >watch.out 2>watch.err & watcher=$!; "
+        "for i in $(seq 400); do grep -q 'waiting for one' watch.err && break; sleep 0.05; done; "
+        "grep -q 'waiting for one' watch.err || exit 10; "
+        "/usr/bin/dbus-monitor \"interface='org.freedesktop.Notifications',member='Notify'\" "
+        ">monitor.txt 2>&1 & monitor=$!; /usr/bin/python3 server.py body & service=$!; "
+        "for i in $(seq 600); do grep -q 'Dentist' watch.out && break; sleep 0.05; done; "
+        "kill $watcher $monitor $service; wait $watcher; grep -q 'Dentist' watch.out || exit 11";
+    std::vector<std::string> args = {"/usr/bin/dbus-run-session",
+                                     "--config-file=" + (bus.folder / "bus.conf").string(),
+                                     "--",
+                                     "/bin/sh",
+                                     "-c",
+                                     script,
+                                     bus.folder.string()};
+    for (const std::string& arg : remind(dir, {"--watch", "--time", "09:45"})) args.push_back(arg);
+    const ProcessRun r = runProcess(args, datatool::environment(dir));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ifstream err(bus.folder / "watch.err"), out(bus.folder / "watch.out");
+    const std::string said{std::istreambuf_iterator<char>(err), {}};
+    const std::string sent{std::istreambuf_iterator<char>(out), {}};
+    EXPECT_TRUE(said.starts_with("dayvane-data: no notification service (")) << said;
+    EXPECT_TRUE(
+        said.ends_with("): waiting for one to appear\n"
+                       "dayvane-data: a notification service is there again\n"))
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_EQ(sent, "2026-12-20 Aino Virtanen: 41st birthday\n2026-12-20 10:00 Dentist & <co>\n");
 }
 
 TEST(DataRemind, BadValuesAre64AMissingVdir66AndNoService69SendingNothing) {

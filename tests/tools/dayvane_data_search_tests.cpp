@@ -55,6 +55,34 @@ TEST(DataSearch, FindsTheTextBlindToCaseInEveryNoteFileThenInTheCards) {
     EXPECT_EQ(run(dir, {"search", "CAKE"}).out, "2026-12-20  bring cake\n");
 }
 
+// What a line holds is its text, not the blanks that pad it to its end (nor
+// the one blank an empty field of a card holds).
+TEST(DataSearch, ABlankIsFoundBetweenWordsNotInThePaddingOfALine) {
+    TempDir dir;
+    putSearchFolder(dir);
+    const struct {
+        const char* text;
+        const char* out;
+    } cases[] = {
+        {" ",
+         "1990-01-11  \xc3\x84ITI old\n"
+         "1998-05-20  \xc3\xa4iti's birthday\n"
+         "2025-11-01  \xc3\xa4iti too\n"
+         "2026-12-20  Lunch with \xc3\x84ITI\n"
+         "2026-12-20  bring cake\n"
+         "card  Bob Other\n"  // the blank between the names
+         "card  Aino \xc3\x84im\xc3\xa4l\xc3\xa4, Helsinki, 09 1\n"
+         "card  \xc3\x84iti Oy, Oulu\n"},
+        {"cake ", ""},
+        {"  ", ""},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun found = run(dir, {"search", c.text});
+        EXPECT_EQ(found.out, c.out) << "[" << c.text << "]";
+        EXPECT_EQ(found.status, *c.out == 0 ? 1 : 0) << "[" << c.text << "]";
+    }
+}
+
 TEST(DataSearch, NoHitIsStatusOneAndBadRequestsAreUsageErrors) {
     TempDir dir;
     putSearchFolder(dir);
@@ -104,8 +132,8 @@ TEST(DataJson, SearchAgendaAndImportGiveTheirDocumentedDocuments) {
     const ProcessRun again = run(dir, {"import", "csv", csv, "--json", "--dry-run"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out,
-              R"({"imported":0,"skipped":3,"reasons":{"already there":3},"cut_fields":0,)"
-              R"("unmapped":0,"dry_run":true})"
+              R"({"imported":0,"skipped":3,"reasons":{"already there":3},"cut_fields":0,"cut":[],)"
+              R"("unmapped":0,"dry_run":true,"not_valid":[]})"
               "\n");
 }
 

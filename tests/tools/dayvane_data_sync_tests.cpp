@@ -226,6 +226,31 @@ TEST_F(DataSync, AnEventOnTheOtherDayOfASharedFileNameIsNotShownAndKept) {
     }
 }
 
+// The sync reads items as the import reads files: an event of an item with a
+// line that cannot be read is left out, and an item with no other is skipped
+// and named, left as it is; the other items are read.
+TEST_F(DataSync, AnItemWhoseEventCannotBeReadIsSkippedAndTheOthersRead) {
+    putNotes({}, {});
+    fs::create_directories(calendar);
+    const std::string begin = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n";
+    const std::string bad = begin +
+                            "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:20261221T100000Z\r\n"
+                            "DTEND:19970701T1100000Z\r\nSUMMARY:Bad end\r\nEND:VEVENT\r\n"
+                            "END:VCALENDAR\r\n";
+    write(calendar / "bad.ics", bad);
+    write(calendar / "good.ics", begin +
+                                     "BEGIN:VEVENT\r\nUID:good\r\nDTSTART;VALUE=DATE:20261222\r\n"
+                                     "SUMMARY:Good one\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("skipped bad.ics: not valid iCalendar (line 7 cannot be read: "
+                         "DTEND:19970701T1100000Z)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("22122026.dat"), noteFile({"Good one"}));
+    EXPECT_FALSE(dir.exists("21122026.dat"));
+    EXPECT_EQ(read(calendar / "bad.ics"), bad);
+}
+
 TEST_F(DataSync, AVdirOfTheLastSyncThatIsGoneChangesNothing) {
     putNotes({{2026, 12, 19}}, {{"Dentist"}});
     sync();
@@ -900,10 +925,18 @@ TEST_F(ForeignSync, AFieldCutOnTheWayInKeepsItsFullTextAndWhatDoesNotFitIsLeftAl
     write(contacts / "aalto.vcf", longPhone);
     write(contacts / "nameless.vcf",
           "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nEMAIL:who@example.org\r\nEND:VCARD\r\n");
+    write(contacts / "zorn.vcf",
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:z\r\nN:Zorn;Bo;;;\r\n"
+          "TEL:+46 (0)8 123 456 789 000\r\nEND:VCARD\r\n");
     const ProcessRun first = sync();
     EXPECT_NE(first.out.find("not shown 1: no name 1"), std::string::npos) << first.out;
+    // The phone field holds 15: the dashes give way first, and only what the
+    // digits alone do not fit is cut, and named.
+    EXPECT_EQ(first.out.find("cut: Alvar Aalto"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("contacts: cut: Bo Zorn phone\n"), std::string::npos) << first.out;
     std::string csv = run({"export", "csv"}).out;
-    ASSERT_NE(csv.find(",+358-40-123-456\r\n"), std::string::npos) << csv;  // cut to 15
+    ASSERT_NE(csv.find(",+35840123456789\r\n"), std::string::npos) << csv;
+    ASSERT_NE(csv.find(",+46081234567890\r\n"), std::string::npos) << csv;
     fs::remove(dir.path() / "puhnum.dat");
     csv.replace(csv.find("Helsinki"), 8, "Espoo");
     write(dir.outputs() / "cards.csv", csv);
@@ -1002,8 +1035,8 @@ TEST_F(ForeignSync, TheCorpusComesBackWithEveryPropertyThroughSyncRounds) {
     const std::string csv = run({"export", "csv"}).out;
     for (const char* row : {"company,,,Bakery Leipomo,Torikatu 2,20100,Turku,09 444 555",
                             "person,Järvinen,Sören,,Käpyläntie 3,00610,Helsinki,+358401112223",
-                            "person,Lindqvist,Maria,,Esplanadi 10,00130,Helsinki,+358 50 765 432",
-                            "person,Nieminen,Jukka,,Rantatie 1,90100,Oulu,+358-44-987-654"})
+                            "person,Lindqvist,Maria,,Esplanadi 10,00130,Helsinki,+358507654321",
+                            "person,Nieminen,Jukka,,Rantatie 1,90100,Oulu,+358449876543"})
         EXPECT_NE(csv.find(row), std::string::npos) << row << "\n" << csv;
     for (int round = 0; round < 2; ++round) {
         sync();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -316,13 +317,16 @@ TEST(DataImportVcf, CardsGoInKeyOrderCutToTheirFieldsAndShowOnThePile) {
     const ProcessRun run = runData(dir, {"import", "vcf", file});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, dry.out);
-    EXPECT_EQ(run.out, "imported 4, skipped 1: 1 already there; 1 field cut to its length\n");
+    EXPECT_EQ(run.out,
+              "cut: Monica Zetterlund phone\n"
+              "imported 4, skipped 1: 1 already there; 1 field cut to its length\n");
     std::vector<std::string> keys;
     for (const Card& c : cardsIn(dir)) keys.push_back(cardKey(c));
     // Byte order: capitals before small letters.
     EXPECT_EQ(keys,
               (std::vector<std::string>{"Ab Oy ", "Berg ", "Zetterlund ", "berg ", "nobody "}));
-    EXPECT_EQ(cardsIn(dir)[2].phone.str(), "+46 8 123 456 7");
+    // Too many digits even without the spaces: the digits are cut, not the spaces.
+    EXPECT_EQ(cardsIn(dir)[2].phone.str(), "+46812345678900");
     const std::map<std::string, std::string> before = folderBytes(dir);
     EXPECT_EQ(runData(dir, {"import", "vcf", file}).out,
               "imported 0, skipped 5: 5 already there\n");
@@ -355,7 +359,7 @@ TEST(DataImportVcf, StopsAt199CardsAsFileIsFull) {
     EXPECT_EQ(cardKey(cardsIn(dir)[0]), "Aalto ");
 }
 
-TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsCounted) {
+TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsNamed) {
     TempDir dir;
     const std::string file = writeInput(
         dir, "in.csv",
@@ -364,7 +368,11 @@ TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsCounted) {
         "person,Lindqvist-Andersson,Maria-Kristiina,,Pohjoisesplanadi 33 A 12 B,FI 00100 HKI,"
         "Helsinki-Vantaa airport,+358 9 1234 5678 9\r\n");
     EXPECT_EQ(runData(dir, {"import", "csv", file}).out,
-              "imported 2, skipped 0; 5 fields cut to their length\n");
+              "cut: Suomen Yhdistyneet Paperitehta company\n"
+              "cut: Maria-Kris Lindqvist-Andersson first\n"
+              "cut: Maria-Kris Lindqvist-Andersson st_zip\n"
+              "cut: Maria-Kris Lindqvist-Andersson city\n"
+              "imported 2, skipped 0; 4 fields cut to their length\n");
     const std::vector<Card> cards = cardsIn(dir);
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cardKey(cards[0]), "Lindqvist-Andersson ");
@@ -372,8 +380,47 @@ TEST(DataImportCsv, EachFieldIsCutToItsLengthAndEveryCutIsCounted) {
     EXPECT_EQ(cards[0].street.str(), "Pohjoisesplanadi 33 A 12 B ");
     EXPECT_EQ(cards[0].stateZip.str(), "FI 00100 H");
     EXPECT_EQ(cards[0].city.str(), "Helsinki-Vantaa a");
-    EXPECT_EQ(cards[0].phone.str(), "+358 9 1234 567");
+    EXPECT_EQ(cards[0].phone.str(), "+3589123456789 ");  // its blanks gave way, no digit
     EXPECT_EQ(companyName(cards[1]).str(), "Suomen Yhdistyneet Paperitehta");
+}
+
+// The phone field holds 15 characters: spaces, dots, dashes and brackets give
+// way first, so no digit is cut while the digits fit; what is still cut is
+// named, on a line of its own and in the JSON report.
+TEST(DataImport, APhoneLosesItsBlanksBeforeAnyDigitAndWhatIsStillCutIsNamed) {
+    const struct {
+        const char* format;
+        const char* text;
+    } inputs[] = {
+        {"vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Virtanen;Aino;;;\r\nTEL:+358 50 987 6543\r\n"
+         "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nN:Zorn;Bo;;;\r\n"
+         "TEL;VALUE=uri:tel:+46-(0)8-123-456-789-000\r\nEND:VCARD\r\n"},
+        {"csv",
+         "kind,last,first,company,street,st_zip,city,phone\r\n"
+         "person,Virtanen,Aino,,,,,+358 50 987 6543\r\n"
+         "person,Zorn,Bo,,,,,+46 (0)8 123.456.789.000\r\n"},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.format);
+        TempDir dir;
+        const std::string file = writeInput(dir, std::string("in.") + input.format, input.text);
+        const ProcessRun dry = runData(dir, {"import", input.format, file, "--dry-run", "--json"});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_NE(dry.out.find(R"("cut_fields":1,"cut":[{"card":"Bo Zorn","field":"phone"}],)"),
+                  std::string::npos)
+            << dry.out;
+        const ProcessRun run = runData(dir, {"import", input.format, file});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out,
+                  "cut: Bo Zorn phone\nimported 2, skipped 0; 1 field cut to its length\n");
+        const std::vector<Card> cards = cardsIn(dir);
+        ASSERT_EQ(cards.size(), 2u);
+        EXPECT_EQ(cards[0].phone.str(), "+358509876543 ");
+        EXPECT_EQ(cards[1].phone.str(), "+46081234567890");
+        const std::string vcf = runData(dir, {"export", "vcf"}).out;
+        EXPECT_NE(vcf.find("TEL:+358509876543\r\n"), std::string::npos) << vcf;
+    }
 }
 
 TEST(DataRoundTrip, ExportThenImportIntoAnEmptyFolderGivesTheSameNotesAndCards) {
@@ -488,8 +535,8 @@ TEST(DataImport, BadInputIs65WithTheLineAndWritesNothing) {
     const Case cases[] = {
         {"ics",
          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261224\r\nSUMMARY:ok\r\n"
-         "END:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:tomorrow\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-         "in:7: not valid iCalendar"},
+         "END:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:tomorrow\r\nEND:VCALENDAR\r\n",
+         "in:8: not valid iCalendar"},
         {"vcf", "BEGIN:VCARD\nN:A;B;;;\nEND:VCARD\nBEGIN:VCARD\nN:C;D;;;\n",
          "in:4: not valid vCard"},
         {"csv", "kind,last,first,company,street,st_zip,city,phone\nperson,\"A,,,,,,\n",
@@ -509,6 +556,94 @@ TEST(DataImport, BadInputIs65WithTheLineAndWritesNothing) {
     }
     EXPECT_EQ(runData(dir, {"import", "ics", (dir.outputs() / "missing").string()}).status, 66);
 }
+
+// The calendars of tests/fixtures/ics-invalid: what an import of each reports
+// (its line, the lines on standard error, the events not valid in --json) and
+// the agenda it leaves. A file that is not iCalendar is 65 and writes nothing;
+// in one that is, an event that cannot be read is skipped and the rest come in.
+struct InvalidFixture {
+    const char* name;
+    int status;
+    const char* report;    // standard output
+    const char* err;       // standard error, each line after "dayvane-data: NAME.ics:"
+    const char* notValid;  // the --json document's "not_valid"
+    const char* agenda;    // of the week after
+};
+
+const InvalidFixture invalidFixtures[] = {
+    {"bad-value", 0, "imported 2, skipped 1: 1 not valid\n",
+     "4: skipped: VEVENT not valid: line 7 cannot be read: DTEND:19970701T1100000Z\n",
+     R"([{"line":4,"fault_line":7,"text":"DTEND:19970701T1100000Z"}])",
+     "2026-12-22 Tuesday\n  08:00 Dentist\n\n2026-12-23 Wednesday\n  Sauna\n"},
+    {"misspelt-zone", 0, "imported 1, skipped 1: 1 not valid\n",
+     "4: skipped: VTIMEZONE not valid: line 7 cannot be read: DTSTAR:19671029T020000\n"
+     "13: skipped: VEVENT not valid: its time zone America/New_York cannot be read (line 7)\n",
+     R"([{"line":13,"fault_line":7,"text":"DTSTAR:19671029T020000"}])",
+     "2026-12-21 Monday\n  10:00 Lunch\n"},
+    {"cut-name", 0, "imported 1, skipped 1: 1 not valid\n",
+     "4: skipped: VEVENT not valid: line 7 cannot be read: DESCRIPTI\n",
+     R"([{"line":4,"fault_line":7,"text":"DESCRIPTI"}])", "2026-12-24 Thursday\n  Christmas Eve\n"},
+    {"not-events", 0, "imported 1, skipped 3: 3 not an event\n", "", "[]",
+     "2026-12-22 Tuesday\n  Party\n"},
+    {"no-calendar", 65, "", "1: not valid iCalendar: BEGIN:VEVENT outside a VCALENDAR\n", "", ""},
+    {"unbalanced", 65, "", "13: not valid iCalendar: END:VCALENDAR without its BEGIN\n", "", ""},
+};
+
+class DataImportInvalid : public testing::TestWithParam<InvalidFixture> {};
+
+TEST_P(DataImportInvalid, SkipsWhatCannotBeReadOrRefusesAFileThatIsNotICalendar) {
+    const InvalidFixture& c = GetParam();
+    TempDir dir;
+    putMarks(dir, {});
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    const std::string file = std::string(c.name) + ".ics";
+    const std::filesystem::path fixtures =
+        std::filesystem::path(testpaths::fixtures) / "ics-invalid";
+    const auto import = [&](std::vector<std::string> flags) {
+        std::vector<std::string> command = {"/bin/sh",
+                                            "-c",
+                                            "cd \"$0\" && exec \"$@\"",
+                                            fixtures.string(),
+                                            testpaths::dataTool,
+                                            "--dir",
+                                            dir.path().string(),
+                                            "--date",
+                                            Today,
+                                            "import",
+                                            "ics",
+                                            file};
+        command.insert(command.end(), flags.begin(), flags.end());
+        return runProcess(command, {"TZ=UTC"});
+    };
+    std::string err;
+    std::istringstream lines(c.err);
+    for (std::string line; std::getline(lines, line);)
+        err += "dayvane-data: " + file + ":" + line + "\n";
+    const ProcessRun json = import({"--json", "--dry-run"});
+    EXPECT_EQ(json.status, c.status) << json.err;
+    EXPECT_EQ(json.err, err);
+    if (c.status == 0) {
+        EXPECT_NE(json.out.find(std::string(R"("not_valid":)") + c.notValid + "}"),
+                  std::string::npos)
+            << json.out;
+    }
+    EXPECT_EQ(folderBytes(dir), before) << "a dry run writes nothing";
+
+    const ProcessRun run = import({});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.report);
+    EXPECT_EQ(run.err, err);
+    if (c.status != 0) {
+        EXPECT_EQ(folderBytes(dir), before);
+    }
+    EXPECT_EQ(runProcess({testpaths::dataTool, "--dir", dir.path().string(), "--date", Today,
+                          "agenda", "--days", "7"},
+                         {"TZ=UTC"})
+                  .out,
+              c.agenda);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DataImportInvalid, testing::ValuesIn(invalidFixtures), caseName);
 
 TEST(DataImport, ADamagedDataFileIs65NamingItAndNothingIsWritten) {
     TempDir dir;
@@ -680,40 +815,88 @@ TEST(DataFiles, StandardInAndOutTheDefaultFolderAndOutputsThatCannotBeWritten) {
         runData(dir, {"export", "ics", "-o", (dir.outputs() / "no/such/folder/x.ics").string()});
     EXPECT_EQ(nowhere.status, 73);
     EXPECT_NE(nowhere.err.find("cannot write"), std::string::npos);
-    // A folder named by --dir that is not there is 66 for every command but the
-    // agenda, which has nothing to show before the organiser's first run.
-    const std::string missing = (dir.outputs() / "missing").string();
+    // A folder named by --dir that is not there: the agenda has nothing to show
+    // before the organiser's first run, an export nothing to read (66), and a
+    // command that writes makes it as the default folder is made, the shipped
+    // picture in it.
+    const std::filesystem::path missing = dir.outputs() / "missing/dayvane";
     const ProcessRun noFolder = runProcess({testpaths::dataTool, "--dir", missing, "agenda"});
     EXPECT_EQ(noFolder.status, 0) << noFolder.err;
     EXPECT_EQ(noFolder.out + noFolder.err, "");
     EXPECT_EQ(runProcess({testpaths::dataTool, "--dir", missing, "export", "csv"}).status, 66);
-    EXPECT_EQ(runProcess({testpaths::dataTool, "--dir", missing, "import", "ics", ics}).status, 66);
     EXPECT_FALSE(std::filesystem::exists(missing));
+    const ProcessRun made =
+        runProcess({testpaths::dataTool, "--dir", missing, "--date", Today, "import", "ics", ics});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(std::filesystem::exists(missing / "24122026.dat"));
+    EXPECT_EQ((std::filesystem::status(missing).permissions() & std::filesystem::perms::all),
+              std::filesystem::perms::owner_all);
+    std::ifstream shipped(testpaths::picture, std::ios::binary),
+        put(missing / "KUVA.frc", std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(shipped), {},
+                           std::istreambuf_iterator<char>(put), {}));
 }
 
-TEST(DataUsage, MistakesAre64WithTheUsageOnStandardError) {
+TEST(DataUsage, AMistakeIsOneLineAndWhereToLookAnd64) {
     TempDir dir;
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"agenda", "--days", "0"},
-                                               {"agenda", "--days", "367"},
-                                               {"agenda", "--later"},
-                                               {"export", "pdf"},
-                                               {"export", "vcf", "--vcard", "2.1"},
-                                               {"import", "ics"},
-                                               {"marks"},
-                                               {"frobnicate"}}) {
-        const ProcessRun run = runData(dir, args);
-        EXPECT_EQ(run.status, 64) << args[0];
-        EXPECT_NE(run.err.find("usage: dayvane-data"), std::string::npos);
-        // Every line says whose it is, the usage's too.
-        std::istringstream lines(run.err);
-        for (std::string line; std::getline(lines, line);)
-            EXPECT_EQ(line.rfind("dayvane-data: ", 0), 0u) << line;
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"agenda", "--days", "0"}, "dayvane-data: --days wants a number from 1 to 366"},
+        {{"agenda", "--later"}, "dayvane-data: agenda: unknown option --later"},
+        {{"export", "pdf"}, "dayvane-data: export: unknown format pdf"},
+        {{"export", "vcf", "--vcard", "2.1"}, "dayvane-data: --vcard wants 3.0 or 4.0"},
+        {{"import", "ics"}, "dayvane-data: import: a format (ics, vcf, csv) and a file"},
+        {{"marks"}, "dayvane-data: marks: the command is \"marks rebuild\""},
+        {{"frobnicate"}, "dayvane-data: unknown command frobnicate"},
+        {{"agenda", "--date"}, "dayvane-data: --date needs a value"},
+        {{"agenda", "--date=2026-02-30"},
+         "dayvane-data: --date wants a day as YYYY-MM-DD, not 2026-02-30"},
+        {{"--frob", "agenda"}, "dayvane-data: unknown option --frob"},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = runData(dir, c.args);
+        EXPECT_EQ(run.status, 64) << c.line;
+        EXPECT_EQ(run.err, std::string(c.line) + "\nTry 'dayvane-data --help'.\n");
+        EXPECT_EQ(run.out, "");
     }
-    EXPECT_EQ(runProcess({testpaths::dataTool, "--date", "2026-02-30", "agenda"}).status, 64);
-    const ProcessRun help = runProcess({testpaths::dataTool, "--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("marks rebuild"), std::string::npos);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"agenda", "--help"}}) {
+        const ProcessRun help = runProcess([&] {
+            std::vector<std::string> line{testpaths::dataTool};
+            line.insert(line.end(), args.begin(), args.end());
+            return line;
+        }());
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("usage: dayvane-data"), std::string::npos);
+        EXPECT_NE(help.out.find("marks rebuild"), std::string::npos);
+    }
+}
+
+// --dir and --date before the command, after it, or in between its own
+// options, as "--opt VALUE" or "--opt=VALUE"; after "--" they are the command's.
+TEST(DataUsage, TheGlobalOptionsGoBeforeOrAfterTheCommand) {
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 24}});
+    dir.put("24122026.dat", noteFile({"Eve"}));
+    const std::string d = dir.path().string();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--dir", d, "--date", "2026-12-24", "agenda"},
+             {"agenda", "--dir", d, "--date", "2026-12-24"},
+             {"--dir=" + d, "agenda", "--date=2026-12-24"},
+             {"agenda", "--days", "1", "--date", "2026-12-24", "--dir", d},
+             {"--date", "2020-01-01", "agenda", "--date", "2026-12-24", "--dir", d},
+         }) {
+        std::vector<std::string> line{testpaths::dataTool};
+        line.insert(line.end(), args.begin(), args.end());
+        const ProcessRun run = runProcess(line);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "2026-12-24 Thursday\n  Eve\n") << args[0] << " " << args[1];
+    }
+    const ProcessRun text = runProcess({testpaths::dataTool, "--dir", d, "search", "--", "--date"});
+    EXPECT_EQ(text.status, 1) << text.err;  // looked for, not taken
+    EXPECT_EQ(text.err, "");
 }
 
 }  // namespace

@@ -13,13 +13,17 @@
 
 namespace notifybus {
 
-// The server answers Notify and says its capabilities are the arguments.
+// The server answers Notify and says its capabilities are the arguments. It
+// adds a line to notified.txt for each notification before it answers, so
+// that once a sender has its answer the line is there.
 inline const char* const Server = R"(import sys, dbus, dbus.service, dbus.mainloop.glib
 from gi.repository import GLib
 dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 class Notifications(dbus.service.Object):
     @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i", out_signature="u")
     def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
+        with open("notified.txt", "a") as record:
+            record.write(summary + "\n")
         return 1
     @dbus.service.method("org.freedesktop.Notifications", out_signature="as")
     def GetCapabilities(self):
@@ -59,22 +63,35 @@ inline std::string missingParts() {
 }
 
 // The shell that starts the monitor and the server in `folder`, waits until
-// the server owns its name, and then runs `body` (which may use "$@", the
-// command, and wait_for TEXT, which waits up to 10 s for TEXT in the monitor's
-// record), then stops both and ends with body's status.
+// the monitor watches (the bus took its name away: NameLost) and the server
+// owns its name, and then runs `body` (which may use "$@", the command, and
+// wait_for TEXT, which waits for TEXT in the monitor's record), waits until
+// the monitor has recorded every notification the server answered, stops
+// both and ends with body's status. Each wait is for a condition, and gives
+// up only after a minute (far past what a loaded machine takes), saying so on
+// standard error.
 inline std::string script(const std::string& capabilities, const std::string& body) {
-    return "cd \"$0\"; /usr/bin/dbus-monitor "
+    return "cd \"$0\"; : >notified.txt; /usr/bin/dbus-monitor "
            "\"interface='org.freedesktop.Notifications',member='Notify'\" "
-           ">monitor.txt 2>&1 & monitor=$!; /usr/bin/python3 server.py " +
+           ">monitor.txt 2>&1 & monitor=$!; "
+           "until_done() { what=$1; shift; i=0; until \"$@\"; do i=$((i + 1)); "
+           "[ $i -le 1200 ] || { echo \"no $what within 60 s\" >&2; return 1; }; "
+           "sleep 0.05; done; }; "
+           "until_done 'monitor on the bus' grep -q member=NameLost monitor.txt || exit 90; "
+           "/usr/bin/python3 server.py " +
            capabilities +
            " & service=$!; "
-           "for i in $(seq 200); do /usr/bin/dbus-send --session --print-reply "
+           "owned() { /usr/bin/dbus-send --session --print-reply "
            "--dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "
-           "string:org.freedesktop.Notifications 2>/dev/null | grep -q true && break; "
-           "sleep 0.05; done; "
-           "wait_for() { for i in $(seq 200); do grep -qF \"$1\" monitor.txt && return 0; "
-           "sleep 0.05; done; return 1; }; " +
-           body + "; status=$?; sleep 0.3; kill $monitor $service; exit $status";
+           "string:org.freedesktop.Notifications 2>/dev/null | grep -q true; }; "
+           "until_done 'notification server on the bus' owned || exit 91; "
+           "wait_for() { until_done \"'$1' in the monitor's record\" grep -qF \"$1\" monitor.txt; "
+           "}; "
+           "recorded() { [ \"$(grep -c member=Notify monitor.txt)\" -ge "
+           "\"$(wc -l <notified.txt)\" ]; }; " +
+           body +
+           "; status=$?; until_done 'record of every notification sent' recorded || status=92; "
+           "kill $monitor $service; exit $status";
 }
 
 struct Bus {

@@ -415,7 +415,7 @@ test('the storage line says whether the browser keeps the folder, and dates the 
   assert.match(await line(), kept ? /keeps your notes for good/ : /download a \.zip .*last: never/);
   await page.click('#download-zip');
   await page.waitForFunction(() =>
-    /^Saved dayvane-folder\.zip \(\d+ files\)\.$/.test(window.dayvane.status.textContent),
+    /^Saved dayvane-folder\.zip \(1 file\)\.$/.test(window.dayvane.status.textContent),
   );
   if (!kept) assert.match(await line(), new RegExp('last: ' + web.TEST_DATE));
   await page.browserContext().close();

@@ -3,7 +3,7 @@
 // the same vCard and CSV bytes, the same events, the same notes and cards
 // imported (seen on the organiser's screens) and the same report.
 
-const {test, before} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const {spawnSync} = require('child_process');
 const fs = require('fs');
@@ -72,14 +72,15 @@ const CARDS = [
   'FN:Acme Oy',
   'ORG:Acme Oy',
   'END:VCARD',
+  'BEGIN:VCARD',
+  'VERSION:3.0',
+  'N:Zorn;Bo;;;',
+  'TEL:+46 (0)8 123 456 789 000',
+  'END:VCARD',
   '',
 ].join('\r\n');
 
 const shared = web.useBrowser();
-let ICAL;
-before(async () => {
-  ICAL = (await import(path.join(web.nodeModules, 'ical.js', 'dist', 'ical.js'))).default;
-});
 
 // A writing run backs the folder up under XDG_DATA_HOME: beside the folder,
 // not in the user's home.
@@ -93,18 +94,33 @@ function dayvaneData(dir, ...args) {
   return run.stdout;
 }
 
-// The events of an iCalendar text, as comparable records.
+// The VEVENTs of a calendar the organiser wrote, each the first value of each
+// of its properties by name (dtstart as 2026-12-24 or 2026-12-24T14:30:00).
 function eventsOf(text) {
-  const calendar = new ICAL.Component(ICAL.parse(text));
-  return calendar.getAllSubcomponents('vevent').map((v) => ({
-    uid: v.getFirstPropertyValue('uid'),
-    start: v.getFirstPropertyValue('dtstart').toString(),
-    end: v.getFirstPropertyValue('dtend').toString(),
-    summary: v.getFirstPropertyValue('summary'),
-    description: v.getFirstPropertyValue('description'),
-    transp: v.getFirstPropertyValue('transp'),
-    stampDay: v.getFirstPropertyValue('dtstamp').toString().slice(0, 10),
-  }));
+  const value = (name, v) => {
+    if (name === 'dtstart' || name === 'dtend' || name === 'dtstamp') {
+      const m = /^(\d{4})(\d\d)(\d\d)(?:T(\d\d)(\d\d)(\d\d)Z?)?$/.exec(v);
+      return m[4] === undefined
+        ? `${m[1]}-${m[2]}-${m[3]}`
+        : `${m[1]}-${m[2]}-${m[3]}T${m[4]}:${m[5]}:${m[6]}`;
+    }
+    return v.replace(/\\([\\;,nN])/g, (_, c) => (c === 'n' || c === 'N' ? '\n' : c));
+  };
+  const events = [];
+  let event = null;
+  for (const line of text.replace(/\r\n[ \t]/g, '').split('\r\n')) {
+    if (line === 'BEGIN:VEVENT') {
+      event = {};
+    } else if (line === 'END:VEVENT') {
+      events.push(event);
+      event = null;
+    } else if (event !== null) {
+      const colon = line.indexOf(':');
+      const name = line.slice(0, colon).split(';')[0].toLowerCase();
+      if (!(name in event)) event[name] = value(name, line.slice(colon + 1));
+    }
+  }
+  return events;
 }
 
 test('the page exports the notes and cards as dayvane-data does', async () => {
@@ -161,7 +177,14 @@ test('the page imports events and cards as dayvane-data does', async () => {
 
   const page = await web.openPage(shared.browser, shared.server);
   assert.strictEqual(await importInPage(page, ics), 'events.ics: ' + icsReport);
-  assert.strictEqual(await importInPage(page, vcf), 'cards.vcf: ' + vcfReport);
+  // The page says in one line what dayvane-data says in several: the report,
+  // then the fields cut.
+  const vcfLines = vcfReport.split('\n');
+  assert.deepStrictEqual(vcfLines.slice(0, -1), ['cut: Bo Zorn phone']);
+  assert.strictEqual(
+    await importInPage(page, vcf),
+    'cards.vcf: ' + [vcfLines.at(-1), ...vcfLines.slice(0, -1)].join('; '),
+  );
   await web.playScript(page, script, async (name) => {
     const differing = await web.canvasDiffersFrom(page, shots, name);
     if (differing !== 0) await web.saveCanvas(page, path.join(work, `${name}-canvas.png`));
@@ -174,18 +197,11 @@ test('the page imports events and cards as dayvane-data does', async () => {
 // The notes an export holds, as tests/fixtures/ics/NAME.notes writes them: each
 // day, then its lines indented by two spaces.
 function notesOf(exported) {
-  const calendar = new ICAL.Component(ICAL.parse(exported));
-  return calendar
-    .getAllSubcomponents('vevent')
+  return eventsOf(exported)
     .map((v) => {
-      const description = v.getFirstPropertyValue('description');
-      const lines = [v.getFirstPropertyValue('summary')];
-      if (description !== null) lines.push(...description.split('\n'));
-      return (
-        v.getFirstPropertyValue('dtstart').toString() +
-        '\n' +
-        lines.map((l) => '  ' + l + '\n').join('')
-      );
+      const lines = [v.summary];
+      if (v.description !== undefined) lines.push(...v.description.split('\n'));
+      return v.dtstart + '\n' + lines.map((l) => '  ' + l + '\n').join('');
     })
     .join('');
 }

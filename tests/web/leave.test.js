@@ -143,3 +143,46 @@ test('a page put away in the page cache, or a hidden tab, goes on with its form'
   assert.strictEqual(await reloadAnswer(page), 'asked');
   await page.browserContext().close();
 });
+
+// Esc ends the organiser as on the desktop (the banner, the folder saved), and
+// the page then starts it again on that folder, as opening the page anew
+// would: no page left greyed out until a reload.
+test('Esc shows the banner, keeps the folder, and the organiser starts again on it', async () => {
+  const work = web.tempFolder('dayvane-web-esc-');
+  const data = path.join(work, 'data');
+  const keys = 'nHello web{F2}{Left}nYesterday{F2}';
+  const ended = web.runReplay(data, keys + '{Esc}', path.join(work, 'ended'));
+  const page = await web.openPage(shared.browser, shared.server);
+  // The start again waits until the test has seen the ended program.
+  await page.evaluate(() => {
+    const host = window.dayvane;
+    const startAgain = host.startAgain.bind(host);
+    window.endedProgram = new Promise((resolve) => {
+      host.startAgain = () => {
+        window.startAgainNow = startAgain;
+        resolve();
+      };
+    });
+  });
+  await web.playScript(page, keys + '{Esc}');
+  await page.evaluate(() => window.endedProgram);
+  assert.strictEqual(await page.evaluate(() => window.dayvane.state.halted), 0);
+  assert.strictEqual(await web.canvasDiffersFrom(page, ended, 'final'), 0, 'the banner');
+  assertSameFolder(await pageFolder(page), data);
+
+  const started = web.runReplay(data, '{shot started}', path.join(work, 'started'));
+  const navigation = page.waitForNavigation();
+  await page.evaluate(() => setTimeout(() => window.startAgainNow(), 0));
+  await navigation;
+  await web.settled(page);
+  assert.strictEqual(await page.evaluate(() => window.dayvane.state.halted), null);
+  assert.strictEqual(await web.canvasDiffersFrom(page, started, 'started'), 0, 'started again');
+  const disabled = await page.evaluate(() =>
+    Array.from(document.querySelectorAll('#bar button'), (button) => button.disabled),
+  );
+  assert.ok(disabled.length > 0 && !disabled.includes(true), 'every button works again');
+  await web.playScript(page, '{F2}'); // today's note, opened by itself, closed
+  assert.deepStrictEqual(page.errors, []);
+  await page.browserContext().close();
+  fs.rmSync(work, {recursive: true, force: true});
+});

@@ -15,7 +15,7 @@ const SCRIPTS = [
     name: 'note',
     keys:
       'n{shot editing}Hello {#132}{#148}x{Left}{Bksp}{Enter}two{shot typed}' +
-      '{F2}{shot saved}{Left}s{shot missing}{Esc}',
+      '{F2}{shot saved}{Left}s{shot missing}',
   },
   {
     name: 'cards',
@@ -23,8 +23,16 @@ const SCRIPTS = [
       'c{shot cards}np{shot person}Smith{Enter}John{Down}Main St 1{F2}' +
       '{shot stored}{Up}{Esc}{shot calendar}',
   },
+  {
+    // 1 November's note has the file that 11 January's would have: N there says
+    // so and writes nothing.
+    name: 'shared file name',
+    keys:
+      '{PgUp}nNovember{F2}' +
+      '{PgUp}'.repeat(10) +
+      '{Down}{Right}{Right}{Right}n{shot in-use}xy{Esc}{shot after}s{shot no-note}',
+  },
   {name: 'biorhythm', keys: 'b{shot dates}01 02 1980{shot typed}{F2}{shot chart}{Esc}{shot back}'},
-  {name: 'quit', keys: '{Esc}'},
 ];
 
 const shared = web.useBrowser();

@@ -18,6 +18,7 @@
 #include "jsonout.h"
 #include "notifier.h"
 #include "status.h"
+#include "synccollections.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ struct AgendaRequest {
     bool notify = false;
     bool json = false;
     bool onThisDay = false;
-    std::string contacts;  // the vdir of the birthdays and anniversaries
+    std::string contacts;  // --contacts: the vdir of the birthdays and anniversaries
+    std::vector<std::string> addressBooks;  // every vdir the birthdays are read from
 };
 
 CivilDay lastDayOf(const Options& options, int days) {
@@ -64,7 +66,11 @@ std::vector<AgendaAnniversary> anniversariesOfDay(const std::vector<Anniversary>
 
 // The days from today that have a note, a birthday or an anniversary.
 std::vector<AgendaDay> comingDays(const Options& options, const AgendaRequest& request) {
-    const std::vector<Anniversary> anniversaries = readAnniversaries(request.contacts);
+    std::vector<Anniversary> anniversaries;
+    for (const std::string& book : request.addressBooks) {
+        std::vector<Anniversary> more = readAnniversaries(book);
+        anniversaries.insert(anniversaries.end(), more.begin(), more.end());
+    }
     const std::vector<NotedDay> noted = notedDays(options.today, lastDayOf(options, request.days));
     std::vector<AgendaDay> out;
     size_t next = 0;  // the first noted day not listed yet
@@ -203,6 +209,10 @@ int runAgenda(const Options& options) {
         std::fprintf(stderr, "dayvane-data: no contacts vdir %s\n", request.contacts.c_str());
         return ExitNoInput;
     }
+    if (const int status =
+            addressBookFolders(options, request.contacts, contactsGiven, request.addressBooks);
+        status != ExitDone)
+        return status;
     auto show = [&](const std::vector<AgendaDay>& days) {
         if (request.json) {
             if (const int status = printJson(agendaJson(days)); status != ExitDone) return status;

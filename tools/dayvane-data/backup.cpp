@@ -30,6 +30,7 @@
 #include "data/folderlock.h"
 #include "exchange/folder.h"
 #include "exchange/notefiles.h"
+#include "exchange/text.h"
 #include "flags.h"
 #include "platform/atomicfile.h"
 #include "platform/fnv1a.h"
@@ -218,11 +219,12 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
     removeLeftovers();
     // Another folder's backup may take the same name in the same second.
     std::string path, why;
+    std::vector<std::string> leftOut;
     bool written = false;
     for (int attempt = 0; attempt < 30 && !written; ++attempt) {
         path = freshName(target, folder);
         errno = 0;
-        written = writeBackup(".", manifest, path, why);
+        written = writeBackup(".", manifest, path, leftOut, why);
         if (!written && errno != EEXIST) break;
     }
     // The first backup lasts only with its folder's name in the folder above.
@@ -235,6 +237,7 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
         complain("cannot write the backup " + path + ": " + why);
         return ExitCantWrite;
     }
+    for (const std::string& file : leftOut) complain("the backup leaves out " + file);
     prune(folder, keep);
     if (made != nullptr) *made = path;
     return ExitDone;
@@ -251,8 +254,10 @@ int backupBeforeWriting(const Options& options) {
     if (folderIsEmpty(options.dir)) return ExitDone;  // nothing to lose yet
     const std::vector<Backup> all = backupsOf(options.dir);
     // The newest backup holds the folder as it is: a sync with nothing to do
-    // makes no new one.
-    if (!all.empty() && all.back().manifest.fingerprint == folderFingerprint(".")) {
+    // makes no new one. One of an older version, which a restore does not
+    // take, holds nothing to go back to.
+    if (!all.empty() && all.back().manifest.version >= 2 &&
+        all.back().manifest.fingerprint == folderFingerprint(".")) {
         removeLeftovers();  // a stopped backup's, though this folder needs no new one
         return ExitDone;
     }
@@ -280,11 +285,38 @@ int runBackup(const Options& options) {
 int runBackups(const Options& options) {
     if (options.args.size() != 1) return usageError("backups: unexpected " + options.args[1]);
     for (const Backup& b : backupsOf(options.dir)) {
-        const std::string cards = b.manifest.cards < 0 ? "?" : std::to_string(b.manifest.cards);
-        std::printf("%s  %d notes  %s cards  %s\n", b.manifest.created.c_str(), b.manifest.notes,
-                    cards.c_str(), b.path.c_str());
+        const std::string notes = counted(b.manifest.notes, "note");
+        const std::string cards =
+            b.manifest.cards < 0 ? "? cards" : counted(b.manifest.cards, "card");
+        std::printf("%s  %s  %s  %s\n", b.manifest.created.c_str(), notes.c_str(), cards.c_str(),
+                    b.path.c_str());
     }
     return ExitDone;
+}
+
+namespace {
+
+constexpr std::string_view RestorePrefix = ".dayvane-restore-";  // then the process
+
+// The data folder itself, not a link to it: what a restore replaces.
+std::string realFolder(const std::string& dir) {
+    std::error_code error;
+    const fs::path real = fs::canonical(dir, error);
+    return error ? dir : real.string();
+}
+
+}  // namespace
+
+void removeStoppedRestores(const std::string& dir) {
+    const fs::path parent = fs::path(realFolder(dir)).parent_path();
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(RestorePrefix)) continue;
+        std::error_code ignored;
+        if (hasEnded(processNamed(name.substr(RestorePrefix.size()))))
+            fs::remove_all(it->path(), ignored);
+    }
 }
 
 namespace {
@@ -294,22 +326,6 @@ std::string archivePath(const Options& options, const std::string& given) {
     if (given.find('/') == std::string::npos && !fs::exists(callerPath(options, given)))
         return backupFolder() + "/" + given;
     return callerPath(options, given);
-}
-
-constexpr std::string_view RestorePrefix = ".dayvane-restore-";  // then the process
-
-// What restores stopped by a kill or a power cut left beside the folder they
-// restored (the archive's files, or the folder as it was before the swap), once
-// their processes have gone: those are in their archive or in the backup made.
-void removeStoppedRestores(const fs::path& parent) {
-    std::error_code error;
-    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(RestorePrefix)) continue;
-        std::error_code ignored;
-        if (hasEnded(processNamed(name.substr(RestorePrefix.size()))))
-            fs::remove_all(it->path(), ignored);
-    }
 }
 
 // The reminders sent stay as they are (backups leave them out): their files
@@ -348,17 +364,28 @@ bool swapInto(const std::string& restored, const std::string& folder, std::strin
     return false;
 }
 
-int restoreFrom(const Options& options, const std::string& archive) {
-    // The folder itself, not a link to it, is what gets replaced.
+// Whether the archive's manifest names this data folder (as given, or the
+// folder that name leads to).
+bool isBackupOf(const BackupManifest& manifest, const Options& options, const std::string& folder) {
     std::error_code error;
-    const fs::path real = fs::canonical(options.dir, error);
-    const std::string folder = error ? options.dir : real.string();
+    return manifest.folder == options.dir || manifest.folder == folder ||
+           fs::equivalent(manifest.folder, folder, error);
+}
+
+int restoreFrom(const Options& options, const std::string& archive, bool force) {
+    const std::string folder = realFolder(options.dir);
     const fs::path parent = fs::path(folder).parent_path();
-    removeStoppedRestores(parent);
     const std::string work = parent / (std::string(RestorePrefix) + std::to_string(::getpid()));
+    std::error_code error;
     fs::remove_all(work, error);
     std::string why;
-    const ExtractResult extracted = extractBackup(archive, work, why);
+    const ExtractResult extracted =
+        extractBackup(archive, work, why, [&](const BackupManifest& manifest, std::string& reason) {
+            if (force || isBackupOf(manifest, options, folder)) return true;
+            reason = "it is a backup of " + manifest.folder + ", not of " + folder +
+                     " (restore --force puts it there all the same)";
+            return false;
+        });
     if (extracted != ExtractResult::Done) {
         fs::remove_all(work, error);
         complain("cannot restore " + archive + ": " + why + "; nothing was changed");
@@ -398,9 +425,12 @@ int restoreFrom(const Options& options, const std::string& archive) {
 }  // namespace
 
 int runRestore(const Options& options) {
-    if (options.args.size() != 2 || options.args[1].empty())
+    ParsedFlags flags;
+    std::string error;
+    if (!parseFlags(options.args, {{"force", false}}, flags, error)) return usageError(error);
+    if (flags.positional.size() != 1 || flags.positional[0].empty())
         return usageError("restore: one archive (see dayvane-data backups)");
-    const std::string archive = archivePath(options, options.args[1]);
+    const std::string archive = archivePath(options, flags.positional[0]);
     struct stat st {};
     if (::stat(archive.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         ::access(archive.c_str(), R_OK) != 0) {
@@ -409,5 +439,6 @@ int runRestore(const Options& options) {
     }
     // The folder's lock is held throughout: a running organiser would write
     // into the folder being replaced.
-    return inFolder(options, true, [&] { return restoreFrom(options, archive); });
+    return inFolder(options, true,
+                    [&] { return restoreFrom(options, archive, flags.has("force")); });
 }

@@ -5,14 +5,17 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <nettle/sha2.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -25,14 +28,45 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* ManifestName = "dayvane-backup.txt";
-constexpr const char* ManifestMagic = "dayvane-backup 1";
+constexpr const char* ManifestMagic = "dayvane-backup 2";
+constexpr const char* OlderManifestMagic = "dayvane-backup 1";  // no entries listed
 constexpr const char* DataPrefix = "data/";
 constexpr size_t MaxFileSize = size_t{1} << 31;  // no file of a data folder is near it
+// A line a file or folder: a folder of many thousand notes and cards lists in
+// well under a megabyte.
+constexpr size_t MaxManifestSize = size_t{16} << 20;
+// A backup whose files keep changing while it reads them gives up after this
+// many tries rather than list what it did not archive.
+constexpr int BackupTries = 5;
 
 struct Item {
     std::string relative;  // below the folder, "/" between names
     bool folder = false;
     struct stat st {};
+    std::string digest;  // a file's SHA-256 as first read (digestItems)
+};
+
+// SHA-256 in pieces, written as 64 lowercase hex digits.
+class Digest {
+public:
+    Digest() { sha256_init(&context_); }
+    void add(const void* bytes, size_t length) {
+        sha256_update(&context_, length, static_cast<const uint8_t*>(bytes));
+    }
+    std::string hex() {
+        uint8_t digest[SHA256_DIGEST_SIZE];
+        sha256_digest(&context_, sizeof digest, digest);
+        static constexpr char Digits[] = "0123456789abcdef";
+        std::string text;
+        for (const uint8_t byte : digest) {
+            text += Digits[byte >> 4];
+            text += Digits[byte & 15];
+        }
+        return text;
+    }
+
+private:
+    sha256_ctx context_;
 };
 
 // Every regular file and folder below the folder, in name order; links and
@@ -46,7 +80,10 @@ bool isKeptOut(const std::string& relative) {
 std::vector<Item> itemsOf(const std::string& root) {
     std::vector<Item> items;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end;
+    // A folder that cannot be read is left out, as a file that cannot be.
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, error),
+         end;
          !error && it != end; it.increment(error)) {
         Item item;
         item.relative = it->path().lexically_relative(root).generic_string();
@@ -68,19 +105,113 @@ std::vector<Item> itemsOf(const std::string& root) {
     return items;
 }
 
+// An entry's name in a manifest line: the bytes that would end or split the
+// line (controls, space), and '%' itself, as %XX.
+std::string escapedName(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7f || c == '%') {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescapedName(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return std::nullopt;
+        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
 std::string manifestText(const BackupManifest& m) {
     std::ostringstream out;
     out << ManifestMagic << "\nfolder " << m.folder << "\ncreated " << m.created << "\nnotes "
         << m.notes << "\ncards " << m.cards << "\nmade " << m.made << "\nfingerprint "
         << m.fingerprint << "\n";
+    for (const ManifestEntry& e : m.entries) {
+        if (e.folder)
+            out << "dir " << escapedName(e.name) << "\n";
+        else
+            out << "file " << e.size << ' ' << e.digest << ' ' << escapedName(e.name) << "\n";
+    }
     return out.str();
+}
+
+// The path below data/ of an entry; none for an entry outside it or one that
+// would climb out ("..", an absolute path).
+std::optional<std::string> dataPathOf(const char* name) {
+    const std::string path = name != nullptr ? name : "";
+    if (!path.starts_with(DataPrefix)) return std::nullopt;
+    std::string relative = path.substr(std::strlen(DataPrefix));
+    while (relative.ends_with('/')) relative.pop_back();
+    if (relative.empty()) return std::nullopt;
+    for (const auto& part : fs::path(relative))
+        if (part == ".." || part == "." || part.empty() || part == "/") return std::nullopt;
+    return relative;
+}
+
+// A whole number written in digits (a '-' before them); none for anything
+// else, or one past 64 bits.
+std::optional<int64_t> numberOf(const std::string& value) {
+    int64_t n = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, n);
+    if (value.empty() || value[0] == '+' || error != std::errc() || stop != end)
+        return std::nullopt;
+    return n;
+}
+
+bool isDigest(const std::string& text) {
+    return text.size() == 2 * SHA256_DIGEST_SIZE &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// "dir NAME" or "file SIZE DIGEST NAME"; none for a line of another form or a
+// name no backup writes.
+std::optional<ManifestEntry> parseEntry(const std::string& key, const std::string& value) {
+    ManifestEntry e;
+    std::string name = value;
+    e.folder = key == "dir";
+    if (!e.folder) {
+        std::istringstream fields(value);
+        std::string size;
+        if (!(fields >> size >> e.digest >> name) || !fields.eof() || !isDigest(e.digest))
+            return std::nullopt;
+        const std::optional<int64_t> bytes = numberOf(size);
+        if (!bytes || *bytes < 0 || static_cast<uint64_t>(*bytes) > MaxFileSize)
+            return std::nullopt;
+        e.size = *bytes;
+    }
+    const std::optional<std::string> unescaped = unescapedName(name);
+    if (!unescaped || !dataPathOf(unescaped->c_str()) || unescaped->ends_with('/'))
+        return std::nullopt;
+    e.name = *unescaped;
+    return e;
 }
 
 std::optional<BackupManifest> parseManifest(const std::string& text) {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != ManifestMagic) return std::nullopt;
+    if (!std::getline(in, line) || (line != ManifestMagic && line != OlderManifestMagic))
+        return std::nullopt;
     BackupManifest m;
+    m.version = line == ManifestMagic ? 2 : 1;
+    std::map<std::string, bool> names;  // each entry listed once: whether it is a folder
     while (std::getline(in, line)) {
         const size_t space = line.find(' ');
         if (space == std::string::npos) continue;
@@ -88,14 +219,26 @@ std::optional<BackupManifest> parseManifest(const std::string& text) {
         if (key == "folder") m.folder = value;
         if (key == "created") m.created = value;
         if (key == "fingerprint") m.fingerprint = value;
-        const bool number = !value.empty() && value.size() < 20 &&
-                            value.find_first_not_of("-0123456789") == std::string::npos &&
-                            value.find('-', 1) == std::string::npos;
-        if (number && (key == "notes" || key == "cards"))
-            (key == "notes" ? m.notes : m.cards) = static_cast<int>(std::stoll(value));
-        if (number && key == "made") m.made = std::stoll(value);
+        const std::optional<int64_t> number = numberOf(value);
+        const bool count = number && *number >= -1 && *number <= 1000000000;
+        if (count && (key == "notes" || key == "cards"))
+            (key == "notes" ? m.notes : m.cards) = static_cast<int>(*number);
+        if (number && key == "made") m.made = *number;
+        if (m.version == 2 && (key == "dir" || key == "file")) {
+            std::optional<ManifestEntry> entry = parseEntry(key, value);
+            if (!entry || !names.emplace(entry->name, entry->folder).second) return std::nullopt;
+            m.entries.push_back(std::move(*entry));
+        }
     }
     if (m.folder.empty() || m.created.empty()) return std::nullopt;
+    // Every file's and folder's folder below data/ is listed as a folder, as a
+    // backup lists it: no name is both a file and the folder of another.
+    for (const ManifestEntry& e : m.entries) {
+        const std::string parent = fs::path(e.name).parent_path().generic_string();
+        if (parent + "/" == DataPrefix) continue;
+        const auto found = names.find(parent);
+        if (found == names.end() || !found->second) return std::nullopt;
+    }
     return m;
 }
 
@@ -135,38 +278,146 @@ std::optional<BackupManifest> manifestOf(archive* a) {
     if (archive_read_next_header(a, &entry) != ARCHIVE_OK) return std::nullopt;
     if (std::strcmp(archive_entry_pathname(entry), ManifestName) != 0) return std::nullopt;
     std::string text;
-    if (!readData(a, text, 64 * 1024)) return std::nullopt;
+    if (!readData(a, text, MaxManifestSize)) return std::nullopt;
     return parseManifest(text);
 }
 
-bool addFile(archive* a, archive_entry* entry, const std::string& path, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        why = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+// The outcome of reading a folder's files for a backup. LeftOut: a file gone
+// since the folder was listed (another program's temporary file, say), or one
+// that cannot be opened; the backup of everything else is worth more than none.
+enum class ReadResult { Done, Changed, LeftOut, Failed };
+
+// Whether a failed open is the file's own case (gone, not ours to read, no
+// longer a file) rather than the system's (out of file handles, say).
+bool isTheFilesFault(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES ||
+           error == EPERM || error == ENXIO;
+}
+
+// Whether the file opened is the one first read: the same file (an atomic
+// replace makes a new one), size and last write.
+bool isSameFile(const struct stat& now, const struct stat& first) {
+    return now.st_dev == first.st_dev && now.st_ino == first.st_ino &&
+           now.st_size == first.st_size && now.st_mtim.tv_sec == first.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == first.st_mtim.tv_nsec;
+}
+
+// Reads the file whole, giving each piece to `use`: its size and digest, or
+// Changed when it is not the file `first` describes (when `first` is given),
+// or not as long as its size said. Without `first` (the first read), a file
+// that is gone, cannot be opened or is no longer a regular file is LeftOut,
+// with why; on the second read that is Changed, and the next try leaves it out.
+ReadResult readFile(const std::string& path, struct stat& st, const struct stat* first,
+                    std::string& digest, std::string& why,
+                    const std::function<bool(const char*, size_t)>& use) {
+    // Never waits on a pipe put in the file's place.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && isTheFilesFault(errno)) {
+        why = std::strerror(errno);
+        return first != nullptr ? ReadResult::Changed : ReadResult::LeftOut;
     }
-    bool ok = archive_write_header(a, entry) == ARCHIVE_OK;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        why = "cannot read " + path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "no longer a file";
+        return first != nullptr ? ReadResult::Changed : ReadResult::LeftOut;
+    }
+    if (first != nullptr && !isSameFile(st, *first)) {
+        ::close(fd);
+        return ReadResult::Changed;
+    }
+    Digest hash;
     char buffer[64 * 1024];
     int readError = 0;
-    while (ok) {
+    off_t total = 0;
+    bool used = true;
+    while (used) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) readError = errno;
         if (n <= 0) break;
-        ok = archive_write_data(a, buffer, static_cast<size_t>(n)) == n;
+        total += n;
+        hash.add(buffer, static_cast<size_t>(n));
+        used = total <= st.st_size && use(buffer, static_cast<size_t>(n));
+        // A read that gives less than asked once the size is read has come to
+        // the file's end: no empty read needed to tell so.
+        if (static_cast<size_t>(n) < sizeof buffer && total >= st.st_size) break;
     }
     ::close(fd);
-    // The file's own failure, not libarchive's (which has none to tell then).
     if (readError != 0) {
         why = "cannot read " + path + ": " + std::strerror(readError);
-        return false;
+        return ReadResult::Failed;
     }
-    if (!ok) why = "cannot archive " + path + ": " + errorOf(a);
-    return ok;
+    if (!used && total <= st.st_size) return ReadResult::Failed;  // use() said why
+    if (total != st.st_size) return ReadResult::Changed;
+    digest = hash.hex();
+    return ReadResult::Done;
 }
 
-bool writeEntries(archive* a, const std::string& folder, const BackupManifest& manifest,
-                  std::string& why) {
+// Reads every file of the folder for its digest (the manifest, which goes
+// first, lists them), each item's stat then the open file's. A file left out
+// goes from items (neither the manifest nor the archive holds it) into
+// leftOut, with the reason.
+ReadResult digestItems(const std::string& folder, std::vector<Item>& items,
+                       std::vector<std::string>& leftOut, std::string& why) {
+    std::vector<Item> kept;
+    kept.reserve(items.size());
+    for (Item& item : items) {
+        if (!item.folder) {
+            std::string reason;
+            const ReadResult r =
+                readFile(folder + "/" + item.relative, item.st, nullptr, item.digest, reason,
+                         [](const char*, size_t) { return true; });
+            if (r == ReadResult::LeftOut) {
+                leftOut.push_back(item.relative + ": " + reason);
+                continue;
+            }
+            if (r != ReadResult::Done) {
+                why = reason;
+                return r;
+            }
+        }
+        kept.push_back(std::move(item));
+    }
+    items = std::move(kept);
+    return ReadResult::Done;
+}
+
+// Archives the file, which must still be the one its digest was read from.
+ReadResult addFile(archive* a, archive_entry* entry, const std::string& path, const Item& item,
+                   std::string& why) {
+    if (archive_write_header(a, entry) != ARCHIVE_OK) {
+        why = "cannot archive " + path + ": " + errorOf(a);
+        return ReadResult::Failed;
+    }
+    struct stat st {};
+    std::string digest;
+    const ReadResult r =
+        readFile(path, st, &item.st, digest, why, [&](const char* bytes, size_t n) {
+            if (archive_write_data(a, bytes, n) == static_cast<la_ssize_t>(n)) return true;
+            why = "cannot archive " + path + ": " + errorOf(a);
+            return false;
+        });
+    if (r == ReadResult::Done && digest != item.digest) return ReadResult::Changed;
+    return r;
+}
+
+// The manifest's entries for the items, in their order.
+std::vector<ManifestEntry> entriesOf(const std::vector<Item>& items) {
+    std::vector<ManifestEntry> entries;
+    entries.reserve(items.size());
+    for (const Item& item : items)
+        entries.push_back({DataPrefix + item.relative, item.folder,
+                           item.folder ? 0 : static_cast<int64_t>(item.st.st_size), item.digest});
+    return entries;
+}
+
+ReadResult writeEntries(archive* a, const std::string& folder, const std::vector<Item>& items,
+                        const BackupManifest& manifest, std::string& why) {
     const std::string text = manifestText(manifest);
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                         archive_entry_free);
@@ -178,9 +429,9 @@ bool writeEntries(archive* a, const std::string& folder, const BackupManifest& m
     if (archive_write_header(a, entry.get()) != ARCHIVE_OK ||
         archive_write_data(a, text.data(), text.size()) != static_cast<la_ssize_t>(text.size())) {
         why = errorOf(a);
-        return false;
+        return ReadResult::Failed;
     }
-    for (const Item& item : itemsOf(folder)) {
+    for (const Item& item : items) {
         archive_entry_clear(entry.get());
         archive_entry_set_pathname(entry.get(), (DataPrefix + item.relative).c_str());
         archive_entry_copy_stat(entry.get(), &item.st);
@@ -189,13 +440,15 @@ bool writeEntries(archive* a, const std::string& folder, const BackupManifest& m
         if (item.folder) {
             if (archive_write_header(a, entry.get()) != ARCHIVE_OK) {
                 why = errorOf(a);
-                return false;
+                return ReadResult::Failed;
             }
-        } else if (!addFile(a, entry.get(), folder + "/" + item.relative, why)) {
-            return false;
+        } else if (const ReadResult r =
+                       addFile(a, entry.get(), folder + "/" + item.relative, item, why);
+                   r != ReadResult::Done) {
+            return r;
         }
     }
-    return true;
+    return ReadResult::Done;
 }
 
 // libarchive's output, through the atomic writer (and so the fault hook).
@@ -210,8 +463,9 @@ la_ssize_t writeOut(archive* a, void* client, const void* buffer, size_t length)
 }
 
 // Writes the whole archive of the folder into the temporary file.
-bool archiveInto(StreamedReplacement& out, const std::string& folder,
-                 const BackupManifest& manifest, std::string& why) {
+ReadResult archiveInto(StreamedReplacement& out, const std::string& folder,
+                       const std::vector<Item>& items, const BackupManifest& manifest,
+                       std::string& why) {
     WriteArchive a(archive_write_new(), archive_write_free);
     archive_write_add_filter_gzip(a.get());
     archive_write_set_format_pax_restricted(a.get());
@@ -222,14 +476,18 @@ bool archiveInto(StreamedReplacement& out, const std::string& folder,
     if (::fstat(out.fd(), &self) == 0)
         archive_write_set_skip_file(a.get(), static_cast<la_int64_t>(self.st_dev),
                                     static_cast<la_int64_t>(self.st_ino));
-    bool ok = archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) == ARCHIVE_OK;
-    if (!ok) why = errorOf(a.get());
-    ok = ok && writeEntries(a.get(), folder, manifest, why);
-    if (ok && archive_write_close(a.get()) != ARCHIVE_OK) {
+    if (archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) != ARCHIVE_OK) {
         why = errorOf(a.get());
-        ok = false;
+        return ReadResult::Failed;
     }
-    return ok;
+    if (const ReadResult r = writeEntries(a.get(), folder, items, manifest, why);
+        r != ReadResult::Done)
+        return r;
+    if (archive_write_close(a.get()) != ARCHIVE_OK) {
+        why = errorOf(a.get());
+        return ReadResult::Failed;
+    }
+    return ReadResult::Done;
 }
 
 bool refused(const WriteResult& r, std::string& why) {
@@ -252,23 +510,39 @@ std::string folderFingerprint(const std::string& folder) {
 }
 
 bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
-                 std::string& why) {
+                 std::vector<std::string>& leftOut, std::string& why) {
     // The temporary file names its process, so that a leftover is removed only
     // once that has gone: another folder's backup may be written beside it.
     const std::string temporaryPrefix =
         "." + std::string(fileNamePart(path)) + ".tmp-" + std::to_string(::getpid()) + ".";
     // Only the owner reads it, as the folder it was made of; it never takes
     // the place of another backup of the same name.
-    StreamedReplacement out({.mode = 0600, .temporaryPrefix = temporaryPrefix, .onlyNew = true});
-    if (const WriteResult r = out.begin(path); !r.ok()) return refused(r, why);
-    if (!archiveInto(out, folder, manifest, why)) {
+    // A file replaced or written between its two reads (its digest, then its
+    // bytes into the archive) starts the backup again.
+    for (int attempt = 1;; ++attempt) {
+        std::vector<Item> items = itemsOf(folder);
+        leftOut.clear();
+        ReadResult r = digestItems(folder, items, leftOut, why);
+        StreamedReplacement out(
+            {.mode = 0600, .temporaryPrefix = temporaryPrefix, .onlyNew = true});
+        if (r == ReadResult::Done) {
+            BackupManifest listed = manifest;
+            listed.entries = entriesOf(items);
+            if (const WriteResult begun = out.begin(path); !begun.ok()) return refused(begun, why);
+            r = archiveInto(out, folder, items, listed, why);
+        }
+        if (r == ReadResult::Done) {
+            // Whole on the disk before it takes its name.
+            if (const WriteResult committed = out.commit(); !committed.ok())
+                return refused(committed, why);
+            return true;
+        }
         out.discard();
+        if (r == ReadResult::Changed && attempt < BackupTries) continue;
+        if (r == ReadResult::Changed) why = "its files kept changing while they were read";
         errno = EIO;
         return false;
     }
-    // Whole on the disk before it takes its name.
-    if (const WriteResult r = out.commit(); !r.ok()) return refused(r, why);
-    return true;
 }
 
 std::optional<BackupManifest> readManifest(const std::string& path) {
@@ -278,19 +552,6 @@ std::optional<BackupManifest> readManifest(const std::string& path) {
 }
 
 namespace {
-
-// The path below data/ of an entry; none for an entry outside it or one that
-// would climb out ("..", an absolute path).
-std::optional<std::string> dataPathOf(const char* name) {
-    const std::string path = name != nullptr ? name : "";
-    if (!path.starts_with(DataPrefix)) return std::nullopt;
-    std::string relative = path.substr(std::strlen(DataPrefix));
-    while (relative.ends_with('/')) relative.pop_back();
-    if (relative.empty()) return std::nullopt;
-    for (const auto& part : fs::path(relative))
-        if (part == ".." || part == "." || part.empty() || part == "/") return std::nullopt;
-    return relative;
-}
 
 // The mode a restored file is made with: the archive's, less the umask, as a
 // file made by open() gets it.
@@ -303,25 +564,49 @@ mode_t restoredMode(archive_entry* entry) {
 // Streams the current entry's data into a new file of the restored folder,
 // staged in the batch, with the entry's mode and last write. The data is read
 // to its end even when the file cannot be written, as a damaged archive is
-// reported before the disk.
-ExtractResult restoreFile(archive* a, archive_entry* entry, const std::string& out,
-                          FileBatch& batch, std::string& why) {
+// reported before the disk; but never past the size the manifest lists, and
+// it must end there with the listed digest.
+ExtractResult restoreFile(archive* a, archive_entry* entry, const ManifestEntry& listed,
+                          const std::string& out, FileBatch& batch, std::string& why) {
+    const auto size = static_cast<uint64_t>(listed.size);
+    if (archive_entry_size_is_set(entry) != 0 &&
+        static_cast<uint64_t>(archive_entry_size(entry)) != size) {
+        why = listed.name + " is " + std::to_string(archive_entry_size(entry)) +
+              " bytes, where its manifest lists " + std::to_string(size);
+        return ExtractResult::Damaged;
+    }
     StreamedReplacement file(
         {.mode = restoredMode(entry), .onlyNew = true, .modified = archive_entry_mtime(entry)});
     WriteResult written = file.begin(out);
+    Digest digest;
     char buffer[64 * 1024];
-    size_t total = 0;
+    uint64_t total = 0;
     for (;;) {
         const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
         if (n == 0) break;
-        total += n > 0 ? static_cast<size_t>(n) : 0;
-        if (n < 0 || total > MaxFileSize) {
+        if (n < 0) {
             why = "it is damaged: " + errorOf(a);
             return ExtractResult::Damaged;
         }
+        total += static_cast<uint64_t>(n);
+        if (total > size) {
+            why = listed.name + " unpacks to more than the " + std::to_string(size) +
+                  " bytes its manifest lists";
+            return ExtractResult::Damaged;
+        }
+        digest.add(buffer, static_cast<size_t>(n));
         if (written.ok())
             written = file.write(
                 std::span(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(n)));
+    }
+    if (total != size) {
+        why = listed.name + " is " + std::to_string(total) + " bytes, where its manifest lists " +
+              std::to_string(size);
+        return ExtractResult::Damaged;
+    }
+    if (digest.hex() != listed.digest) {
+        why = listed.name + " is not as it was backed up (its SHA-256 differs from the manifest's)";
+        return ExtractResult::Damaged;
     }
     if (written.ok()) written = batch.add(std::move(file));
     if (!written.ok()) {
@@ -352,16 +637,52 @@ ExtractResult commitRestored(FileBatch& batch, std::vector<std::string>& folders
 
 }  // namespace
 
-ExtractResult extractBackup(const std::string& path, const std::string& target, std::string& why) {
+namespace {
+
+// The manifest a restore takes, read from the archive's first entry: a whole
+// one of this version, which the check takes.
+ExtractResult takenManifest(archive* a, BackupManifest& manifest, const ManifestCheck& check,
+                            std::string& why) {
+    std::optional<BackupManifest> m = manifestOf(a);
+    if (!m) {
+        why = "it is no Dayvane backup";
+        return ExtractResult::NotOurs;
+    }
+    if (m->version < 2) {
+        why =
+            "it was made by an older version of dayvane-data, whose manifest lists no sizes "
+            "or digests to check it by (if you trust it, unpack its data/ folder with tar)";
+        return ExtractResult::NotOurs;
+    }
+    if (check && !check(*m, why)) return ExtractResult::NotOurs;
+    manifest = std::move(*m);
+    return ExtractResult::Done;
+}
+
+// An entry's name as the manifest lists it: a folder's without its "/".
+std::string listedName(archive_entry* entry) {
+    std::string name =
+        archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry) : "";
+    while (name.ends_with('/')) name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+ExtractResult extractBackup(const std::string& path, const std::string& target, std::string& why,
+                            const ManifestCheck& check) {
     const ReadArchive a = openRead(path);
     if (!a) {
         why = "cannot read it as a backup archive";
         return ExtractResult::NotOurs;
     }
-    if (!manifestOf(a.get())) {
-        why = "it is no Dayvane backup";
-        return ExtractResult::NotOurs;
-    }
+    BackupManifest manifest;
+    if (const ExtractResult r = takenManifest(a.get(), manifest, check, why);
+        r != ExtractResult::Done)
+        return r;
+    std::map<std::string, size_t> listed;  // each entry's name to its place in the manifest
+    for (size_t i = 0; i < manifest.entries.size(); ++i) listed[manifest.entries[i].name] = i;
+    std::vector<bool> seen(manifest.entries.size());
     if (::mkdir(target.c_str(), 0700) != 0) {
         why = "cannot make " + target + ": " + std::strerror(errno);
         return ExtractResult::CannotWrite;
@@ -371,14 +692,25 @@ ExtractResult extractBackup(const std::string& path, const std::string& target, 
     archive_entry* entry = nullptr;
     int read;
     while ((read = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
-        const std::optional<std::string> relative = dataPathOf(archive_entry_pathname(entry));
+        const std::string name = listedName(entry);
+        const auto place = listed.find(name);
         const mode_t type = archive_entry_filetype(entry);
-        if (!relative || (type != AE_IFREG && type != AE_IFDIR)) {
-            why = std::string("it holds ") + archive_entry_pathname(entry) +
-                  ", which no backup of ours has";
+        // The manifest's names are all below data/ (parseManifest), so an entry
+        // that climbs out is no listed one.
+        if (place == listed.end()) {
+            why = "it holds " + name + ", which its manifest does not list";
             return ExtractResult::NotOurs;
         }
-        const std::string out = target + "/" + *relative;
+        if (type != (manifest.entries[place->second].folder ? AE_IFDIR : AE_IFREG)) {
+            why = name + " is not the kind of entry its manifest lists";
+            return ExtractResult::NotOurs;
+        }
+        if (seen[place->second]) {
+            why = "it holds " + name + " twice";
+            return ExtractResult::NotOurs;
+        }
+        seen[place->second] = true;
+        const std::string out = target + "/" + *dataPathOf(name.c_str());
         if (type == AE_IFDIR) {
             if (::mkdir(out.c_str(), 0700) != 0 && errno != EEXIST) {
                 why = "cannot make " + out + ": " + std::strerror(errno);
@@ -391,13 +723,20 @@ ExtractResult extractBackup(const std::string& path, const std::string& target, 
         std::error_code error;
         fs::create_directories(parent, error);
         if (parent != target) folders.push_back(parent);
-        if (const ExtractResult r = restoreFile(a.get(), entry, out, batch, why);
+        if (const ExtractResult r =
+                restoreFile(a.get(), entry, manifest.entries[place->second], out, batch, why);
             r != ExtractResult::Done)
             return r;
     }
     if (read != ARCHIVE_EOF) {
         why = "it is damaged: " + errorOf(a.get());
         return ExtractResult::Damaged;
+    }
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (!seen[i]) {
+            why = "it lacks " + manifest.entries[i].name + ", which its manifest lists";
+            return ExtractResult::Damaged;
+        }
     }
     return commitRestored(batch, folders, why);
 }

@@ -27,17 +27,20 @@
 #include "jsonout.h"
 #include "platform/atomicfile.h"
 #include "status.h"
+#include "sync/vdir.h"
 
 const char* const UsageText =
     "usage: dayvane-data [--dir DIR] [--date YYYY-MM-DD] COMMAND [ARGS]\n"
+    "  (--dir and --date may also follow the command)\n"
     "  agenda [--days N] [--notify] [--on-this-day] [--contacts VDIR] [--json]\n"
     "  export ics|vcf|csv [--vcard 3.0|4.0] [-o FILE]\n"
     "  import ics|vcf|csv FILE|- [--dry-run] [--json]\n"
     "  marks rebuild\n"
-    "  sync [--calendar VDIR] [--contacts VDIR] [--json]\n"
+    "  sync [--calendar VDIR]... [--contacts VDIR]... [--json]\n"
     "  search TEXT [--notes] [--cards] [--json]\n"
     "  remind [--time HH:MM] [--before MIN] [--contacts VDIR] [--watch]\n"
-    "  backup [--keep N] | backups | restore ARCHIVE\n"
+    "  backup [--keep N] | backups | restore [--force] ARCHIVE\n"
+    "  print month [YYYY-MM] | year [YYYY]  [-o FILE.pdf] [--printer NAME] [--paper NAME]\n"
     "See dayvane-data(1).\n";
 
 namespace {
@@ -60,7 +63,8 @@ void complain(const std::string& message) {
 }  // namespace
 
 int usageError(const std::string& message) {
-    complain(message + "\n" + UsageText);
+    complain(message);
+    std::fputs("Try 'dayvane-data --help'.\n", stderr);
     return ExitUsage;
 }
 
@@ -102,15 +106,27 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The temporary files that runs of any command stopped by force (a kill, a
+// power cut) left in the sync's folders: only while the data folder's lock is
+// held, as then no run is writing there. A command that only reads does not
+// take the lock for it: a writer starting meanwhile would find the folder busy.
+void removeLeftoversOfStoppedRuns(bool locked) {
+    if (locked) removeSyncLeftovers(".");
+}
+
 }  // namespace
 
 int inFolder(const Options& options, bool writing, const std::function<int()>& work) {
-    // The default folder is made for a command that writes there; one named
-    // with --dir must be there.
+    // A command that writes makes the folder when it is not there yet, the
+    // default one or the one --dir names, with the shipped picture as the
+    // organiser would put it there.
+    std::error_code error;
+    const bool made = writing && !std::filesystem::exists(options.dir, error);
     DataFolder folder;
-    switch (folder.open({options.dir, writing ? FolderUse::Write : FolderUse::Read,
-                         writing && !options.dirGiven, ""})) {
+    switch (folder.open({options.dir, writing ? FolderUse::Write : FolderUse::Read, writing,
+                         made ? shippedPictureOf(options.program, DAYVANE_BUILD_DIR) : ""})) {
         case FolderStatus::Open:
+            removeLeftoversOfStoppedRuns(writing);
             break;
         case FolderStatus::Busy:
             complain(folder.error());
@@ -240,7 +256,8 @@ std::string exportText(const ExportRequest& request) {
 
 // Reads the file's entries; prints the fault and gives false when it is not valid.
 bool readEvents(const std::string& file, const std::string& text,
-                std::vector<CalendarEvent>& events, SkipCounts& skipped) {
+                std::vector<CalendarEvent>& events, SkipCounts& skipped,
+                std::vector<InvalidEvent>& notValid) {
     const ical::ReadResult read = ical::read(text, windowFirst(), windowLast());
     if (!read.ok()) {
         complain(file + ":" + std::to_string(read.errorLine) +
@@ -252,6 +269,7 @@ bool readEvents(const std::string& file, const std::string& text,
                  notice.text);
     events = read.events;
     skipped = read.skipped;
+    notValid = read.notValid;
     return true;
 }
 
@@ -378,8 +396,10 @@ int runImport(const Options& options) {
         SkipCounts skipped;
         if (format == "ics") {
             std::vector<CalendarEvent> events;
-            if (!readEvents(shownName, *text, events, skipped)) return ExitInvalid;
+            std::vector<InvalidEvent> notValid;
+            if (!readEvents(shownName, *text, events, skipped, notValid)) return ExitInvalid;
             report = importEvents(events, dryRun);
+            report.notValid = std::move(notValid);
         } else {
             std::vector<Contact> contacts;
             if (!readContacts(format, shownName, *text, contacts, skipped)) return ExitInvalid;
@@ -387,6 +407,7 @@ int runImport(const Options& options) {
         }
         addSkipped(report, skipped);
         if (json) return printJson(importReportJson(report, dryRun));
+        for (const std::string& line : report.cutLines()) std::printf("%s\n", line.c_str());
         std::printf("%s\n", report.line().c_str());
         return ExitDone;
     });

@@ -13,6 +13,7 @@ struct Options {
     bool dirGiven = false;          // --dir named it (otherwise it is the default folder)
     CivilDay today;                 // --date, or the system date
     std::string callerDir;          // the working directory the tool was started in
+    std::string program;            // the tool's own executable (its shipped picture is beside it)
     std::vector<std::string> args;  // the command and its arguments
 };
 
@@ -28,8 +29,8 @@ int runRemind(const Options& options);
 
 // Runs the work in the data folder (the current directory meanwhile) with a
 // FolderHost. A writing command takes the folder's lock first (75 when a
-// running copy holds it) and makes the default folder (mode 0700, as the
-// organiser does) when it is not there yet. A run-time error of the
+// running copy holds it) and makes the folder (mode 0700, with the shipped
+// picture, as the organiser does) when it is not there yet. A run-time error of the
 // organiser's file code becomes the status of the file it was at.
 int inFolder(const Options& options, bool writing, const std::function<int()>& work);
 // A path given on the command line, taken from where the tool was started.
@@ -37,5 +38,6 @@ std::string callerPath(const Options& options, const std::string& path);
 
 // The usage, for --help (standard output) and usage errors (standard error).
 extern const char* const UsageText;
-// A usage error: the message and the usage on standard error; status 64.
+// A usage error: the message and "Try 'dayvane-data --help'." on standard
+// error, as GNU tools say it; status 64.
 int usageError(const std::string& message);

@@ -24,9 +24,20 @@ Json importReportJson(const ImportReport& report, bool dryRun) {
     Json reasons = Json::object();
     for (const auto& [reason, count] : report.skipped)
         if (count > 0) reasons[reason] = count;
-    return Json{{"imported", report.imported}, {"skipped", report.skippedCount()},
-                {"reasons", reasons},          {"cut_fields", report.cutFields},
-                {"unmapped", report.unmapped}, {"dry_run", dryRun}};
+    Json cuts = Json::array();
+    for (const CutField& cut : report.cuts)
+        cuts.push_back({{"card", cut.card}, {"field", cut.field}});
+    Json notValid = Json::array();
+    for (const InvalidEvent& e : report.notValid)
+        notValid.push_back({{"line", e.line}, {"fault_line", e.faultLine}, {"text", e.text}});
+    return Json{{"imported", report.imported},
+                {"skipped", report.skippedCount()},
+                {"reasons", reasons},
+                {"cut_fields", report.cuts.size()},
+                {"cut", cuts},
+                {"unmapped", report.unmapped},
+                {"dry_run", dryRun},
+                {"not_valid", notValid}};
 }
 
 namespace {
@@ -47,8 +58,14 @@ Json syncReportJson(const SyncReport& report) {
         reasons[reason] = count;
         hidden += count;
     }
+    Json unread = Json::array();
+    for (const NotRead& n : report.notRead)
+        unread.push_back(Json{
+            {"vdir", n.vdir}, {"collection", n.collection}, {"file", n.name}, {"reason", n.why}});
     return Json{{"to_vdir", countsJson(report.toVdir)},
                 {"to_organiser", countsJson(report.toOrganiser)},
                 {"not_shown", Json{{"count", hidden}, {"reasons", reasons}}},
+                {"not_read", unread},
+                {"read_only", report.readOnly},
                 {"notes", report.notes}};
 }

@@ -14,7 +14,8 @@ using Json = nlohmann::ordered_json;
 int printJson(const Json& document);
 
 // {"imported": N, "skipped": M, "reasons": {REASON: COUNT, ...}, "cut_fields": N,
-//  "unmapped": N, "dry_run": BOOL}
+//  "cut": [{"card": NAME, "field": COLUMN}, ...], "unmapped": N, "dry_run": BOOL,
+//  "not_valid": [{"line": N, "fault_line": N, "text": LINE}, ...]}
 Json importReportJson(const ImportReport& report, bool dryRun);
 
 // {"to_vdir": COUNTS, "to_organiser": COUNTS, "not_shown": {"count": N, "reasons":

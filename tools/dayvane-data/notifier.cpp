@@ -24,15 +24,25 @@ bool serverReadsMarkup() {
 // they tell of is reported by the caller with its reason.
 void quietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-}  // namespace
-
-bool sendNotification(const std::string& summary, const std::string& body, std::string& why) {
+bool startLibnotify(std::string& why) {
     g_log_set_handler("libnotify", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quietLog,
                       nullptr);
     if (!notify_is_initted() && !notify_init("dayvane-data")) {
         why = "libnotify cannot start";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool notificationServiceAnswers() {
+    std::string why;
+    return startLibnotify(why) && notify_get_server_info(nullptr, nullptr, nullptr, nullptr);
+}
+
+bool sendNotification(const std::string& summary, const std::string& body, std::string& why) {
+    if (!startLibnotify(why)) return false;
     gchar* text =
         serverReadsMarkup() ? g_markup_escape_text(body.c_str(), -1) : g_strdup(body.c_str());
     NotifyNotification* n = notify_notification_new(summary.c_str(), text, nullptr);

@@ -28,6 +28,7 @@
 #include "notifier.h"
 #include "sentlist.h"
 #include "status.h"
+#include "synccollections.h"
 
 namespace {
 
@@ -35,9 +36,10 @@ struct RemindRequest {
     std::optional<int> minute;  // --time: the minute of the day taken as now
     int before = 15;            // --before: minutes ahead of an appointment, 0 … 1440
     bool watch = false;
-    std::string contacts;  // the contacts vdir of the birthdays
+    std::string contacts;  // --contacts: the contacts vdir of the birthdays
     bool contactsGiven = false;
-    std::string folder;  // the data folder, absolute
+    std::vector<std::string> addressBooks;  // every vdir the birthdays are read from
+    std::string folder;                     // the data folder, absolute
 };
 
 // The clock of the run: the system's, or the day and minute the options give,
@@ -110,7 +112,11 @@ std::vector<Reminder> remindersAround(int64_t now, const RemindRequest& request)
     const CivilDay today = localDayOf(now);
     setFolderToday(today);
     loadMarks();
-    const std::vector<Anniversary> anniversaries = readAnniversaries(request.contacts);
+    std::vector<Anniversary> anniversaries;
+    for (const std::string& book : request.addressBooks) {
+        std::vector<Anniversary> more = readAnniversaries(book);
+        anniversaries.insert(anniversaries.end(), more.begin(), more.end());
+    }
     std::vector<Reminder> all;
     for (const CivilDay day : {today, nextDay(today)}) {
         if (dayMarked(day))
@@ -125,7 +131,9 @@ std::vector<Reminder> remindersAround(int64_t now, const RemindRequest& request)
 }
 
 // Sends what is due at `now` and not sent yet; when the next one is due in `next`.
-int sendDue(int64_t now, const RemindRequest& request, std::optional<int64_t>& next) {
+// No notification service: 69, the reason in noService.
+int sendDue(int64_t now, const RemindRequest& request, std::optional<int64_t>& next,
+            std::string& noService) {
     SentList sent;
     std::string why;
     if (!sent.lock(why)) {
@@ -137,10 +145,7 @@ int sendDue(int64_t now, const RemindRequest& request, std::optional<int64_t>& n
     // Yesterday's keys are kept: a reminder sent before midnight is still known after it.
     const std::string oldest = isoDate(localDayOf(localTimeOf(today, 0) - 12 * 3600));
     for (const Reminder& r : remindersDue(all, sent.keys(), now)) {
-        if (!sendNotification(r.summary, r.body, why)) {
-            std::fprintf(stderr, "dayvane-data: no notification service: %s\n", why.c_str());
-            return ExitNoService;
-        }
+        if (!sendNotification(r.summary, r.body, noService)) return ExitNoService;
         std::printf("%s\n", r.key.c_str());
         std::fflush(stdout);
         if (!sent.add(r.key, oldest)) {
@@ -210,8 +215,9 @@ void watchFolders(int changes, const RemindRequest& request) {
     inotify_add_watch(changes, request.folder.c_str(), Events);
     // The vdir may be made later (by the first sync); adding it again is harmless.
     std::error_code error;
-    if (std::filesystem::is_directory(request.contacts, error))
-        inotify_add_watch(changes, request.contacts.c_str(), Events);
+    for (const std::string& book : request.addressBooks)
+        if (std::filesystem::is_directory(book, error))
+            inotify_add_watch(changes, book.c_str(), Events);
 }
 
 int watch(const RemindClock& clock, const RemindRequest& request) {
@@ -221,16 +227,33 @@ int watch(const RemindClock& clock, const RemindRequest& request) {
         std::fprintf(stderr, "dayvane-data: cannot watch the data folder\n");
         return ExitNoInput;
     }
+    // Without a notification service (none in the session yet, or it went) the
+    // watch waits for one: it says so once, asks again every ServiceCheck
+    // seconds, and says so once when one answers; then what is due is sent.
+    constexpr int64_t ServiceCheck = 10;
+    bool waitingForService = false;
     for (;;) {
         watchFolders(changes, request);
         const int64_t now = clock.now();
+        if (waitingForService && notificationServiceAnswers()) {
+            std::fprintf(stderr, "dayvane-data: a notification service is there again\n");
+            waitingForService = false;
+        }
         std::optional<int64_t> next;
-        const int status = sendDue(now, request, next);
-        // Tomorrow's set of days starts at midnight; a failed send is tried again
-        // in a minute, when a notification service may have come.
+        std::string noService;
+        int status = waitingForService ? ExitNoService : sendDue(now, request, next, noService);
+        if (status == ExitNoService && !waitingForService) {
+            std::fprintf(stderr,
+                         "dayvane-data: no notification service (%s): waiting for one to appear\n",
+                         noService.c_str());
+            waitingForService = true;
+        }
+        // Tomorrow's set of days starts at midnight; a send that failed for
+        // another reason is tried again in a minute.
         int64_t wake = localTimeOf(nextDay(localDayOf(now)), 0);
         if (next) wake = std::min(wake, *next);
         if (status != ExitDone) wake = std::min(wake, now + 60);
+        if (waitingForService) wake = std::min(wake, now + ServiceCheck);
         sleepUntil(wake - clock.offset, timer, changes);
     }
 }
@@ -246,10 +269,18 @@ int runRemind(const Options& options) {
         std::fprintf(stderr, "dayvane-data: no contacts vdir %s\n", request.contacts.c_str());
         return ExitNoInput;
     }
+    if (const int status = addressBookFolders(options, request.contacts, request.contactsGiven,
+                                              request.addressBooks);
+        status != ExitDone)
+        return status;
     const RemindClock clock = clockFor(options, request);
     return inFolder(options, false, [&] {
         if (request.watch) return watch(clock, request);
         std::optional<int64_t> next;
-        return sendDue(clock.now(), request, next);
+        std::string noService;
+        const int status = sendDue(clock.now(), request, next, noService);
+        if (status == ExitNoService)
+            std::fprintf(stderr, "dayvane-data: no notification service: %s\n", noService.c_str());
+        return status;
     });
 }

@@ -3,7 +3,7 @@
 // itself is src/sync's, with libical's codec.
 
 #include <cstdio>
-#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "backup.h"
@@ -11,11 +11,12 @@
 #include "ical/eventitem.h"
 #include "jsonout.h"
 #include "status.h"
+#include "sync/syncconfig.h"
 #include "sync/syncdata.h"
+#include "synccollections.h"
 
 int runSync(const Options& options) {
-    std::string calendar = options.dir + "/calendar";
-    std::string contacts = options.dir + "/contacts";
+    CollectionArgs args;
     bool json = false;
     for (size_t i = 1; i < options.args.size(); ++i) {
         const std::string& arg = options.args[i];
@@ -26,20 +27,28 @@ int runSync(const Options& options) {
         if (arg != "--calendar" && arg != "--contacts") return usageError("unknown option " + arg);
         if (i + 1 >= options.args.size() || options.args[i + 1].empty())
             return usageError(arg + " needs a folder");
-        std::string& vdir = arg == "--calendar" ? calendar : contacts;
-        vdir = callerPath(options, options.args[++i]);
+        std::vector<std::string>& list = arg == "--calendar" ? args.calendars : args.contacts;
+        list.push_back(callerPath(options, options.args[++i]));
     }
-    if (std::filesystem::weakly_canonical(calendar) == std::filesystem::weakly_canonical(contacts))
-        return usageError("the calendar and the contacts need a vdir each");
+    SyncCollections collections;
+    if (const int status = runCollectionsOrSay(options, args, collections); status != ExitDone)
+        return status;
+    // The collections are read from the file above, the alarms here: a bad file
+    // has ended the run there already.
+    SyncConfig config;
+    bool found = false;
+    if (const int status = loadConfigOrSay(config, found); status != ExitDone) return status;
+    const SyncFolders folders{options.dir, collections, found ? config.alarmMinutes : std::nullopt};
 
     return inFolder(options, true, [&] {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         const ical::ItemCodec codec;
         SyncReport report;
-        const SyncFailure failure =
-            syncDataFolder(codec, {options.dir, calendar, contacts}, report);
+        const SyncFailure failure = syncDataFolder(codec, folders, report);
         const std::string text =
-            json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
+            json
+                ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
+                : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         if (failure) {

@@ -109,7 +109,8 @@ bool encodeFrc(const ColourImage& image, std::vector<uint8_t>& file, std::string
 
 bool decodeFrc(const std::vector<uint8_t>& file, ColourImage& page, std::string& error) {
     if (file.size() < PictureHeaderBytes) {
-        error = "short file: " + std::to_string(file.size()) + " bytes, the header needs 14";
+        error = "short file: " + std::to_string(file.size()) +
+                (file.size() == 1 ? " byte" : " bytes") + ", the header needs 14";
         return false;
     }
     const PictureHeader header = decodePictureHeader(file.data());

@@ -1,28 +1,12 @@
 #include "hosts/desktop/commandline.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
-
+#include "data/datafolder.h"
 #include "platform/commandline.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 DesktopArguments usageError(std::string error) {
     return DesktopArguments{DesktopAction::UsageError, {}, std::move(error)};
-}
-
-bool isFile(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
-// The folder holds the path, as folders: /a/b holds /a/b/c but not /a/bc.
-bool holds(const fs::path& folder, const fs::path& path) {
-    auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return end == folder.end();
 }
 
 }  // namespace
@@ -73,13 +57,5 @@ const char* desktopUsage() {
 }
 
 std::string shippedPicture(const std::string& executable) {
-    std::error_code ec;
-    const fs::path program = fs::weakly_canonical(executable, ec);
-    const fs::path installed = program.parent_path().parent_path() / "share/dayvane/KUVA.frc";
-    if (!ec && isFile(installed)) return installed.string();
-    const fs::path build = fs::weakly_canonical(DAYVANE_BUILD_DIR, ec);
-    if (!ec && holds(build, program) && isFile(build / "KUVA.frc")) {
-        return (build / "KUVA.frc").string();
-    }
-    return {};
+    return shippedPictureOf(executable, DAYVANE_BUILD_DIR);
 }

@@ -300,15 +300,41 @@ DateTime DesktopHost::now() {
                     uint16_t(std::min(local.tm_sec, 59))};
 }
 
+namespace {
+
+// ALSA's library writes its complaints straight to standard error (a machine
+// without a sound card gets a dozen lines at every beep). It is the one SDL
+// loads too, so a quiet handler set here quiets SDL's use of it as well; where
+// the library is not there, there is nothing to quiet.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    static const bool quieted = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (alsa == nullptr) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return set != nullptr && set(quietAlsaError) == 0;
+    }();
+    (void)quieted;
+}
+
+}  // namespace
+
 // The audio device is open only while a tone sounds: an open device keeps a
-// thread feeding it even silence.
+// thread feeding it even silence. Without a sound device the tone is silent,
+// and nothing is said about it: the beep only marks a refused request, which
+// the program's screen shows anyway. One failed try is enough for the run.
 void DesktopHost::sound(unsigned hz) {
     toneHz_ = hz;
-    if (audio_ != 0 || hz == 0) {
+    if (audio_ != 0 || hz == 0 || noSoundDevice_) {
         return;
     }
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;  // no sound device: the program goes on silently
+        noSoundDevice_ = true;
+        return;
     }
     SDL_AudioSpec wanted = {};
     wanted.freq = 48000;
@@ -322,6 +348,7 @@ void DesktopHost::sound(unsigned hz) {
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (audio_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        noSoundDevice_ = true;
         return;
     }
     audioRate_ = got.freq;

@@ -99,6 +99,7 @@ private:
     std::vector<uint8_t> textureColours_ = std::vector<uint8_t>(size_t(ScreenWidth) * ScreenHeight);
 
     SDL_AudioDeviceID audio_ = 0;      // open while a tone sounds; 0 when silent
+    bool noSoundDevice_ = false;       // a tone found no sound device: the run stays silent
     int audioRate_ = 0;                // samples a second of the open device
     std::atomic<unsigned> toneHz_{0};  // the tone's frequency, read by the audio thread
     double phase_ = 0;                 // 0 ... 1 through the current wave (audio thread)

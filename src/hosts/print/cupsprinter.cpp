@@ -28,6 +28,12 @@ struct CupsLibrary {
     decltype(&::cupsCancelJob2) cancelJob2 = nullptr;
     decltype(&::cupsAddOption) addOption = nullptr;
     decltype(&::cupsFreeOptions) freeOptions = nullptr;
+    decltype(&::cupsServer) server = nullptr;
+    decltype(&::ippPort) port = nullptr;
+    decltype(&::cupsEncryption) encryption = nullptr;
+    decltype(&::httpConnect2) connect = nullptr;
+    decltype(&::httpClose) close = nullptr;
+    decltype(&::cupsLastErrorString) lastErrorString = nullptr;
 };
 
 constexpr const char* CupsLibraryName = "libcups.so.2";
@@ -47,18 +53,23 @@ const CupsLibrary* loadCupsLibrary() {
         return nullptr;
     }
     static CupsLibrary cups;
-    const bool bound = bind(library, "cupsGetNamedDest", cups.getNamedDest) &&
-                       bind(library, "cupsGetOption", cups.getOption) &&
-                       bind(library, "cupsFreeDests", cups.freeDests) &&
-                       bind(library, "cupsCopyDestInfo", cups.copyDestInfo) &&
-                       bind(library, "cupsFreeDestInfo", cups.freeDestInfo) &&
-                       bind(library, "cupsCreateDestJob", cups.createDestJob) &&
-                       bind(library, "cupsStartDestDocument", cups.startDestDocument) &&
-                       bind(library, "cupsWriteRequestData", cups.writeRequestData) &&
-                       bind(library, "cupsFinishDestDocument", cups.finishDestDocument) &&
-                       bind(library, "cupsCancelJob2", cups.cancelJob2) &&
-                       bind(library, "cupsAddOption", cups.addOption) &&
-                       bind(library, "cupsFreeOptions", cups.freeOptions);
+    const bool bound =
+        bind(library, "cupsGetNamedDest", cups.getNamedDest) &&
+        bind(library, "cupsGetOption", cups.getOption) &&
+        bind(library, "cupsFreeDests", cups.freeDests) &&
+        bind(library, "cupsCopyDestInfo", cups.copyDestInfo) &&
+        bind(library, "cupsFreeDestInfo", cups.freeDestInfo) &&
+        bind(library, "cupsCreateDestJob", cups.createDestJob) &&
+        bind(library, "cupsStartDestDocument", cups.startDestDocument) &&
+        bind(library, "cupsWriteRequestData", cups.writeRequestData) &&
+        bind(library, "cupsFinishDestDocument", cups.finishDestDocument) &&
+        bind(library, "cupsCancelJob2", cups.cancelJob2) &&
+        bind(library, "cupsAddOption", cups.addOption) &&
+        bind(library, "cupsFreeOptions", cups.freeOptions) &&
+        bind(library, "cupsServer", cups.server) && bind(library, "ippPort", cups.port) &&
+        bind(library, "cupsEncryption", cups.encryption) &&
+        bind(library, "httpConnect2", cups.connect) && bind(library, "httpClose", cups.close) &&
+        bind(library, "cupsLastErrorString", cups.lastErrorString);
     if (!bound) {
         std::fprintf(stderr, "dayvane: no print system: %s lacks a function\n", CupsLibraryName);
         dlclose(library);
@@ -199,4 +210,69 @@ void CupsPrinter::release() {
     if (job_->dest != nullptr) cups.freeDests(1, job_->dest);
     delete job_;
     job_ = nullptr;
+}
+
+namespace {
+
+// Whether the print server the client configuration names answers at all.
+bool serverThere(const CupsLibrary& cups) {
+    http_t* http = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(),
+                                1, 5000, nullptr);
+    if (http == nullptr) return false;
+    cups.close(http);
+    return true;
+}
+
+std::string lastError(const CupsLibrary& cups) {
+    const char* text = cups.lastErrorString();
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+DocumentPrintResult printDocument(const DocumentJob& request, std::span<const uint8_t> bytes) {
+    const CupsLibrary* library = cupsLibrary();
+    if (library == nullptr)
+        return {DocumentPrinted::NoPrintSystem, CupsLibraryName + std::string(" is not there")};
+    const CupsLibrary& cups = *library;
+    const char* name = request.destination.empty() ? nullptr : request.destination.c_str();
+    cups_dest_t* dest = cups.getNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
+    if (dest == nullptr) {
+        // The library answers "no destination" alike for a server that is not
+        // there and for a name it does not know.
+        if (!serverThere(cups))
+            return {DocumentPrinted::NoPrintSystem,
+                    std::string("no print server at ") + cups.server()};
+        return {DocumentPrinted::NoDestination, name != nullptr
+                                                    ? "no printer named " + request.destination
+                                                    : std::string("no default printer")};
+    }
+    DocumentPrintResult result{DocumentPrinted::Done, ""};
+    cups_dinfo_t* info = cups.copyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    int id = 0;
+    if (info == nullptr ||
+        cups.createDestJob(CUPS_HTTP_DEFAULT, dest, info, &id, request.title.c_str(), 0, nullptr) >
+            IPP_STATUS_OK_EVENTS_COMPLETE) {
+        result = {DocumentPrinted::Failed,
+                  "the printer " + std::string(dest->name) + " took no job: " + lastError(cups)};
+    } else if (cups.startDestDocument(CUPS_HTTP_DEFAULT, dest, info, id, request.title.c_str(),
+                                      request.format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+        result = {DocumentPrinted::Failed, "the printer " + std::string(dest->name) +
+                                               " took no document: " + lastError(cups)};
+        cups.cancelJob2(CUPS_HTTP_DEFAULT, dest->name, id, 0);
+    } else {
+        const bool sent =
+            cups.writeRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes.data()),
+                                  bytes.size()) == HTTP_STATUS_CONTINUE;
+        const bool finished =
+            cups.finishDestDocument(CUPS_HTTP_DEFAULT, dest, info) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        if (!sent || !finished) {
+            result = {DocumentPrinted::Failed,
+                      "the print system refused the document: " + lastError(cups)};
+            if (!sent) cups.cancelJob2(CUPS_HTTP_DEFAULT, dest->name, id, 0);
+        }
+    }
+    if (info != nullptr) cups.freeDestInfo(info);
+    cups.freeDests(1, dest);
+    return result;
 }

@@ -12,6 +12,20 @@
 
 #include "hosts/print/printsystem.h"
 
+// A whole document (a PDF, say) printed as one job on a named destination, or
+// on the default one when the name is empty.
+struct DocumentJob {
+    std::string destination;  // empty: the print system's default
+    std::string title;        // the job's name
+    const char* format;       // its MIME type, "application/pdf"
+};
+enum class DocumentPrinted { Done, NoPrintSystem, NoDestination, Failed };
+struct DocumentPrintResult {
+    DocumentPrinted outcome = DocumentPrinted::Failed;
+    std::string detail;  // what went wrong, in the print system's words where it has some
+};
+DocumentPrintResult printDocument(const DocumentJob& job, std::span<const uint8_t> bytes);
+
 class CupsPrinter final : public PrintSystem {
 public:
     CupsPrinter();

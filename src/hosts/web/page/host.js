@@ -67,6 +67,7 @@ class PageHost {
       idle: false,
       halted: null,
       printJobs: [],
+      printedPages: [], // the month pages printed, {title, svg}
       waits: 0,
       error: null,
     };
@@ -225,14 +226,14 @@ class PageHost {
 
   // What the first screen does not need waits until it is up, so that the
   // start does not share its time: the zip library (about as long to start as
-  // drawing a screen), the iCalendar library, the storage's staying, the files
-  // kept for offline use, the screen's focus.
+  // drawing a screen), the storage's staying, the files kept for offline use
+  // (the calendar module among them, which starts at the first calendar), the
+  // screen's focus.
   afterFirstScreen() {
     this.firstScreenUp = true;
     this.focusKeysAtStart();
     this.sayLastMessage();
     this.zipLibrary();
-    icalLibrary().catch(() => {}); // said by the export or import that needs it
     this.keepStorage();
     this.keepForOffline();
   }
@@ -384,6 +385,30 @@ class PageHost {
     frame.contentWindow.print();
   }
 
+  // The month on screen as the page dayvane-data prints, in the browser's
+  // print dialog: landscape, the margins the page keeps itself.
+  printMonth() {
+    const svg = monthPageSvg();
+    const title = 'Dayvane ' + (svg.match(/<title>([^<]*)<\/title>/) || ['', ''])[1];
+    this.state.printedPages.push({title, svg});
+    this.say('Printing ' + title.replace(/^Dayvane /, '') + '.');
+    if (this.testing) return;
+    const frame = document.createElement('iframe');
+    frame.style.cssText = 'position:fixed;right:0;bottom:0;width:0;height:0;border:0';
+    document.body.appendChild(frame);
+    const doc = frame.contentDocument;
+    const heading = doc.createElement('title');
+    heading.textContent = title;
+    doc.head.appendChild(heading);
+    const style = doc.createElement('style');
+    style.textContent =
+      '@page{size:landscape;margin:0}html,body{margin:0}svg{display:block;width:100%;height:auto}';
+    doc.head.appendChild(style);
+    doc.body.innerHTML = svg;
+    frame.contentWindow.addEventListener('afterprint', () => setTimeout(() => frame.remove(), 0));
+    frame.contentWindow.print();
+  }
+
   // ---- data folder ----
   // Starts reading the stored folder while the program's code still loads, or
   // takes the reading index.html started; only the tab that holds the
@@ -460,7 +485,7 @@ class PageHost {
       .join('-');
     localStorage.setItem(LAST_DOWNLOAD_KEY + this.dbName, day);
     this.showStorageLine();
-    this.say('Saved dayvane-folder.zip (' + this.folder.current().size + ' files).');
+    this.say('Saved dayvane-folder.zip (' + counted(this.folder.current().size, 'file') + ').');
   }
 
   // Replaces the folder with a zip's files, after asking; the program then
@@ -473,8 +498,8 @@ class PageHost {
     const files = zipToFolder(new Uint8Array(await file.arrayBuffer()));
     const question =
       'Replace the notes and cards kept in this browser with the ' +
-      files.size +
-      ' files of ' +
+      counted(files.size, 'file') +
+      ' of ' +
       file.name +
       '? A note being edited is saved first, then replaced too.';
     if (!confirm(question)) {
@@ -485,7 +510,7 @@ class PageHost {
     await this.folder.replaceStored(files);
     sessionStorage.setItem(
       'dayvane-message',
-      'The folder now holds the ' + files.size + ' files of ' + file.name + '.',
+      'The folder now holds the ' + counted(files.size, 'file') + ' of ' + file.name + '.',
     );
     this.reloadNow();
   }
@@ -540,15 +565,16 @@ class PageHost {
     on('download-zip', () => this.downloadZip());
     on('export-ics', async () => {
       const text = await exportNotes();
-      saved('dayvane-notes.ics', text, 'text/calendar', items(text, 'VEVENT') + ' notes');
+      saved('dayvane-notes.ics', text, 'text/calendar', counted(items(text, 'VEVENT'), 'note'));
     });
+    on('print-month', () => this.printMonth());
     on('export-vcf', async () => {
       const text = exportCards('vcf');
-      saved('dayvane-cards.vcf', text, 'text/vcard', items(text, 'VCARD') + ' cards');
+      saved('dayvane-cards.vcf', text, 'text/vcard', counted(items(text, 'VCARD'), 'card'));
     });
     on('export-csv', async () => {
       const text = exportCards('csv');
-      saved('dayvane-cards.csv', text, 'text/csv', new Blob([text]).size + ' bytes');
+      saved('dayvane-cards.csv', text, 'text/csv', counted(new Blob([text]).size, 'byte'));
     });
     on('import-ics', () => choose('.ics,text/calendar', (file) => importFile(this, file)));
     on('import-cards', () =>
@@ -561,11 +587,23 @@ class PageHost {
     this.status.textContent = text;
   }
 
+  // Esc ended the program as it ends on the desktop: the banner has been shown
+  // and the folder, marks and all, is stored. A page has no desktop to go back
+  // to, so the organiser starts again on the same folder, as opening the page
+  // anew would.
+  startAgain() {
+    this.reloadNow();
+  }
+
   halted(status) {
     this.state.halted = status;
     this.state.idle = true;
     this.halts.splice(0).forEach((resolve) => resolve());
     if (this.finishing) return; // the page reloads next
+    if (status === 0 && !this.closing) {
+      this.startAgain();
+      return;
+    }
     this.enableButtons(false);
     const why = this.lastLine ? ' (' + this.lastLine + ')' : '';
     this.say(
@@ -589,6 +627,11 @@ class PageHost {
 }
 
 const LAST_DOWNLOAD_KEY = 'dayvane-last-download-';
+
+// "1 note", "2 notes": a count with its noun.
+function counted(n, noun) {
+  return n + ' ' + noun + (n === 1 ? '' : 's');
+}
 
 function download(name, bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], {type}));

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# dayvane-data backup of a full folder (a four-line note on every day of the
+# three years of the window, 199 cards) against `tar -czf` of the same folder
+# in the same run: the backup's CPU time over tar's (gzip, which tar starts,
+# included), the median of the turns (bench/lib.sh), target at most 1.5x, as
+# the backup also lists and fingerprints the folder for its manifest.
+# BENCH_BUILD names the build folder (default build/); BENCH_QUICK=1 runs
+# fewer turns.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${BENCH_BUILD:-$here/../build}
+tool=$build/dayvane-data
+[ -x "$tool" ] || { echo "backup_bench: no $tool (build it first)" >&2; exit 1; }
+source "$here/lib.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME=$work/share  # the backups, not in the user's home
+if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=5; else rounds=11; fi
+today=2026-12-20
+
+{
+    printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\n'
+    for offset in $(seq 0 1094); do
+        day=$(date -u -d "2025-01-01 + $offset days" +%Y%m%d)
+        printf 'BEGIN:VEVENT\r\nUID:b%s\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:%s\r\n' "$day" "$day"
+        printf 'SUMMARY:Day %s: a meeting with the team\r\nLOCATION:Room 4\\, second floor\r\n' "$day"
+        printf 'DESCRIPTION:Agenda: the budget\\, the plans for spring and the party after it\\nBring coffee\r\nEND:VEVENT\r\n'
+    done
+    printf 'END:VCALENDAR\r\n'
+} >"$work/seed.ics"
+{
+    printf 'kind,last,first,company,street,st_zip,city,phone\r\n'
+    for i in $(seq 1 199); do
+        printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
+    done
+} >"$work/seed.csv"
+mkdir "$work/full"
+"$tool" --dir "$work/full" --date $today import ics "$work/seed.ics" >/dev/null
+"$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null
+rm -rf "$XDG_DATA_HOME"  # the backups those imports made
+files=$(find "$work/full" -type f | wc -l)
+
+backup() {
+    rm -rf "$XDG_DATA_HOME"
+    cpu_seconds "$tool" --dir "$work/full" --date $today backup
+}
+peer_tar() {
+    rm -f "$work/full.tar.gz"
+    cpu_seconds tar -czf "$work/full.tar.gz" -C "$work" full
+}
+
+versus "backup of a folder of $files files" "tar -czf" 1.5 backup peer_tar
+ls "$XDG_DATA_HOME"/dayvane-backups/*.tar.gz >/dev/null ||
+    { echo "backup_bench: no backup made" >&2; exit 1; }

@@ -1,0 +1,56 @@
+# shellcheck shell=bash disable=SC2154  # build and rounds come from the sourcing script
+# Sourced by the *_bench.sh that judge a command against a peer program doing
+# the same job on the same data (calcurse, grep, vdirsyncer, tar): the two are
+# run in turns, the first of a turn alternating, so that the load of the
+# machine falls on both alike, and each is measured by its CPU time (user and
+# system, its children included, from run_probe), which waiting for a core is
+# not in: other builds on the machine slow the wall time of both, not the
+# work either does. The figure is the median of the turns' ratios.
+#
+# Needs `build` (the build folder, with run_probe in it) and `rounds` (the
+# number of turns) set by the script that sources it.
+
+# cpu_seconds [-o FILE] COMMAND...: the CPU seconds of one run of COMMAND, its
+# standard output to FILE (default /dev/null). A command that fails ends the
+# bench: a figure of a run that did not do its job means nothing.
+cpu_seconds() {
+    local out=/dev/null status cpu
+    if [ "$1" = -o ]; then out=$2; shift 2; fi
+    read -r _ _ status cpu < <("$build/run_probe" -o "$out" "$@")
+    if [ "${status:-}" != 0 ]; then
+        echo "$(basename "$0" .sh): $* ended with status ${status:-unknown}" >&2
+        return 1
+    fi
+    echo "$cpu"
+}
+
+# versus NAME PEER TARGET OURS THEIRS: `rounds` turns of the shell functions
+# OURS and THEIRS, each of which prepares its run (untimed) and prints the CPU
+# seconds of the run (cpu_seconds). Prints the figure line: our time over the
+# peer's, the median of the turns' ratios, against TARGET (a multiple of the
+# peer's), with both medians beside it.
+versus() {
+    local name=$1 peer=$2 target=$3 ours=$4 theirs=$5
+    local i a b list=""
+    for (( i = 0; i < rounds; i++ )); do
+        if (( i % 2 == 0 )); then
+            a=$("$ours") && b=$("$theirs") || return 1
+        else
+            b=$("$theirs") && a=$("$ours") || return 1
+        fi
+        list+="$a $b"$'\n'
+    done
+    printf '%s' "$list" | awk -v name="$name" -v peer="$peer" -v target="$target" -v n="$rounds" '
+        function median(v, count,   i, j, t) {
+            for (i = 2; i <= count; i++)
+                for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+            return count % 2 ? v[(count + 1) / 2] : (v[count / 2] + v[count / 2 + 1]) / 2
+        }
+        { ours[NR] = $1; theirs[NR] = $2; ratio[NR] = ($2 > 0 ? $1 / $2 : 999) }
+        END {
+            r = median(ratio, NR)
+            printf "%s\t%.2fx %s (%.1f vs %.1f ms CPU, medians of %d turns)\t<= %sx %s\t%s\n",
+                name, r, peer, median(ours, NR) * 1000, median(theirs, NR) * 1000, n,
+                target, peer, (r <= target + 0 ? "PASS" : "FAIL")
+        }'
+}

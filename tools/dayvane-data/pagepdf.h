@@ -1,0 +1,13 @@
+#pragma once
+// A calendar page (exchange/calendarpage.h) drawn as a one-page PDF with cairo,
+// its texts in the page's font found through fontconfig.
+
+#include <string>
+
+#include "exchange/calendarpage.h"
+
+// The PDF's bytes; empty when cairo could not make it (its reason in `error`).
+std::string pdfOf(const CalendarPage& page, std::string& error);
+
+// Whether fontconfig finds the page's font itself (not a stand-in for it).
+bool pageFontInstalled();
