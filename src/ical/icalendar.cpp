@@ -419,6 +419,16 @@ std::vector<EventTime> timesOf(icalcomponent* event, icalproperty_kind kind, ica
     return times;
 }
 
+// Property names are case-insensitive (RFC 5545, 3.1); compared in ASCII.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto up = [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        };
+        return up(x) == up(y);
+    });
+}
+
 // The note line an own item begins on.
 constexpr const char* NoteLineProperty = "X-DAYVANE-NOTE-LINE";
 
@@ -426,7 +436,7 @@ std::optional<int> noteLineOf(icalcomponent* event) {
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
         const char* name = icalproperty_get_x_name(p);
-        if (name == nullptr || upper(name) != NoteLineProperty) continue;
+        if (name == nullptr || !sameNameIgnoringCase(name, NoteLineProperty)) continue;
         const std::string value = textOf(icalproperty_get_x(p));
         if (value.empty() || value.size() > 3 ||
             value.find_first_not_of("0123456789") != std::string::npos)

@@ -12,8 +12,8 @@
 #include "sync/syncengine.h"
 
 struct SyncFolders {
-    std::string dataFolder;       // the organiser's data folder; held, and the current folder
-    SyncCollections collections;  // the calendars and address books, and the own ones
+    std::string dataFolder;           // the organiser's data folder; held, and the current folder
+    SyncCollections collections;      // the calendars and address books, and the own ones
     std::optional<int> alarmMinutes;  // each own appointment's item gets an alarm this many
                                       // minutes before it; none: no alarms
 };

@@ -195,13 +195,31 @@ test('the page imports events and cards as dayvane-data does', async () => {
 });
 
 // The notes an export holds, as tests/fixtures/ics/NAME.notes writes them: each
-// day, then its lines indented by two spaces.
+// day, then its lines indented by two spaces: the day's items in the order of
+// their note lines, an appointment's with its time (on the page's clock) in
+// front.
 function notesOf(exported) {
-  return eventsOf(exported)
+  const day = (v) => v.dtstart.slice(0, 10);
+  const line = (v) => Number(v['x-dayvane-note-line'] ?? 0);
+  const events = eventsOf(exported)
+    .map((v, at) => ({v, at}))
+    .sort((a, b) =>
+      day(a.v) !== day(b.v)
+        ? day(a.v) < day(b.v)
+          ? -1
+          : 1
+        : line(a.v) - line(b.v) || a.at - b.at,
+    )
+    .map(({v}) => v);
+  let shown = null;
+  return events
     .map((v) => {
-      const lines = [v.summary];
+      const time = v.dtstart.length > 10 ? v.dtstart.slice(11, 16) + ' ' : '';
+      const lines = [time + v.summary];
       if (v.description !== undefined) lines.push(...v.description.split('\n'));
-      return v.dtstart + '\n' + lines.map((l) => '  ' + l + '\n').join('');
+      const heading = day(v) === shown ? '' : day(v) + '\n';
+      shown = day(v);
+      return heading + lines.map((l) => '  ' + l + '\n').join('');
     })
     .join('');
 }
