@@ -7,11 +7,14 @@
 #include <map>
 
 #include "data/notefile.h"
+#include "exchange/noteappointments.h"
 #include "exchange/text.h"
 
 namespace {
 
 bool isBlank(std::string_view line) { return trim(line).empty(); }
+
+constexpr size_t MaxNoteLineLength = 255;  // a note file's line holds at most this many characters
 
 // The number of lines up to the last non-blank one.
 size_t usedLines(const std::vector<std::string>& lines) {
@@ -140,16 +143,82 @@ std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence&
     return {};
 }
 
+namespace {
+
+// An own item on the day its UID names (the start of an appointment): one of
+// the day's items that export ics made of a note.
+bool ownItemOfItsDay(const CalendarEvent& event) {
+    const std::optional<OwnUid> own = ownUidOf(event.uid);
+    return own && own->day == event.day && own->minute.has_value() == event.startMinute.has_value();
+}
+
+// A later day of an own appointment that runs past midnight: its note line
+// stands on the day it starts.
+bool ownAppointmentsLaterDay(const CalendarEvent& event) {
+    const std::optional<OwnUid> own = ownUidOf(event.uid);
+    return own && own->minute && own->day != event.day && !event.startMinute;
+}
+
+}  // namespace
+
 EventImport::EventImport(bool dryRun) : dryRun_(dryRun) { loadMarks(); }
 
 void EventImport::take(const CalendarEvent& event) {
-    ImportReport& report = report_;
-    std::map<CivilDay, PendingNote>& pending = pending_;
+    if (ownAppointmentsLaterDay(event)) return;
     if (!inWindow(event.day)) {
-        ++report.skipped["outside the window"];
+        ++report_.skipped["outside the window"];
         return;
     }
-    const std::optional<CivilDay> partner = sharedNamePartner(event.day);
+    if (ownItemOfItsDay(event)) {
+        // A day's own items are one note: put together once the whole file
+        // is read, at the place of the first of them.
+        auto [group, fresh] = ownItems_.try_emplace(event.day);
+        group->second.push_back(event);
+        if (fresh) {
+            later_.push_back({event.day, {}, true});
+            waiting_.insert(event.day);
+            if (const std::optional<CivilDay> partner = sharedNamePartner(event.day))
+                waiting_.insert(*partner);
+        }
+        return;
+    }
+    // What comes after such a day's first own item, on that day or on the
+    // other of its shared-name pair, waits with it, so that the lines go in
+    // in the file's order.
+    if (waiting_.count(event.day) != 0) {
+        later_.push_back({event.day, event, false});
+        return;
+    }
+    IncomingLines in{event.day, {}, 0, 1};
+    in.lines = linesForEvent(event, in.unmapped);
+    place(in);
+}
+
+void EventImport::placeWaiting() {
+    for (Waiting& waiting : later_) {
+        IncomingLines in{waiting.day, {}, 0, 1};
+        if (waiting.ownItems) {
+            const std::vector<CalendarEvent>& items = ownItems_[waiting.day];
+            in.items = static_cast<int>(items.size());
+            // A blank line as the organiser's own new note has it: one space.
+            for (const std::string& line : noteOfOwnEvents(items))
+                in.lines.push_back(
+                    isBlank(line) ? " " : toCp437(line, in.unmapped).substr(0, MaxNoteLineLength));
+        } else {
+            in.lines = linesForEvent(waiting.event, in.unmapped);
+        }
+        place(in);
+    }
+    later_.clear();
+    ownItems_.clear();
+    waiting_.clear();
+}
+
+void EventImport::place(const IncomingLines& in) {
+    ImportReport& report = report_;
+    std::map<CivilDay, PendingNote>& pending = pending_;
+    const auto skip = [&](const char* reason) { report.skipped[reason] += in.items; };
+    const std::optional<CivilDay> partner = sharedNamePartner(in.day);
     // The other day has the file when it is marked, or is about to be: its
     // lines go in now, or they stand in the file already and only its mark
     // was missing (an import stopped before its marks were saved).
@@ -157,51 +226,51 @@ void EventImport::take(const CalendarEvent& event) {
     const bool partnerTakesTheFile = partnerNote != pending.end() &&
                                      (partnerNote->second.changed || partnerNote->second.unmarked);
     if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
-        ++report.skipped["file name shared with a noted day"];
+        skip("file name shared with a noted day");
         return;
     }
-    int unmapped = 0;
-    const std::vector<std::string> lines = linesForEvent(event, unmapped);
+    const std::vector<std::string>& lines = in.lines;
     if (lines.empty()) {
-        ++report.skipped["no text"];
+        skip("no text");
         return;
     }
-    auto [it, fresh] = pending.try_emplace(event.day);
+    auto [it, fresh] = pending.try_emplace(in.day);
     PendingNote& note = it->second;
     if (fresh) {
         // A file there without the day's mark (and its partner unmarked) is a
         // note whose mark was lost: it is kept and added to, not replaced.
-        if (std::optional<NoteText> held = readNote(event.day)) {
+        if (std::optional<NoteText> held = readNote(in.day)) {
             note.lines = held->lines;
             note.longer = held->longer;
         }
     }
     if (note.longer) {
-        ++report.skipped["note longer than 25 lines"];
+        skip("note longer than 25 lines");
         return;
     }
     if (standsIn(lines, note.lines)) {
         // An import stopped between the note file and box.dat left the lines
         // in a file without its mark: the mark is all that is missing.
-        note.unmarked = markOf(event.day) != 1;
-        ++report.skipped["already there"];
+        note.unmarked = markOf(in.day) != 1;
+        skip("already there");
         return;
     }
     const size_t at = usedLines(note.lines);
     if (at + lines.size() > NoteLineCount) {
-        ++report.skipped["past line 25"];
+        skip("past line 25");
         return;
     }
     note.lines.resize(at);
     note.lines.insert(note.lines.end(), lines.begin(), lines.end());
     note.changed = true;
-    report.unmapped += unmapped;
-    ++report.imported;
+    report.unmapped += in.unmapped;
+    report.imported += in.items;
 }
 
 bool EventImport::writeNext() {
     if (dryRun_) return false;
     if (!writing_) {
+        placeWaiting();
         bool marksChanged = false;
         std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
         for (const auto& [day, note] : pending_) {
@@ -223,6 +292,7 @@ bool EventImport::writeNext() {
 }
 
 ImportReport EventImport::finish() {
+    placeWaiting();
     if (dryRun_) return report_;
     while (writeNext()) {
     }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,29 @@ private:
         bool changed = false;   // lines were added: the file and the mark are to be written
         bool unmarked = false;  // the lines stand in a file whose mark is not set
     };
+    // What an import adds to one day: an event's lines, or a day's own items
+    // (as export ics writes a note) put back together into that note's lines.
+    struct IncomingLines {
+        CivilDay day;
+        std::vector<std::string> lines;  // code page 437
+        int unmapped = 0;                // characters without a code in them
+        int items = 1;                   // the events they come from
+    };
+    // An entry that waits for the end of the file: a day's own items, or an
+    // event after them on that day or on the other day of its pair.
+    struct Waiting {
+        CivilDay day;
+        CalendarEvent event;  // when not ownItems
+        bool ownItems = false;
+    };
+    void place(const IncomingLines& in);
+    void placeWaiting();
+
     bool dryRun_;
     ImportReport report_;
+    std::vector<Waiting> later_;                               // in the file's order
+    std::map<CivilDay, std::vector<CalendarEvent>> ownItems_;  // a day's own items
+    std::set<CivilDay> waiting_;  // days (and their partners) whose entries wait
     std::map<CivilDay, PendingNote> pending_;
     std::unique_ptr<NotesWriting> writing_;  // from the first writeNext
 };

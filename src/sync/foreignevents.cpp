@@ -25,6 +25,7 @@
 #include "data/daymarks.h"
 #include "data/notefile.h"
 #include "exchange/folder.h"
+#include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
 #include "exchange/text.h"
 #include "platform/files.h"
@@ -388,9 +389,7 @@ private:
     }
 
     static bool isOwnUid(const std::string& uid) {
-        if (!uid.starts_with("dayvane-")) return false;
-        const std::string rest = uid.substr(8);
-        return (rest.size() == 8 && allDigits(rest)) || rest.starts_with("card-");
+        return ownUidOf(uid).has_value() || uid.starts_with("dayvane-card-");
     }
 
     void readNotes() {

@@ -103,7 +103,7 @@ SyncPlaces placesOf(const std::string& dataFolder, const OpenKind& open) {
 }
 
 SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
-                         SyncReport& report) {
+                         std::optional<int> alarmMinutes, SyncReport& report) {
     DayNotes notes;  // each note read once, by both parts
     ForeignShown others;
     if (SyncFailure f = syncForeignEvents(codec, places, report, notes, others)) return f;
@@ -115,7 +115,7 @@ SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
     SyncPlaces own = places;
     own.othersFiles = &others.files;
     own.listed = &others.listed;
-    NotesCollection ownItems(codec, others, notes);
+    NotesCollection ownItems(codec, others, notes, alarmMinutes);
     const SyncCounts before = report.toOrganiser;
     if (SyncFailure f = syncCollection(ownItems, own, report)) return f;
     // Own items taken in moved the other clients' lines in their notes.
@@ -161,7 +161,8 @@ SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folde
                                  foreignCardCollections(folders.dataFolder), contacts))
         return f;
     if (!calendars.collections.empty())
-        if (SyncFailure f = syncCalendar(codec, placesOf(folders.dataFolder, calendars), report))
+        if (SyncFailure f = syncCalendar(codec, placesOf(folders.dataFolder, calendars),
+                                         folders.alarmMinutes, report))
             return f;
     if (contacts.collections.empty()) return {};
     return syncContacts(placesOf(folders.dataFolder, contacts), report);

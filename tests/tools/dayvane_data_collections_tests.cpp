@@ -19,6 +19,9 @@
 #include "support/buildpaths.h"
 #include "support/casename.h"
 #include "support/replay.h"
+#include "sync/syncengine.h"
+#include "sync/syncstate.h"
+#include "sync/vdir.h"
 #include "tools/datatool.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +198,92 @@ TEST_F(SyncCollectionsTest, EachItemStaysInItsCollectionAndTheOwnGoToTheOwnOne) 
     EXPECT_TRUE(has(cards.out, "Korhonen,Eero")) << cards.out;
     const ProcessRun agenda = run({"agenda", "--days", "2"});
     EXPECT_TRUE(has(agenda.out, "Eero Korhonen: 46th birthday")) << agenda.out << agenda.err;
+    expectSettled();
+}
+
+// A note with two appointments; the run's clock is UTC (datatool::environment).
+const std::vector<std::string> AppointmentsNote = {"Own note", "09:00 Dentist", "Room 5", "",
+                                                   "14:00 Gym"};
+const std::vector<std::string> AppointmentItems = {"dayvane-20261228-0900.ics",
+                                                   "dayvane-20261228-1400.ics"};
+
+// The [sync] alarm setting, and the alarm each own appointment's item gets.
+struct AlarmSetting {
+    const char* name;
+    const char* setting;  // appended to the [sync] section
+    const char* trigger;  // nullptr: no alarm
+};
+
+class OwnAppointmentAlarms : public SyncCollectionsTest,
+                             public ::testing::WithParamInterface<AlarmSetting> {};
+
+TEST_P(OwnAppointmentAlarms, EachOwnAppointmentIsATimedItemOfTheOwnCalendarWithTheAlarmAsked) {
+    writeFile(home() / ".config/dayvane/config", std::string(Config) + GetParam().setting);
+    place.put("28122026.dat", noteFile(AppointmentsNote));
+    place.setYear("28122026.dat", 2026);
+    const std::map<std::string, std::string> phone = tree(v());
+    const ProcessRun r = sync();
+    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 3,")) << r.out;
+    EXPECT_EQ(names(personal()), (std::vector<std::string>{AppointmentItems[0], AppointmentItems[1],
+                                                           "dayvane-20261228.ics", "p1.ics"}));
+    for (const std::string& name : AppointmentItems) {
+        const std::string item = readFile(personal() / name);
+        EXPECT_EQ(occurrences(item, "BEGIN:VALARM"), GetParam().trigger != nullptr ? 1u : 0u)
+            << item;
+        if (GetParam().trigger != nullptr) {
+            EXPECT_TRUE(has(item, GetParam().trigger)) << item;
+        }
+    }
+    EXPECT_FALSE(has(readFile(personal() / "dayvane-20261228.ics"), "VALARM"));
+    // Nothing of the own note in another collection, read-only or not.
+    EXPECT_EQ(names(teamA()), std::vector<std::string>{"a1.ics"});
+    EXPECT_EQ(names(teamB()), std::vector<std::string>{"b1.ics"});
+    EXPECT_EQ(names(holidays()), std::vector<std::string>{"h1.ics"});
+    for (const auto& [file, bytes] : phone) EXPECT_EQ(readFile(v() / file), bytes) << file;
+    expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnAppointmentAlarms,
+                         ::testing::Values(AlarmSetting{"none", "", nullptr},
+                                           AlarmSetting{"ten_minutes", "alarm-minutes = 10\n",
+                                                        "TRIGGER:-PT10M\r\n"}),
+                         caseName);
+
+TEST_F(SyncCollectionsTest, ADaysSingleItemOfAnEarlierVersionBecomesItsItemsInTheOwnCalendar) {
+    sync();
+    // The own calendar and state as an earlier version left them: the whole
+    // note one all-day item.
+    const std::string old =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane//dayvane-data//EN\r\nBEGIN:VEVENT\r\n"
+        "UID:dayvane-20261228\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20261228\r\n"
+        "DTEND;VALUE=DATE:20261229\r\nSUMMARY:Own note\r\nDESCRIPTION:09:00 Dentist\\nRoom "
+        "5\\n\\n14:00 Gym\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    writeFile(personal() / "dayvane-20261228.ics", old);
+    place.put("28122026.dat", noteFile(AppointmentsNote));
+    place.setYear("28122026.dat", 2026);
+    std::string significant = old;
+    significant.erase(significant.find("DTSTAMP:"), 26);
+    const fs::path stateFolder = data() / SyncStateFolder;
+    SyncState state;
+    ASSERT_TRUE(loadSyncState((stateFolder / "calendar.state").string(), state).ok);
+    ASSERT_EQ(state.items.count("dayvane-20261228"), 1u);
+    SyncedItem& item = state.items["dayvane-20261228"];
+    item.organiserHash = contentHash(significant);
+    item.vdirHash = contentHash(old);
+    ASSERT_TRUE(saveSyncState(stateFolder.string(), "calendar.state", state).ok);
+    const std::map<std::string, std::string> others = tree(v() / "team");
+
+    const ProcessRun r = sync();
+    EXPECT_TRUE(has(r.out,
+                    "organiser -> vdir: added 2, changed 1, deleted 0, conflicts 0\n"
+                    "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"))
+        << r.out;
+    EXPECT_EQ(readFile(note("28122026")), noteFile(AppointmentsNote));
+    EXPECT_EQ(names(personal()), (std::vector<std::string>{AppointmentItems[0], AppointmentItems[1],
+                                                           "dayvane-20261228.ics", "p1.ics"}));
+    EXPECT_FALSE(has(readFile(personal() / "dayvane-20261228.ics"), "Dentist"));
+    EXPECT_EQ(tree(v() / "team"), others);
+    EXPECT_EQ(names(holidays()), std::vector<std::string>{"h1.ics"});
     expectSettled();
 }
 

@@ -446,14 +446,81 @@ TEST(DataRoundTrip, ExportThenImportIntoAnEmptyFolderGivesTheSameNotesAndCards) 
         EXPECT_EQ(withoutStamps(runData(copy, {"export", format}).out), withoutStamps(out.out))
             << format;
         if (std::string(format) == "ics") {
-            // A note's event starts at its first non-blank line, so the empty
-            // lines above it do not come back.
-            std::string want = runData(dir, {"agenda", "--days", "366"}).out;
-            const std::string eve = "2026-12-24 Thursday\n";
-            want.erase(want.find(eve) + eve.size(), 6);
-            EXPECT_EQ(runData(copy, {"agenda", "--days", "366"}).out, want);
+            EXPECT_EQ(runData(copy, {"agenda", "--days", "366"}).out,
+                      runData(dir, {"agenda", "--days", "366"}).out);
         }
     }
+}
+
+// A note with appointments goes out as its all-day item and one timed item an
+// appointment, and comes back from them as the very same file, in a folder
+// that had none of it; importing it again changes nothing.
+struct AppointmentNoteCase {
+    const char* name;
+    std::vector<std::string> lines;
+};
+
+const AppointmentNoteCase appointmentNotes[] = {
+    {"appointment alone", {"09:00 Dentist"}},
+    {"appointment with its lines", {"09:00 Dentist", "bring the card", "Room 5"}},
+    {"lines of the day around",
+     {"Shopping", "09:00 Dentist", "Room 5", " ", "milk", "14:00-15:30 Meeting", " ", "last"}},
+    {"blank lines first and between", {" ", " ", "10:00 Bank", " ", " ", "11:00 Post"}},
+    {"two at one minute", {"14:00 Call Bob", "14:00 Call Ann", "Ann's number", "14:00 Call Eve"}},
+    {"an end past midnight", {"Party day", "23:00-01:00 Party", "bring \x84\x94"}},
+    {"later first, as typed", {"16:00 Gym", "08:00 Run", "Day"}},
+    {"time lines that are none", {"09:00", "10:00Dentist", "11:00- Bank"}},
+};
+
+class DataAppointmentRoundTrip : public ::testing::TestWithParam<AppointmentNoteCase> {};
+
+TEST_P(DataAppointmentRoundTrip, ExportThenImportGivesTheSameNoteFile) {
+    TempDir dir, copy;
+    putMarks(dir, {{2027, 3, 28}});
+    dir.put("2832027.dat", noteFile(GetParam().lines));
+    const std::vector<std::string> zone = {"TZ=Europe/Helsinki"};
+    const auto data = [&](TempDir& d, const std::vector<std::string>& args) {
+        std::vector<std::string> command = {testpaths::dataTool, "--dir", d.path().string(),
+                                            "--date", Today};
+        command.insert(command.end(), args.begin(), args.end());
+        return runProcess(command, zone);
+    };
+    const ProcessRun out = data(dir, {"export", "ics"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    const std::string file = writeInput(copy, "x.ics", out.out);
+    const ProcessRun in = data(copy, {"import", "ics", file});
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(copy.read("2832027.dat"), dir.read("2832027.dat")) << out.out;
+    EXPECT_TRUE(marked(copy, {2027, 3, 28}));
+    const ProcessRun again = data(copy, {"import", "ics", file});
+    EXPECT_NE(again.out.find("imported 0,"), std::string::npos) << again.out;
+    EXPECT_EQ(copy.read("2832027.dat"), dir.read("2832027.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataAppointmentRoundTrip, ::testing::ValuesIn(appointmentNotes),
+                         caseName);
+
+TEST(DataExport, AnAppointmentIsATimedEventInTheSystemsZone) {
+    TempDir dir;
+    putMarks(dir, {{2027, 3, 28}});
+    dir.put("2832027.dat",
+            noteFile({"Day", "09:00 Dentist", "Room 5", "14:00-15:30 Meeting", "14:00 Call Bob"}));
+    const ProcessRun run = runProcess(
+        {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "export", "ics"},
+        {"TZ=Europe/Helsinki"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line :
+         {"TZID:Europe/Helsinki\r\n", "UID:dayvane-20270328\r\n", "SUMMARY:Day\r\n",
+          "UID:dayvane-20270328-0900\r\n", "DTSTART;TZID=Europe/Helsinki:20270328T090000\r\n",
+          "SUMMARY:Dentist\r\n", "DESCRIPTION:Room 5\r\n", "UID:dayvane-20270328-1400\r\n",
+          "DTEND;TZID=Europe/Helsinki:20270328T153000\r\n", "SUMMARY:Meeting\r\n",
+          "UID:dayvane-20270328-1400-2\r\n", "SUMMARY:Call Bob\r\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " not in\n" << run.out;
+    EXPECT_EQ(run.out.find("VALARM"), std::string::npos);
+    // The all-day item holds none of the appointments' lines.
+    const size_t allDay = run.out.find("UID:dayvane-20270328\r\n");
+    const std::string item = run.out.substr(allDay, run.out.find("END:VEVENT", allDay) - allDay);
+    EXPECT_EQ(item.find("DESCRIPTION"), std::string::npos) << item;
 }
 
 TEST(DataImport, BadInputIs65WithTheLineAndWritesNothing) {

@@ -21,6 +21,7 @@
 #include "data/daymarks.h"
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
+#include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
 #include "ical/icalendar.h"
 #include "jsonout.h"
@@ -239,8 +240,11 @@ std::string exportText(const ExportRequest& request) {
     if (request.format == "ics") {
         loadMarks();
         std::vector<CalendarEvent> events;
-        for (const NotedDay& noted : notedDays(windowFirst(), windowLast()))
-            events.push_back(eventForNote(noted));
+        for (const NotedDay& noted : notedDays(windowFirst(), windowLast())) {
+            std::vector<CalendarEvent> own =
+                ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
+            events.insert(events.end(), own.begin(), own.end());
+        }
         return ical::write(events);
     }
     loadCardList();

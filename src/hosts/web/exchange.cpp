@@ -14,6 +14,7 @@
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "exchange/icsoutline.h"
+#include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
 #include "hosts/web/eventblock.h"
 
@@ -101,7 +102,9 @@ std::string eventsJson(const std::vector<CalendarEvent>& events) {
         json += "{\"year\":" + std::to_string(e.day.year) +
                 ",\"month\":" + std::to_string(e.day.month) +
                 ",\"day\":" + std::to_string(e.day.day) +
-                ",\"startMinute\":" + std::to_string(e.startMinute.value_or(-1)) + ",\"uid\":";
+                ",\"startMinute\":" + std::to_string(e.startMinute.value_or(-1)) +
+                ",\"endMinute\":" + std::to_string(e.endMinute.value_or(-1)) +
+                ",\"noteLine\":" + std::to_string(e.noteLine.value_or(0)) + ",\"uid\":";
         appendJsonString(json, e.uid);
         json += ",\"summary\":";
         appendJsonString(json, e.summary);
@@ -132,8 +135,11 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
     return inFolder([] {
         loadMarks();
         std::vector<CalendarEvent> events;
-        for (const NotedDay& noted : notedDays(windowFirst(), windowLast()))
-            events.push_back(eventForNote(noted));
+        for (const NotedDay& noted : notedDays(windowFirst(), windowLast())) {
+            std::vector<CalendarEvent> own =
+                ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
+            events.insert(events.end(), own.begin(), own.end());
+        }
         return eventsJson(events);
     });
 }

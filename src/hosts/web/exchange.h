@@ -17,8 +17,11 @@ extern "C" {
 
 // The cards as vCard (3.0, or 4.0 when vcard4) or as CSV.
 const char* dayvaneExportCards(int csv, int vcard4);
-// The noted days' events as JSON: {prodid, events: [{year, month, day,
-// startMinute (-1: all day), uid, summary, location, description, stamp}]}.
+// The noted days' events as dayvane-data's export makes them (a day's
+// appointments timed events, the rest of its note one all-day event), as
+// JSON: {prodid, events: [{year, month, day, startMinute (-1: all day),
+// endMinute (-1: none), noteLine (0: none), uid, summary, location,
+// description, stamp}]}.
 const char* dayvaneExportNoteEvents();
 
 // The month the calendar shows, as the SVG of the page dayvane-data prints
