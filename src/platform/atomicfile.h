@@ -42,6 +42,12 @@ struct ReplaceOptions {
     // false: the link itself is replaced by the file, and what it named is
     // never touched (a folder other programs also write, such as a vdir).
     bool followLinks = true;
+    // A test's output, such as the replay host's snapshots, and none of the
+    // program's files: replaced whole as every file is, but neither flushed to
+    // the disk nor one of the operations the fault hook is asked about, so that
+    // the fault tests see the program's own files alone. For replaceAtomically
+    // and StreamedReplacement.
+    bool testOutput = false;
 };
 
 // Replaces (or makes) the file with the bytes. On any failure the old file
@@ -63,6 +69,7 @@ struct StagedFile {
     std::string target;     // the file to be replaced, links followed
     std::string folder;     // the target's folder
     bool onlyNew = false;   // ReplaceOptions::onlyNew
+    bool watched = true;    // the fault hook is asked (not ReplaceOptions::testOutput)
 };
 
 // A file replaced as replaceAtomically does, its bytes given in pieces as they

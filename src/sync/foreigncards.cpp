@@ -22,6 +22,7 @@
 #include "sync/cardmapping.h"
 #include "sync/collections.h"
 #include "sync/conflicts.h"
+#include "sync/fieldmerge.h"
 #include "sync/foreignfiles.h"
 #include "sync/records.h"
 #include "sync/syncstate.h"
@@ -435,9 +436,9 @@ private:
         const auto fb = fieldsOf(b), fm = fieldsOf(m), ft = fieldsOf(t), fr = fieldsOf(merged);
         bool conflicted = false;
         for (size_t i = 0; i < fb.size(); ++i) {
-            if (*fm[i] == *fb[i]) continue;
-            if (*ft[i] != *fb[i] && *ft[i] != *fm[i]) conflicted = true;
-            *fr[i] = *fm[i];
+            const FieldMerge f = mergeField(*fb[i], *fm[i], *ft[i]);
+            conflicted = conflicted || f.conflict;
+            if (f.takeMine) *fr[i] = *fm[i];
         }
         writeBack(name, file, theirs, merged, conflicted ? &file.text : nullptr);
         return merged;

@@ -32,6 +32,7 @@
 #include "sync/collections.h"
 #include "sync/conflicts.h"
 #include "sync/daynotes.h"
+#include "sync/fieldmerge.h"
 #include "sync/foreignfiles.h"
 #include "sync/notelines.h"
 #include "sync/records.h"
@@ -588,14 +589,14 @@ private:
         }
         const BlockFields& b = side.before;
         const BlockFields& a = side.after;
+        // Without the vdir's side, the vdir's field is as the last sync left it.
         const auto decide = [&](const std::vector<std::string>& mineLines,
                                 const std::vector<std::string>& baseLines,
                                 const std::vector<std::string>* theirLines) {
-            if (mineLines == baseLines) return false;
-            if (theirLines == nullptr) return true;
-            if (*theirLines == mineLines) return false;
-            if (*theirLines != baseLines && conflicted != nullptr) *conflicted = true;
-            return true;
+            const FieldMerge m =
+                mergeField(baseLines, mineLines, theirLines ? *theirLines : baseLines);
+            if (m.conflict && conflicted != nullptr) *conflicted = true;
+            return m.takeMine;
         };
         if (decide(a.summary, b.summary, theirs ? &theirs->summary : nullptr))
             c.summary = summaryText(a);
@@ -603,14 +604,13 @@ private:
             c.location = locationText(a);
         if (decide(a.description, b.description, theirs ? &theirs->description : nullptr))
             c.description = descriptionText(a);
-        if (a.minute && b.minute && *a.minute != *b.minute) {
-            const std::optional<int> their = theirs ? theirs->minute : b.minute;
-            if (their == b.minute) {
-                c.shiftMinutes = *a.minute - *b.minute;
-            } else if (their != a.minute && their) {
-                if (conflicted != nullptr) *conflicted = true;
-                c.shiftMinutes = *a.minute - *their;
-            }
+        // A time moves by the difference to the vdir's time; an occurrence
+        // the vdir made one of a whole day has none to move from.
+        const std::optional<int> their = theirs ? theirs->minute : b.minute;
+        if (a.minute && b.minute && their) {
+            const FieldMerge m = mergeField(*b.minute, *a.minute, *their);
+            if (m.conflict && conflicted != nullptr) *conflicted = true;
+            if (m.takeMine) c.shiftMinutes = *a.minute - *their;
         }
         return c;
     }

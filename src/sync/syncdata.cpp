@@ -1,7 +1,5 @@
 #include "sync/syncdata.h"
 
-#include <climits>
-#include <cstdlib>
 #include <memory>
 
 #include "data/folderlock.h"
@@ -13,12 +11,6 @@
 #include "sync/vdir.h"
 
 namespace {
-
-std::string absolutePath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
-    return path;
-}
 
 // The collections of one kind as the run opens them: each folder by its
 // absolute path, locked when it may be written.

@@ -14,9 +14,7 @@
 #include "sync/syncengine.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 
 #include "sync/collections.h"
@@ -34,12 +32,6 @@ struct VdirFile {
     uint64_t hash = 0;
     bool link = false;  // a symbolic link: read, never written or removed through
 };
-
-std::string absolutePath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
-    return path;
-}
 
 SyncFailure cannotWrite(const FileResult& result) { return {StatusCannotWrite, result.error}; }
 

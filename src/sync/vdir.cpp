@@ -136,6 +136,12 @@ bool isSymbolicLink(const std::string& folder, const std::string& name) {
     return ::lstat(pathIn(folder, name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+std::string absolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    return path;
+}
+
 FileResult checkVdirPath(const std::string& folder) {
     struct stat info;
     if (::stat(folder.c_str(), &info) == 0) {

@@ -48,6 +48,10 @@ bool isSymbolicLink(const std::string& folder, const std::string& name);
 // A failure when the vdir's path cannot lead to a folder (a loop of symbolic
 // links, a part that is a file): the sync stops with it, naming the path.
 FileResult checkVdirPath(const std::string& folder);
+// The path with its symbolic links, "." and ".." resolved, as a collection is
+// known from one run to the next however it was named; as given when it cannot
+// be resolved (a folder not there yet).
+std::string absolutePath(const std::string& path);
 // The name as a report shows it: a control character as \xHH.
 std::string shownName(std::string_view name);
 // The signatures of the item files, by name.

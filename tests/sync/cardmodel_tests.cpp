@@ -33,6 +33,7 @@
 #include "cards/cardreplay.h"
 #include "exchange/cardexchange.h"
 #include "support/replay.h"
+#include "sync/fieldmerge.h"
 #include "sync/propertyruns.h"
 #include "tools/datatool.h"
 
@@ -606,9 +607,9 @@ private:
         bool conflict = false, write = false;
         const auto field = [&](const std::string& m, const std::string& b, const std::string& t,
                                std::string& full) {
-            if (m == b) return;
-            conflict = conflict || (t != b && t != m);
-            if (m != t) {
+            const FieldMerge f = mergeField(b, m, t);
+            conflict = conflict || f.conflict;
+            if (f.takeMine) {
                 full = m;
                 write = true;
             }

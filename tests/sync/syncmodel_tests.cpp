@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/replay.h"
+#include "sync/fieldmerge.h"
 #include "sync/propertyruns.h"
 #include "tools/datatool.h"
 
@@ -252,10 +253,10 @@ bool settle(Event& e, std::vector<std::pair<int, std::string>>& ownLines) {
     } else if (e.userRemoved) {
         alive = e.phoneSummary.has_value();  // changed there: it comes back
         if (e.phoneSummary) e.summary = *e.phoneSummary;
-    } else if (e.userSummary) {
-        e.summary = *e.userSummary;  // the organiser's wins a conflict too
-    } else if (e.phoneSummary) {
-        e.summary = *e.phoneSummary;
+    } else {  // the organiser's wins a conflict too
+        const std::string mine = e.userSummary.value_or(e.summary);
+        const std::string theirs = e.phoneSummary.value_or(e.summary);
+        e.summary = mergeField(e.summary, mine, theirs).takeMine ? mine : theirs;
     }
     e.shown = true;
     e.phoneSummary.reset();

@@ -874,6 +874,113 @@ TEST(DataUsage, AMistakeIsOneLineAndWhereToLookAnd64) {
     }
 }
 
+// The options of export, import and marks as every command takes its own: a
+// value after a space or "=", a short one joined to its value, before or after
+// the operands; a mistake is the one line of usage and 64.
+struct OptionFormCase {
+    const char* name;
+    std::vector<std::string> args;  // OUT: a file in the outputs, IN: a calendar
+    const char* out;                // what the standard output holds
+    bool writesOut;                 // the export is in OUT, not on the standard output
+    const char* error;              // the usage error's line; none when it runs
+};
+
+const OptionFormCase optionFormCases[] = {
+    {"vcard after a space", {"export", "vcf", "--vcard", "4.0"}, "VERSION:4.0\r\n", false, ""},
+    {"vcard after equals", {"export", "vcf", "--vcard=4.0"}, "VERSION:4.0\r\n", false, ""},
+    {"vcard before the format", {"export", "--vcard=3.0", "vcf"}, "VERSION:3.0\r\n", false, ""},
+    {"output after a space", {"export", "vcf", "-o", "OUT"}, "", true, ""},
+    {"output joined", {"export", "vcf", "-oOUT"}, "", true, ""},
+    {"output by its long name", {"export", "vcf", "--output=OUT"}, "", true, ""},
+    {"dry run after the file",
+     {"import", "ics", "IN", "--dry-run"},
+     "imported 1, skipped 0\n",
+     false,
+     ""},
+    {"dry run before the format",
+     {"import", "--dry-run", "ics", "IN"},
+     "imported 1, skipped 0\n",
+     false,
+     ""},
+    {"marks rebuild", {"marks", "rebuild"}, "marked ", false, ""},
+    {"export unknown option",
+     {"export", "vcf", "--frob"},
+     "",
+     false,
+     "export: unknown option --frob"},
+    {"export unknown short option",
+     {"export", "vcf", "-x"},
+     "",
+     false,
+     "export: unknown option -x"},
+    {"export output without a file",
+     {"export", "vcf", "-o"},
+     "",
+     false,
+     "export: -o needs a value"},
+    {"export vcard without a version",
+     {"export", "vcf", "--vcard"},
+     "",
+     false,
+     "export: --vcard needs a value"},
+    {"export vcard of a calendar",
+     {"export", "ics", "--vcard=4.0"},
+     "",
+     false,
+     "export: unexpected --vcard"},
+    {"export two formats", {"export", "vcf", "csv"}, "", false, "export: unexpected csv"},
+    {"import unknown option",
+     {"import", "ics", "IN", "--frob"},
+     "",
+     false,
+     "import: unknown option --frob"},
+    {"import two files", {"import", "ics", "IN", "IN"}, "", false, "import: unexpected IN"},
+    {"marks unknown option",
+     {"marks", "rebuild", "--frob"},
+     "",
+     false,
+     "marks: unknown option --frob"},
+};
+
+class DataOptionForms : public ::testing::TestWithParam<OptionFormCase> {};
+
+TEST_P(DataOptionForms, AreReadAsEveryCommandReadsItsOwn) {
+    const OptionFormCase& c = GetParam();
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 20}});
+    dir.put("20122026.dat", noteFile({"today"}));
+    putCardFile(dir, {company("Acme")});
+    const std::string ics = writeInput(dir, "in.ics", calendar(allDay("a", "20261224", "Eve")));
+    const std::string out = (dir.outputs() / "cards.vcf").string();
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+        if (const size_t at = arg.find("OUT"); at != std::string::npos)
+            arg.replace(at, 3, out);
+        else if (arg == "IN")
+            arg = ics;
+    }
+    const ProcessRun run = runData(dir, args);
+    if (*c.error != 0) {
+        std::string line = c.error;
+        if (const size_t at = line.find("IN"); at != std::string::npos) line.replace(at, 2, ics);
+        EXPECT_EQ(run.status, 64);
+        EXPECT_EQ(run.err, "dayvane-data: " + line + "\nTry 'dayvane-data --help'.\n");
+        EXPECT_EQ(run.out, "");
+        return;
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (c.writesOut) {
+        EXPECT_EQ(run.out, "");
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("FN:Acme"),
+                  std::string::npos);
+    } else {
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataOptionForms, ::testing::ValuesIn(optionFormCases), caseName);
+
 // --dir and --date before the command, after it, or in between its own
 // options, as "--opt VALUE" or "--opt=VALUE"; after "--" they are the command's.
 TEST(DataUsage, TheGlobalOptionsGoBeforeOrAfterTheCommand) {
