@@ -19,10 +19,15 @@ const web = require('../tests/web/support.js');
 const {spawn} = require('child_process');
 
 const MAX_COMPRESSED_KB = 1024;
-// The page's first complete frame against the floor: a page that draws one
-// canvas, loaded in turns with it from the same server, so that the machine's
-// load weighs on both alike.
-const MAX_FIRST_FRAME_RATIO = 1.5;
+// The page's first complete frame against its peer: the least program of the
+// same toolchain linked with the page's options (web_bench.sh builds it as
+// least-page-options), loaded in turns with it from the same server, so that
+// the machine's load weighs on both alike. What any page built so pays (the
+// runtime's script, the wasm's fetch and instantiation, the runtime's start)
+// is the peer's too; the page may add its own scripts, reading the folder and
+// drawing the calendar.
+const MAX_FIRST_FRAME_RATIO = 1.3;
+const PEER = 'least-page-options';
 const LOADS = process.env.BENCH_QUICK === '1' ? 3 : 9;
 
 function line(figure, measured, target, pass) {
@@ -189,17 +194,28 @@ function serveInChild(folder) {
       }
     }
     const load = os.loadavg().map((average) => average.toFixed(0));
+    const peer = references.findIndex((page) => path.basename(page) === PEER);
+    if (peer < 0) throw new Error(`no reference page ${PEER} (BENCH_WEB_REFERENCES)`);
+    const peerMs = median(referenceTimes[peer]);
     for (const [n, page] of pages.entries()) {
-      const ratio = median(times[n]) / median(floor);
+      const ms = median(times[n]);
+      const of = n === 0 ? '' : ` of ${page}`;
+      const ratio = ms / peerMs;
       line(
-        `web first complete calendar frame after load` +
-          (n === 0 ? '' : ` of ${page}`) +
-          `, against a page of one canvas, in turns ` +
-          `(median of ${LOADS}: ${median(times[n]).toFixed(0)} ms and ` +
-          `${median(floor).toFixed(0)} ms; load average ${load.join(' ')})`,
+        `web first complete calendar frame after load${of}, against the least program of ` +
+          `the same toolchain and link options (${PEER}), in turns ` +
+          `(median of ${LOADS}: ${ms.toFixed(0)} ms and ${peerMs.toFixed(0)} ms; ` +
+          `load average ${load.join(' ')})`,
         `${ratio.toFixed(2)} x`,
         `<= ${MAX_FIRST_FRAME_RATIO} x`,
         n === 0 ? ratio <= MAX_FIRST_FRAME_RATIO : null,
+      );
+      line(
+        `web first complete calendar frame after load${of}, against a page of one canvas, ` +
+          `in turns (median of ${LOADS}: ${ms.toFixed(0)} ms and ${median(floor).toFixed(0)} ms)`,
+        `${(ms / median(floor)).toFixed(2)} x`,
+        '-',
+        null,
       );
     }
     for (const [n, page] of pages.entries()) {
