@@ -70,11 +70,32 @@ async function firstCompleteFrame(browser, url, shots) {
       frame,
     ),
   );
+  // When each step of the start was done, for the lines that say where the
+  // time goes: what the page's own timings and the program's state record.
+  const steps = await page.evaluate(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    const ended = (file) =>
+      performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/' + file))
+        ?.responseEnd;
+    const state = window.dayvane.state;
+    return {
+      'the page in': navigation.responseEnd,
+      'dayvane.js in': ended('dayvane.js'),
+      'dayvane.wasm in': ended('dayvane.wasm'),
+      'the page and its scripts run (DOMContentLoaded)': navigation.domContentLoadedEventStart,
+      "the program's main asks for the folder": state.startedMs,
+      'the folder read into its file system': state.folderMs,
+      'the first calendar frame': state.presentTimes[state.presentTimes.length - 1],
+    };
+  });
+  if (!startSteps.has(url)) startSteps.set(url, []);
+  startSteps.get(url).push(steps);
   await page.browserContext().close();
   return frame;
 }
 
 const fetchedBefore = new Map(); // url -> [[file, bytes], ...] of its last load
+const startSteps = new Map(); // url -> [{step: ms, ...}, ...], one a load
 
 // The floor: a page that fills one 640 x 350 canvas from an inline script.
 const FILL_CANVAS = `
@@ -216,6 +237,20 @@ function serveInChild(folder) {
         `${(ms / median(floor)).toFixed(2)} x`,
         '-',
         null,
+      );
+    }
+    // Where the first frame's time goes: the median of each step's time (the
+    // first load, which starts the browser, left out). Printed beside the
+    // figures, without a verdict.
+    for (const [n, page] of pages.entries()) {
+      const loads = startSteps.get(urls[n]).slice(1);
+      const steps = Object.keys(loads[0]).map(
+        (step) => `${step} ${median(loads.map((load) => load[step])).toFixed(1)} ms`,
+      );
+      console.log(
+        `where the first frame's time goes${n === 0 ? '' : ` of ${page}`} (medians of ` +
+          `${loads.length}, from the start of loading): ${steps.join(', ')}; ` +
+          `the least program's frame ${peerMs.toFixed(1)} ms`,
       );
     }
     for (const [n, page] of pages.entries()) {
