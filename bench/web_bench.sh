@@ -5,7 +5,7 @@
 # into build-web/ with the picture of the build folder BENCH_BUILD (or the first
 # argument); BENCH_QUICK=1 loads it fewer times. Built pages named after the
 # build folder (a copy of an earlier build-web/page, say) are loaded in the same
-# turns and measured against the same floor, for a before and after.
+# turns and measured against the same peer, for a before and after.
 # Reference pages are loaded in the same turns too: the least program built
 # with the page's toolchain (web_least.cpp), with the page's link options and
 # with the toolchain's defaults, and a page that waits for a wasm module of one
