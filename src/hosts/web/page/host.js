@@ -266,14 +266,26 @@ class PageHost {
   // start does not share its time: the zip library (about as long to start as
   // drawing a screen), the storage's staying, the files kept for offline use
   // (the calendar module among them, which starts at the first calendar), the
-  // screen's focus.
+  // screen's focus, the tab's icon.
   afterFirstScreen() {
     this.firstScreenUp = true;
     this.focusKeysAtStart();
+    this.showIcon();
     this.sayLastMessage();
     this.zipLibrary();
     this.keepStorage();
     this.keepForOffline();
+  }
+
+  // The tab's icon: the page's thread reads an SVG icon as a document of its
+  // own (a few milliseconds), which landed in the middle of the program's start
+  // when the page named it from the first.
+  showIcon() {
+    const icon = document.createElement('link');
+    icon.rel = 'icon';
+    icon.href = 'dayvane.svg';
+    icon.type = 'image/svg+xml';
+    document.head.appendChild(icon);
   }
 
   // What the page's last life had to say when it reloaded itself (an import,
