@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::string_view NoteUidPrefix = "dayvane-";
 constexpr size_t MaxNoteLine = 255;  // a note file's line holds at most 255 characters
 
 TakeResult refused(std::string reason) { return {TakeOutcome::Refused, std::move(reason), {}}; }

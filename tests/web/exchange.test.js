@@ -161,7 +161,8 @@ test("the page exports a note's appointment as a timed event in the browser's zo
   web.runReplay(data, APPOINTMENT, path.join(work, 'shots'));
   const page = await web.openPage(shared.browser, shared.server);
   await page.emulateTimezone('Europe/Helsinki');
-  await web.playScript(page, APPOINTMENT);
+  // Without the closing Esc, which ends the program (the page then starts it again).
+  await web.playScript(page, APPOINTMENT.replace(/\{Esc\}$/, ''));
   const exported = await page.evaluate(() => exportNotes());
   const withoutStamps = (text) => text.replace(/^DTSTAMP:.*\r\n/gm, '');
   const events = eventsOf(exported);
