@@ -55,6 +55,40 @@ bool propertyReadable(const std::string& line, std::string& buffer) {
            icalcomponent_get_first_property(calendar.get(), ICAL_ANY_PROPERTY) != nullptr;
 }
 
+// The properties of a component and of the components in it.
+size_t propertiesIn(icalcomponent* c) {
+    size_t count = static_cast<size_t>(icalcomponent_count_properties(c, ICAL_ANY_PROPERTY));
+    for (icalcomponent* inner = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); inner;
+         inner = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        count += propertiesIn(inner);
+    return count;
+}
+
+// An event's text, folded, for libical; its properties (the lines less BEGIN
+// and END) counted.
+size_t foldedEvent(const std::vector<ContentLine>& lines, std::string& buffer) {
+    buffer.clear();
+    size_t properties = 0;
+    for (const ContentLine& l : lines) {
+        appendFolded(buffer, l.text);
+        if (!isComponentBoundary(l.text)) ++properties;
+    }
+    return properties;
+}
+
+// The first of the event's lines that cannot be read, by propertyReadable.
+// libical has parsed the event once: when it found no error and made one
+// property of each line, every line is readable, and none is parsed again.
+const ContentLine* unreadableLine(const std::vector<ContentLine>& lines, icalcomponent* event,
+                                  size_t properties, std::string& buffer) {
+    if (event != nullptr && icalcomponent_count_errors(event) == 0 &&
+        propertiesIn(event) == properties)
+        return nullptr;
+    for (const ContentLine& l : lines)
+        if (!isComponentBoundary(l.text) && !propertyReadable(l.text, buffer)) return &l;
+    return nullptr;
+}
+
 std::string textOf(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
 std::string timeText(icaltimetype t) {
@@ -525,17 +559,20 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     icalerror_set_errors_are_fatal(0);
     ParseResult result;
     // Each property libical cannot read makes its component not valid, so
-    // that one bad line leaves out its event, not the calendar.
+    // that one bad line leaves out its event, not the calendar. The events
+    // are left apart: each is parsed by libical once, checked by that parse,
+    // read into its item and freed, so that what a large calendar takes is
+    // its text and the items, not a tree of the whole.
     std::string buffer;
-    IcsOutline outline =
-        outlineIcs(text, [&](const std::string& line) { return propertyReadable(line, buffer); });
+    IcsOutline outline = outlineIcsEventsApart(
+        text, [&](const std::string& line) { return propertyReadable(line, buffer); });
     result.errorLine = outline.errorLine;
     result.error = std::move(outline.error);
     if (!result.ok()) return result;
-    result.skipped = std::move(outline.skipped);
-    result.notices = std::move(outline.notices);
-    result.notValid = std::move(outline.notValid);
-    Zones zones = zonesReplaced(outline.replacedZones, result.notices);
+    std::vector<ReadNotice> zoneNotices;
+    Zones zones = zonesReplaced(outline.replacedZones, zoneNotices);
+    // The calendars with their own properties and time zones, the events to
+    // be put in one at a time.
     Component root(icalparser_parse_string(foldedText(outline.lines).c_str()));
     outline.lines.clear();
     if (!root) {
@@ -545,16 +582,33 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     }
     const std::vector<icalcomponent*> calendars = calendarsOf(root.get());
     shareZones(calendars, zones);
-    const std::vector<icalcomponent*> events = eventsOf(calendars);
-    const std::vector<int>& lines = outline.eventLines;
-    for (size_t i = 0; i < events.size(); ++i) {
-        const int line = i < lines.size() ? lines[i] : 0;
-        result.items.push_back(itemOf(events[i], line, zones, first, last));
-        const icaltimetype start = icalcomponent_get_dtstart(events[i]);
+    std::vector<ReadNotice> startNotices;
+    std::string eventText;
+    for (const IcsEvent& e : outline.events) {
+        const std::vector<ContentLine> lines = linesOf(e);
+        const size_t properties = foldedEvent(lines, eventText);
+        Component event(icalparser_parse_string(eventText.c_str()));
+        if (const ContentLine* bad = unreadableLine(lines, event.get(), properties, buffer)) {
+            leaveOutUnreadable(outline, e, *bad);
+            continue;
+        }
+        if (leaveOutInInvalidZone(outline, e) || !event || e.calendar >= calendars.size())
+            continue;
+        icalcomponent* calendar = calendars[e.calendar];
+        icalcomponent_add_component(calendar, event.get());
+        result.items.push_back(itemOf(event.get(), e.line, zones, first, last));
+        const icaltimetype start = icalcomponent_get_dtstart(event.get());
         if (!icaltime_is_null_time(start) && !isCalendarTime(start))
-            result.notices.push_back({line, "DTSTART " + timeText(start) +
+            startNotices.push_back({e.line, "DTSTART " + timeText(start) +
                                                 " names no day or time of the calendar: skipped"});
+        icalcomponent_remove_component(calendar, event.get());
     }
+    sortByLine(outline);
+    result.skipped = std::move(outline.skipped);
+    result.notices = std::move(outline.notices);
+    result.notValid = std::move(outline.notValid);
+    result.notices.insert(result.notices.end(), zoneNotices.begin(), zoneNotices.end());
+    result.notices.insert(result.notices.end(), startNotices.begin(), startNotices.end());
     return result;
 }
 
