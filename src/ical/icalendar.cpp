@@ -7,6 +7,7 @@
 #include <libical/ical.h>
 
 #include <chrono>
+#include <functional>
 #include <ctime>
 #include <initializer_list>
 #include <map>
@@ -555,9 +556,12 @@ std::vector<icalcomponent*> eventsOf(const std::vector<icalcomponent*>& calendar
     return events;
 }
 
-ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
+namespace {
+
+// parse, each item given to `take` as it is read (result.items stays empty).
+void parseEach(std::string_view text, CivilDay first, CivilDay last, ParseResult& result,
+               const std::function<void(CalendarItem&&)>& take) {
     icalerror_set_errors_are_fatal(0);
-    ParseResult result;
     // Each property libical cannot read makes its component not valid, so
     // that one bad line leaves out its event, not the calendar. The events
     // are left apart: each is parsed by libical once, checked by that parse,
@@ -568,7 +572,7 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
         text, [&](const std::string& line) { return propertyReadable(line, buffer); });
     result.errorLine = outline.errorLine;
     result.error = std::move(outline.error);
-    if (!result.ok()) return result;
+    if (!result.ok()) return;
     std::vector<ReadNotice> zoneNotices;
     Zones zones = zonesReplaced(outline.replacedZones, zoneNotices);
     // The calendars with their own properties and time zones, the events to
@@ -578,7 +582,7 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     if (!root) {
         result.errorLine = 1;
         result.error = "libical cannot read the text";
-        return result;
+        return;
     }
     const std::vector<icalcomponent*> calendars = calendarsOf(root.get());
     shareZones(calendars, zones);
@@ -596,7 +600,7 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
             continue;
         icalcomponent* calendar = calendars[e.calendar];
         icalcomponent_add_component(calendar, event.get());
-        result.items.push_back(itemOf(event.get(), e.line, zones, first, last));
+        take(itemOf(event.get(), e.line, zones, first, last));
         const icaltimetype start = icalcomponent_get_dtstart(event.get());
         if (!icaltime_is_null_time(start) && !isCalendarTime(start))
             startNotices.push_back({e.line, "DTSTART " + timeText(start) +
@@ -609,6 +613,32 @@ ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
     result.notValid = std::move(outline.notValid);
     result.notices.insert(result.notices.end(), zoneNotices.begin(), zoneNotices.end());
     result.notices.insert(result.notices.end(), startNotices.begin(), startNotices.end());
+}
+
+// What of one item lands in the window, its day entries and notices.
+struct Placed {
+    std::vector<CalendarEvent> events;
+    std::vector<ReadNotice> notices;
+};
+
+void place(const CalendarItem& item, const std::vector<CalendarItem>& overriding, CivilDay first,
+           CivilDay last, Placed& into, SkipCounts& skipped) {
+    const WindowSelection selection = occurrencesInWindow(item, overriding, first, last);
+    for (const Occurrence& o : selection.occurrences) {
+        std::vector<CalendarEvent> more = dayEntries(item, o);
+        into.events.insert(into.events.end(), std::make_move_iterator(more.begin()),
+                           std::make_move_iterator(more.end()));
+    }
+    into.notices.insert(into.notices.end(), selection.notices.begin(), selection.notices.end());
+    for (const auto& [reason, count] : selection.skipped) skipped[reason] += count;
+}
+
+}  // namespace
+
+ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
+    ParseResult result;
+    parseEach(text, first, last, result,
+              [&](CalendarItem&& item) { result.items.push_back(std::move(item)); });
     return result;
 }
 
@@ -627,6 +657,56 @@ ReadResult read(std::string_view text, CivilDay first, CivilDay last) {
     result.notValid = std::move(parsed.notValid);
     result.notices.insert(result.notices.end(), result.selection.notices.begin(),
                           result.selection.notices.end());
+    return result;
+}
+
+ReadResult readEntries(std::string_view text, CivilDay first, CivilDay last) {
+    // A series waits for the end of the file, where every override of its
+    // UID is known; the others are placed as they are read and freed. The
+    // entries are kept in pieces, a series' its own, so that they stand in
+    // the file's order.
+    ParseResult parsed;
+    SkipCounts skipped;
+    std::vector<Placed> pieces(1);
+    std::vector<std::pair<size_t, CalendarItem>> series;  // their pieces, the items
+    std::vector<CalendarItem> overriding;                 // UIDs and RECURRENCE-IDs
+    parseEach(text, first, last, parsed, [&](CalendarItem&& item) {
+        if (item.recurrenceId) {
+            CalendarItem id;
+            id.uid = item.uid;
+            id.recurrenceId = item.recurrenceId;
+            overriding.push_back(std::move(id));
+        }
+        if (!item.recurring) return place(item, {}, first, last, pieces.back(), skipped);
+        series.emplace_back(pieces.size(), std::move(item));
+        pieces.resize(pieces.size() + 2);
+    });
+    ReadResult result;
+    result.errorLine = parsed.errorLine;
+    result.error = std::move(parsed.error);
+    if (!result.ok()) return result;
+    for (auto& [piece, item] : series) {
+        place(item, overriding, first, last, pieces[piece], skipped);
+        item = CalendarItem{};
+    }
+    result.skipped = std::move(parsed.skipped);
+    for (const auto& [reason, count] : skipped) result.skipped[reason] += count;
+    result.notices = std::move(parsed.notices);
+    result.notValid = std::move(parsed.notValid);
+    if (pieces.size() == 1) {
+        result.events = std::move(pieces.front().events);
+    } else {
+        size_t total = 0;
+        for (const Placed& p : pieces) total += p.events.size();
+        result.events.reserve(total);
+        for (Placed& p : pieces) {
+            result.events.insert(result.events.end(), std::make_move_iterator(p.events.begin()),
+                                 std::make_move_iterator(p.events.end()));
+            p.events = {};
+        }
+    }
+    for (const Placed& p : pieces)
+        result.notices.insert(result.notices.end(), p.notices.begin(), p.notices.end());
     return result;
 }
 
