@@ -166,8 +166,8 @@ std::vector<EventTime> seriesStarts(const CalendarItem& item, const Overrides& o
     return starts;
 }
 
-void selectItem(size_t index, const CalendarItem& item, const Overrides& overrides,
-                CivilDay first, CivilDay last, WindowSelection& out) {
+void selectItem(size_t index, const CalendarItem& item, const Overrides& overrides, CivilDay first,
+                CivilDay last, WindowSelection& out) {
     if (!item.start || !isCalendarTime(*item.start)) {
         ++out.skipped["no start"];
         return;

@@ -237,7 +237,8 @@ private:
             property(line, "");
         } else {
             if (static_cast<int>(open_.size()) > MaxIcsNesting)
-                leaveOut(nullptr,
+                leaveOut(
+                    nullptr,
                     "with components nested more than " + std::to_string(MaxIcsNesting) + " deep",
                     line.line);
             property(line, "");
@@ -287,12 +288,10 @@ private:
             !boundary(line.text, keyword, component) && !readable_(line.text))
             c.cannotRead(line);
         if (name == "RRULE" && ruleInterval(valueOf(line.text)) > MaxIcsRuleInterval)
-            leaveOut(&line,
-                     "with a rule of an INTERVAL over " + std::to_string(MaxIcsRuleInterval),
+            leaveOut(&line, "with a rule of an INTERVAL over " + std::to_string(MaxIcsRuleInterval),
                      line.line);
         if (++c.properties > MaxIcsItemProperties)
-            leaveOut(&line,
-                     "of more than " + std::to_string(MaxIcsItemProperties) + " properties",
+            leaveOut(&line, "of more than " + std::to_string(MaxIcsItemProperties) + " properties",
                      line.line);
         c.bytes += line.text.size();
         if (c.bytes > MaxIcsItemBytes)
@@ -395,9 +394,9 @@ private:
     size_t calendars_ = 0;      // the VCALENDARs begun
     std::vector<std::pair<std::string, int>> open_;  // component names and their BEGIN lines
     PendingComponent pending_;
-    std::vector<KeptEvent> events_;                    // the VEVENTs kept, in order
+    std::vector<KeptEvent> events_;                       // the VEVENTs kept, in order
     std::map<std::string, IcsInvalidZone> invalidZones_;  // VTIMEZONEs not valid, by TZID
-    std::set<std::string> validZones_;                 // the TZIDs of VTIMEZONEs kept
+    std::set<std::string> validZones_;                    // the TZIDs of VTIMEZONEs kept
 };
 
 }  // namespace

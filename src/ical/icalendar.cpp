@@ -7,8 +7,8 @@
 #include <libical/ical.h>
 
 #include <chrono>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -596,8 +596,7 @@ void parseEach(std::string_view text, CivilDay first, CivilDay last, ParseResult
             leaveOutUnreadable(outline, e, *bad);
             continue;
         }
-        if (leaveOutInInvalidZone(outline, e) || !event || e.calendar >= calendars.size())
-            continue;
+        if (leaveOutInInvalidZone(outline, e) || !event || e.calendar >= calendars.size()) continue;
         icalcomponent* calendar = calendars[e.calendar];
         icalcomponent_add_component(calendar, event.get());
         take(itemOf(event.get(), e.line, zones, first, last));

@@ -1,7 +1,7 @@
 // Any bytes through the iCalendar reader (the first pass, libical, the window
 // rule) over a three-year window: no crash, no hang, every entry on a day of
 // the window, and the entries written and read again land on the same days at
-// the same times.
+// the same times; read one event at a time, the same entries.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(o.item < read.items.size() && !o.days.empty());
         for (size_t i = 1; i < o.days.size(); ++i) require(o.days[i - 1] < o.days[i]);
     }
+    // One event at a time, the same entries, skips and notices.
+    const ical::ReadResult apart = ical::readEntries(text, First, Last);
+    require(apart.ok() && apart.events.size() == read.events.size() &&
+            apart.skipped == read.skipped && apart.notices == read.notices &&
+            apart.notValid == read.notValid);
+    for (size_t i = 0; i < read.events.size(); ++i)
+        require(apart.events[i].day == read.events[i].day &&
+                apart.events[i].startMinute == read.events[i].startMinute &&
+                apart.events[i].uid == read.events[i].uid);
     const std::vector<CalendarEvent> some(
         read.events.begin(), read.events.begin() + std::min<size_t>(read.events.size(), 50));
     const ical::ReadResult again = ical::read(ical::write(some), First, Last);
