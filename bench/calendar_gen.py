@@ -4,7 +4,7 @@
   calendar_gen.py many     100,000 events over the three years of the window
                            (about 91 a day), timed in a zone with its VTIMEZONE,
                            a weekly series among them
-  calendar_gen.py large    about 63 MB: 240,000 events of the same kind, every
+  calendar_gen.py large    about 63 MB: 240,500 events of the same kind, every
                            tenth with a folded DESCRIPTION
 """
 import datetime
@@ -27,7 +27,7 @@ def folded(line):
 
 def main():
     kind = sys.argv[1]
-    count = 100000 if kind == "many" else 240000
+    count = 100000 if kind == "many" else 240500
     write = sys.stdout.write
     write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n" + ZONE)
     first = datetime.date(2025, 1, 1)

@@ -11,7 +11,7 @@
 #   and its CPU time at most half of what the import took before it read the
 #   calendar one event at a time (BeforeMs, measured by this bench on this
 #   kind of machine: 2.14 s CPU, 441 MB);
-# - import of a calendar of about 63 MB (240,000 such events, every tenth
+# - import of a calendar of about 63 MB (240,500 such events, every tenth
 #   with a DESCRIPTION): at most 300 MB (before: 974 MB);
 # - the first sync with a vdir holding that calendar as one item: at most
 #   300 MB (before: 974 MB).

@@ -232,11 +232,19 @@ WindowSelection occurrencesInWindow(const std::vector<CalendarItem>& items, Civi
     return out;
 }
 
-WindowSelection occurrencesInWindow(const CalendarItem& item,
-                                    const std::vector<CalendarItem>& overriding, CivilDay first,
-                                    CivilDay last) {
+WindowSelection occurrencesInWindow(const CalendarItem& item, CivilDay first, CivilDay last) {
     WindowSelection out;
-    selectItem(0, item, item.recurring ? overridesOf(overriding) : Overrides{}, first, last, out);
+    selectItem(0, item, {}, first, last, out);
+    return out;
+}
+
+std::vector<WindowSelection> occurrencesOfEach(const std::vector<CalendarItem>& items,
+                                               const std::vector<CalendarItem>& overriding,
+                                               CivilDay first, CivilDay last) {
+    const Overrides overrides = overridesOf(overriding);
+    std::vector<WindowSelection> out(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        selectItem(0, items[i], overrides, first, last, out[i]);
     return out;
 }
 

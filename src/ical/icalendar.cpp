@@ -1,6 +1,7 @@
 // The iCalendar codec. Reading first checks the text line by line (so a fault
 // is reported with its line, which libical's own parser does not give), then
-// lets libical parse it and expands recurring events over the days asked for.
+// lets libical parse the calendars and each event by itself, and expands
+// recurring events over the days asked for.
 
 #include "ical/icalendar.h"
 
@@ -620,9 +621,8 @@ struct Placed {
     std::vector<ReadNotice> notices;
 };
 
-void place(const CalendarItem& item, const std::vector<CalendarItem>& overriding, CivilDay first,
-           CivilDay last, Placed& into, SkipCounts& skipped) {
-    const WindowSelection selection = occurrencesInWindow(item, overriding, first, last);
+void place(const CalendarItem& item, const WindowSelection& selection, Placed& into,
+           SkipCounts& skipped) {
     for (const Occurrence& o : selection.occurrences) {
         std::vector<CalendarEvent> more = dayEntries(item, o);
         into.events.insert(into.events.end(), std::make_move_iterator(more.begin()),
@@ -667,8 +667,9 @@ ReadResult readEntries(std::string_view text, CivilDay first, CivilDay last) {
     ParseResult parsed;
     SkipCounts skipped;
     std::vector<Placed> pieces(1);
-    std::vector<std::pair<size_t, CalendarItem>> series;  // their pieces, the items
-    std::vector<CalendarItem> overriding;                 // UIDs and RECURRENCE-IDs
+    std::vector<size_t> seriesPieces;
+    std::vector<CalendarItem> series;
+    std::vector<CalendarItem> overriding;  // UIDs and RECURRENCE-IDs
     parseEach(text, first, last, parsed, [&](CalendarItem&& item) {
         if (item.recurrenceId) {
             CalendarItem id;
@@ -676,18 +677,20 @@ ReadResult readEntries(std::string_view text, CivilDay first, CivilDay last) {
             id.recurrenceId = item.recurrenceId;
             overriding.push_back(std::move(id));
         }
-        if (!item.recurring) return place(item, {}, first, last, pieces.back(), skipped);
-        series.emplace_back(pieces.size(), std::move(item));
+        if (!item.recurring)
+            return place(item, occurrencesInWindow(item, first, last), pieces.back(), skipped);
+        seriesPieces.push_back(pieces.size());
+        series.push_back(std::move(item));
         pieces.resize(pieces.size() + 2);
     });
     ReadResult result;
     result.errorLine = parsed.errorLine;
     result.error = std::move(parsed.error);
     if (!result.ok()) return result;
-    for (auto& [piece, item] : series) {
-        place(item, overriding, first, last, pieces[piece], skipped);
-        item = CalendarItem{};
-    }
+    const std::vector<WindowSelection> selections =
+        occurrencesOfEach(series, overriding, first, last);
+    for (size_t i = 0; i < series.size(); ++i)
+        place(series[i], selections[i], pieces[seriesPieces[i]], skipped);
     result.skipped = std::move(parsed.skipped);
     for (const auto& [reason, count] : skipped) result.skipped[reason] += count;
     result.notices = std::move(parsed.notices);
