@@ -27,6 +27,7 @@ const PAGE_NAMES = {
   importFile: 'readonly',
   readCalendar: 'readonly',
   importNotes: 'readonly',
+  importWhileHeld: 'readonly',
   ZIP_LIMITS: 'readonly',
   ScreenView: 'readonly',
   TouchKeys: 'readonly',

@@ -19,10 +19,15 @@ const web = require('../tests/web/support.js');
 const {spawn} = require('child_process');
 
 const MAX_COMPRESSED_KB = 1024;
-// The page's first complete frame against the floor: a page that draws one
-// canvas, loaded in turns with it from the same server, so that the machine's
-// load weighs on both alike.
-const MAX_FIRST_FRAME_RATIO = 1.5;
+// The page's first complete frame against its peer: the least program of the
+// same toolchain linked with the page's options (web_bench.sh builds it as
+// least-page-options), loaded in turns with it from the same server, so that
+// the machine's load weighs on both alike. What any page built so pays (the
+// runtime's script, the wasm's fetch and instantiation, the runtime's start)
+// is the peer's too; the page may add its own scripts, reading the folder and
+// drawing the calendar.
+const MAX_FIRST_FRAME_RATIO = 1.3;
+const PEER = 'least-page-options';
 const LOADS = process.env.BENCH_QUICK === '1' ? 3 : 9;
 
 function line(figure, measured, target, pass) {
@@ -65,11 +70,32 @@ async function firstCompleteFrame(browser, url, shots) {
       frame,
     ),
   );
+  // When each step of the start was done, for the lines that say where the
+  // time goes: what the page's own timings and the program's state record.
+  const steps = await page.evaluate(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    const ended = (file) =>
+      performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/' + file))
+        ?.responseEnd;
+    const state = window.dayvane.state;
+    return {
+      'the page in': navigation.responseEnd,
+      'dayvane.js in': ended('dayvane.js'),
+      'dayvane.wasm in': ended('dayvane.wasm'),
+      'the page and its scripts run (DOMContentLoaded)': navigation.domContentLoadedEventStart,
+      "the program's main asks for the folder": state.startedMs,
+      'the folder read into its file system': state.folderMs,
+      'the first calendar frame': state.presentTimes[state.presentTimes.length - 1],
+    };
+  });
+  if (!startSteps.has(url)) startSteps.set(url, []);
+  startSteps.get(url).push(steps);
   await page.browserContext().close();
   return frame;
 }
 
 const fetchedBefore = new Map(); // url -> [[file, bytes], ...] of its last load
+const startSteps = new Map(); // url -> [{step: ms, ...}, ...], one a load
 
 // The floor: a page that fills one 640 x 350 canvas from an inline script.
 const FILL_CANVAS = `
@@ -189,17 +215,42 @@ function serveInChild(folder) {
       }
     }
     const load = os.loadavg().map((average) => average.toFixed(0));
+    const peer = references.findIndex((page) => path.basename(page) === PEER);
+    if (peer < 0) throw new Error(`no reference page ${PEER} (BENCH_WEB_REFERENCES)`);
+    const peerMs = median(referenceTimes[peer]);
     for (const [n, page] of pages.entries()) {
-      const ratio = median(times[n]) / median(floor);
+      const ms = median(times[n]);
+      const of = n === 0 ? '' : ` of ${page}`;
+      const ratio = ms / peerMs;
       line(
-        `web first complete calendar frame after load` +
-          (n === 0 ? '' : ` of ${page}`) +
-          `, against a page of one canvas, in turns ` +
-          `(median of ${LOADS}: ${median(times[n]).toFixed(0)} ms and ` +
-          `${median(floor).toFixed(0)} ms; load average ${load.join(' ')})`,
+        `web first complete calendar frame after load${of}, against the least program of ` +
+          `the same toolchain and link options (${PEER}), in turns ` +
+          `(median of ${LOADS}: ${ms.toFixed(0)} ms and ${peerMs.toFixed(0)} ms; ` +
+          `load average ${load.join(' ')})`,
         `${ratio.toFixed(2)} x`,
         `<= ${MAX_FIRST_FRAME_RATIO} x`,
         n === 0 ? ratio <= MAX_FIRST_FRAME_RATIO : null,
+      );
+      line(
+        `web first complete calendar frame after load${of}, against a page of one canvas, ` +
+          `in turns (median of ${LOADS}: ${ms.toFixed(0)} ms and ${median(floor).toFixed(0)} ms)`,
+        `${(ms / median(floor)).toFixed(2)} x`,
+        '-',
+        null,
+      );
+    }
+    // Where the first frame's time goes: the median of each step's time (the
+    // first load, which starts the browser, left out). Printed beside the
+    // figures, without a verdict.
+    for (const [n, page] of pages.entries()) {
+      const loads = startSteps.get(urls[n]).slice(1);
+      const steps = Object.keys(loads[0]).map(
+        (step) => `${step} ${median(loads.map((load) => load[step])).toFixed(1)} ms`,
+      );
+      console.log(
+        `where the first frame's time goes${n === 0 ? '' : ` of ${page}`} (medians of ` +
+          `${loads.length}, from the start of loading): ${steps.join(', ')}; ` +
+          `the least program's frame ${peerMs.toFixed(1)} ms`,
       );
     }
     for (const [n, page] of pages.entries()) {

@@ -5,12 +5,15 @@
 # into build-web/ with the picture of the build folder BENCH_BUILD (or the first
 # argument); BENCH_QUICK=1 loads it fewer times. Built pages named after the
 # build folder (a copy of an earlier build-web/page, say) are loaded in the same
-# turns and measured against the same floor, for a before and after.
-# Reference pages are loaded in the same turns too, without a verdict: the
-# least program built with the page's toolchain (web_least.cpp), with the
-# page's link options and with the toolchain's defaults, and a page that waits
-# for a wasm module of one empty function (web_bench.js makes it): what any
-# first frame that needs the program's kind of code pays.
+# turns and measured against the same peer, for a before and after.
+# Reference pages are loaded in the same turns too: the least program built
+# with the page's toolchain (web_least.cpp), with the page's link options and
+# with the toolchain's defaults, and a page that waits for a wasm module of one
+# empty function (web_bench.js makes it): what any first frame that needs the
+# program's kind of code pays. The page's first frame is judged against the
+# first of them, least-page-options (at most 1.3 times its time), and shown
+# against the floor (a page of one canvas) without a verdict; a line beside
+# the figures says when each step of the page's start was done.
 # Then the page's import of a year of events against dayvane-data's.
 set -euo pipefail
 build=${BENCH_BUILD:-${1:?usage: web_bench.sh BUILD_FOLDER [OTHER_PAGE_FOLDER...]}}

@@ -103,14 +103,16 @@ function pageImport(page, text, n, dryRun = false) {
       const started = performance.now();
       const read = await readCalendar(new TextEncoder().encode(text));
       const FS = Module.FS;
+      const held = await window.dayvane.hold();
       const home = FS.cwd();
       FS.mkdir(`/bench-${n}`);
       FS.chdir(`/bench-${n}`);
       let report;
       try {
-        report = importNotes(read, dryRun);
+        report = await importWhileHeld(held, read, dryRun);
       } finally {
         FS.chdir(home);
+        held.release();
       }
       return {ms: performance.now() - started, report};
     },

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-LockResult FolderLock::acquire(const std::string& folder) {
+LockResult FolderLock::acquire(const std::string& folder, LockWait wait) {
     release();
     // O_CLOEXEC: a child the program starts (a print filter, a shell) must not
     // keep the folder locked after the program ends.
@@ -14,7 +14,7 @@ LockResult FolderLock::acquire(const std::string& folder) {
     if (fd < 0) return LockResult::Failed;
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd, wait == LockWait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         const int err = errno;

@@ -13,6 +13,12 @@ enum class LockResult {
     Failed,  // the folder cannot be opened (missing, no access)
 };
 
+// Whether taking a lock another copy holds waits for it to be let go.
+enum class LockWait {
+    No,   // the folder of a running program: a second copy is told and stops
+    Yes,  // a short check another copy makes: this one waits its turn
+};
+
 class FolderLock {
 public:
     FolderLock() = default;
@@ -20,8 +26,9 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock() { release(); }
 
-    // Takes the lock on the folder without waiting.
-    LockResult acquire(const std::string& folder);
+    // Takes the lock on the folder, by default without waiting (Busy when
+    // another copy holds it). On failure errno says why.
+    LockResult acquire(const std::string& folder, LockWait wait = LockWait::No);
     void release();
     bool held() const { return fd_ >= 0; }
 

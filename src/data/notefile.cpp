@@ -87,15 +87,26 @@ void writeNoteFile(const NoteFileName& name, const NoteLines& note) {
 }
 
 void writeNoteFiles(std::span<const std::pair<NoteFileName, NoteLines>> notes) {
-    std::vector<std::vector<uint8_t>> bytes;
-    bytes.reserve(notes.size());
-    std::vector<FileReplacement> files;
-    for (const auto& [name, note] : notes) {
-        bytes.push_back(noteFileBytes(note));
-        files.push_back({name.view(), bytes.back()});
+    NoteFilesWriting writing(notes);
+    while (writing.writeNext()) {
     }
-    replaceFiles(files);
+    writing.commit();
 }
+
+NoteFilesWriting::NoteFilesWriting(std::span<const std::pair<NoteFileName, NoteLines>> notes)
+    : notes_(notes) {
+    for (const auto& note : notes_) FilesReplacement::check(note.first.view());
+}
+
+bool NoteFilesWriting::writeNext() {
+    if (next_ == notes_.size()) return false;
+    const auto& [name, note] = notes_[next_++];
+    const std::vector<uint8_t> bytes = noteFileBytes(note);
+    files_.add({name.view(), bytes});
+    return true;
+}
+
+void NoteFilesWriting::commit() { files_.commit(); }
 
 bool noteTextEnded(NoteReader& reader) {
     const int c = peekNoteByte(reader);

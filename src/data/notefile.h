@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/shortstring.h"
 
 class DosFile;
@@ -43,6 +44,20 @@ std::vector<uint8_t> noteFileBytes(const NoteLines& note);
 void writeNoteFile(const NoteFileName& name, const NoteLines& note);
 // Replaces many note files at once (see replaceFiles).
 void writeNoteFiles(std::span<const std::pair<NoteFileName, NoteLines>> notes);
+// The same a file at a time (see FilesReplacement): made with the notes (each
+// name checked; they must outlive it), each written beside its file by
+// writeNext (false once all are), then commit.
+class NoteFilesWriting {
+public:
+    explicit NoteFilesWriting(std::span<const std::pair<NoteFileName, NoteLines>> notes);
+    bool writeNext();
+    void commit();
+
+private:
+    std::span<const std::pair<NoteFileName, NoteLines>> notes_;
+    size_t next_ = 0;
+    FilesReplacement files_;
+};
 
 // Reads a note file line by line by the rules of the organiser's text files: a
 // line ends at CR, an LF right after it is skipped, Ctrl-Z or the end of the file

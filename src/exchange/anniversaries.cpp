@@ -172,8 +172,17 @@ std::vector<Anniversary> readAnniversaries(const std::string& vdir) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     std::error_code error;
+    const fs::path root = fs::canonical(vdir, error);
+    // A symbolic link is an item only when it names a file of the vdir itself,
+    // as the sync reads them: what a link out of the vdir names is no contact.
+    const auto within = [&](const fs::path& link) {
+        std::error_code unresolved;
+        const fs::path target = fs::canonical(link, unresolved);
+        return !unresolved && target.parent_path() == root;
+    };
     for (fs::directory_iterator it(vdir, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".vcf" && it->is_regular_file(error))
+        if (it->path().extension() == ".vcf" && it->is_regular_file(error) &&
+            (!it->is_symlink(error) || within(it->path())))
             files.push_back(it->path());
     std::sort(files.begin(), files.end());
     std::vector<Anniversary> out;

@@ -69,6 +69,7 @@ struct CalendarItem {
     std::vector<EventTime> exceptions;  // EXDATE
     bool expansionCut = false;          // the codec stopped at MaxExpansionSteps
     bool ruleNotFollowed = false;       // expansionStart said not to follow its rule
+    std::optional<int> noteLine;        // X-DAYVANE-NOTE-LINE: an own item's line in its note
 };
 
 // The local clock's reading of a time: the day and, for a timed one, the minute.
@@ -165,6 +166,11 @@ struct CalendarEvent {
     std::string location;            // UTF-8
     std::string description;         // UTF-8, lines split by "\n"
     int64_t stamp = 0;               // DTSTAMP in seconds since 1970 UTC; 0 when none
+    std::optional<int> endMinute;    // a timed event's local end on the day it starts, when it
+                                     // ends later than it starts; at or before startMinute: on
+                                     // a later day
+    std::optional<int> noteLine;     // an own item's first line in its day's note (1 …)
+    std::optional<int> alarmBefore;  // written: an alarm this many minutes before a timed one
 };
 
 // The entries of an occurrence, one for each day it covers in the window.

@@ -284,7 +284,12 @@ std::vector<CalendarEvent> dayEntries(const CalendarItem& item, const Occurrence
     for (const CivilDay day : occurrence.days) {
         CalendarEvent e;
         e.day = day;
-        if (day == occurrence.localStart.day) e.startMinute = occurrence.localStart.minute;
+        if (day == occurrence.localStart.day) {
+            e.startMinute = occurrence.localStart.minute;
+            if (e.startMinute && occurrence.localEnd != occurrence.localStart)
+                e.endMinute = occurrence.localEnd.minute;
+        }
+        e.noteLine = item.noteLine;
         e.uid = item.uid;
         e.summary = item.summary;
         e.location = item.location;

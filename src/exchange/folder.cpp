@@ -190,12 +190,25 @@ void writeNote(CivilDay day, const std::vector<std::string>& lines) {
 }
 
 void writeNotes(const std::vector<std::pair<CivilDay, std::vector<std::string>>>& notes) {
-    if (notes.empty()) return;
-    std::vector<std::pair<NoteFileName, NoteLines>> files;
-    files.reserve(notes.size());
-    for (const auto& [day, lines] : notes) files.emplace_back(noteNameOf(day), noteOf(lines));
-    doing(true, noteFileOf(notes.front().first));
-    writeNoteFiles(files);
+    NotesWriting writing(notes);
+    while (writing.writeNext()) {
+    }
+    writing.commit();
+}
+
+NotesWriting::NotesWriting(std::vector<std::pair<CivilDay, std::vector<std::string>>> notes)
+    : notes_(std::move(notes)) {
+    if (notes_.empty()) return;
+    files_.reserve(notes_.size());
+    for (const auto& [day, lines] : notes_) files_.emplace_back(noteNameOf(day), noteOf(lines));
+    doing(true, noteFileOf(notes_.front().first));
+    writing_.emplace(files_);
+}
+
+bool NotesWriting::writeNext() { return writing_ && writing_->writeNext(); }
+
+void NotesWriting::commit() {
+    if (writing_) writing_->commit();
 }
 
 CardList& folderCards() { return cards; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/cardfile.h"
+#include "data/notefile.h"
 #include "exchange/calendarevent.h"
 #include "platform/quiethost.h"
 
@@ -85,6 +86,22 @@ std::optional<NoteText> readNoteFile(const std::string& name);
 void writeNote(CivilDay day, const std::vector<std::string>& lines);
 // Writes many days' notes at once, as writeNote would one by one.
 void writeNotes(const std::vector<std::pair<CivilDay, std::vector<std::string>>>& notes);
+// The same a note at a time, for a caller that must not hold its thread for
+// all of them: made with the notes (their names checked), each written beside
+// its file by writeNext (false once all are), then commit renames them all.
+class NotesWriting {
+public:
+    explicit NotesWriting(std::vector<std::pair<CivilDay, std::vector<std::string>>> notes);
+    NotesWriting(const NotesWriting&) = delete;  // what it writes points into its notes
+    NotesWriting& operator=(const NotesWriting&) = delete;
+    bool writeNext();
+    void commit();
+
+private:
+    std::vector<std::pair<CivilDay, std::vector<std::string>>> notes_;
+    std::vector<std::pair<NoteFileName, NoteLines>> files_;
+    std::optional<NoteFilesWriting> writing_;
+};
 
 // The folder's card list.
 CardList& folderCards();

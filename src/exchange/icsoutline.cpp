@@ -41,34 +41,6 @@ void makeValidUtf8(std::string& text) {
     text = std::move(out);
 }
 
-// A rule of a time zone observance that libraries expand with a bounded
-// number of changes a year: FREQ=YEARLY on one month and one weekday (or a
-// week of days), as every real zone's rules are.
-bool yearlyRule(std::string_view rule) {
-    bool yearly = false;
-    size_t start = 0;
-    while (start <= rule.size()) {
-        size_t end = rule.find(';', start);
-        if (end == std::string_view::npos) end = rule.size();
-        const std::string part = upper(rule.substr(start, end - start));
-        start = end + 1;
-        const std::string key = part.substr(0, part.find('='));
-        const std::string value =
-            part.find('=') == std::string::npos ? "" : part.substr(key.size() + 1);
-        const auto values = std::count(value.begin(), value.end(), ',') + 1;
-        if (key == "FREQ")
-            yearly = value == "YEARLY";
-        else if (key == "BYMONTH" || key == "BYDAY")
-            yearly = yearly && values == 1;
-        else if (key == "BYMONTHDAY")
-            yearly = yearly && values <= 7;
-        else if (key != "UNTIL" && key != "COUNT" && key != "WKST" && key != "INTERVAL" &&
-                 !key.empty())
-            return false;
-    }
-    return yearly;
-}
-
 // The rule's INTERVAL (1 when it has none), at most one past the limit.
 long ruleInterval(std::string_view rule) {
     const std::string text = upper(rule);
@@ -378,7 +350,7 @@ private:
         for (const ContentLine& l : c.lines) {
             const std::string name = nameOf(l.text);
             if (name == "TZID" && tzid.empty()) tzid = std::string(valueOf(l.text));
-            if (name == "RRULE" && !yearlyRule(valueOf(l.text))) yearly = false;
+            if (name == "RRULE" && !yearlyZoneRule(valueOf(l.text))) yearly = false;
         }
         if (yearly) return;
         out_.replacedZones.push_back(tzid);
@@ -400,6 +372,31 @@ private:
 };
 
 }  // namespace
+
+bool yearlyZoneRule(std::string_view rule) {
+    bool yearly = false;
+    size_t start = 0;
+    while (start <= rule.size()) {
+        size_t end = rule.find(';', start);
+        if (end == std::string_view::npos) end = rule.size();
+        const std::string part = upper(rule.substr(start, end - start));
+        start = end + 1;
+        const std::string key = part.substr(0, part.find('='));
+        const std::string value =
+            part.find('=') == std::string::npos ? "" : part.substr(key.size() + 1);
+        const auto values = std::count(value.begin(), value.end(), ',') + 1;
+        if (key == "FREQ")
+            yearly = value == "YEARLY";
+        else if (key == "BYMONTH" || key == "BYDAY")
+            yearly = yearly && values == 1;
+        else if (key == "BYMONTHDAY")
+            yearly = yearly && values <= 7;
+        else if (key != "UNTIL" && key != "COUNT" && key != "WKST" && key != "INTERVAL" &&
+                 !key.empty())
+            return false;
+    }
+    return yearly;
+}
 
 namespace {
 

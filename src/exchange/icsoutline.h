@@ -99,6 +99,12 @@ void leaveOutUnreadable(IcsOutline& outline, const IcsEvent& event, const Conten
 bool leaveOutInInvalidZone(IcsOutline& outline, const IcsEvent& event);
 void sortByLine(IcsOutline& outline);
 
+// A rule of a time zone observance that libraries expand with a bounded
+// number of changes a year: FREQ=YEARLY on one month and one weekday (or a
+// week of days), as every real zone's rules are. A zone with any other rule
+// is left out by the outline, and by every other reader of a zone.
+bool yearlyZoneRule(std::string_view rule);
+
 // The kept lines as text again, each folded at 75 octets (never inside a UTF-8
 // sequence), CR LF: a library reads folded lines in time linear in their length.
 std::string foldedText(const std::vector<ContentLine>& lines);

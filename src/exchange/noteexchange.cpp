@@ -7,11 +7,14 @@
 #include <map>
 
 #include "data/notefile.h"
+#include "exchange/noteappointments.h"
 #include "exchange/text.h"
 
 namespace {
 
 bool isBlank(std::string_view line) { return trim(line).empty(); }
+
+constexpr size_t MaxNoteLineLength = 255;  // a note file's line holds at most this many characters
 
 // The number of lines up to the last non-blank one.
 size_t usedLines(const std::vector<std::string>& lines) {
@@ -69,12 +72,6 @@ bool standsIn(const std::vector<std::string>& block, const std::vector<std::stri
 
 // A note the import is building: what the file holds (or nothing yet), plus
 // what has been added.
-struct PendingNote {
-    std::vector<std::string> lines;  // code page 437
-    bool longer = false;             // the file has text after line 25: it is left alone
-    bool changed = false;            // lines were added: the file and the mark are to be written
-    bool unmarked = false;           // the lines stand in a file whose mark is not set
-};
 
 }  // namespace
 
@@ -146,81 +143,165 @@ std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence&
     return {};
 }
 
-ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun) {
-    loadMarks();
-    ImportReport report;
-    std::map<CivilDay, PendingNote> pending;
-    for (const CalendarEvent& event : events) {
-        if (!inWindow(event.day)) {
-            ++report.skipped["outside the window"];
-            continue;
-        }
-        const std::optional<CivilDay> partner = sharedNamePartner(event.day);
-        // The other day has the file when it is marked, or is about to be: its
-        // lines go in now, or they stand in the file already and only its mark
-        // was missing (an import stopped before its marks were saved).
-        const auto partnerNote = partner ? pending.find(*partner) : pending.end();
-        const bool partnerTakesTheFile =
-            partnerNote != pending.end() &&
-            (partnerNote->second.changed || partnerNote->second.unmarked);
-        if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
-            ++report.skipped["file name shared with a noted day"];
-            continue;
-        }
-        int unmapped = 0;
-        const std::vector<std::string> lines = linesForEvent(event, unmapped);
-        if (lines.empty()) {
-            ++report.skipped["no text"];
-            continue;
-        }
-        auto [it, fresh] = pending.try_emplace(event.day);
-        PendingNote& note = it->second;
+namespace {
+
+// An own item on the day its UID names (the start of an appointment): one of
+// the day's items that export ics made of a note.
+bool ownItemOfItsDay(const CalendarEvent& event) {
+    const std::optional<OwnUid> own = ownUidOf(event.uid);
+    return own && own->day == event.day && own->minute.has_value() == event.startMinute.has_value();
+}
+
+// A later day of an own appointment that runs past midnight: its note line
+// stands on the day it starts.
+bool ownAppointmentsLaterDay(const CalendarEvent& event) {
+    const std::optional<OwnUid> own = ownUidOf(event.uid);
+    return own && own->minute && own->day != event.day && !event.startMinute;
+}
+
+}  // namespace
+
+EventImport::EventImport(bool dryRun) : dryRun_(dryRun) { loadMarks(); }
+
+void EventImport::take(const CalendarEvent& event) {
+    if (ownAppointmentsLaterDay(event)) return;
+    if (!inWindow(event.day)) {
+        ++report_.skipped["outside the window"];
+        return;
+    }
+    if (ownItemOfItsDay(event)) {
+        // A day's own items are one note: put together once the whole file
+        // is read, at the place of the first of them.
+        auto [group, fresh] = ownItems_.try_emplace(event.day);
+        group->second.push_back(event);
         if (fresh) {
-            // A file there without the day's mark (and its partner unmarked) is a
-            // note whose mark was lost: it is kept and added to, not replaced.
-            if (std::optional<NoteText> held = readNote(event.day)) {
-                note.lines = held->lines;
-                note.longer = held->longer;
+            later_.push_back({event.day, {}, true});
+            waiting_.insert(event.day);
+            if (const std::optional<CivilDay> partner = sharedNamePartner(event.day))
+                waiting_.insert(*partner);
+        }
+        return;
+    }
+    // What comes after such a day's first own item, on that day or on the
+    // other of its shared-name pair, waits with it, so that the lines go in
+    // in the file's order.
+    if (waiting_.count(event.day) != 0) {
+        later_.push_back({event.day, event, false});
+        return;
+    }
+    IncomingLines in{event.day, {}, 0, 1};
+    in.lines = linesForEvent(event, in.unmapped);
+    place(in);
+}
+
+void EventImport::placeWaiting() {
+    for (Waiting& waiting : later_) {
+        IncomingLines in{waiting.day, {}, 0, 1};
+        if (waiting.ownItems) {
+            const std::vector<CalendarEvent>& items = ownItems_[waiting.day];
+            in.items = static_cast<int>(items.size());
+            // A blank line as the organiser's own new note has it: one space.
+            for (const std::string& line : noteOfOwnEvents(items))
+                in.lines.push_back(
+                    isBlank(line) ? " " : toCp437(line, in.unmapped).substr(0, MaxNoteLineLength));
+        } else {
+            in.lines = linesForEvent(waiting.event, in.unmapped);
+        }
+        place(in);
+    }
+    later_.clear();
+    ownItems_.clear();
+    waiting_.clear();
+}
+
+void EventImport::place(const IncomingLines& in) {
+    ImportReport& report = report_;
+    std::map<CivilDay, PendingNote>& pending = pending_;
+    const auto skip = [&](const char* reason) { report.skipped[reason] += in.items; };
+    const std::optional<CivilDay> partner = sharedNamePartner(in.day);
+    // The other day has the file when it is marked, or is about to be: its
+    // lines go in now, or they stand in the file already and only its mark
+    // was missing (an import stopped before its marks were saved).
+    const auto partnerNote = partner ? pending.find(*partner) : pending.end();
+    const bool partnerTakesTheFile = partnerNote != pending.end() &&
+                                     (partnerNote->second.changed || partnerNote->second.unmarked);
+    if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
+        skip("file name shared with a noted day");
+        return;
+    }
+    const std::vector<std::string>& lines = in.lines;
+    if (lines.empty()) {
+        skip("no text");
+        return;
+    }
+    auto [it, fresh] = pending.try_emplace(in.day);
+    PendingNote& note = it->second;
+    if (fresh) {
+        // A file there without the day's mark (and its partner unmarked) is a
+        // note whose mark was lost: it is kept and added to, not replaced.
+        if (std::optional<NoteText> held = readNote(in.day)) {
+            note.lines = held->lines;
+            note.longer = held->longer;
+        }
+    }
+    if (note.longer) {
+        skip("note longer than 25 lines");
+        return;
+    }
+    if (standsIn(lines, note.lines)) {
+        // An import stopped between the note file and box.dat left the lines
+        // in a file without its mark: the mark is all that is missing.
+        note.unmarked = markOf(in.day) != 1;
+        skip("already there");
+        return;
+    }
+    const size_t at = usedLines(note.lines);
+    if (at + lines.size() > NoteLineCount) {
+        skip("past line 25");
+        return;
+    }
+    note.lines.resize(at);
+    note.lines.insert(note.lines.end(), lines.begin(), lines.end());
+    note.changed = true;
+    report.unmapped += in.unmapped;
+    report.imported += in.items;
+}
+
+bool EventImport::writeNext() {
+    if (dryRun_) return false;
+    if (!writing_) {
+        placeWaiting();
+        bool marksChanged = false;
+        std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
+        for (const auto& [day, note] : pending_) {
+            if (!note.changed && !note.unmarked) continue;
+            if (note.changed) changed.emplace_back(day, note.lines);
+            if (markOf(day) != 1) {
+                markOf(day) = 1;
+                marksChanged = true;
             }
         }
-        if (note.longer) {
-            ++report.skipped["note longer than 25 lines"];
-            continue;
-        }
-        if (standsIn(lines, note.lines)) {
-            // An import stopped between the note file and box.dat left the lines
-            // in a file without its mark: the mark is all that is missing.
-            note.unmarked = markOf(event.day) != 1;
-            ++report.skipped["already there"];
-            continue;
-        }
-        const size_t at = usedLines(note.lines);
-        if (at + lines.size() > NoteLineCount) {
-            ++report.skipped["past line 25"];
-            continue;
-        }
-        note.lines.resize(at);
-        note.lines.insert(note.lines.end(), lines.begin(), lines.end());
-        note.changed = true;
-        report.unmapped += unmapped;
-        ++report.imported;
+        // The marks first, as the organiser's N saves them: cut short between the
+        // two, a mark without its file shows "File not found!" and the next import
+        // writes the note, while a file without its mark is a note no day shows, and
+        // the next import would take it for the other day's of a shared-name pair.
+        if (marksChanged) saveMarks();
+        writing_ = std::make_unique<NotesWriting>(std::move(changed));
     }
-    if (dryRun) return report;
-    bool marksChanged = false;
-    std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
-    for (const auto& [day, note] : pending) {
-        if (!note.changed && !note.unmarked) continue;
-        if (note.changed) changed.emplace_back(day, note.lines);
-        if (markOf(day) != 1) {
-            markOf(day) = 1;
-            marksChanged = true;
-        }
+    return writing_->writeNext();
+}
+
+ImportReport EventImport::finish() {
+    placeWaiting();
+    if (dryRun_) return report_;
+    while (writeNext()) {
     }
-    // The marks first, as the organiser's N saves them: cut short between the
-    // two, a mark without its file shows "File not found!" and the next import
-    // writes the note, while a file without its mark is a note no day shows, and
-    // the next import would take it for the other day's of a shared-name pair.
-    if (marksChanged) saveMarks();
-    writeNotes(changed);
-    return report;
+    writing_->commit();
+    return report_;
+}
+
+ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun) {
+    EventImport import(dryRun);
+    for (const CalendarEvent& event : events) import.take(event);
+    return import.finish();
 }

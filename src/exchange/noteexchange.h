@@ -2,6 +2,9 @@
 // The day notes as calendar events: what a noted day gives out (the agenda, a
 // VEVENT) and how events come into the notes (the import rules).
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,3 +59,52 @@ std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence&
 // lines already stand in the note. Loads the marks, and unless dryRun writes
 // the notes and box.dat. The folder must be held (FolderLock).
 ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun);
+
+// The same import an entry at a time, for a caller that must not hold its
+// thread for the whole calendar (the web page takes a few thousand entries a
+// turn of its event loop). Made: the marks are loaded; take each entry in
+// order; then, unless dryRun, writeNext writes the marks at its first call and
+// a note beside its file at each (false once all are), and finish renames the
+// notes over their files (doing what writeNext has not) and gives the report:
+// the notes all replaced at the end, as importEvents does. Nothing else may
+// change the folder or the loaded marks from the first call to the last.
+class EventImport {
+public:
+    explicit EventImport(bool dryRun);
+    void take(const CalendarEvent& event);
+    bool writeNext();
+    ImportReport finish();
+
+private:
+    struct PendingNote {
+        std::vector<std::string> lines;  // code page 437
+        bool longer = false;             // the file has text after line 25: it is left alone
+        bool changed = false;   // lines were added: the file and the mark are to be written
+        bool unmarked = false;  // the lines stand in a file whose mark is not set
+    };
+    // What an import adds to one day: an event's lines, or a day's own items
+    // (as export ics writes a note) put back together into that note's lines.
+    struct IncomingLines {
+        CivilDay day;
+        std::vector<std::string> lines;  // code page 437
+        int unmapped = 0;                // characters without a code in them
+        int items = 1;                   // the events they come from
+    };
+    // An entry that waits for the end of the file: a day's own items, or an
+    // event after them on that day or on the other day of its pair.
+    struct Waiting {
+        CivilDay day;
+        CalendarEvent event;  // when not ownItems
+        bool ownItems = false;
+    };
+    void place(const IncomingLines& in);
+    void placeWaiting();
+
+    bool dryRun_;
+    ImportReport report_;
+    std::vector<Waiting> later_;                               // in the file's order
+    std::map<CivilDay, std::vector<CalendarEvent>> ownItems_;  // a day's own items
+    std::set<CivilDay> waiting_;  // days (and their partners) whose entries wait
+    std::map<CivilDay, PendingNote> pending_;
+    std::unique_ptr<NotesWriting> writing_;  // from the first writeNext
+};

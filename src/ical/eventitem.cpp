@@ -1,7 +1,8 @@
 // Another client's items, read and edited in place. An edit parses the item,
-// changes the few properties asked for and writes the whole tree back, so what
-// the organiser does not show (alarms, attendees, time zones, X- properties)
-// goes back as it came.
+// changes the few properties asked for in the tree and writes back only the
+// lines of the properties that changed (itemtext.h), so what the organiser
+// does not show (alarms, attendees, time zones, X- properties) goes back byte
+// for byte as it came.
 
 #include "ical/eventitem.h"
 
@@ -13,8 +14,10 @@
 #include <memory>
 #include <tuple>
 
+#include "exchange/icsoutline.h"
 #include "ical/components.h"
 #include "ical/icalendar.h"
+#include "ical/itemtext.h"
 
 namespace ical {
 
@@ -202,9 +205,9 @@ icalcomponent* newOverride(icalcomponent* master, const std::string& key) {
     return o;
 }
 
-void removeComponent(icalcomponent* c) {
+void removeComponent(icalcomponent* c, TextEdit& written) {
     icalcomponent_remove_component(icalcomponent_get_parent(c), c);
-    icalcomponent_free(c);
+    written.removed(c);
 }
 
 icalcomponent* overrideOf(const ItemParts& parts, const std::string& key) {
@@ -215,7 +218,7 @@ icalcomponent* overrideOf(const ItemParts& parts, const std::string& key) {
 }
 
 // Applies one change; false when the whole item is to go.
-bool applyChange(ItemParts& parts, const OccurrenceChange& c, int64_t now) {
+bool applyChange(ItemParts& parts, const OccurrenceChange& c, int64_t now, TextEdit& written) {
     icalcomponent* m = parts.master;
     if (c.key.empty()) {
         if (m == nullptr) return true;
@@ -227,7 +230,7 @@ bool applyChange(ItemParts& parts, const OccurrenceChange& c, int64_t now) {
     if (c.remove) {
         if (o != nullptr) {
             std::erase(parts.overrides, o);
-            removeComponent(o);
+            removeComponent(o, written);
         }
         if (m == nullptr) return !parts.overrides.empty();
         addExdate(m, c.key);
@@ -253,6 +256,46 @@ std::string notValidError(const InvalidEvent& e) {
 bool hasLibicalErrors(icalcomponent* root) {
     if (icalcomponent_count_errors(root) > 0) return true;
     return false;
+}
+
+// A zone whose every rule is a yearly one, as real zones' are: libical works
+// out its changes in bounded time.
+bool boundedZone(icalcomponent* zone) {
+    for (icalcomponent* o = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); o;
+         o = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT))
+        for (icalproperty* p = icalcomponent_get_first_property(o, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(o, ICAL_RRULE_PROPERTY)) {
+            char* rule = icalproperty_get_value_as_string_r(p);
+            const bool yearly = rule != nullptr && yearlyZoneRule(rule);
+            free(rule);
+            if (!yearly) return false;
+        }
+    return true;
+}
+
+// The zones whose rules libical would expand without end (a SECONDLY rule:
+// every conversion of a time in them would take hours) are taken out of the
+// tree for the edit, as the reader leaves them out: a time in one is then in
+// the system's zone of that name, or floating, as the reader takes it. Their
+// lines stay in the item as they were.
+struct AsideZone {
+    icalcomponent* calendar = nullptr;
+    Component zone;
+};
+
+std::vector<AsideZone> setAsideUnboundedZones(icalcomponent* root) {
+    std::vector<AsideZone> aside;
+    for (icalcomponent* cal : calendarsOf(root)) {
+        std::vector<icalcomponent*> zones;
+        for (icalcomponent* z = icalcomponent_get_first_component(cal, ICAL_VTIMEZONE_COMPONENT); z;
+             z = icalcomponent_get_next_component(cal, ICAL_VTIMEZONE_COMPONENT))
+            if (!boundedZone(z)) zones.push_back(z);
+        for (icalcomponent* z : zones) {
+            icalcomponent_remove_component(cal, z);
+            aside.push_back({cal, Component(z)});
+        }
+    }
+    return aside;
 }
 
 }  // namespace
@@ -311,16 +354,25 @@ ItemEditResult ItemCodec::edit(std::string_view text, const std::vector<Occurren
         result.error = "libical reads only a part of it, so it is not written back";
         return result;
     }
+    TextEdit written;
+    const bool inPlace = written.open(text, root.get());
+    std::vector<AsideZone> aside = setAsideUnboundedZones(root.get());
+    for (const AsideZone& z : aside) written.keptAside(z.zone.get());
     ItemParts parts = partsOf(root.get());
     for (const OccurrenceChange& c : changes) {
-        if (!applyChange(parts, c, now)) {
+        if (!applyChange(parts, c, now, written)) {
             result.deleteItem = true;
             return result;
         }
     }
-    char* out = icalcomponent_as_ical_string_r(root.get());
-    result.text = textOf(out);
-    free(out);
+    if (inPlace) {
+        result.text = written.text();
+    } else {  // libical read another structure than the lines show: its text whole
+        for (AsideZone& z : aside) icalcomponent_add_component(z.calendar, z.zone.release());
+        char* out = icalcomponent_as_ical_string_r(root.get());
+        result.text = textOf(out);
+        free(out);
+    }
     result.changed = true;
     return result;
 }

@@ -6,8 +6,13 @@
 #include "ical/icalendar.h"
 
 #include <libical/ical.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
@@ -450,6 +455,34 @@ std::vector<EventTime> timesOf(icalcomponent* event, icalproperty_kind kind, ica
     return times;
 }
 
+// Property names are case-insensitive (RFC 5545, 3.1); compared in ASCII.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto up = [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        };
+        return up(x) == up(y);
+    });
+}
+
+// The note line an own item begins on.
+constexpr const char* NoteLineProperty = "X-DAYVANE-NOTE-LINE";
+
+std::optional<int> noteLineOf(icalcomponent* event) {
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+        const char* name = icalproperty_get_x_name(p);
+        if (name == nullptr || !sameNameIgnoringCase(name, NoteLineProperty)) continue;
+        const std::string value = textOf(icalproperty_get_x(p));
+        if (value.empty() || value.size() > 3 ||
+            value.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const int line = std::stoi(value);
+        return line >= 1 ? std::optional<int>(line) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay first,
                     CivilDay last) {
     CalendarItem item;
@@ -462,6 +495,7 @@ CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay
     if (!icaltime_is_null_time(stamp))
         item.stamp = icaltime_as_timet_with_zone(stamp, icaltimezone_get_utc_timezone());
     item.cancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
+    item.noteLine = noteLineOf(event);
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     icaltimetype start = icalcomponent_get_dtstart(event);
     if (dtstart == nullptr || icaltime_is_null_time(start)) return item;
@@ -505,20 +539,99 @@ icaltimetype dateValue(CivilDay d) {
     return t;
 }
 
-icalcomponent* eventComponent(const CalendarEvent& e) {
+// The zone's name in the zone database: TZ ("Europe/Helsinki", ":Europe/Helsinki",
+// or a path into the database), else what /etc/localtime links to, else
+// /etc/timezone. An empty TZ is UTC, as the C library reads it.
+std::string systemZoneName() {
+    std::string name;
+    if (const char* tz = std::getenv("TZ"); tz != nullptr) {
+        name = *tz != '\0' ? tz : "UTC";
+        if (name.front() == ':') name.erase(0, 1);
+    } else {
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink("/etc/localtime", link, sizeof link - 1);
+        if (n > 0) {
+            name.assign(link, static_cast<size_t>(n));
+        } else if (std::FILE* f = std::fopen("/etc/timezone", "r")) {
+            char line[256];
+            if (std::fgets(line, sizeof line, f) != nullptr) name = line;
+            std::fclose(f);
+            while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+        }
+    }
+    if (const size_t at = name.find("zoneinfo/"); at != std::string::npos) name.erase(0, at + 9);
+    return name;
+}
+
+// The system's zone as libical knows it (from the zone database), with its
+// name; none when the system's zone has no name there (a POSIX TZ rule): the
+// times are then written floating, which every client reads on its own clock.
+struct SystemZone {
+    std::string name;
+    icaltimezone* zone = nullptr;
+};
+
+SystemZone systemZone() {
+    SystemZone z;
+    z.name = systemZoneName();
+    if (!z.name.empty() && z.name.find("..") == std::string::npos)
+        z.zone = icaltimezone_get_builtin_timezone(z.name.c_str());
+    return z;
+}
+
+// The zone's VTIMEZONE, named as the zone database names it (libical's own
+// name has a prefix of its own that other clients do not know).
+icalcomponent* vtimezoneOf(const SystemZone& z) {
+    if (z.zone == icaltimezone_get_utc_timezone()) return nullptr;  // times in UTC need none
+    icalcomponent* own = icaltimezone_get_component(z.zone);
+    if (own == nullptr) return nullptr;
+    icalcomponent* vtimezone = icalcomponent_new_clone(own);
+    if (icalproperty* tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY))
+        icalproperty_set_tzid(tzid, z.name.c_str());
+    return vtimezone;
+}
+
+icalproperty* localTime(icalproperty* property, CivilDay day, int minute, const SystemZone& z) {
+    icaltimetype t = icaltime_null_time();
+    t.year = day.year;
+    t.month = day.month;
+    t.day = day.day;
+    t.hour = minute / 60;
+    t.minute = minute % 60;
+    const bool utc = z.zone == icaltimezone_get_utc_timezone();
+    if (utc) t.zone = z.zone;  // the wall clock of UTC: written as a UTC time
+    icalproperty_set_value(property, icalvalue_new_datetime(t));
+    if (z.zone != nullptr && !utc)
+        icalproperty_add_parameter(property, icalparameter_new_tzid(z.name.c_str()));
+    return property;
+}
+
+icalcomponent* alarmOf(int minutes, const std::string& summary) {
+    icalcomponent* alarm = icalcomponent_new_valarm();
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icaltriggertype trigger;
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_from_int(-minutes * 60);
+    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+    icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
+    return alarm;
+}
+
+icalcomponent* eventComponent(const CalendarEvent& e, const SystemZone& zone) {
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(e.uid.c_str()));
     icalcomponent_add_property(
         event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
                    static_cast<time_t>(e.stamp), 0, icaltimezone_get_utc_timezone())));
     if (e.startMinute) {
-        icaltimetype t = icaltime_null_time();
-        t.year = e.day.year;
-        t.month = e.day.month;
-        t.day = e.day.day;
-        t.hour = *e.startMinute / 60;
-        t.minute = *e.startMinute % 60;
-        icalcomponent_add_property(event, icalproperty_new_dtstart(t));
+        icalcomponent_add_property(
+            event, localTime(icalproperty_new(ICAL_DTSTART_PROPERTY), e.day, *e.startMinute, zone));
+        // An end at or before the start is on the next day: "22:00-01:00" runs past midnight.
+        if (e.endMinute)
+            icalcomponent_add_property(
+                event, localTime(icalproperty_new(ICAL_DTEND_PROPERTY),
+                                 *e.endMinute > *e.startMinute ? e.day : nextDay(e.day),
+                                 *e.endMinute, zone));
     } else {
         icalproperty* start = icalproperty_new_dtstart(dateValue(e.day));
         icalproperty_add_parameter(start, icalparameter_new_value(ICAL_VALUE_DATE));
@@ -534,6 +647,13 @@ icalcomponent* eventComponent(const CalendarEvent& e) {
         icalcomponent_add_property(event, icalproperty_new_description(e.description.c_str()));
     if (!e.startMinute)
         icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    if (e.noteLine) {
+        icalproperty* line = icalproperty_new_x(std::to_string(*e.noteLine).c_str());
+        icalproperty_set_x_name(line, NoteLineProperty);
+        icalcomponent_add_property(event, line);
+    }
+    if (e.startMinute && e.alarmBefore)
+        icalcomponent_add_component(event, alarmOf(*e.alarmBefore, e.summary));
     return event;
 }
 
@@ -717,8 +837,15 @@ std::string write(const std::vector<CalendarEvent>& events) {
     Component calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(NotesProdId));
+    const bool timed = std::any_of(events.begin(), events.end(), [](const CalendarEvent& e) {
+        return e.startMinute.has_value();
+    });
+    const SystemZone zone = timed ? systemZone() : SystemZone{};
+    if (zone.zone != nullptr)
+        if (icalcomponent* vtimezone = vtimezoneOf(zone))
+            icalcomponent_add_component(calendar.get(), vtimezone);
     for (const CalendarEvent& e : events)
-        icalcomponent_add_component(calendar.get(), eventComponent(e));
+        icalcomponent_add_component(calendar.get(), eventComponent(e, zone));
     char* text = icalcomponent_as_ical_string_r(calendar.get());
     std::string out = refolded(text != nullptr ? text : "");
     free(text);

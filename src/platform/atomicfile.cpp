@@ -25,14 +25,20 @@ std::string temporaryPattern(const std::string& target, const ReplaceOptions& op
     return folderOfPath(target) + "/" + prefix + "XXXXXX";
 }
 
+// The fault hook's answer for an operation on a file it watches; 0 for one it
+// does not (a test's output).
+int faultFor(bool watched, FileOp op, std::string_view name) {
+    return watched ? injectedFileFault(op, name) : 0;
+}
+
 // Creates the temporary file; -1 with errno when it cannot.
-int createTemporary(std::string& temporary, std::string_view name) {
-    if (injectedFileFault(FileOp::Create, name) != 0) return -1;
+int createTemporary(std::string& temporary, std::string_view name, bool watched) {
+    if (faultFor(watched, FileOp::Create, name) != 0) return -1;
     return mkostemp(temporary.data(), O_CLOEXEC);
 }
 
-bool writeAll(int fd, std::span<const uint8_t> bytes, std::string_view name) {
-    if (injectedFileFault(FileOp::Write, name) != 0) return false;
+bool writeAll(int fd, std::span<const uint8_t> bytes, std::string_view name, bool watched) {
+    if (faultFor(watched, FileOp::Write, name) != 0) return false;
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
@@ -107,7 +113,7 @@ bool takeFreeName(const StagedFile& staged) {
 }
 
 bool renameStaged(const StagedFile& staged) {
-    if (injectedFileFault(FileOp::Rename, staged.name) != 0) return false;
+    if (faultFor(staged.watched, FileOp::Rename, staged.name) != 0) return false;
     if (staged.onlyNew) return takeFreeName(staged);
     return rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
 }
@@ -190,10 +196,15 @@ std::string replacementTarget(std::string_view path) {
 WriteResult StreamedReplacement::begin(std::string_view path) {
     discard();
     error_ = 0;
-    staged_ = {std::string(path), {}, replacementTarget(path), {}, options_.onlyNew};
+    staged_ = {std::string(path),
+               {},
+               options_.followLinks ? replacementTarget(path) : std::string(path),
+               {},
+               options_.onlyNew,
+               !options_.testOutput};
     staged_.folder = folderOfPath(staged_.target);
     std::string temporary = temporaryPattern(staged_.target, options_);
-    fd_ = createTemporary(temporary, path);
+    fd_ = createTemporary(temporary, path, staged_.watched);
     if (fd_ < 0) return fail(errno);
     staged_.temporary = std::move(temporary);
     if (!setModeAndOwner(fd_, staged_.target, options_)) return fail(errno);
@@ -203,7 +214,7 @@ WriteResult StreamedReplacement::begin(std::string_view path) {
 WriteResult StreamedReplacement::write(std::span<const uint8_t> bytes) {
     if (error_ != 0) return {error_, staged_.name};
     if (fd_ < 0) return fail(EBADF);
-    if (!writeAll(fd_, bytes, staged_.name)) return fail(errno);
+    if (!writeAll(fd_, bytes, staged_.name, staged_.watched)) return fail(errno);
     return {};
 }
 
@@ -216,7 +227,7 @@ WriteResult StreamedReplacement::finish(bool flush) {
         (void)futimens(fd_, times);
     }
     int error = flush && !syncFd(fd_, staged_.name) ? errno : 0;
-    const bool closeFailed = injectedFileFault(FileOp::Close, staged_.name) != 0;
+    const bool closeFailed = faultFor(staged_.watched, FileOp::Close, staged_.name) != 0;
     if ((close(std::exchange(fd_, -1)) != 0 || closeFailed) && error == 0) {
         error = errno != 0 ? errno : EIO;
     }
@@ -225,10 +236,10 @@ WriteResult StreamedReplacement::finish(bool flush) {
 }
 
 WriteResult StreamedReplacement::commit() {
-    if (WriteResult r = finish(true); !r.ok()) return r;
+    if (WriteResult r = finish(staged_.watched); !r.ok()) return r;
     if (!renameStaged(staged_)) return fail(errno);
     staged_.temporary.clear();  // it has the target's name now
-    if (!syncFolder(staged_.folder, staged_.name)) return fail(errno);
+    if (staged_.watched && !syncFolder(staged_.folder, staged_.name)) return fail(errno);
     return {};
 }
 
@@ -328,7 +339,7 @@ WriteResult syncFolderOf(std::string_view path) {
 
 int tryTemporaryBeside(std::string_view path, const ReplaceOptions& options) {
     std::string temporary = temporaryPattern(replacementTarget(path), options);
-    const int fd = createTemporary(temporary, path);
+    const int fd = createTemporary(temporary, path, !options.testOutput);
     if (fd < 0) return errno;
     close(fd);
     unlink(temporary.c_str());

@@ -38,11 +38,22 @@ struct ReplaceOptions {
     bool onlyNew = false;
     // The new file's last access and write, as a restored file keeps its own.
     std::optional<time_t> modified;
+    // A symbolic link at the path is followed (the file it names is replaced);
+    // false: the link itself is replaced by the file, and what it named is
+    // never touched (a folder other programs also write, such as a vdir).
+    bool followLinks = true;
+    // A test's output, such as the replay host's snapshots, and none of the
+    // program's files: replaced whole as every file is, but neither flushed to
+    // the disk nor one of the operations the fault hook is asked about, so that
+    // the fault tests see the program's own files alone. For replaceAtomically
+    // and StreamedReplacement.
+    bool testOutput = false;
 };
 
 // Replaces (or makes) the file with the bytes. On any failure the old file
-// stays whole and the temporary file is removed. A symbolic link is followed:
-// the file it names is replaced and the link stays.
+// stays whole and the temporary file is removed. A symbolic link is followed
+// (unless followLinks is false): the file it names is replaced and the link
+// stays.
 WriteResult replaceAtomically(std::string_view path, std::span<const uint8_t> bytes,
                               const ReplaceOptions& options = {});
 inline WriteResult replaceAtomically(std::string_view path, std::string_view text,
@@ -58,6 +69,7 @@ struct StagedFile {
     std::string target;     // the file to be replaced, links followed
     std::string folder;     // the target's folder
     bool onlyNew = false;   // ReplaceOptions::onlyNew
+    bool watched = true;    // the fault hook is asked (not ReplaceOptions::testOutput)
 };
 
 // A file replaced as replaceAtomically does, its bytes given in pieces as they

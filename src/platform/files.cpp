@@ -195,16 +195,27 @@ void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
 }
 
 void replaceFiles(std::span<const FileReplacement> files) {
-    for (const FileReplacement& file : files) {
-        if (const int refused = refusedReplacement(file.name); refused != 0) {
-            runtimeError(refused, file.name);
-        }
-    }
-    FileBatch batch(OrganiserFile);
-    for (const FileReplacement& file : files) {
-        if (const WriteResult r = batch.add(file.name, file.bytes); !r.ok()) failWrite(r);
-    }
-    if (const WriteResult r = batch.commit(); !r.ok()) failWrite(r);
+    for (const FileReplacement& file : files) FilesReplacement::check(file.name);
+    FilesReplacement replacement;
+    for (const FileReplacement& file : files) replacement.add(file);
+    replacement.commit();
+}
+
+FilesReplacement::FilesReplacement() : batch_(std::make_unique<FileBatch>(OrganiserFile)) {}
+FilesReplacement::FilesReplacement(FilesReplacement&&) noexcept = default;
+FilesReplacement& FilesReplacement::operator=(FilesReplacement&&) noexcept = default;
+FilesReplacement::~FilesReplacement() = default;
+
+void FilesReplacement::check(std::string_view name) {
+    if (const int refused = refusedReplacement(name); refused != 0) runtimeError(refused, name);
+}
+
+void FilesReplacement::add(const FileReplacement& file) {
+    if (const WriteResult r = batch_->add(file.name, file.bytes); !r.ok()) failWrite(r);
+}
+
+void FilesReplacement::commit() {
+    if (const WriteResult r = batch_->commit(); !r.ok()) failWrite(r);
 }
 
 void requireReplaceable(std::string_view name) {

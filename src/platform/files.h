@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,6 +83,27 @@ struct FileReplacement {
 // rename, so each file is still either its old or its new self. Failures as
 // for replaceFile; files renamed before a failure keep their new bytes.
 void replaceFiles(std::span<const FileReplacement> files);
+
+class FileBatch;
+// replaceFiles a file at a time, for a caller that must not hold its thread
+// for all of them: each name checked first (check), then each file added
+// (written beside its old self), then commit renames them all, as replaceFiles
+// does. Failures as for replaceFiles; the files added and not yet renamed are
+// removed when it goes.
+class FilesReplacement {
+public:
+    FilesReplacement();
+    FilesReplacement(FilesReplacement&&) noexcept;
+    FilesReplacement& operator=(FilesReplacement&&) noexcept;
+    ~FilesReplacement();
+    // Stops with replaceFile's run-time error when the file may not be replaced.
+    static void check(std::string_view name);
+    void add(const FileReplacement& file);
+    void commit();
+
+private:
+    std::unique_ptr<FileBatch> batch_;
+};
 
 // Checks that replaceFile could replace the named file now, creating and
 // removing a temporary file beside it; stops with the run-time error replaceFile

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/atomicfile.h"
+
 namespace {
 
 // libpng reports errors by longjmp; the functions that call into it keep only
@@ -141,16 +143,9 @@ bool writePalettePng(const std::string& path, const uint8_t* colours, int width,
     if (!bytes) {
         return false;
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool ok = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::remove(path.c_str());
-    }
-    return ok;
+    ReplaceOptions options;
+    options.testOutput = true;
+    return replaceAtomically(path, *bytes, options).ok();
 }
 
 std::optional<PngPixels> readPngPixels(const std::string& path, std::string* problem) {

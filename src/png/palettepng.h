@@ -17,10 +17,11 @@
 std::optional<std::vector<uint8_t>> encodePalettePng(const uint8_t* colours, int width, int height,
                                                      const std::array<uint32_t, 16>& palette);
 
-// Writes them as a file in place, for the replay host's snapshots: outputs a
-// test reads once the run has ended, never a file the user keeps. Returns
-// false on failure (the folder is missing, the disk is full), and then leaves no
-// partial file behind.
+// Writes them as a file, for the replay host's snapshots: outputs a test reads,
+// never a file the user keeps, replaced whole by the atomic writer as a test's
+// output (not flushed, not watched by the fault hook). Returns false on failure
+// (the folder is missing, the disk is full), and then leaves no partial file
+// behind.
 bool writePalettePng(const std::string& path, const uint8_t* colours, int width, int height,
                      const std::array<uint32_t, 16>& palette);
 

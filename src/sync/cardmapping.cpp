@@ -201,8 +201,15 @@ public:
 
     // Replaces the value of the property that starts at the physical line.
     void setValue(int line, const std::string& value) {
+        setProperty(line, headOf(lines_, static_cast<size_t>(line - 1)), value);
+    }
+
+    // The head (group, name, parameters) of the property that starts at the line.
+    std::string head(int line) const { return headOf(lines_, static_cast<size_t>(line - 1)); }
+
+    // Replaces the property that starts at the line with the head and value.
+    void setProperty(int line, const std::string& head, const std::string& value) {
         const size_t index = static_cast<size_t>(line - 1);
-        std::string head = headOf(lines_, index);
         // A quoted-printable value is written whole on one line: folding it
         // with a space would put the space into the value for a 2.1 reader.
         const bool qp = upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
@@ -309,6 +316,57 @@ void splitStZip(const std::string& typed, const std::string& shownBefore,
     }
 }
 
+// The head's parameters, split at the semicolons outside quotes; the first
+// is the group and name.
+std::vector<std::string> headParts(const std::string& head) {
+    std::vector<std::string> parts(1);
+    bool quoted = false;
+    for (const char c : head) {
+        if (c == '"') quoted = !quoted;
+        if (c == ';' && !quoted)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// An ADR's LABEL (the address as the phone shows it) after its fields
+// changed: each changed field's old text in the label becomes the new one, so
+// the label keeps its layout; a label that did not hold a changed field's old
+// text (or held it more than once) is dropped, as it cannot be made to say
+// the new address.
+std::string headWithLabel(const std::string& head, const vcard::Property& adr,
+                          const std::vector<std::string>& parts) {
+    std::vector<std::string> params = headParts(head);
+    const auto label = std::find_if(params.begin() + 1, params.end(), [](const std::string& p) {
+        return upper(p.substr(0, 6)) == "LABEL=";
+    });
+    if (label == params.end()) return head;
+    std::string text = label->substr(6);
+    const std::vector<std::string> old = vcard::components(adr.value);
+    bool rebuilt = true;
+    for (size_t i = 2; i < 7 && rebuilt; ++i) {
+        const std::string was = i < old.size() ? std::string(trim(old[i])) : std::string();
+        std::string now = parts[i];
+        std::replace(now.begin(), now.end(), '"', '\'');
+        if (was == now) continue;
+        const size_t at = was.empty() ? std::string::npos : text.find(was);
+        if (at == std::string::npos || text.find(was, at + 1) != std::string::npos) {
+            rebuilt = false;
+            break;
+        }
+        text.replace(at, was.size(), now);
+    }
+    if (rebuilt)
+        *label = "LABEL=" + text;
+    else
+        params.erase(label);
+    std::string out = params.front();
+    for (size_t i = 1; i < params.size(); ++i) out += ";" + params[i];
+    return out;
+}
+
 void editAddress(const vcard::Card& card, VCardText& out, const Contact& before,
                  const Contact& after) {
     const vcard::Property* adr = at(card, chosen(card, "ADR"));
@@ -319,9 +377,42 @@ void editAddress(const vcard::Card& card, VCardText& out, const Contact& before,
     if (after.city != before.city) parts[3] = after.city;
     if (after.stZip != before.stZip) splitStZip(after.stZip, before.stZip, parts);
     if (adr)
-        out.setValue(adr->line, structured(parts, 7));
+        out.setProperty(adr->line, headWithLabel(out.head(adr->line), *adr, parts),
+                        structured(parts, 7));
     else
         out.add("ADR:" + structured(parts, 7));
+}
+
+// The number as a tel: URI (RFC 3966): digits, a leading "+", "*" and "#",
+// the visual separators "-", ".", "(" and ")"; a run of spaces (or anything
+// else) between digits is one "-". Parameters after the number (";ext=12")
+// stay as they were typed, when they hold nothing a URI cannot.
+std::string telUri(const std::string& phone) {
+    const size_t semicolon = phone.find(';');
+    std::string parameters = semicolon == std::string::npos ? "" : phone.substr(semicolon);
+    const bool uriSafe = std::all_of(parameters.begin(), parameters.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               std::string_view(";=-.+").find(c) != std::string_view::npos;
+    });
+    if (!uriSafe) parameters.clear();
+    std::string number;
+    bool gap = false;
+    for (const char c : phone.substr(0, semicolon)) {
+        const bool digit = (c >= '0' && c <= '9') || c == '*' || c == '#';
+        const bool separator = c == '-' || c == '.' || c == '(' || c == ')';
+        if (c == '+' && number.empty()) {
+            number += c;
+        } else if (digit || separator) {
+            if (gap && !number.empty() && !separator && number.back() != '+' &&
+                std::string_view("-.(").find(number.back()) == std::string_view::npos)
+                number += '-';
+            number += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return "tel:" + number + parameters;
 }
 
 void editPhone(const vcard::Card& card, VCardText& out, const Contact& after) {
@@ -331,7 +422,7 @@ void editPhone(const vcard::Card& card, VCardText& out, const Contact& after) {
         return;
     }
     const bool uri = std::string(trim(vcard::unescape(tel->value))).starts_with("tel:");
-    out.setValue(tel->line, (uri ? "tel:" : "") + vcard::escape(after.phone));
+    out.setValue(tel->line, uri ? telUri(after.phone) : vcard::escape(after.phone));
 }
 
 }  // namespace

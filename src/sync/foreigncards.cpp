@@ -15,12 +15,14 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "sync/cardmapping.h"
 #include "sync/collections.h"
 #include "sync/conflicts.h"
+#include "sync/fieldmerge.h"
 #include "sync/foreignfiles.h"
 #include "sync/records.h"
 #include "sync/syncstate.h"
@@ -29,6 +31,9 @@ namespace {
 
 constexpr std::string_view StateHeader = "dayvane-sync-foreign-cards 1";
 constexpr const char* StateName = "contacts.foreign";
+// A vCard that found the card file full: it comes in, in card order, once
+// there is room.
+constexpr const char* FileFull = "file is full";
 
 struct KnownCard {
     std::string uid;
@@ -114,6 +119,18 @@ bool sameState(const CardsState& a, const CardsState& b) {
            std::equal(a.files.begin(), a.files.end(), b.files.begin(), b.files.end(), same);
 }
 
+// The same phone number, whatever its visual separators (spaces, dashes,
+// dots, brackets).
+bool sameNumber(const std::string& a, const std::string& b) {
+    const auto digits = [](const std::string& phone) {
+        std::string out;
+        for (const char c : phone)
+            if (std::string_view(" -.()").find(c) == std::string_view::npos) out += c;
+        return out;
+    };
+    return digits(a) == digits(b);
+}
+
 // How much of the card is the same: the names count as much as three fields.
 int likeness(const Contact& a, const Contact& b) {
     if (a.company != b.company) return 0;
@@ -141,8 +158,13 @@ public:
         loadCardList();
         matchCards();
         for (auto& [name, file] : vdir_) syncCard(name, &file);
-        for (const auto& [name, known] : state_.files)
-            if (vdir_.count(name) == 0) syncCard(name, nullptr);
+        for (const auto& [name, known] : state_.files) {
+            if (vdir_.count(name) != 0) continue;
+            if (unread_.count(name) != 0)
+                keepUnread(name, known);
+            else
+                syncCard(name, nullptr);
+        }
         placeNewCards();
         if (SyncFailure f = writeCards()) return f;
         if (SyncFailure f = writeVdir()) return f;
@@ -152,8 +174,10 @@ public:
         for (const std::string& name : deletions_) addOwnCollectionFile(name, shown.files);
         for (const auto& [name, known] : next_.files) {
             if (vdir_.count(name) != 0) addOwnCollectionFile(name, shown.files);
+            if (unread_.count(name) != 0) continue;
             if (known.shown) shown.cards.push_back(cardForContact(known.card));
         }
+        for (const Contact& card : unreadCards_) shown.cards.push_back(cardForContact(card));
         return saveState();
     }
 
@@ -172,6 +196,15 @@ private:
         const VdirCollection* c = collections_.of(name, bare);
         if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
         return readForeignFile(c->path, bare, file);
+    }
+
+    // A vCard whose file could not be read now (by its name in the state):
+    // reported, and left alone this round.
+    void leftUnread(const std::string& name, const SyncFailure& failure) {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
+        unread_.insert(name);
     }
 
     static bool isOwnCardUidText(const std::string& uid) {
@@ -197,7 +230,7 @@ private:
                                  isOwnCardUidText(file.view.uid) || file.view.uid.empty()};
         };
         return readForeignCollections(collections_, ".vcf", state_.files, true, own_, parse,
-                                      listed_, vdir_);
+                                      listed_, vdir_, report_, unread_);
     }
 
     // Each known vCard's card in the list now: an equal card first, then the
@@ -259,6 +292,15 @@ private:
         return own_.heldUnchanged(uid, contentHash(vcardOf(card, VCardVersion::V3, uid)));
     }
 
+    // A vCard not read this round: the state keeps what it knew, and its card
+    // (as it is now, changed or not) stays another client's, to be compared
+    // with the vCard when it can be read again.
+    void keepUnread(const std::string& name, const KnownCard& known) {
+        next_.files[name] = known;
+        const auto mine = now_.find(name);
+        if (mine != now_.end()) unreadCards_.push_back(mine->second);
+    }
+
     void syncCard(const std::string& name, VdirCard* file) {
         const auto known = state_.files.find(name);
         const bool wasShown = known != state_.files.end() && known->second.shown;
@@ -281,6 +323,10 @@ private:
         if (!file->changed) {
             KnownCard next = known->second;
             next.signature = file->signature;
+            if (!wasShown && next.reason == FileFull) {  // tried again: room may have freed
+                added_.emplace_back(name, next);
+                return;
+            }
             if (deletedHere && collections_.readOnly(name)) {
                 // Never removed there: the card stays gone here until the vCard changes.
                 ++report_.readOnly;
@@ -288,6 +334,12 @@ private:
                 next.shown = false;
                 next.reason.clear();
                 next_.files[name] = next;
+                return;
+            }
+            if (deletedHere && file->link) {
+                note("not deleted " + name +
+                     ": a symbolic link, which the sync never removes through");
+                next_.files[name] = known->second;
                 return;
             }
             if (deletedHere) {
@@ -309,8 +361,17 @@ private:
                 next_.files[name] = next;
                 return;
             }
-            if (changedHere && readCardFile(name, *file)) {
-                note("not written back " + name + ": it cannot be read");
+            if (changedHere) {
+                if (SyncFailure f = readCardFile(name, *file)) {
+                    leftUnread(name, f);
+                    keepUnread(name, known->second);
+                    return;
+                }
+            }
+            if (changedHere && file->link) {
+                note("not written back " + name +
+                     ": a symbolic link, which the sync never writes through; the change stays "
+                     "in the card only");
                 next_.files[name] = known->second;
                 return;
             }
@@ -325,7 +386,11 @@ private:
             if (known != state_.files.end()) next_.files[name] = known->second;
             return;
         }
-        const Contact theirs = shownContact(file->view.contact);
+        Contact theirs = shownContact(file->view.contact);
+        // A number written back as a tel: URI ("040 1111" as "tel:040-1111")
+        // reads with other separators: the same number, the card's as it was.
+        if (known != state_.files.end() && sameNumber(theirs.phone, known->second.card.phone))
+            theirs.phone = known->second.card.phone;
         KnownCard next{file->view.uid, file->hash, file->signature, false, "", theirs};
         if (!file->view.named) {
             next.reason = "no name";
@@ -371,9 +436,9 @@ private:
         const auto fb = fieldsOf(b), fm = fieldsOf(m), ft = fieldsOf(t), fr = fieldsOf(merged);
         bool conflicted = false;
         for (size_t i = 0; i < fb.size(); ++i) {
-            if (*fm[i] == *fb[i]) continue;
-            if (*ft[i] != *fb[i] && *ft[i] != *fm[i]) conflicted = true;
-            *fr[i] = *fm[i];
+            const FieldMerge f = mergeField(*fb[i], *fm[i], *ft[i]);
+            conflicted = conflicted || f.conflict;
+            if (f.takeMine) *fr[i] = *fm[i];
         }
         writeBack(name, file, theirs, merged, conflicted ? &file.text : nullptr);
         return merged;
@@ -381,6 +446,12 @@ private:
 
     void writeBack(const std::string& name, VdirCard& file, const Contact& before,
                    const Contact& after, const std::string* conflictCopy) {
+        if (file.link) {
+            note("not written back " + name +
+                 ": a symbolic link, which the sync never writes through; the change stays "
+                 "in the card only");
+            return;
+        }
         const std::string edited =
             editVCard(file.text, before, after, static_cast<int64_t>(std::time(nullptr)));
         if (conflictCopy != nullptr) conflicts_.emplace_back(name, *conflictCopy);
@@ -414,10 +485,11 @@ private:
                 continue;
             }
             if (count >= MaxCards) {
-                known.reason = "file is full";
+                known.reason = FileFull;
                 ++report_.notShown[known.reason];
             } else {
                 known.shown = true;
+                known.reason.clear();
                 ++count;
                 ++report_.toOrganiser.added;
                 noteCuts(name);
@@ -476,8 +548,8 @@ private:
         for (auto& [name, known] : next_.files) {
             const auto w = writes_.find(name);
             if (w != writes_.end()) known.hash = contentHash(w->second);
-            if (!known.shown && !known.reason.empty() && vdir_.count(name) != 0 &&
-                !vdir_.at(name).changed)
+            if (!known.shown && !known.reason.empty() && known.reason != FileFull &&
+                vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 ++report_.notShown[known.reason];
         }
         if (sameState(next_, state_) && !older_) return {};
@@ -513,7 +585,9 @@ private:
     std::map<std::string, std::string> writes_;
     std::vector<std::string> deletions_;
     std::vector<std::pair<std::string, std::string>> conflicts_;
-    std::vector<std::string> listed_;  // every item file of the vdir
+    std::vector<std::string> listed_;   // every item file of the vdir
+    std::set<std::string> unread_;      // entries left alone this round
+    std::vector<Contact> unreadCards_;  // the cards of those, as they are now
     bool lostCards_ = false;
     OwnItemFiles own_{""};  // the last sync of the organiser's own cards: their files
 };

@@ -25,12 +25,14 @@
 #include "data/daymarks.h"
 #include "data/notefile.h"
 #include "exchange/folder.h"
+#include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
 #include "exchange/text.h"
 #include "platform/files.h"
 #include "sync/collections.h"
 #include "sync/conflicts.h"
 #include "sync/daynotes.h"
+#include "sync/fieldmerge.h"
 #include "sync/foreignfiles.h"
 #include "sync/notelines.h"
 #include "sync/records.h"
@@ -234,6 +236,11 @@ struct Placed {
     std::string file;
     std::string key;
     BlockFields fields;
+    // What the state keeps for the block, when not its lines as shown: the
+    // lines the user changed of an item that could not be read this round
+    // stay in the note, and the state keeps them as the last sync left them,
+    // so that the next sync that reads the item writes the change back.
+    std::optional<BlockFields> remembered;
 };
 
 // What happens to a day's note.
@@ -296,9 +303,15 @@ public:
         readNotes();
         for (auto& [name, file] : vdir_)
             if (SyncFailure f = syncItem(name, &file)) return f;
-        for (const auto& entry : state_.files)
-            if (vdir_.count(entry.first) == 0 && !isOwnUid(entry.second.uid))
-                if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
+        for (const auto& entry : state_.files) {
+            if (vdir_.count(entry.first) != 0 || isOwnUid(entry.second.uid)) continue;
+            // Not read this round (gone while the sync ran, unreadable): as it was.
+            if (unread_.count(entry.first) != 0) {
+                keepAsItWas(entry.first, blocksOf(entry.first), true);
+                continue;
+            }
+            if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
+        }
         for (const auto& entry : vdir_) {
             std::string file;
             if (collections_.of(entry.first, file) == ownCollection()) shown.files.insert(file);
@@ -308,11 +321,16 @@ public:
         if (SyncFailure f = writeVdir()) return f;
         if (SyncFailure f = savePending()) return f;
         if (SyncFailure f = saveNotes()) return f;
-        for (const auto& [day, s] : next_.days)
+        // The other clients' lines as the notes show them (the state may
+        // remember others for an item not read this round).
+        for (const auto& [day, kept] : next_.days) {
+            const auto note = noteDays_.find(day);
+            const ShownDay& s = note != noteDays_.end() ? note->second : kept;
             for (const ShownBlock& b : s.blocks)
                 shown.lines[day].emplace_back(
                     s.lines.begin() + static_cast<long>(b.start),
                     s.lines.begin() + static_cast<long>(b.start + b.count));
+        }
         return saveState();
     }
 
@@ -350,6 +368,15 @@ private:
         return readForeignFile(c->path, bare, file);
     }
 
+    // An item whose file could not be read now (by its name in the state):
+    // reported, and left alone this round.
+    void leftUnread(const std::string& name, const SyncFailure& failure) {
+        std::string bare;
+        const VdirCollection* c = collections_.of(name, bare);
+        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
+        unread_.insert(name);
+    }
+
     SyncFailure readVdir() {
         // A vdir emptied at once (lost, most likely) takes the other clients'
         // lines out of the notes: they are still on the server and come back
@@ -359,13 +386,11 @@ private:
             return ParsedForeign{file.item->valid, file.item->valid && isOwnUid(file.item->uid)};
         };
         return readForeignCollections(collections_, ".ics", state_.files, state_.window == window_,
-                                      own_, parse, listed_, vdir_);
+                                      own_, parse, listed_, vdir_, report_, unread_);
     }
 
     static bool isOwnUid(const std::string& uid) {
-        if (!uid.starts_with("dayvane-")) return false;
-        const std::string rest = uid.substr(8);
-        return (rest.size() == 8 && allDigits(rest)) || rest.starts_with("card-");
+        return ownUidOf(uid).has_value() || uid.starts_with("dayvane-card-");
     }
 
     void readNotes() {
@@ -481,7 +506,10 @@ private:
         std::erase_if(changes, [](const OccurrenceChange& c) { return emptyChange(c); });
         if (changes.empty() && !file->changed && !lostNotes_)
             return keepAsItWas(name, blocks);  // unchanged on both sides: not even read
-        if (SyncFailure f = readItemFile(name, *file)) return f;
+        if (SyncFailure f = readItemFile(name, *file)) {
+            leftUnread(name, f);
+            return keepAsItWas(name, blocks, true);
+        }
         if (!changes.empty()) {
             bool written = false;
             if (SyncFailure f = writeBack(name, *file, changes, conflicted, written)) return f;
@@ -517,7 +545,10 @@ private:
             note("read-only " + name + ": the changes stay in the organiser only");
         }
         if (state_.window == window_) return keepAsItWas(name, blocks);
-        if (SyncFailure f = readItemFile(name, file)) return f;
+        if (SyncFailure f = readItemFile(name, file)) {
+            leftUnread(name, f);
+            return keepAsItWas(name, blocks);  // the user's lines, as read-only ones stay
+        }
         if (!file.item) file.item = codec_.read(file.text, windowFirst(), windowLast());
         if (!file.item->valid) return keepAsItWas(name, blocks);
         layOut(name, file, blocks, true);
@@ -558,14 +589,14 @@ private:
         }
         const BlockFields& b = side.before;
         const BlockFields& a = side.after;
+        // Without the vdir's side, the vdir's field is as the last sync left it.
         const auto decide = [&](const std::vector<std::string>& mineLines,
                                 const std::vector<std::string>& baseLines,
                                 const std::vector<std::string>* theirLines) {
-            if (mineLines == baseLines) return false;
-            if (theirLines == nullptr) return true;
-            if (*theirLines == mineLines) return false;
-            if (*theirLines != baseLines && conflicted != nullptr) *conflicted = true;
-            return true;
+            const FieldMerge m =
+                mergeField(baseLines, mineLines, theirLines ? *theirLines : baseLines);
+            if (m.conflict && conflicted != nullptr) *conflicted = true;
+            return m.takeMine;
         };
         if (decide(a.summary, b.summary, theirs ? &theirs->summary : nullptr))
             c.summary = summaryText(a);
@@ -573,14 +604,13 @@ private:
             c.location = locationText(a);
         if (decide(a.description, b.description, theirs ? &theirs->description : nullptr))
             c.description = descriptionText(a);
-        if (a.minute && b.minute && *a.minute != *b.minute) {
-            const std::optional<int> their = theirs ? theirs->minute : b.minute;
-            if (their == b.minute) {
-                c.shiftMinutes = *a.minute - *b.minute;
-            } else if (their != a.minute && their) {
-                if (conflicted != nullptr) *conflicted = true;
-                c.shiftMinutes = *a.minute - *their;
-            }
+        // A time moves by the difference to the vdir's time; an occurrence
+        // the vdir made one of a whole day has none to move from.
+        const std::optional<int> their = theirs ? theirs->minute : b.minute;
+        if (a.minute && b.minute && their) {
+            const FieldMerge m = mergeField(*b.minute, *a.minute, *their);
+            if (m.conflict && conflicted != nullptr) *conflicted = true;
+            if (m.takeMine) c.shiftMinutes = *a.minute - *their;
         }
         return c;
     }
@@ -623,6 +653,12 @@ private:
     SyncFailure writeBack(const std::string& name, VdirItem& file,
                           const std::vector<OccurrenceChange>& changes, bool conflicted,
                           bool& written) {
+        if (file.link) {  // its changes stay in the note, and are told
+            note("not written back " + name +
+                 ": a symbolic link, which the sync never writes through; the changes stay "
+                 "in the notes only");
+            return {};
+        }
         const ItemEditResult edit =
             codec_.edit(file.text, changes, static_cast<int64_t>(std::time(nullptr)));
         if (!edit.error.empty()) {
@@ -656,18 +692,22 @@ private:
         return {};
     }
 
-    // An item that cannot be read now: its lines keep their places.
+    // An item that cannot be read now: its lines keep their places. Unread:
+    // the file could not be read this round, so the user's changes to its
+    // lines wait in the note for a round that can write them back.
     SyncFailure keepAsItWas(const std::string& name,
-                            const std::vector<std::pair<CivilDay, size_t>>& blocks) {
+                            const std::vector<std::pair<CivilDay, size_t>>& blocks,
+                            bool unread = false) {
         for (const auto& [day, b] : blocks) {
             const std::vector<std::string>& now = linesNowOf(day, b);
             const ShownBlock& shown = state_.days.at(day).blocks[b];
             const BlockFields& before = fieldsBefore(day, b);
             // Lines as the sync left them split into the fields they were.
             if (lostNotes_ || (!now.empty() && !editedHere(day, b)))
-                plan_[day].kept[b] = Placed{name, shown.key, before};
+                plan_[day].kept[b] = Placed{name, shown.key, before, std::nullopt};
             else if (!now.empty())
-                plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now)};
+                plan_[day].kept[b] = Placed{name, shown.key, splitEdited(before, now),
+                                            unread ? std::optional(before) : std::nullopt};
         }
         const auto known = state_.files.find(name);
         if (known != state_.files.end()) {
@@ -800,7 +840,9 @@ private:
         for (auto& [day, plan] : plan_) {
             ShownDay shown;
             std::set<int> seen;
+            std::map<size_t, BlockFields> remembered;  // by block of shown
             const auto put = [&](const Placed& p) {
+                if (p.remembered) remembered[shown.blocks.size()] = *p.remembered;
                 const std::vector<std::string> lines = linesOf(p.fields);
                 shown.blocks.push_back({p.file, p.key, p.fields.minute.has_value(),
                                         static_cast<int>(p.fields.summary.size()),
@@ -830,12 +872,45 @@ private:
                 note("the note of " + dayText(day) + " would pass line 25: left as it is");
                 shown = state_.days.count(day) ? state_.days.at(day) : ShownDay{plan.now, {}};
                 if (shown.lines != plan.now) shown = ShownDay{plan.now, {}};
+                remembered.clear();
             }
             if (shown.lines != plan.now) changedDays_[day] = shown.lines;
-            if (!shown.blocks.empty()) next_.days[day] = std::move(shown);
+            if (shown.blocks.empty()) continue;
+            noteDays_[day] = shown;
+            next_.days[day] = withRemembered(shown, remembered);
         }
         for (const auto& [day, s] : state_.days)
             if (!inWindow(day)) next_.days[day] = s;
+    }
+
+    // The day as the state keeps it: the blocks of remembered with the lines
+    // remembered for them; as shown when that would not be a note's length.
+    static ShownDay withRemembered(const ShownDay& shown,
+                                   const std::map<size_t, BlockFields>& remembered) {
+        if (remembered.empty()) return shown;
+        ShownDay kept;
+        size_t at = 0;  // the next line of shown
+        for (size_t b = 0; b < shown.blocks.size(); ++b) {
+            ShownBlock block = shown.blocks[b];
+            kept.lines.insert(kept.lines.end(), shown.lines.begin() + static_cast<long>(at),
+                              shown.lines.begin() + static_cast<long>(block.start));
+            std::vector<std::string> lines(
+                shown.lines.begin() + static_cast<long>(block.start),
+                shown.lines.begin() + static_cast<long>(block.start + block.count));
+            at = block.start + block.count;
+            if (const auto r = remembered.find(b); r != remembered.end()) {
+                lines = linesOf(r->second);
+                block.summaryLines = static_cast<int>(r->second.summary.size());
+                block.locationLines = static_cast<int>(r->second.location.size());
+            }
+            block.start = kept.lines.size();
+            block.count = lines.size();
+            kept.lines.insert(kept.lines.end(), lines.begin(), lines.end());
+            kept.blocks.push_back(std::move(block));
+        }
+        kept.lines.insert(kept.lines.end(), shown.lines.begin() + static_cast<long>(at),
+                          shown.lines.end());
+        return kept.lines.size() <= NoteLineCount ? kept : shown;
     }
 
     // The organiser's order of saves: a note that appears gets its mark first,
@@ -959,9 +1034,11 @@ private:
     std::map<std::string, VdirItem> vdir_;  // the other clients' items, by file name
     std::map<CivilDay, DayPlan> plan_;
     std::map<CivilDay, std::vector<std::string>> changedDays_;
+    std::map<CivilDay, ShownDay> noteDays_;      // each day composed, as its note shows it
     std::map<std::string, std::string> writes_;  // vdir files to replace
     std::set<std::string> deleted_;              // vdir files to remove (the user's deletions)
     std::vector<std::string> listed_;            // every item file of the vdir
+    std::set<std::string> unread_;               // entries left alone this round
     bool lostNotes_ = false;
     bool pendingSaved_ = false;
     bool blocksIndexed_ = false;

@@ -1,5 +1,8 @@
 #include "sync/foreignfiles.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "sync/collections.h"
 #include "sync/syncstate.h"
 #include "sync/vdir.h"
@@ -11,6 +14,13 @@ SyncFailure readForeignFile(const std::string& vdir, const std::string& name, Fo
     file.read = true;
     file.hash = contentHash(file.text);
     return {};
+}
+
+std::string unreadReason(const SyncFailure& failure) {
+    const size_t colon = failure.message.rfind(": ");
+    const std::string why =
+        colon == std::string::npos ? failure.message : failure.message.substr(colon + 2);
+    return why == std::strerror(ENOENT) ? "gone while the sync ran" : why;
 }
 
 void OwnItemFiles::load() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,10 +24,13 @@ struct ForeignFile {
     uint64_t hash = 0;
     uint64_t signature = 0;
     bool changed = true;  // new, or another text than at the last sync
+    bool link = false;    // a symbolic link: read, never written or removed through
 };
 
 // Reads the file's text and its hash, once.
 SyncFailure readForeignFile(const std::string& vdir, const std::string& name, ForeignFile& file);
+// What a failed read says of the file ("Permission denied"), for the report.
+std::string unreadReason(const SyncFailure& failure);
 
 // The own items' files as the last sync of the own items (its state file)
 // left them, loaded when first asked.
@@ -61,20 +65,31 @@ struct ParsedForeign {
 // out when it is the other part's (an own item as the last sync of those left
 // it, or a new one with an own UID) or new and not valid. lastHolds false: the
 // last sync's view of the files no longer holds (another window), every file is
-// read again.
+// read again. An entry that is no item this round (a folder, a link out of
+// the vdir, a file that cannot be read or is gone) is reported, and its name
+// goes into unread: the caller leaves what the last sync knew of it as it was.
 template <typename File, typename Known, typename Parse>
-SyncFailure readForeignVdir(const std::string& vdir, std::string_view extension,
+SyncFailure readForeignVdir(const VdirCollection& collection, std::string_view extension,
                             const std::map<std::string, Known>& known, bool lastHolds,
                             OwnItemFiles& own, Parse parse, std::vector<std::string>& listed,
-                            std::map<std::string, File>& files) {
+                            std::map<std::string, File>& files, SyncReport& report,
+                            std::set<std::string>& unread) {
+    const std::string& vdir = collection.path;
     std::vector<VdirEntry> entries;
-    if (FileResult r = listVdir(vdir, extension, entries); !r.ok) return {StatusMissing, r.error};
+    std::vector<VdirOddity> odd;
+    if (FileResult r = listVdir(vdir, extension, entries, &odd); !r.ok)
+        return {StatusMissing, r.error};
+    for (const VdirOddity& o : odd) {
+        report.leftUnread(vdir, collection.name, o.name, o.why);
+        unread.insert(o.name);
+    }
     for (const VdirEntry& entry : entries) listed.push_back(entry.name);
     for (const VdirEntry& entry : entries) {
         const std::string& name = entry.name;
         if (!usableItemName(name)) continue;
         File file;
         file.signature = entry.signature;
+        file.link = entry.link;
         const auto last = known.find(name);
         const bool wasKnown = last != known.end();
         if (wasKnown && lastHolds && last->second.signature == entry.signature) {
@@ -83,7 +98,11 @@ SyncFailure readForeignVdir(const std::string& vdir, std::string_view extension,
             files.emplace(name, std::move(file));
             continue;
         }
-        if (SyncFailure f = readForeignFile(vdir, name, file)) return f;
+        if (SyncFailure f = readForeignFile(vdir, name, file)) {
+            report.leftUnread(vdir, collection.name, name, unreadReason(f));
+            unread.insert(name);
+            continue;
+        }
         const bool same = wasKnown && lastHolds && last->second.hash == file.hash;
         if (!same && own.unchanged(name, file.hash)) continue;
         if (!same) {
@@ -129,13 +148,15 @@ void qualifyOldNames(std::map<std::string, Known>& files, const std::string& col
 // Reads every collection's items into files, under their qualified names
 // ("NAME/FILE"); known holds the last sync's, by the same names. The own
 // items' state is asked only about the own collection's files, and only its
-// files are listed in ownListed.
+// files are listed in ownListed. What no collection could read this round is
+// reported and goes into unread, by its qualified name (see readForeignVdir).
 template <typename File, typename Known, typename Parse>
 SyncFailure readForeignCollections(const RunCollections& collections, std::string_view extension,
                                    const std::map<std::string, Known>& known, bool lastHolds,
                                    OwnItemFiles& own, Parse parse,
                                    std::vector<std::string>& ownListed,
-                                   std::map<std::string, File>& files) {
+                                   std::map<std::string, File>& files, SyncReport& report,
+                                   std::set<std::string>& unread) {
     OwnItemFiles none("");
     for (size_t c = 0; c < collections.all().size(); ++c) {
         const VdirCollection& collection = collections.all()[c];
@@ -146,12 +167,14 @@ SyncFailure readForeignCollections(const RunCollections& collections, std::strin
             knownHere.emplace(it->first.substr(prefix.size()), it->second);
         std::vector<std::string> listed;
         std::map<std::string, File> read;
-        if (SyncFailure f =
-                readForeignVdir(collection.path, extension, knownHere, lastHolds,
-                                c == collections.own() ? own : none, parse, listed, read))
+        std::set<std::string> unreadHere;
+        if (SyncFailure f = readForeignVdir(collection, extension, knownHere, lastHolds,
+                                            c == collections.own() ? own : none, parse, listed,
+                                            read, report, unreadHere))
             return f;
         if (c == collections.own()) ownListed = std::move(listed);
         for (auto& [name, file] : read) files.emplace(prefix + name, std::move(file));
+        for (const std::string& name : unreadHere) unread.insert(prefix + name);
     }
     return {};
 }

@@ -1,6 +1,9 @@
-// The noted days as the organiser's own items. A day's own item holds only the
-// lines that are no other client's: its SUMMARY the first of them, its
-// DESCRIPTION the ones after that, so that no client shows the title twice.
+// The noted days as the organiser's own items. A day's own items hold only the
+// lines that are no other client's: one timed item an appointment, and the
+// all-day item for the rest (its SUMMARY the first line, its DESCRIPTION the
+// ones after that, so that no client shows the title twice). An item taken in
+// changes only its own lines: an appointment's in their place, the all-day
+// item's in the places its lines had.
 
 #include "sync/notescollection.h"
 
@@ -11,6 +14,7 @@
 #include "data/daymarks.h"
 #include "data/notefile.h"
 #include "exchange/folder.h"
+#include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
 #include "exchange/text.h"
 #include "platform/files.h"
@@ -30,65 +34,145 @@ std::string dayText(CivilDay d) {
     return text;
 }
 
-// The day of "dayvane-YYYYMMDD".
+// The day an own UID names.
 std::optional<CivilDay> dayOfUid(std::string_view uid) {
-    if (uid.size() != NoteUidPrefix.size() + 8 || !uid.starts_with(NoteUidPrefix))
-        return std::nullopt;
-    const std::string_view digits = uid.substr(NoteUidPrefix.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const int n = std::stoi(std::string(digits));
-    return CivilDay{n / 10000, n / 100 % 100, n % 100};
+    const std::optional<OwnUid> own = ownUidOf(uid);
+    if (!own) return std::nullopt;
+    return own->day;
 }
 
 bool blank(std::string_view line) { return trim(line).empty(); }
-
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string line(text.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 
 void dropTrailingBlanks(std::vector<std::string>& lines) {
     while (!lines.empty() && blank(lines.back())) lines.pop_back();
 }
 
-// The note lines (UTF-8) an own item stands for: its SUMMARY (a timed one's
-// with "HH:MM " in front), then its DESCRIPTION. An item of an earlier
-// version, whose DESCRIPTION held the whole note, gives the note once.
-std::vector<std::string> ownNoteLines(const CalendarEvent& event) {
-    std::string summary(trim(event.summary));
-    if (event.startMinute) {
-        char time[32];
-        std::snprintf(time, sizeof time, "%02d:%02d ", *event.startMinute / 60 % 24,
-                      *event.startMinute % 60);
-        summary = time + summary;
-    }
-    std::vector<std::string> description = splitLines(event.description);
-    dropTrailingBlanks(description);
-    const auto first = std::find_if(description.begin(), description.end(),
-                                    [](const std::string& l) { return !blank(l); });
+const OwnPart* partNamed(const std::vector<OwnPart>& parts, const std::string& uid) {
+    for (const OwnPart& p : parts)
+        if (p.uid == uid) return &p;
+    return nullptr;
+}
+
+std::vector<std::string> linesOfPart(const std::vector<std::string>& own, const OwnPart& part) {
     std::vector<std::string> lines;
-    if (first != description.end() && trim(*first) == trim(event.summary)) {
-        lines = description;  // the whole note, as an earlier version wrote it
-        const auto at = lines.begin() + (first - description.begin());
-        *at = summary;
-    } else {
-        lines.push_back(summary);
-        if (description.empty() && !blank(event.location)) lines.emplace_back(trim(event.location));
-        lines.insert(lines.end(), description.begin(), description.end());
-    }
-    for (std::string& line : lines) line = std::string(trimEnd(line));
-    dropTrailingBlanks(lines);
+    for (size_t i : part.lines) lines.push_back(own[i]);
     return lines;
+}
+
+// The own lines without a part's. A part that began the note takes the blank
+// lines after it along.
+std::vector<std::string> withoutPart(const std::vector<std::string>& own, const OwnPart& part) {
+    std::vector<std::string> next;
+    for (size_t i = 0; i < own.size(); ++i)
+        if (std::find(part.lines.begin(), part.lines.end(), i) == part.lines.end())
+            next.push_back(own[i]);
+    if (part.lines.front() == 0)
+        next.erase(next.begin(), std::find_if(next.begin(), next.end(),
+                                              [](const std::string& l) { return !blank(l); }));
+    dropTrailingBlanks(next);
+    return next;
+}
+
+// True when the line at `at` would be taken for the description of an
+// appointment line just above it: a line of the day's own that is neither
+// blank nor an appointment.
+bool wouldJoinAbove(const std::vector<std::string>& lines, size_t at) {
+    return at < lines.size() && !blank(lines[at]) && !appointmentTimeOf(lines[at]);
+}
+
+// An appointment's lines in place of a part's, or put in where they belong:
+// at the note line the item names (after the appointment that line falls in),
+// else before the first later appointment, else at the end. A blank line
+// keeps the lines that follow from joining its description.
+std::vector<std::string> withAppointment(const std::vector<std::string>& own,
+                                         const std::vector<OwnPart>& parts,
+                                         const OwnPart* replacing,
+                                         const std::vector<std::string>& lines,
+                                         const CalendarEvent& event) {
+    size_t at = own.size(), end = own.size();
+    if (replacing != nullptr) {
+        at = replacing->lines.front();
+        end = replacing->lines.back() + 1;
+    } else if (event.noteLine) {
+        at = std::min(static_cast<size_t>(*event.noteLine - 1), own.size());
+        for (const OwnPart& p : parts)
+            if (p.time && p.lines.front() < at && at <= p.lines.back()) at = p.lines.back() + 1;
+        end = at;
+    } else {
+        for (const OwnPart& p : parts)
+            if (p.time && event.startMinute && p.time->start > *event.startMinute) {
+                at = end = p.lines.front();
+                break;
+            }
+    }
+    std::vector<std::string> next(own.begin(), own.begin() + static_cast<long>(at));
+    next.insert(next.end(), lines.begin(), lines.end());
+    if (!lines.empty() && wouldJoinAbove(own, end)) next.emplace_back();
+    next.insert(next.end(), own.begin() + static_cast<long>(end), own.end());
+    dropTrailingBlanks(next);
+    return next;
+}
+
+// The appointments of a day's own lines, each as its lines.
+std::vector<std::vector<std::string>> appointmentsOf(CivilDay day,
+                                                     const std::vector<std::string>& own) {
+    std::vector<std::vector<std::string>> found;
+    for (const OwnPart& p : ownParts(day, own))
+        if (p.time) found.push_back(linesOfPart(own, p));
+    return found;
+}
+
+// The all-day item's lines in the places its lines had (more after its last
+// one, fewer: its last places go), the appointments where they are. An item
+// that holds every appointment of the note too is the whole note, as an
+// earlier version made a day's one item of it.
+std::vector<std::string> withAllDay(CivilDay day, const std::vector<std::string>& own,
+                                    const std::vector<OwnPart>& parts,
+                                    const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> theirs = appointmentsOf(day, lines);
+    const std::vector<std::vector<std::string>> mine = appointmentsOf(day, own);
+    bool whole = !theirs.empty();
+    for (const std::vector<std::string>& a : mine) {
+        const auto same = std::find(theirs.begin(), theirs.end(), a);
+        if (same == theirs.end()) {
+            whole = false;
+            break;
+        }
+        theirs.erase(same);
+    }
+    if (whole) return lines;
+    const OwnPart* allDay = partNamed(parts, ownDayUid(day));
+    std::vector<std::string> next;
+    if (allDay == nullptr) {
+        next = lines;
+        next.insert(next.end(), own.begin(), own.end());
+        dropTrailingBlanks(next);
+        return next;
+    }
+    std::vector<bool> inAppointment(own.size(), false);
+    for (const OwnPart& p : parts)
+        if (p.time)
+            for (size_t i : p.lines) inAppointment[i] = true;
+    bool afterAppointment = false;  // the last line put is an appointment's
+    size_t k = 0;
+    const auto put = [&](const std::string& line, bool appointment) {
+        if (afterAppointment && !appointment && wouldJoinAbove({line}, 0)) next.emplace_back();
+        next.push_back(line);
+        afterAppointment = appointment;
+    };
+    for (size_t i = 0; i < own.size(); ++i) {
+        const bool slot =
+            std::find(allDay->lines.begin(), allDay->lines.end(), i) != allDay->lines.end();
+        if (!slot) {
+            put(own[i], inAppointment[i]);
+            continue;
+        }
+        if (k < lines.size()) put(lines[k++], false);
+        if (i == allDay->lines.back())
+            while (k < lines.size()) put(lines[k++], false);
+    }
+    dropTrailingBlanks(next);
+    return next;
 }
 
 std::vector<std::string> noteLinesOf(DayNotes& notes, CivilDay day) {
@@ -208,19 +292,8 @@ SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
         const std::optional<NoteText>& note = notes_.file(day);
         if (!note) continue;
         const std::vector<std::string> own = ownLinesOf(day, notes_.shown(day));
-        const auto summary =
-            std::find_if(own.begin(), own.end(), [](const std::string& l) { return !blank(l); });
-        if (summary == own.end()) continue;
-        CalendarEvent event;
-        event.day = day;
-        event.uid = noteUid(day);
-        event.stamp = note->lastWrite;
-        event.summary = std::string(trim(*summary));
-        for (auto line = summary + 1; line != own.end(); ++line) {
-            if (line != summary + 1) event.description += '\n';
-            event.description += *line;
-        }
-        items[event.uid] = codec_.ownItem(event);
+        for (const CalendarEvent& event : ownEvents(day, own, note->lastWrite, alarmMinutes_))
+            items[event.uid] = codec_.ownItem(event);
     }
     return {};
 }
@@ -257,65 +330,138 @@ std::string NotesCollection::significantText(std::string_view text) const {
     return kept;
 }
 
+// What taking the item (or, without one, removing the UID's) makes of the
+// days' own lines: the day it is on, and the day its UID names when it moved
+// from there. The new day comes first: a sync stopped between leaves the
+// lines on both days, never on none, and the next one finds them there.
+NotesCollection::Outcome NotesCollection::outcome(const std::string& uid,
+                                                  const CalendarEvent* event) {
+    Outcome next;
+    const std::optional<OwnUid> own = ownUidOf(uid);
+    if (!own) {
+        next.refused = "not one of the organiser's own items";
+        return next;
+    }
+    const CivilDay uidDay = own->day;
+    const auto without = [&](CivilDay day) {
+        const std::vector<std::string> lines = ownLines(day);
+        const std::vector<OwnPart> parts = ownParts(day, lines);
+        if (const OwnPart* part = partNamed(parts, uid)) {
+            next.days[day] = withoutPart(lines, *part);
+            next.order.push_back(day);
+        }
+    };
+    if (event == nullptr) {
+        if (inWindow(uidDay) && notes_.noted(uidDay)) without(uidDay);
+        return next;
+    }
+    const CivilDay day = event->day;
+    if (!inWindow(day)) {
+        next.refused = dayText(day) + " is outside the window";
+        return next;
+    }
+    const std::optional<CivilDay> partner = sharedNamePartner(day);
+    if (partner && *partner != uidDay && notes_.noted(*partner)) {
+        next.refused = dayText(day) + " shares its note file with the note of " + dayText(*partner);
+        return next;
+    }
+    // The note line an item names is a place in the note of its UID's day.
+    CalendarEvent taken = *event;
+    if (day != uidDay) taken.noteLine.reset();
+    event = &taken;
+    const std::vector<std::string> lines = ownItemLines(*event);
+    const std::vector<std::string> now = ownLines(day);
+    const std::vector<OwnPart> parts = ownParts(day, now);
+    const auto built = built_.find(day);
+    if (built != built_.end() || (now.empty() && !lines.empty())) {
+        std::vector<CalendarEvent> events;
+        if (built != built_.end())
+            for (const CalendarEvent& e : built->second)
+                if (e.uid != uid) events.push_back(e);
+        events.push_back(*event);
+        next.days[day] = noteOfOwnEvents(events);
+    } else if (own->minute) {
+        const OwnPart* part = day == uidDay ? partNamed(parts, uid) : nullptr;
+        const std::vector<std::vector<std::string>> there = appointmentsOf(day, now);
+        if (part == nullptr && std::find(there.begin(), there.end(), lines) != there.end())
+            next.days[day] = now;  // there already: put in by a sync that stopped after it
+        else
+            next.days[day] = withAppointment(now, parts, part, lines, *event);
+    } else {
+        next.days[day] = withAllDay(day, now, parts, lines);
+    }
+    next.order.push_back(day);
+    if (day != uidDay && inWindow(uidDay) && notes_.noted(uidDay)) without(uidDay);
+    return next;
+}
+
+TakeResult NotesCollection::apply(const Outcome& next, const std::string& uid,
+                                  const CalendarEvent* event) {
+    bool written = false;
+    const std::optional<CivilDay> uidDay = dayOfUid(uid);
+    for (const CivilDay day : next.order) {
+        const std::vector<std::string>& lines = next.days.at(day);
+        const bool building = event != nullptr && day == event->day &&
+                              (built_.count(day) != 0 || ownLines(day).empty());
+        if (building) {
+            std::vector<CalendarEvent>& taken = built_[day];
+            std::erase_if(taken, [&](const CalendarEvent& e) { return e.uid == uid; });
+            taken.push_back(*event);
+            if (uidDay != day) taken.back().noteLine.reset();
+        }
+        if (lines == ownLines(day)) continue;
+        if (!replaceOwnLines(day, lines))
+            return refused(event == nullptr || day != event->day
+                               ? "the note file of " + dayText(day) + " cannot be erased"
+                               : "longer than " + std::to_string(NoteLineCount) + " lines");
+        written = true;
+    }
+    return written ? taken() : unchanged();
+}
+
 bool NotesCollection::holds(std::string_view text) {
     const std::vector<CalendarEvent> events = eventsOf(text);
-    if (events.empty()) return false;
-    const CalendarEvent& event = events.front();
-    const std::optional<CivilDay> uidDay = dayOfUid(event.uid);
-    if (!uidDay) return false;
+    if (events.empty() || !dayOfUid(events.front().uid)) return false;
     loadMarks();
-    if (!inWindow(event.day) || !notes_.noted(event.day)) return false;
-    if (*uidDay != event.day && inWindow(*uidDay) && notes_.noted(*uidDay)) return false;
-    return ownLines(event.day) == ownNoteLines(event);
+    const Outcome next = outcome(events.front().uid, &events.front());
+    if (!next.refused.empty()) return false;
+    for (const auto& [day, lines] : next.days)
+        if (lines != ownLines(day) || !notes_.noted(day)) return false;
+    return true;
 }
 
 TakeResult NotesCollection::take(const std::string& uid, std::string_view text) {
     const std::vector<CalendarEvent> events = eventsOf(text);
     if (events.empty()) return refused("not valid iCalendar");
-    const std::optional<CivilDay> uidDay = dayOfUid(uid);
-    if (!uidDay) return refused("not one of the organiser's own items");
-
-    const CalendarEvent& event = events.front();
-    const CivilDay day = event.day;
-    if (!inWindow(day)) return refused(dayText(day) + " is outside the window");
-    const std::vector<std::string> lines = ownNoteLines(event);
+    if (!dayOfUid(uid)) return refused("not one of the organiser's own items");
     loadMarks();
-    const std::optional<CivilDay> partner = sharedNamePartner(day);
-    if (partner && *partner != *uidDay && notes_.noted(*partner))
-        return refused(dayText(day) + " shares its note file with the note of " +
-                       dayText(*partner));
-    const bool moved = *uidDay != day && inWindow(*uidDay) && notes_.noted(*uidDay);
-    const bool same = notes_.noted(day) && ownLines(day) == lines;
-    if (same && !moved) return unchanged();
-
-    // The new day first, marks and all, then the old day: a sync stopped between
-    // leaves the note on both days, never on none.
-    if (!same && !replaceOwnLines(day, lines))
-        return refused("longer than " + std::to_string(NoteLineCount) + " lines");
-    if (moved && !replaceOwnLines(*uidDay, {}))
-        return refused("the note file of " + dayText(*uidDay) + " cannot be erased");
-    return taken();
+    const Outcome next = outcome(uid, &events.front());
+    if (!next.refused.empty()) return refused(next.refused);
+    return apply(next, uid, &events.front());
 }
 
-// Takes the day's own lines out of its note. Of a day that is not noted only a
-// mark left without its file (by a sync stopped between the two) is cleared; a
-// file left without its mark is a note whose mark was lost, and stays.
+// Takes the UID's own lines out of its day's note. Of a day that is not noted
+// only a mark left without its file (by a sync stopped between the two) is
+// cleared; a file left without its mark is a note whose mark was lost, and stays.
 TakeResult NotesCollection::remove(const std::string& uid) {
     const std::optional<CivilDay> day = dayOfUid(uid);
     if (!day) return unchanged();
     loadMarks();
     if (!inWindow(*day)) return unchanged();
     if (notes_.noted(*day)) {
-        if (ownLines(*day).empty()) return unchanged();
-        if (!replaceOwnLines(*day, {}))
+        const Outcome next = outcome(uid, nullptr);
+        if (next.days.empty()) return unchanged();
+        TakeResult r = apply(next, uid, nullptr);
+        if (r.outcome == TakeOutcome::Refused)
             return refused("its note file cannot be erased (read-only)");
-    } else if (markOf(*day) != 0 && !noteFileExists(*day)) {
+        return r;
+    }
+    if (markOf(*day) != 0 && !noteFileExists(*day)) {
         markOf(*day) = 0;
         saveMarks();
-    } else {
-        return unchanged();
+        return taken();
     }
-    return taken();
+    return unchanged();
 }
 
 // The organiser's own commands keep a day's note file and its mark together: D

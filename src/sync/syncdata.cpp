@@ -1,7 +1,5 @@
 #include "sync/syncdata.h"
 
-#include <climits>
-#include <cstdlib>
 #include <memory>
 
 #include "data/folderlock.h"
@@ -13,12 +11,6 @@
 #include "sync/vdir.h"
 
 namespace {
-
-std::string absolutePath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
-    return path;
-}
 
 // The collections of one kind as the run opens them: each folder by its
 // absolute path, locked when it may be written.
@@ -50,6 +42,7 @@ SyncFailure openKind(const std::string& dataFolder, const char* kind,
     const std::string ownName = own < wanted.size() ? wanted[own].name : "";
     for (size_t i = 0; i < wanted.size(); ++i) {
         VdirCollection c = wanted[i];
+        if (FileResult r = checkVdirPath(c.path); !r.ok) return {StatusMissing, r.error};
         if (!folderExists(c.path)) {
             if (hadItems(dataFolder, kind, c, wanted, i, own, foreign))
                 return {StatusMissing, c.path + ": the " + std::string(kind) + " vdir " + c.name +
@@ -102,7 +95,7 @@ SyncPlaces placesOf(const std::string& dataFolder, const OpenKind& open) {
 }
 
 SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
-                         SyncReport& report) {
+                         std::optional<int> alarmMinutes, SyncReport& report) {
     DayNotes notes;  // each note read once, by both parts
     ForeignShown others;
     if (SyncFailure f = syncForeignEvents(codec, places, report, notes, others)) return f;
@@ -114,7 +107,7 @@ SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
     SyncPlaces own = places;
     own.othersFiles = &others.files;
     own.listed = &others.listed;
-    NotesCollection ownItems(codec, others, notes);
+    NotesCollection ownItems(codec, others, notes, alarmMinutes);
     const SyncCounts before = report.toOrganiser;
     if (SyncFailure f = syncCollection(ownItems, own, report)) return f;
     // Own items taken in moved the other clients' lines in their notes.
@@ -160,7 +153,8 @@ SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folde
                                  foreignCardCollections(folders.dataFolder), contacts))
         return f;
     if (!calendars.collections.empty())
-        if (SyncFailure f = syncCalendar(codec, placesOf(folders.dataFolder, calendars), report))
+        if (SyncFailure f = syncCalendar(codec, placesOf(folders.dataFolder, calendars),
+                                         folders.alarmMinutes, report))
             return f;
     if (contacts.collections.empty()) return {};
     return syncContacts(placesOf(folders.dataFolder, contacts), report);

@@ -4,6 +4,7 @@
 // organiser's own notes and cards. The front of dayvane-data, and of any
 // other program that syncs a data folder.
 
+#include <optional>
 #include <string>
 
 #include "exchange/eventitem.h"
@@ -11,8 +12,10 @@
 #include "sync/syncengine.h"
 
 struct SyncFolders {
-    std::string dataFolder;       // the organiser's data folder; held, and the current folder
-    SyncCollections collections;  // the calendars and address books, and the own ones
+    std::string dataFolder;           // the organiser's data folder; held, and the current folder
+    SyncCollections collections;      // the calendars and address books, and the own ones
+    std::optional<int> alarmMinutes;  // each own appointment's item gets an alarm this many
+                                      // minutes before it; none: no alarms
 };
 
 // Opens and locks each vdir it may write (as the data folder is locked: a

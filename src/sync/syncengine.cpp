@@ -13,13 +13,13 @@
 
 #include "sync/syncengine.h"
 
-#include <climits>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 
 #include "sync/collections.h"
 #include "sync/conflicts.h"
+#include "sync/foreignfiles.h"
 #include "sync/syncplan.h"
 #include "sync/syncstate.h"
 #include "sync/vdir.h"
@@ -30,13 +30,8 @@ struct VdirFile {
     std::string name;
     std::string text;
     uint64_t hash = 0;
+    bool link = false;  // a symbolic link: read, never written or removed through
 };
-
-std::string absolutePath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
-    return path;
-}
 
 SyncFailure cannotWrite(const FileResult& result) { return {StatusCannotWrite, result.error}; }
 
@@ -111,10 +106,14 @@ private:
 
     SyncFailure readVdir() {
         std::vector<std::string> names;
-        if (places_.listed != nullptr)
+        if (places_.listed != nullptr) {
             names = *places_.listed;
-        else if (FileResult r = listVdir(vdir_, c_.extension(), names); !r.ok)
-            return {StatusMissing, r.error};
+        } else {
+            std::vector<VdirOddity> odd;
+            if (FileResult r = listVdir(vdir_, c_.extension(), names, &odd); !r.ok)
+                return {StatusMissing, r.error};
+            for (const VdirOddity& o : odd) report_.leftUnread(places_.vdir, name_, o.name, o.why);
+        }
         std::map<std::string, std::string> knownByFile;  // file name to UID, of the last sync
         for (const auto& [uid, item] : state_.items) knownByFile[item.fileName] = uid;
         vdirItemCount_ = names.size();
@@ -125,11 +124,23 @@ private:
                 --vdirItemCount_;
                 continue;
             }
-            VdirFile file{name, {}, 0};
-            if (FileResult r = readWholeFile(vdir_ + "/" + name, file.text); !r.ok)
-                return {StatusMissing, r.error};
+            VdirFile file{name, {}, 0, isSymbolicLink(vdir_, name)};
+            if (FileResult r = readWholeFile(vdir_ + "/" + name, file.text); !r.ok) {
+                report_.leftUnread(places_.vdir, name_, name,
+                                   unreadReason({StatusMissing, r.error}));
+                continue;  // left alone below, with the entries no part could read
+            }
             file.hash = contentHash(file.text);
             classify(file, knownByFile);
+        }
+        // What could not be read this round is neither deleted nor written over,
+        // and the vdir is not empty for it.
+        for (const NotRead& n : report_.notRead) {
+            if (n.vdir != places_.vdir) continue;
+            untouchable_.insert(n.name);
+            if (std::find(names.begin(), names.end(), n.name) == names.end()) ++vdirItemCount_;
+            const auto known = knownByFile.find(n.name);
+            if (known != knownByFile.end()) leaveAlone_.insert(known->second);
         }
         if (outOfReach_ > 0)
             note("left as " + std::string(outOfReach_ == 1 ? "it is: 1 item" : "they are: ") +
@@ -373,6 +384,7 @@ private:
         const bool counted = broughtIn_.count(uid) == 0;  // not just the echo of a change taken in
         if (mine == organiser_.end()) {
             if (theirs == ownFiles_.end()) return {};
+            if (theirs->second.link) return keepLink(uid, "deleted here; not removed");
             removals.push_back(theirs->second.name);
             if (counted) ++report_.toVdir.deleted;
             return {};
@@ -390,11 +402,22 @@ private:
         const VdirFile& file = theirs->second;
         uint64_t vdirHash = file.hash;
         if (file.text != mine->second && mustReplace(uid, mineHash, file)) {
+            if (file.link) return keepLink(uid, "changed here; not written");
             if (FileResult r = batch.add(file.name, mine->second); !r.ok) return cannotWrite(r);
             vdirHash = written;
             if (counted) ++report_.toVdir.changed;
         }
         newItems_[uid] = {file.name, mineHash, vdirHash};
+        return {};
+    }
+
+    // An item that is a symbolic link is never written or removed through: the
+    // state stays as the last sync left it, so that the change is told again.
+    SyncFailure keepLink(const std::string& uid, const std::string& what) {
+        const VdirFile& file = ownFiles_.at(uid);
+        note(file.name + " is a symbolic link, which the sync never writes through: " + what);
+        const auto last = state_.items.find(uid);
+        if (last != state_.items.end()) newItems_[uid] = last->second;
         return {};
     }
 
@@ -405,11 +428,14 @@ private:
     // A vdir item that says what the organiser holds, in other words, is left as
     // it is while the organiser's item does not change: rewriting it would send it
     // to the server and back on every sync.
+    // The same goes for an item just taken in: the organiser now holds what
+    // the other client wrote, and writing its own text back would only upload
+    // the item again with a new DTSTAMP.
     bool mustReplace(const std::string& uid, uint64_t mineHash, const VdirFile& file) {
+        if (broughtIn_.count(uid) != 0) return !c_.holds(file.text);
         const auto last = state_.items.find(uid);
-        const bool organiserChanged = last == state_.items.end() ||
-                                      last->second.organiserHash != mineHash ||
-                                      broughtIn_.count(uid) != 0;
+        const bool organiserChanged =
+            last == state_.items.end() || last->second.organiserHash != mineHash;
         return organiserChanged || !c_.holds(file.text);
     }
 
@@ -452,6 +478,16 @@ SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
     return CollectionSync(collection, places, report).run();
 }
 
+void SyncReport::leftUnread(const std::string& vdir, const std::string& collection,
+                            const std::string& name, const std::string& why) {
+    if (!unread(vdir, name)) notRead.push_back({vdir, collection, name, why});
+}
+
+bool SyncReport::unread(const std::string& vdir, const std::string& name) const {
+    return std::any_of(notRead.begin(), notRead.end(),
+                       [&](const NotRead& n) { return n.vdir == vdir && n.name == name; });
+}
+
 std::string syncReportText(const SyncReport& report) {
     const auto line = [](const char* direction, const SyncCounts& n) {
         return std::string(direction) + ": added " + std::to_string(n.added) + ", changed " +
@@ -467,6 +503,15 @@ std::string syncReportText(const SyncReport& report) {
         reasons += (reasons.empty() ? ": " : ", ") + reason + " " + std::to_string(count);
     }
     if (hidden > 0) text += "not shown " + std::to_string(hidden) + reasons + "\n";
+    if (!report.notRead.empty()) {
+        text += "not read " + std::to_string(report.notRead.size());
+        for (size_t i = 0; i < report.notRead.size(); ++i) {
+            const NotRead& n = report.notRead[i];
+            text += (i == 0 ? ": " : ", ") + shownName(qualifiedItemName(n.collection, n.name)) +
+                    " (" + n.why + ")";
+        }
+        text += "\n";
+    }
     if (report.readOnly > 0) text += "read-only " + std::to_string(report.readOnly) + "\n";
     for (const std::string& note : report.notes) text += note + "\n";
     return text;

@@ -18,14 +18,29 @@ struct SyncCounts {
                         // side: they were kept under sync-conflicts/ instead
 };
 
+// A vdir entry named like an item that the sync left alone this round.
+struct NotRead {
+    std::string vdir;        // the vdir's folder, as SyncPlaces names it
+    std::string collection;  // the vdir's name (what the report calls it)
+    std::string name;        // the entry's name in it
+    std::string why;
+};
+
 struct SyncReport {
     SyncCounts toVdir;                    // the organiser's changes carried to the vdirs
     SyncCounts toOrganiser;               // the vdirs' changes carried to the organiser
     std::map<std::string, int> notShown;  // other clients' entries that do not fit, by reason:
                                           // left as they are, never deleted for it
     std::vector<std::string> notes;       // one line a conflict, a skipped or a kept item
+    std::vector<NotRead> notRead;         // each entry once, in the order found
     int readOnly = 0;                     // other clients' items of read-only collections
                                           // whose changes here were kept in the organiser only
+
+    // Adds the entry unless it is there already (both parts of a vdir's sync
+    // may come across it).
+    void leftUnread(const std::string& vdir, const std::string& collection, const std::string& name,
+                    const std::string& why);
+    bool unread(const std::string& vdir, const std::string& name) const;
 };
 
 // One vdir of a run: a calendar or an address book.
@@ -63,6 +78,7 @@ SyncFailure syncCollection(SyncCollection& collection, const SyncPlaces& places,
 
 // "organiser -> vdir: added 1, changed 0, deleted 0, conflicts 0" and the line
 // of the other direction, "not shown N: REASON M, ..." when some did not fit,
+// "not read N: COLLECTION/NAME (WHY), ..." when some were left alone,
 // "read-only N" when changes to items of read-only collections were kept in
 // the organiser only, then the notes.
 std::string syncReportText(const SyncReport& report);

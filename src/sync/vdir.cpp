@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/atomicfile.h"
 #include "platform/fileops.h"
 #include "platform/fnv1a.h"
+#include "sync/syncengine.h"
 
 namespace {
 
@@ -25,7 +29,10 @@ bool endsWith(std::string_view text, std::string_view tail) {
 }
 
 // Items are the user's own: only they may read them.
-constexpr ReplaceOptions ItemFile = {.mode = 0600, .temporaryPrefix = TemporaryPrefix};
+// A link in the vdir is never written through: were one written, the link
+// itself would be replaced, never the file it names.
+constexpr ReplaceOptions ItemFile = {
+    .mode = 0600, .temporaryPrefix = TemporaryPrefix, .followLinks = false};
 
 FileResult failure(const WriteResult& r) {
     errno = r.error;
@@ -41,33 +48,124 @@ std::string pathIn(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// A name no program shows as it is: a terminal or a report would take its
+// control characters for commands.
+bool hasControlCharacter(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+
+uint64_t signatureOf(const struct stat& info) {
+    const uint64_t facts[] = {
+        static_cast<uint64_t>(info.st_size),        static_cast<uint64_t>(info.st_ino),
+        static_cast<uint64_t>(info.st_mtim.tv_sec), static_cast<uint64_t>(info.st_mtim.tv_nsec),
+        static_cast<uint64_t>(info.st_ctim.tv_sec), static_cast<uint64_t>(info.st_ctim.tv_nsec)};
+    return contentHash(std::string_view(reinterpret_cast<const char*>(facts), sizeof facts));
+}
+
+std::string realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// Why a link of the vdir is no item: empty when it names a regular file of
+// the vdir itself. A link out of the vdir is never read: what it names is no
+// other client's item, and might be any file of the user's (or the system's).
+std::string linkFault(const std::string& folder, const std::string& name, struct stat& target) {
+    const std::string resolved = realPath(pathIn(folder, name));
+    if (resolved.empty())
+        return "a symbolic link to nothing (" + std::string(std::strerror(errno)) + ")";
+    const std::string root = realPath(folder);
+    if (root.empty() || !resolved.starts_with(root + "/") ||
+        resolved.find('/', root.size() + 1) != std::string::npos)
+        return "a symbolic link out of the vdir";
+    if (::stat(resolved.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
+        return "a symbolic link to no file";
+    return "";
+}
+
+}  // namespace
+
 FileResult listVdir(const std::string& folder, std::string_view extension,
-                    std::vector<VdirEntry>& entries) {
+                    std::vector<VdirEntry>& entries, std::vector<VdirOddity>* odd) {
     entries.clear();
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return failure(folder);
+    const auto oddity = [&](const std::string& name, std::string why) {
+        if (odd != nullptr) odd->push_back({name, std::move(why)});
+    };
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.' || !endsWith(name, extension)) continue;
+        if (!usableItemName(name) || hasControlCharacter(name)) {
+            oddity(name, "a name with a control character");
+            continue;
+        }
         struct stat info;
-        if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, 0) != 0) continue;
-        if (S_ISREG(info.st_mode)) {
-            const uint64_t facts[] = {static_cast<uint64_t>(info.st_size),
-                                      static_cast<uint64_t>(info.st_ino),
-                                      static_cast<uint64_t>(info.st_mtim.tv_sec),
-                                      static_cast<uint64_t>(info.st_mtim.tv_nsec),
-                                      static_cast<uint64_t>(info.st_ctim.tv_sec),
-                                      static_cast<uint64_t>(info.st_ctim.tv_nsec)};
-            entries.push_back({name, contentHash(std::string_view(
-                                         reinterpret_cast<const char*>(facts), sizeof facts))});
+        if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            oddity(name, "gone while the sync ran");
+        } else if (S_ISREG(info.st_mode)) {
+            entries.push_back({name, signatureOf(info), false});
+        } else if (S_ISLNK(info.st_mode)) {
+            struct stat target;
+            if (std::string why = linkFault(folder, name, target); !why.empty())
+                oddity(name, why);
+            else
+                entries.push_back({name, signatureOf(target) ^ info.st_ino, true});
+        } else {
+            oddity(name, S_ISDIR(info.st_mode) ? "a folder" : "not a file");
         }
         errno = 0;
     }
     if (errno != 0) return failure(folder);
     std::sort(entries.begin(), entries.end(),
               [](const VdirEntry& a, const VdirEntry& b) { return a.name < b.name; });
+    if (odd != nullptr)
+        std::sort(odd->begin(), odd->end(),
+                  [](const VdirOddity& a, const VdirOddity& b) { return a.name < b.name; });
     return {};
+}
+
+bool isSymbolicLink(const std::string& folder, const std::string& name) {
+    struct stat info;
+    return ::lstat(pathIn(folder, name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string absolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    return path;
+}
+
+FileResult checkVdirPath(const std::string& folder) {
+    struct stat info;
+    if (::stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return {};
+        errno = ENOTDIR;
+        return failure(folder);
+    }
+    if (errno == ENOENT) return {};  // made when needed
+    return failure(folder);
+}
+
+std::string shownName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 FileResult signaturesOf(const std::string& folder, std::string_view extension,
@@ -80,9 +178,9 @@ FileResult signaturesOf(const std::string& folder, std::string_view extension,
 }
 
 FileResult listVdir(const std::string& folder, std::string_view extension,
-                    std::vector<std::string>& names) {
+                    std::vector<std::string>& names, std::vector<VdirOddity>* odd) {
     std::vector<VdirEntry> entries;
-    FileResult r = listVdir(folder, extension, entries);
+    FileResult r = listVdir(folder, extension, entries, odd);
     names.clear();
     for (VdirEntry& e : entries) names.push_back(std::move(e.name));
     return r;
@@ -90,8 +188,16 @@ FileResult listVdir(const std::string& folder, std::string_view extension,
 
 FileResult readWholeFile(const std::string& path, std::string& text) {
     text.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failure(path);
+    struct stat info;
+    const bool stated = ::fstat(fd, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode)) {
+        if (stated) errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        FileResult result = failure(path);
+        ::close(fd);
+        return result;
+    }
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -152,6 +258,11 @@ void removeStaleTemporaries(const std::string& folder) {
             stale.emplace_back(name);
     }
     for (const std::string& name : stale) ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+}
+
+void removeSyncLeftovers(const std::string& dataFolder) {
+    removeStaleTemporaries(dataFolder + "/" + SyncStateFolder);
+    removeStaleTemporaries(dataFolder + "/" + SyncConflictsFolder);
 }
 
 FileResult removeFiles(const std::string& folder, const std::vector<std::string>& names) {

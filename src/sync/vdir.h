@@ -19,23 +19,46 @@ struct FileResult {
     std::string error;  // "PATH: what the system said", empty when ok
 };
 
-// The item files of a vdir: regular files ending in the extension, in name
-// order. Hidden files (our temporary files among them) are not items.
+// A name in a vdir that is named like an item but cannot be one this round
+// (a folder, a link out of the vdir, a name with a line end, a file gone
+// while the sync ran, one that cannot be read): left alone, and reported.
+struct VdirOddity {
+    std::string name;
+    std::string why;  // "a folder", "a symbolic link out of the vdir", "Permission denied"
+};
+
+// The item files of a vdir: regular files ending in the extension, and
+// symbolic links to such files of the vdir itself, in name order. Hidden
+// files (our temporary files among them) are not items; other names that end
+// in the extension go into odd, when given.
 FileResult listVdir(const std::string& folder, std::string_view extension,
-                    std::vector<std::string>& names);
+                    std::vector<std::string>& names, std::vector<VdirOddity>* odd = nullptr);
 // The same, each with a signature of its size, times and inode: a file whose
 // signature is the same as at the last sync has not been written since (every
 // writer of a vdir replaces an item with a new file), so it need not be read.
 struct VdirEntry {
     std::string name;
     uint64_t signature = 0;
+    bool link = false;  // a symbolic link: read, never written or removed through
 };
 FileResult listVdir(const std::string& folder, std::string_view extension,
-                    std::vector<VdirEntry>& entries);
+                    std::vector<VdirEntry>& entries, std::vector<VdirOddity>* odd = nullptr);
+// True when folder/name is a symbolic link.
+bool isSymbolicLink(const std::string& folder, const std::string& name);
+// A failure when the vdir's path cannot lead to a folder (a loop of symbolic
+// links, a part that is a file): the sync stops with it, naming the path.
+FileResult checkVdirPath(const std::string& folder);
+// The path with its symbolic links, "." and ".." resolved, as a collection is
+// known from one run to the next however it was named; as given when it cannot
+// be resolved (a folder not there yet).
+std::string absolutePath(const std::string& path);
+// The name as a report shows it: a control character as \xHH.
+std::string shownName(std::string_view name);
 // The signatures of the item files, by name.
 FileResult signaturesOf(const std::string& folder, std::string_view extension,
                         std::map<std::string, uint64_t>& signatures);
-// Reads a whole file.
+// Reads a whole regular file (a link is followed; anything else, such as a
+// pipe, is refused rather than waited on).
 FileResult readWholeFile(const std::string& path, std::string& text);
 // Replaces (or makes) folder/name with the text: a hidden temporary file in the
 // same folder, flushed, renamed over the old one, the folder synced. On any
@@ -70,6 +93,9 @@ FileResult writeItems(const std::string& folder, std::string_view extension,
 
 // Removes the temporary files that a run stopped by force left in the folder.
 void removeStaleTemporaries(const std::string& folder);
+// The same in the data folder's sync state and kept conflicts: a caller that
+// holds the data folder's lock (so no other run is writing there).
+void removeSyncLeftovers(const std::string& dataFolder);
 
 // Removes each folder/name, then syncs the folder once; a file already gone is
 // no failure.

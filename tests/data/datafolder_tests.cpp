@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "data/datafolder.h"
+#include "data/folderlock.h"
 #include "support/replay.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +107,23 @@ TEST_F(DataFolderTest, AFolderAnotherCopyHoldsIsBusyAndUntouched) {
     EXPECT_TRUE(fs::exists(temp_.path() / "held/.box.dat.Ab12Cd"));
     EXPECT_FALSE(fs::exists(temp_.path() / "held/KUVA.frc"));
     ::close(other);
+}
+
+// A lock that waits (a short check another copy makes) is Held once the
+// holder lets go, where one that does not wait is Busy.
+TEST(FolderLockTest, AWaitingLockTakesTheFolderWhenTheHolderLetsGo) {
+    TempDir temp;
+    const std::string folder = temp.path().string();
+    FolderLock holder;
+    ASSERT_EQ(holder.acquire(folder), LockResult::Held);
+    FolderLock waiting;
+    EXPECT_EQ(waiting.acquire(folder), LockResult::Busy);
+    std::atomic<bool> taken = false;
+    std::thread waiter([&] { taken = waiting.acquire(folder, LockWait::Yes) == LockResult::Held; });
+    holder.release();
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(FolderLock().acquire(folder), LockResult::Busy);
 }
 
 // A writer, or a copy of its own, removes the temporary files of the

@@ -1,6 +1,7 @@
 # Fuzz targets of the exchange readers (libFuzzer, clang only): the vCard and
-# CSV readers, the iCalendar reader, the birthdays, note file names and
-# appointment lines, the sync's configuration file, and the backup archives a restore reads, each with a small seed corpus in
+# CSV readers, the iCalendar reader and the sync's editor of items, the
+# birthdays, note file names and appointment lines, the sync's configuration
+# file, and the backup archives a restore reads, each with a small seed corpus in
 # corpus/NAME. Each also runs as a short CTest over its seeds.
 #
 #   CXX=clang++ cmake -S . -B build-fuzz -DDAYVANE_FUZZ=ON
@@ -11,13 +12,17 @@ if(DAYVANE_FUZZ)
   add_custom_target(fuzz-targets)
   set(EXCHANGE_FUZZ_TARGETS vcard csv anniversaries)
   if(TARGET dayvane_ical)
-    list(APPEND EXCHANGE_FUZZ_TARGETS ical)
+    list(APPEND EXCHANGE_FUZZ_TARGETS ical itemedit)
   endif()
   foreach(name ${EXCHANGE_FUZZ_TARGETS})
     add_executable(fuzz_${name} ${CMAKE_CURRENT_LIST_DIR}/${name}_fuzz.cpp)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(fuzz_${name} PRIVATE $<IF:$<STREQUAL:${name},ical>,dayvane_ical,dayvane_exchange>)
+    if(name STREQUAL "ical" OR name STREQUAL "itemedit")
+      target_link_libraries(fuzz_${name} PRIVATE dayvane_ical)
+    else()
+      target_link_libraries(fuzz_${name} PRIVATE dayvane_exchange)
+    endif()
     add_dependencies(fuzz-targets fuzz_${name})
     # New inputs go to the build folder (the first folder named), never into the corpus here.
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})

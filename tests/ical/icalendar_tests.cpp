@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "exchange/noteappointments.h"
 #include "ical/icalendar.h"
 #include "support/casename.h"
 
@@ -415,6 +419,100 @@ TEST(ICalendarWrite, AllDayEventsHaveDatesTheNextDayAsEndAndAreTransparent) {
     EXPECT_EQ(read.events[0].description, e.description);
     EXPECT_EQ(read.events[0].day, e.day);
     EXPECT_EQ(read.events[0].stamp, e.stamp);
+}
+
+// An appointment's times are the system zone's wall clock, named with its
+// VTIMEZONE; across both of the zone's changes of the year they name the right
+// instants, and the text reads back as the same appointments.
+TEST(ICalendarWrite, AppointmentsAreInTheSystemsZoneAtTheRightInstantAcrossItsChanges) {
+    LocalZone helsinki("Europe/Helsinki");
+    std::vector<CalendarEvent> events;
+    for (const CivilDay day : {CivilDay{2027, 3, 27}, CivilDay{2027, 3, 28}, CivilDay{2027, 10, 30},
+                               CivilDay{2027, 10, 31}}) {
+        CalendarEvent e;
+        e.day = day;
+        e.uid = "dayvane-" + std::to_string(day.year * 10000 + day.month * 100 + day.day) + "-0900";
+        e.summary = "Dentist";
+        e.startMinute = 9 * 60;
+        e.endMinute = 8 * 60;  // at or before the start: the next day
+        e.noteLine = 3;
+        e.alarmBefore = 15;
+        events.push_back(e);
+    }
+    const std::string text = ical::write(events);
+    for (const char* line :
+         {"BEGIN:VTIMEZONE\r\n", "TZID:Europe/Helsinki\r\n",
+          "DTSTART;TZID=Europe/Helsinki:20270328T090000\r\n",
+          "DTEND;TZID=Europe/Helsinki:20270329T080000\r\n", "X-DAYVANE-NOTE-LINE:3\r\n",
+          "BEGIN:VALARM\r\n", "ACTION:DISPLAY\r\n", "TRIGGER:-PT15M\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+    EXPECT_EQ(text.find("TRANSP:"), std::string::npos);
+    EXPECT_EQ(text.find("freeassociation"), std::string::npos);  // libical's own zone names
+    // The instants as another client reads them: the text's own VTIMEZONE,
+    // whatever the reader's clock.
+    LocalZone utc("UTC");
+    const ical::ReadResult read = ical::read(text, First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.items.size(), 4u);
+    const int64_t want[] = {1806130800,   // 2027-03-27 07:00 UTC: 09:00 EET (+2)
+                            1806213600,   // 2027-03-28 06:00 UTC: 09:00 EEST (+3)
+                            1824876000,   // 2027-10-30 06:00 UTC: 09:00 EEST
+                            1824966000};  // 2027-10-31 07:00 UTC: 09:00 EET
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(read.items[i].start && read.items[i].start->instant);
+        EXPECT_EQ(*read.items[i].start->instant, want[i]) << i;
+        EXPECT_EQ(read.items[i].start->zone, "Europe/Helsinki");
+        EXPECT_EQ(read.items[i].noteLine, std::optional<int>(3));
+    }
+    LocalZone back("Europe/Helsinki");
+    const ical::ReadResult local = ical::read(text, First, Last);
+    ASSERT_EQ(local.events.size(), 8u);  // each runs into the next day
+    EXPECT_EQ(local.events[0].startMinute, std::optional<int>(9 * 60));
+    EXPECT_EQ(local.events[0].endMinute, std::optional<int>(8 * 60));
+    EXPECT_FALSE(local.events[1].startMinute);
+}
+
+// A note's own items (alarms and all) through the writer and the reader give
+// the note back; but libical's reader drops the blanks a value starts with, so
+// those of a first description line are lost.
+TEST(ICalendarWrite, ANotesOwnItemsReadBackGiveTheNote) {
+    LocalZone helsinki("Europe/Helsinki");
+    const CivilDay day{2026, 12, 20};
+    const std::vector<std::string> note = {
+        "Day",        "09:00 Dentist",     "Room 5", "",          "14:00-15:30 Meeting",
+        "14:00 Call", "23:00-01:00 Party", "  more", "  and more"};
+    const ical::ReadResult read = ical::read(ical::write(ownEvents(day, note, 0, 15)), First, Last);
+    ASSERT_TRUE(read.ok()) << read.error;
+    std::vector<CalendarEvent> onTheDay;
+    for (const CalendarEvent& e : read.events)
+        if (e.day == day) onTheDay.push_back(e);
+    std::vector<std::string> back = note;
+    back[7] = "more";
+    EXPECT_EQ(noteOfOwnEvents(onTheDay), back);
+}
+
+// A system clock on UTC writes UTC times; one the zone database has no name
+// for (a POSIX rule) floating times, which each client reads on its own clock.
+TEST(ICalendarWrite, AppointmentsOnAClockWithoutANamedZone) {
+    CalendarEvent e;
+    e.day = {2027, 3, 28};
+    e.uid = "dayvane-20270328-0900";
+    e.summary = "Dentist";
+    e.startMinute = 9 * 60;
+    e.endMinute = 10 * 60;
+    for (const auto& [zone, start] : {std::pair{"UTC", "DTSTART:20270328T090000Z\r\n"},
+                                      {"", "DTSTART:20270328T090000Z\r\n"},
+                                      {"<+03>-3", "DTSTART:20270328T090000\r\n"}}) {
+        LocalZone clock(zone);
+        const std::string text = ical::write({e});
+        EXPECT_NE(text.find(start), std::string::npos) << zone << "\n" << text;
+        EXPECT_EQ(text.find("VTIMEZONE"), std::string::npos) << zone << "\n" << text;
+        EXPECT_EQ(text.find("TZID"), std::string::npos) << zone << "\n" << text;
+        const ical::ReadResult read = ical::read(text, First, Last);
+        ASSERT_EQ(read.events.size(), 1u) << zone;
+        EXPECT_EQ(read.events[0].startMinute, std::optional<int>(9 * 60)) << zone;
+        EXPECT_EQ(read.events[0].endMinute, std::optional<int>(10 * 60)) << zone;
+    }
 }
 
 }  // namespace

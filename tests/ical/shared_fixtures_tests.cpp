@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,16 +30,34 @@ std::string readText(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The notes an export holds: each day, then its lines indented by two spaces.
+// The notes an export holds: each day, then its lines indented by two spaces:
+// the day's items in the order of their note lines, an appointment's with its
+// time (on the clock of its zone, the system's) in front.
 std::string notesOf(const std::string& exported) {
     const ical::ParseResult read = ical::parse(exported, {1900, 1, 1}, {2100, 12, 31});
     EXPECT_TRUE(read.ok()) << read.error;
+    std::vector<CalendarItem> items = read.items;
+    std::stable_sort(items.begin(), items.end(), [](const CalendarItem& a, const CalendarItem& b) {
+        return a.start->day != b.start->day ? a.start->day < b.start->day
+                                            : a.noteLine.value_or(0) < b.noteLine.value_or(0);
+    });
     std::string out;
-    for (const CalendarItem& item : read.items) {
-        char day[16];
-        std::snprintf(day, sizeof day, "%04d-%02d-%02d", item.start->day.year,
-                      item.start->day.month, item.start->day.day);
-        out += std::string(day) + "\n  " + item.summary + "\n";
+    std::optional<CivilDay> shown;
+    for (const CalendarItem& item : items) {
+        char text[16];
+        if (shown != item.start->day) {
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", item.start->day.year,
+                          item.start->day.month, item.start->day.day);
+            out += std::string(text) + "\n";
+            shown = item.start->day;
+        }
+        out += "  ";
+        if (item.start->seconds) {
+            std::snprintf(text, sizeof text, "%02d:%02d ", *item.start->seconds / 3600,
+                          *item.start->seconds / 60 % 60);
+            out += text;
+        }
+        out += item.summary + "\n";
         if (item.description.empty()) continue;
         std::istringstream lines(item.description);
         for (std::string line; std::getline(lines, line);) out += "  " + line + "\n";

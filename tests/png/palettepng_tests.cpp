@@ -5,7 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/filefaults.h"
+#include "platform/fileops.h"
 #include "platform/graph.h"
 #include "png/palettepng.h"
 #include "support/replay.h"
@@ -50,6 +55,28 @@ TEST(PalettePng, WriteFailsWithoutLeavingAFile) {
         EXPECT_FALSE(writePalettePng(path, pixels.data(), 640, 350, StandardColours));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A snapshot replaces an older one whole, as every file is replaced, and is a
+// test's output: the fault hook, which would fail the first operation it is
+// asked about, is never asked, and no temporary file stays.
+TEST(PalettePng, ASnapshotReplacesTheOldOneWholeOutsideTheFaultHook) {
+    TempDir dir;
+    const std::filesystem::path path = dir.outputs() / "shot.png";
+    std::ofstream(path) << "an older snapshot";
+    std::string error;
+    ASSERT_TRUE(installFileFaults("1:EIO", error)) << error;
+    const std::vector<uint8_t> pixels = {1, 2, 3, 15};
+    const bool written = writePalettePng(path.string(), pixels.data(), 2, 2, StandardColours);
+    setFileOpHook(nullptr);
+    EXPECT_TRUE(written);
+    const std::optional<PaletteImage> image = readPalettePng(path.string());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->index, pixels);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.outputs()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
 }
 
 void writeRgbPng(const std::string& path) {

@@ -159,6 +159,62 @@ if [ "$part" = kills ]; then
         fail "the first sync ended with $?"
     first_points=$(kill_points "$root/first-ops")
 
+    # The first sync after a version that made each noted day one all-day item
+    # of its whole note: two notes now with appointments, their items and the
+    # state as that version left them. The sync turns them into the new items
+    # (an item an appointment, the rest the all-day item) once.
+    rm -rf "$root/run"
+    cp -a "$root/synced" "$root/run"
+    note25 'Meeting with Anna' '09:00 Dentist' 'Room 5' ' ' '14:00-15:30 Gym' >"$root/run/org/19122026.dat"
+    note25 '18:00 Sauna evening' >"$root/run/org/12122026.dat"
+    /usr/bin/python3 - "$root/run/org/.dayvane-sync/calendar.state" "$root/run/calendar" <<'PY'
+import re, sys
+state, vdir = sys.argv[1], sys.argv[2]
+old = {'dayvane-20261219': 'Meeting with Anna\\n09:00 Dentist\\nRoom 5\\n\\n14:00-15:30 Gym',
+       'dayvane-20261212': None}
+def fnv1a(data):
+    h = 14695981039346656037
+    for byte in data:
+        h = ((h ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return '%016x' % h
+lines = open(state).read().split('\n')
+for n, line in enumerate(lines):
+    f = line.split('\t')
+    if len(f) != 5 or f[0] != 'item' or f[1] not in old:
+        continue
+    path = vdir + '/' + f[2]
+    item = open(path, 'rb').read().decode().split('\r\n')
+    at = next(i for i, l in enumerate(item) if l.startswith('SUMMARY:'))
+    if old[f[1]] is None:
+        item[at] = 'SUMMARY:18:00 Sauna evening'
+    else:
+        item[at] = 'SUMMARY:Meeting with Anna'
+        item.insert(at + 1, 'DESCRIPTION:' + old[f[1]].split('\\n', 1)[1])
+    text = '\r\n'.join(item).encode()
+    open(path, 'wb').write(text)
+    kept = b''.join(l for l in re.findall(b'[^\n]*\n|[^\n]+$', text) if not l.startswith(b'DTSTAMP:'))
+    f[3], f[4] = fnv1a(kept), fnv1a(text)
+    lines[n] = '\t'.join(f)
+open(state, 'w').write('\n'.join(lines))
+PY
+    grep -q '^DESCRIPTION:09:00 Dentist' "$root/run/calendar/dayvane-20261219.ics" ||
+        fail "the earlier version's item was not made"
+    cp -a "$root/run" "$root/earlier"
+    report=$(sync_in "$root/run" DAYVANE_FILE_FAULT=list 2>"$root/earlier-ops") ||
+        fail "the sync after the earlier version ended with $?"
+    grep -qx 'organiser -> vdir: added 3, changed 1, deleted 1, conflicts 0' <<<"$report" &&
+        grep -qx 'vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0' <<<"$report" ||
+        fail "the sync after the earlier version: $report"
+    for item in dayvane-20261219.ics dayvane-20261219-0900.ics dayvane-20261219-1400.ics \
+        dayvane-20261212-1800.ics; do
+        [ -e "$root/run/calendar/$item" ] || fail "no $item after the earlier version: $(ls "$root/run/calendar")"
+    done
+    [ ! -e "$root/run/calendar/dayvane-20261212.ics" ] || fail "the earlier all-day item of 12 December stayed"
+    ! grep -q Dentist "$root/run/calendar/dayvane-20261219.ics" || fail "the all-day item still holds the appointment"
+    earlier_expected=$(fingerprint "$root/run")
+    earlier_points=$(kill_points "$root/earlier-ops")
+    quiet_sync "the sync after the earlier version"
+
     # 1. Killed before each write in turn, then synced again: the same outcome.
     for n in $kill_points; do
         shard_take || continue
@@ -187,6 +243,21 @@ if [ "$part" = kills ]; then
         quiet_sync "the first sync killed at write $n"
     done
     echo "the first sync killed at each file call of its $(wc -w <<<"$first_points") this shard was given: finished by the next sync"
+
+    # The same for the first sync after the earlier version's items.
+    for n in $earlier_points; do
+        shard_take || continue
+        rm -rf "$root/run"
+        cp -a "$root/earlier" "$root/run"
+        status=0
+        sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
+        [ $status -eq 137 ] || fail "the sync after the earlier version to be killed at write $n ended with $status"
+        sync_in "$root/run" >/dev/null || fail "the sync after the earlier version and a kill at write $n ended with $?"
+        [ "$(fingerprint "$root/run")" = "$earlier_expected" ] ||
+            fail "the sync after the earlier version killed at write $n, then synced: $(diff <(echo "$earlier_expected") <(fingerprint "$root/run"))"
+        quiet_sync "the sync after the earlier version killed at write $n"
+    done
+    echo "the sync after the earlier version killed at each file call of its $(wc -w <<<"$earlier_points") this shard was given: finished by the next sync"
     shard_done
     exit 0
 fi

@@ -33,6 +33,7 @@
 #include "cards/cardreplay.h"
 #include "exchange/cardexchange.h"
 #include "support/replay.h"
+#include "sync/fieldmerge.h"
 #include "sync/propertyruns.h"
 #include "tools/datatool.h"
 
@@ -486,7 +487,9 @@ private:
                     break;
                 }
                 default:
-                    changed.phone = "044 " + word;
+                    // Digits, as a number the user types: in a tel: URI the
+                    // spaces become dashes, and nothing else can stand there.
+                    changed.phone = "044 " + std::to_string(b) + " " + std::to_string(idOf(&v));
                     break;
             }
             v.userEditedField = true;
@@ -537,7 +540,8 @@ private:
             const bool changedThere = !v.seen || (v.phoneWrote && v.phoneText != v.synced);
             bool alive = !v.phoneDeleted;
             if (!v.shown) {
-                if (alive && changedThere) {
+                // One that found the file full comes in once there is room.
+                if (alive && (changedThere || v.reason == "file is full")) {
                     if (v.named)
                         candidates.push_back(it->first);
                     else
@@ -603,9 +607,9 @@ private:
         bool conflict = false, write = false;
         const auto field = [&](const std::string& m, const std::string& b, const std::string& t,
                                std::string& full) {
-            if (m == b) return;
-            conflict = conflict || (t != b && t != m);
-            if (m != t) {
+            const FieldMerge f = mergeField(b, m, t);
+            conflict = conflict || f.conflict;
+            if (f.takeMine) {
                 full = m;
                 write = true;
             }
@@ -712,7 +716,10 @@ private:
             return n == 1;
         };
         for (const Other& o : v.others) RC_ASSERT(once(o.text));
-        RC_ASSERT(once(telLine(v)));
+        // A number the user changed goes back as a valid tel: URI: its spaces are dashes.
+        std::string uriLine = telLine(v);
+        if (v.v4) std::replace(uriLine.begin(), uriLine.end(), ' ', '-');
+        RC_ASSERT(once(telLine(v)) || once(uriLine));
         RC_ASSERT(once(adrLine(v)));
         if (v.named) {
             std::istringstream lines(nameLines(v));

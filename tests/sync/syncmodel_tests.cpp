@@ -1,10 +1,13 @@
 // The sync of another device's events against a simple model, by RapidCheck:
 // random sequences of a phone adding, renaming and deleting its events in its
-// two calendars (two vdirs, and two address books beside them), the user renaming and removing
-// their lines in the notes and adding lines of their own, syncs, and syncs killed at any file call.
-// After every sync: each event the model still has is in its own calendar once, with the property
-// the organiser does not show, its summary as the model says and its line in
-// its day's note once; nothing is lost unless deleted on one side and
+// two calendars (two vdirs, and two address books beside them), the user
+// renaming and removing their lines in the notes and adding lines of their own
+// (appointments among them, which the phone moves), syncs, and syncs killed at
+// any file call. After every sync: each event the model still has is in its
+// own calendar once, with the property the organiser does not show, its
+// summary as the model says and its line in its day's note once; each of the
+// user's appointments is one timed item at its time in the own calendar and
+// one line at that time; nothing is lost unless deleted on one side and
 // unchanged on the other; a second sync writes nothing.
 
 #include <gtest/gtest.h>
@@ -17,12 +20,14 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/replay.h"
+#include "sync/fieldmerge.h"
 #include "sync/propertyruns.h"
 #include "tools/datatool.h"
 
@@ -41,6 +46,8 @@ enum class Kind {
     UserAddsLine,
     Sync,
     KilledSync,
+    UserAddsAppointment,
+    PhoneMovesAppointment,
 };
 
 struct Op {
@@ -50,8 +57,10 @@ struct Op {
 };
 
 std::ostream& operator<<(std::ostream& os, const Op& op) {
-    static const char* names[] = {"PhoneAdds",   "PhoneRenames", "PhoneDeletes", "UserRenames",
-                                  "UserRemoves", "UserAddsLine", "Sync",         "KilledSync"};
+    static const char* names[] = {
+        "PhoneAdds",           "PhoneRenames",         "PhoneDeletes", "UserRenames",
+        "UserRemoves",         "UserAddsLine",         "Sync",         "KilledSync",
+        "UserAddsAppointment", "PhoneMovesAppointment"};
     return os << names[static_cast<int>(op.kind)] << "(" << op.a << "," << op.b << ")";
 }
 
@@ -87,6 +96,22 @@ std::string hhmm(int minute) {
 }
 
 std::string noteName(int day) { return std::to_string(day) + "122026.dat"; }
+
+// One of the user's appointments: a note line "HH:MM Own N" of its own.
+struct Appointment {
+    int day = 0;
+    int minute = 0;
+    std::string text;
+    std::string line() const { return hhmm(minute) + " " + text; }
+    // The UID and DTSTART of its item.
+    std::string uid() const {
+        return "dayvane-202612" + std::to_string(day) + "-" + hhmm(minute).erase(2, 1);
+    }
+    std::string start() const {
+        return "DTSTART;TZID=Europe/Helsinki:202612" + std::to_string(day) + "T" +
+               hhmm(minute).erase(2, 1) + "00";
+    }
+};
 
 std::vector<std::string> noteLines(const fs::path& file) {
     std::vector<std::string> lines;
@@ -161,6 +186,21 @@ public:
         return true;
     }
 
+    // The phone moves an own appointment's item to another minute: false when
+    // its item is not in the vdir.
+    bool phoneMoves(const Appointment& a, int minute) {
+        const fs::path file = dir_.outputs() / Calendars[0] / (a.uid() + ".ics");
+        if (!fs::exists(file)) return false;
+        Appointment moved = a;
+        moved.minute = minute;
+        std::string text = read(file);
+        const size_t at = text.find(a.start());
+        if (at == std::string::npos) return false;
+        text.replace(at, a.start().size(), moved.start());
+        write(file, text);
+        return true;
+    }
+
     ProcessRun sync(std::vector<std::string> environment = {}, bool mayBeKilled = false) {
         environment.emplace_back("TZ=Europe/Helsinki");
         return datatool::syncRun(dir_, Today, ++runs_, std::move(environment), mayBeKilled,
@@ -213,10 +253,10 @@ bool settle(Event& e, std::vector<std::pair<int, std::string>>& ownLines) {
     } else if (e.userRemoved) {
         alive = e.phoneSummary.has_value();  // changed there: it comes back
         if (e.phoneSummary) e.summary = *e.phoneSummary;
-    } else if (e.userSummary) {
-        e.summary = *e.userSummary;  // the organiser's wins a conflict too
-    } else if (e.phoneSummary) {
-        e.summary = *e.phoneSummary;
+    } else {  // the organiser's wins a conflict too
+        const std::string mine = e.userSummary.value_or(e.summary);
+        const std::string theirs = e.phoneSummary.value_or(e.summary);
+        e.summary = mergeField(e.summary, mine, theirs).takeMine ? mine : theirs;
     }
     e.shown = true;
     e.phoneSummary.reset();
@@ -226,7 +266,17 @@ bool settle(Event& e, std::vector<std::pair<int, std::string>>& ownLines) {
 }
 
 void checkAfterSync(Device& device, const std::map<int, Event>& events,
-                    const std::vector<std::pair<int, std::string>>& ownLines, int lastId) {
+                    const std::vector<std::pair<int, std::string>>& ownLines,
+                    const std::vector<Appointment>& appointments, int lastId) {
+    for (const Appointment& a : appointments) {
+        RC_ASSERT(device.linesInNote(a.day, a.line()) == 1);
+        const std::vector<std::pair<size_t, std::string>> items =
+            device.itemsWith("UID:" + a.uid());
+        RC_ASSERT(items.size() == 1u);
+        RC_ASSERT(items[0].first == 0u);  // the own calendar
+        RC_ASSERT(items[0].second.find(a.start() + "\r\n") != std::string::npos);
+        RC_ASSERT(items[0].second.find("SUMMARY:" + a.text + "\r\n") != std::string::npos);
+    }
     for (int id = 1; id <= lastId; ++id) {
         const std::vector<std::pair<size_t, std::string>> found =
             device.itemsWith("UID:ev-" + std::to_string(id));
@@ -266,7 +316,9 @@ rc::Gen<Op> anOp() {
                                                                 {1, Kind::UserRemoves},
                                                                 {1, Kind::UserAddsLine},
                                                                 {3, Kind::Sync},
-                                                                {1, Kind::KilledSync}})),
+                                                                {1, Kind::KilledSync},
+                                                                {1, Kind::UserAddsAppointment},
+                                                                {1, Kind::PhoneMovesAppointment}})),
         rc::gen::set(&Op::a, rc::gen::inRange(0, 6)),
         rc::gen::set(&Op::b, rc::gen::inRange(1, 60)));
 }
@@ -277,6 +329,16 @@ void runCase(const std::vector<Op>& ops) {
     Device device;
     std::map<int, Event> events;
     std::vector<std::pair<int, std::string>> ownLines;
+    std::vector<Appointment> appointments;
+    // Since the last sync, the days the user added lines to, and those where
+    // the phone moved an appointment: a move and an added line that may join
+    // its description would be a conflict, which the model leaves out.
+    std::set<int> userAdded, phoneMoved;
+    const auto minuteTaken = [&](int day, int minute) {
+        return std::any_of(appointments.begin(), appointments.end(), [&](const Appointment& a) {
+            return a.day == day && a.minute == minute;
+        });
+    };
     int lastId = 0;
     const auto pick = [&](int a) -> Event* {
         if (events.empty()) return nullptr;
@@ -338,9 +400,33 @@ void runCase(const std::vector<Op>& ops) {
                 break;
             }
             case Kind::UserAddsLine: {
+                const int day = 14 + op.a % 4;
                 const std::string line = "Own " + std::to_string(op.b);
-                if (device.userAdds(14 + op.a % 4, line))
-                    ownLines.emplace_back(14 + op.a % 4, line);
+                if (phoneMoved.count(day) != 0) break;
+                if (device.userAdds(day, line)) {
+                    ownLines.emplace_back(day, line);
+                    userAdded.insert(day);
+                }
+                break;
+            }
+            case Kind::UserAddsAppointment: {
+                const Appointment a{14 + op.a % 4, 18 * 60 + op.b - 1,
+                                    "Own " + std::to_string(op.b)};
+                if (phoneMoved.count(a.day) != 0 || minuteTaken(a.day, a.minute)) break;
+                if (device.userAdds(a.day, a.line())) {
+                    appointments.push_back(a);
+                    userAdded.insert(a.day);
+                }
+                break;
+            }
+            case Kind::PhoneMovesAppointment: {
+                if (appointments.empty()) break;
+                Appointment& a = appointments[static_cast<size_t>(op.a) % appointments.size()];
+                const int minute = 19 * 60 + op.b - 1;
+                if (userAdded.count(a.day) != 0 || minuteTaken(a.day, minute)) break;
+                if (!device.phoneMoves(a, minute)) break;
+                a.minute = minute;
+                phoneMoved.insert(a.day);
                 break;
             }
             case Kind::Sync:
@@ -355,7 +441,9 @@ void runCase(const std::vector<Op>& ops) {
                 for (auto it = events.begin(); it != events.end();)
                     it = settle(it->second, ownLines) ? std::next(it) : events.erase(it);
                 for (auto& [id, ev] : events) ev.syncedText = device.itemText(id);
-                checkAfterSync(device, events, ownLines, lastId);
+                userAdded.clear();
+                phoneMoved.clear();
+                checkAfterSync(device, events, ownLines, appointments, lastId);
                 break;
             }
         }
@@ -382,6 +470,22 @@ TEST(SyncModel, AnotherDevicesEventsFollowTheModelThroughEditsSyncsAndKills) {
     propertyruns::checkShareOfCases(100, 20, [] {
         runCase(*rc::gen::resize(12, rc::gen::container<std::vector<Op>>(anOp())));
     });
+}
+
+// A phone moving the user's appointments among its own events' lines, through
+// killed syncs.
+TEST(SyncModel, TheUsersAppointmentsMovedByThePhoneMoveTheirLines) {
+    expectCase({{Kind::PhoneAdds, 0, 1},
+                {Kind::Sync, 0, 1},
+                {Kind::UserAddsAppointment, 0, 5},
+                {Kind::UserAddsLine, 0, 7},
+                {Kind::UserAddsAppointment, 0, 9},
+                {Kind::KilledSync, 0, 3},
+                {Kind::PhoneMovesAppointment, 0, 30},
+                {Kind::PhoneRenames, 0, 2},
+                {Kind::KilledSync, 0, 6},
+                {Kind::PhoneMovesAppointment, 1, 40},
+                {Kind::Sync, 0, 1}});
 }
 
 // Found by the property: the user taking out the lines of the phone's only two

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -18,6 +19,9 @@
 #include "support/buildpaths.h"
 #include "support/casename.h"
 #include "support/replay.h"
+#include "sync/syncengine.h"
+#include "sync/syncstate.h"
+#include "sync/vdir.h"
 #include "tools/datatool.h"
 
 namespace fs = std::filesystem;
@@ -138,14 +142,15 @@ protected:
         const_cast<TempDir&>(place).setYear("28122026.dat", 2026);
     }
 
-    ProcessRun run(std::vector<std::string> args, const char* today = Today) const {
+    ProcessRun run(std::vector<std::string> args, const char* today = Today,
+                   const std::optional<Identity>& as = std::nullopt) const {
         std::vector<std::string> command = {testpaths::dataTool, "--dir", data().string(), "--date",
                                             today};
         command.insert(command.end(), args.begin(), args.end());
         std::vector<std::string> environment = datatool::environment(*at);
         environment.push_back("HOME=" + home().string());
         environment.push_back("XDG_CONFIG_HOME");  // the home's .config
-        return runProcess(command, environment);
+        return runProcess(command, environment, {}, as);
     }
     ProcessRun sync() const {
         ProcessRun r = run({"sync"});
@@ -193,6 +198,92 @@ TEST_F(SyncCollectionsTest, EachItemStaysInItsCollectionAndTheOwnGoToTheOwnOne) 
     EXPECT_TRUE(has(cards.out, "Korhonen,Eero")) << cards.out;
     const ProcessRun agenda = run({"agenda", "--days", "2"});
     EXPECT_TRUE(has(agenda.out, "Eero Korhonen: 46th birthday")) << agenda.out << agenda.err;
+    expectSettled();
+}
+
+// A note with two appointments; the run's clock is UTC (datatool::environment).
+const std::vector<std::string> AppointmentsNote = {"Own note", "09:00 Dentist", "Room 5", "",
+                                                   "14:00 Gym"};
+const std::vector<std::string> AppointmentItems = {"dayvane-20261228-0900.ics",
+                                                   "dayvane-20261228-1400.ics"};
+
+// The [sync] alarm setting, and the alarm each own appointment's item gets.
+struct AlarmSetting {
+    const char* name;
+    const char* setting;  // appended to the [sync] section
+    const char* trigger;  // nullptr: no alarm
+};
+
+class OwnAppointmentAlarms : public SyncCollectionsTest,
+                             public ::testing::WithParamInterface<AlarmSetting> {};
+
+TEST_P(OwnAppointmentAlarms, EachOwnAppointmentIsATimedItemOfTheOwnCalendarWithTheAlarmAsked) {
+    writeFile(home() / ".config/dayvane/config", std::string(Config) + GetParam().setting);
+    place.put("28122026.dat", noteFile(AppointmentsNote));
+    place.setYear("28122026.dat", 2026);
+    const std::map<std::string, std::string> phone = tree(v());
+    const ProcessRun r = sync();
+    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 3,")) << r.out;
+    EXPECT_EQ(names(personal()), (std::vector<std::string>{AppointmentItems[0], AppointmentItems[1],
+                                                           "dayvane-20261228.ics", "p1.ics"}));
+    for (const std::string& name : AppointmentItems) {
+        const std::string item = readFile(personal() / name);
+        EXPECT_EQ(occurrences(item, "BEGIN:VALARM"), GetParam().trigger != nullptr ? 1u : 0u)
+            << item;
+        if (GetParam().trigger != nullptr) {
+            EXPECT_TRUE(has(item, GetParam().trigger)) << item;
+        }
+    }
+    EXPECT_FALSE(has(readFile(personal() / "dayvane-20261228.ics"), "VALARM"));
+    // Nothing of the own note in another collection, read-only or not.
+    EXPECT_EQ(names(teamA()), std::vector<std::string>{"a1.ics"});
+    EXPECT_EQ(names(teamB()), std::vector<std::string>{"b1.ics"});
+    EXPECT_EQ(names(holidays()), std::vector<std::string>{"h1.ics"});
+    for (const auto& [file, bytes] : phone) EXPECT_EQ(readFile(v() / file), bytes) << file;
+    expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnAppointmentAlarms,
+                         ::testing::Values(AlarmSetting{"none", "", nullptr},
+                                           AlarmSetting{"ten_minutes", "alarm-minutes = 10\n",
+                                                        "TRIGGER:-PT10M\r\n"}),
+                         caseName);
+
+TEST_F(SyncCollectionsTest, ADaysSingleItemOfAnEarlierVersionBecomesItsItemsInTheOwnCalendar) {
+    sync();
+    // The own calendar and state as an earlier version left them: the whole
+    // note one all-day item.
+    const std::string old =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane//dayvane-data//EN\r\nBEGIN:VEVENT\r\n"
+        "UID:dayvane-20261228\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20261228\r\n"
+        "DTEND;VALUE=DATE:20261229\r\nSUMMARY:Own note\r\nDESCRIPTION:09:00 Dentist\\nRoom "
+        "5\\n\\n14:00 Gym\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    writeFile(personal() / "dayvane-20261228.ics", old);
+    place.put("28122026.dat", noteFile(AppointmentsNote));
+    place.setYear("28122026.dat", 2026);
+    std::string significant = old;
+    significant.erase(significant.find("DTSTAMP:"), 26);
+    const fs::path stateFolder = data() / SyncStateFolder;
+    SyncState state;
+    ASSERT_TRUE(loadSyncState((stateFolder / "calendar.state").string(), state).ok);
+    ASSERT_EQ(state.items.count("dayvane-20261228"), 1u);
+    SyncedItem& item = state.items["dayvane-20261228"];
+    item.organiserHash = contentHash(significant);
+    item.vdirHash = contentHash(old);
+    ASSERT_TRUE(saveSyncState(stateFolder.string(), "calendar.state", state).ok);
+    const std::map<std::string, std::string> others = tree(v() / "team");
+
+    const ProcessRun r = sync();
+    EXPECT_TRUE(has(r.out,
+                    "organiser -> vdir: added 2, changed 1, deleted 0, conflicts 0\n"
+                    "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"))
+        << r.out;
+    EXPECT_EQ(readFile(note("28122026")), noteFile(AppointmentsNote));
+    EXPECT_EQ(names(personal()), (std::vector<std::string>{AppointmentItems[0], AppointmentItems[1],
+                                                           "dayvane-20261228.ics", "p1.ics"}));
+    EXPECT_FALSE(has(readFile(personal() / "dayvane-20261228.ics"), "Dentist"));
+    EXPECT_EQ(tree(v() / "team"), others);
+    EXPECT_EQ(names(holidays()), std::vector<std::string>{"h1.ics"});
     expectSettled();
 }
 
@@ -330,11 +421,87 @@ TEST_F(SyncCollectionsTest, AReadOnlyItemsLinesStayAsTheUserLeftThemIntoTheNextY
         << again.out;
 }
 
+// Root reads a file of mode 000: the sync runs as an unprivileged user. A
+// read-only item that cannot be read when the window moves on 1 January is
+// left alone and named, as in any collection, and the user's line stays.
+TEST_F(SyncCollectionsTest, AReadOnlyItemThatCannotBeReadIsLeftAloneWhenTheWindowMoves) {
+    std::string whyNot;
+    const std::optional<Identity> user = unprivilegedIdentity(whyNot);
+    if (!user) GTEST_SKIP() << whyNot;
+    sync();
+    editFile(note("24122026"), "Christmas Eve", "Christmas Eve at home");
+    fs::permissions(holidays() / "h1.ics", fs::perms::none);
+    place.giveTo(*user);
+    const ProcessRun next = run({"sync"}, "2027-01-02", user);
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_TRUE(has(next.out, "not read 1: holidays/h1.ics (Permission denied)")) << next.out;
+    // Nothing deleted for it (the other items are laid out again in the new window).
+    EXPECT_TRUE(has(next.out, "organiser -> vdir: added 0, changed 0, deleted 0")) << next.out;
+    EXPECT_TRUE(std::regex_search(
+        next.out, std::regex("vdir -> organiser: added 0, changed [0-9]+, deleted 0")))
+        << next.out;
+    EXPECT_EQ(readFile(note("24122026")), noteFile({"Christmas Eve at home"}));
+    fs::permissions(holidays() / "h1.ics", fs::perms::owner_read | fs::perms::owner_write);
+    const ProcessRun again = run({"sync"}, "2027-01-02", user);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(has(again.out, "not read")) << again.out;
+    EXPECT_EQ(readFile(note("24122026")), noteFile({"Christmas Eve at home"}));
+    EXPECT_EQ(readFile(holidays() / "h1.ics"), event("h1", "20261224", "Christmas Eve"));
+}
+
 TEST_F(SyncCollectionsTest, AReadOnlyCollectionThatIsNotThereIsNotMade) {
     fs::remove_all(holidays());
     sync();
     EXPECT_FALSE(fs::exists(holidays()));
     EXPECT_FALSE(fs::exists(note("24122026")));
+}
+
+// What any collection holds that is no item this round (a link out of its
+// folder, a folder named like an item, a link to nothing) is left alone and
+// named with its collection; what the last sync had there is not taken as
+// deleted, and a read-only collection is not written, not even to remove
+// what looks like a stopped run's temporary file.
+TEST_F(SyncCollectionsTest, OddContentsOfEveryCollectionAreLeftAloneAndNothingIsDeletedForThem) {
+    sync();
+    const std::string b1 = readFile(teamB() / "b1.ics");
+    const std::string w1 = readFile(work() / "w1.vcf");
+    const fs::path outside = home() / "b1-elsewhere.ics";
+    writeFile(outside, b1);
+    fs::remove(teamB() / "b1.ics");
+    fs::create_symlink(outside, teamB() / "b1.ics");
+    fs::remove(work() / "w1.vcf");
+    fs::create_directories(work() / "w1.vcf");
+    fs::create_symlink(personal() / "nothing.ics", personal() / "gone.ics");
+    fs::create_directories(holidays() / "x.ics");
+    writeFile(holidays() / ".dayvane-a1B2c3", "half");
+    const std::map<std::string, std::string> phone = tree(v());
+    editFile(note("23122026"), "Team B planning", "Team B kick-off");
+    const ProcessRun r = sync();
+    EXPECT_TRUE(has(r.out, "not read 4: ")) << r.out;
+    for (const char* entry : {"b/b1.ics (a symbolic link out of the vdir)",
+                              "personal/gone.ics (a symbolic link to nothing",
+                              "holidays/x.ics (a folder)", "work/w1.vcf (a folder)"})
+        EXPECT_TRUE(has(r.out, entry)) << entry << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "organiser -> vdir: added 0, changed 0, deleted 0")) << r.out;
+    EXPECT_TRUE(has(r.out, "vdir -> organiser: added 0, changed 0, deleted 0")) << r.out;
+    EXPECT_EQ(tree(v()), phone);
+    EXPECT_EQ(readFile(note("23122026")), noteFile({"Team B kick-off"}));
+    EXPECT_TRUE(has(run({"export", "csv"}).out, "Korhonen,Eero"));
+    // Items again: the change made meanwhile goes back, and nothing was lost.
+    fs::remove(teamB() / "b1.ics");
+    writeFile(teamB() / "b1.ics", b1);
+    fs::remove_all(work() / "w1.vcf");
+    writeFile(work() / "w1.vcf", w1);
+    fs::remove(personal() / "gone.ics");
+    fs::remove_all(holidays() / "x.ics");
+    const ProcessRun back = sync();
+    EXPECT_TRUE(has(back.out, "organiser -> vdir: added 0, changed 1, deleted 0")) << back.out;
+    EXPECT_FALSE(has(back.out, "not read")) << back.out;
+    EXPECT_TRUE(has(readFile(teamB() / "b1.ics"), "SUMMARY:Team B kick-off\r\n"));
+    EXPECT_EQ(readFile(work() / "w1.vcf"), w1);
+    EXPECT_TRUE(has(run({"export", "csv"}).out, "Korhonen,Eero"));
+    EXPECT_TRUE(fs::exists(holidays() / ".dayvane-a1B2c3"));
+    expectSettled();
 }
 
 // Edits on both sides, then the home and the data folder moved elsewhere: the

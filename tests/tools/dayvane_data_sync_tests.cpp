@@ -21,6 +21,9 @@
 #include "support/casename.h"
 #include "support/fileops.h"
 #include "support/replay.h"
+#include "sync/syncengine.h"
+#include "sync/syncstate.h"
+#include "sync/vdir.h"
 #include "tools/datatool.h"
 
 namespace fs = std::filesystem;
@@ -290,6 +293,237 @@ TEST_F(DataSync, TheDefaultVdirsAreInTheDataFolder) {
     ASSERT_EQ(run({"sync"}).status, 0);
     EXPECT_TRUE(fs::exists(dir.path() / "calendar" / "dayvane-20261219.ics"));
     EXPECT_TRUE(fs::is_directory(dir.path() / "contacts"));
+}
+
+}  // namespace
+
+// --- the organiser's own appointments: a timed item each ---
+
+namespace {
+
+class OwnAppointmentsSync : public DataSync {
+protected:
+    void SetUp() override { setenv("TZ", "Europe/Helsinki", 1); }
+    void TearDown() override { unsetenv("TZ"); }
+};
+
+const std::vector<std::string> ThreeItems = {"Day", "09:00 Dentist", "Room 5", "", "14:00 Gym"};
+
+TEST_F(OwnAppointmentsSync, EachAppointmentIsATimedItemAndTheRestOneAllDayItem) {
+    putNotes({{2026, 12, 19}}, {ThreeItems});
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("organiser -> vdir: added 3,"), std::string::npos) << r.out;
+    EXPECT_EQ(names(calendar),
+              (std::vector<std::string>{"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics",
+                                        "dayvane-20261219.ics"}));
+    const std::string dentist = read(calendar / "dayvane-20261219-0900.ics");
+    for (const char* line :
+         {"TZID:Europe/Helsinki\r\n", "DTSTART;TZID=Europe/Helsinki:20261219T090000\r\n",
+          "SUMMARY:Dentist\r\n", "DESCRIPTION:Room 5\r\n"})
+        EXPECT_NE(dentist.find(line), std::string::npos) << line << " not in\n" << dentist;
+    EXPECT_EQ(dentist.find("VALARM"), std::string::npos);  // no alarm unless asked for
+    const std::string day = read(calendar / "dayvane-20261219.ics");
+    EXPECT_NE(day.find("SUMMARY:Day\r\n"), std::string::npos) << day;
+    EXPECT_EQ(day.find("Dentist"), std::string::npos) << day;
+    expectSettled();
+}
+
+// What another client does to the items of a day's note, and the note it gives.
+struct OwnItemEdit {
+    const char* name;
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>>
+        edits;                          // file: from, to
+    std::vector<std::string> removed;   // files the client deletes
+    std::vector<std::string> note;      // 19 December's lines after the sync; none: gone
+    std::vector<std::string> otherDay;  // 22 December's
+    std::vector<std::string> files;     // the vdir after it
+};
+
+const OwnItemEdit ownItemEdits[] = {
+    {"appointment moved",
+     {{"dayvane-20261219-0900.ics", {"T090000", "T101500"}}},
+     {},
+     {"Day", "10:15 Dentist", "Room 5", "", "14:00 Gym"},
+     {},
+     {"dayvane-20261219-1015.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics",
+      "dayvane-20261220.ics"}},
+    {"appointment renamed and its lines changed",
+     {{"dayvane-20261219-0900.ics", {"SUMMARY:Dentist", "SUMMARY:Dentist Dr Who"}},
+      {"dayvane-20261219-0900.ics", {"DESCRIPTION:Room 5", "DESCRIPTION:Room 6\\nbring the card"}}},
+     {},
+     {"Day", "09:00 Dentist Dr Who", "Room 6", "bring the card", "", "14:00 Gym"},
+     {},
+     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics",
+      "dayvane-20261220.ics"}},
+    {"appointment given an end",
+     {{"dayvane-20261219-1400.ics",
+       {"DTSTART;TZID=Europe/Helsinki:20261219T140000",
+        "DTSTART;TZID=Europe/Helsinki:20261219T140000\r\nDTEND;TZID=Europe/Helsinki:"
+        "20261219T153000"}}},
+     {},
+     {"Day", "09:00 Dentist", "Room 5", "", "14:00-15:30 Gym"},
+     {},
+     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics",
+      "dayvane-20261220.ics"}},
+    {"appointment moved to another day",
+     {{"dayvane-20261219-0900.ics", {"20261219T090000", "20261222T090000"}}},
+     {},
+     {"Day", "", "14:00 Gym"},
+     {"09:00 Dentist", "Room 5"},
+     {"dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics",
+      "dayvane-20261222-0900.ics"}},
+    {"appointment made all-day",
+     {{"dayvane-20261219-0900.ics",
+       {"DTSTART;TZID=Europe/Helsinki:20261219T090000", "DTSTART;VALUE=DATE:20261219"}}},
+     {},
+     {"Day", "Dentist", "Room 5", "", "14:00 Gym"},
+     {},
+     {"dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics"}},
+    {"all-day item given a time",
+     {{"dayvane-20261219.ics",
+       {"DTSTART;VALUE=DATE:20261219\r\nDTEND;VALUE=DATE:20261220",
+        "DTSTART;TZID=Europe/Helsinki:20261219T080000"}}},
+     {},
+     {"08:00 Day", "09:00 Dentist", "Room 5", "", "14:00 Gym"},
+     {},
+     {"dayvane-20261219-0800.ics", "dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics",
+      "dayvane-20261220.ics"}},
+    {"appointment deleted",
+     {},
+     {"dayvane-20261219-0900.ics"},
+     {"Day", "", "14:00 Gym"},
+     {},
+     {"dayvane-20261219-1400.ics", "dayvane-20261219.ics", "dayvane-20261220.ics"}},
+    {"all-day item changed",
+     {{"dayvane-20261219.ics", {"SUMMARY:Day", "SUMMARY:Busy day\r\nDESCRIPTION:all of it"}}},
+     {},
+     {"Busy day", "all of it", "09:00 Dentist", "Room 5", "", "14:00 Gym"},
+     {},
+     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261219.ics",
+      "dayvane-20261220.ics"}},
+    {"all-day item deleted",
+     {},
+     {"dayvane-20261219.ics"},
+     {"09:00 Dentist", "Room 5", "", "14:00 Gym"},
+     {},
+     {"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics", "dayvane-20261220.ics"}},
+    {"every item deleted",
+     {},
+     {"dayvane-20261219.ics", "dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics"},
+     {},
+     {},
+     {"dayvane-20261220.ics"}},
+};
+
+class OwnItemEdited : public OwnAppointmentsSync,
+                      public ::testing::WithParamInterface<OwnItemEdit> {};
+
+TEST_P(OwnItemEdited, ChangesOnlyItsLinesOfTheNote) {
+    const OwnItemEdit& c = GetParam();
+    putNotes({{2026, 12, 19}, {2026, 12, 20}}, {ThreeItems, {"Sunday"}});
+    sync();
+    for (const auto& [file, change] : c.edits) edit(calendar / file, change.first, change.second);
+    for (const std::string& file : c.removed) fs::remove(calendar / file);
+    sync();
+    if (c.note.empty())
+        EXPECT_FALSE(dir.exists("19122026.dat"));
+    else
+        EXPECT_EQ(dir.read("19122026.dat"), noteFile(c.note));
+    if (c.otherDay.empty())
+        EXPECT_FALSE(dir.exists("22122026.dat"));
+    else
+        EXPECT_EQ(dir.read("22122026.dat"), noteFile(c.otherDay));
+    EXPECT_EQ(names(calendar), c.files);
+    expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnItemEdited, ::testing::ValuesIn(ownItemEdits), caseName);
+
+// A new machine: the data folder empty, the vdir full. The note is made of all
+// of the day's items, in its own order and with its blank lines.
+TEST_F(OwnAppointmentsSync, ANoteComesBackWholeFromItsItems) {
+    const std::vector<std::string> note = {" ",   "16:00 Gym",       " ",
+                                           "Day", "08:00 Run",       "shoes",
+                                           " ",   "more of the day", "08:00 Call Ann"};
+    putNotes({{2026, 12, 19}}, {note});
+    sync();
+    TempDir fresh;
+    const ProcessRun r =
+        runProcess({testpaths::dataTool, "--dir", fresh.path().string(), "--date", Today, "sync",
+                    "--calendar", calendar.string(), "--contacts", contacts.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Blank lines come back as the organiser writes them: one space.
+    EXPECT_EQ(fresh.read("19122026.dat"),
+              noteFile({"", "16:00 Gym", "", "Day", "08:00 Run", "shoes", "", "more of the day",
+                        "08:00 Call Ann"}));
+    expectSettled();
+}
+
+// A vdir and state of a version that made a day one all-day item holding the
+// whole note: the first sync turns it into the new items once, and a sync
+// stopped at any of its writes is finished by the next.
+TEST_F(OwnAppointmentsSync, ADaysSingleItemOfAnEarlierVersionBecomesTheNewItemsOnce) {
+    putNotes({{2026, 12, 19}}, {ThreeItems});
+    sync();
+    // The vdir and state as the earlier version left them.
+    for (const std::string& name : names(calendar)) fs::remove(calendar / name);
+    const std::string old =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane//dayvane-data//EN\r\nBEGIN:VEVENT\r\n"
+        "UID:dayvane-20261219\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:20261219\r\n"
+        "DTEND;VALUE=DATE:20261220\r\nSUMMARY:Day\r\nDESCRIPTION:09:00 Dentist\\nRoom 5\\n\\n14:00 "
+        "Gym\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    write(calendar / "dayvane-20261219.ics", old);
+    std::string significant = old;
+    significant.erase(significant.find("DTSTAMP:"), 26);
+    const SyncState earlier{
+        fs::canonical(calendar).string(),
+        {{"dayvane-20261219",
+          {"dayvane-20261219.ics", contentHash(significant), contentHash(old)}}},
+        {}};
+    const fs::path stateFolder = dir.path() / SyncStateFolder;
+    ASSERT_TRUE(saveSyncState(stateFolder.string(), "calendar.state", earlier).ok);
+    const fs::path saved = dir.outputs() / "saved";
+    fs::create_directories(saved);
+    fs::copy(dir.path(), saved / "data", fs::copy_options::recursive);
+    fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
+
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("organiser -> vdir: added 2, changed 1, deleted 0, conflicts 0\n"
+                         "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("19122026.dat"), noteFile(ThreeItems));
+    EXPECT_EQ(names(calendar),
+              (std::vector<std::string>{"dayvane-20261219-0900.ics", "dayvane-20261219-1400.ics",
+                                        "dayvane-20261219.ics"}));
+    EXPECT_EQ(read(calendar / "dayvane-20261219.ics").find("Dentist"), std::string::npos);
+    expectSettled();
+
+    // Stopped after some of the vdir's writes (each is one file, the state comes
+    // last): the next sync finishes it, nothing doubled on either side.
+    const fs::path finished = dir.outputs() / "finished";
+    fs::copy(calendar, finished, fs::copy_options::recursive);
+    const std::vector<std::string> written = names(calendar);
+    for (size_t done = 1; done < written.size(); ++done) {
+        fs::remove_all(dir.path() / SyncStateFolder);
+        fs::remove_all(calendar);
+        fs::copy(saved / "data" / SyncStateFolder, dir.path() / SyncStateFolder,
+                 fs::copy_options::recursive);
+        fs::copy(saved / "calendar", calendar, fs::copy_options::recursive);
+        for (size_t k = 0; k < done; ++k)
+            fs::copy_file(finished / written[written.size() - 1 - k],
+                          calendar / written[written.size() - 1 - k],
+                          fs::copy_options::overwrite_existing);
+        const ProcessRun again = sync();
+        EXPECT_NE(again.out.find("vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
+                  std::string::npos)
+            << done << again.out;
+        EXPECT_EQ(dir.read("19122026.dat"), noteFile(ThreeItems)) << done;
+        EXPECT_EQ(names(calendar), written) << done;
+        for (const std::string& name : written)
+            EXPECT_EQ(read(calendar / name), read(finished / name)) << done << name;
+        expectSettled();
+    }
 }
 
 }  // namespace

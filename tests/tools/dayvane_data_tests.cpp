@@ -446,14 +446,81 @@ TEST(DataRoundTrip, ExportThenImportIntoAnEmptyFolderGivesTheSameNotesAndCards) 
         EXPECT_EQ(withoutStamps(runData(copy, {"export", format}).out), withoutStamps(out.out))
             << format;
         if (std::string(format) == "ics") {
-            // A note's event starts at its first non-blank line, so the empty
-            // lines above it do not come back.
-            std::string want = runData(dir, {"agenda", "--days", "366"}).out;
-            const std::string eve = "2026-12-24 Thursday\n";
-            want.erase(want.find(eve) + eve.size(), 6);
-            EXPECT_EQ(runData(copy, {"agenda", "--days", "366"}).out, want);
+            EXPECT_EQ(runData(copy, {"agenda", "--days", "366"}).out,
+                      runData(dir, {"agenda", "--days", "366"}).out);
         }
     }
+}
+
+// A note with appointments goes out as its all-day item and one timed item an
+// appointment, and comes back from them as the very same file, in a folder
+// that had none of it; importing it again changes nothing.
+struct AppointmentNoteCase {
+    const char* name;
+    std::vector<std::string> lines;
+};
+
+const AppointmentNoteCase appointmentNotes[] = {
+    {"appointment alone", {"09:00 Dentist"}},
+    {"appointment with its lines", {"09:00 Dentist", "bring the card", "Room 5"}},
+    {"lines of the day around",
+     {"Shopping", "09:00 Dentist", "Room 5", " ", "milk", "14:00-15:30 Meeting", " ", "last"}},
+    {"blank lines first and between", {" ", " ", "10:00 Bank", " ", " ", "11:00 Post"}},
+    {"two at one minute", {"14:00 Call Bob", "14:00 Call Ann", "Ann's number", "14:00 Call Eve"}},
+    {"an end past midnight", {"Party day", "23:00-01:00 Party", "bring \x84\x94"}},
+    {"later first, as typed", {"16:00 Gym", "08:00 Run", "Day"}},
+    {"time lines that are none", {"09:00", "10:00Dentist", "11:00- Bank"}},
+};
+
+class DataAppointmentRoundTrip : public ::testing::TestWithParam<AppointmentNoteCase> {};
+
+TEST_P(DataAppointmentRoundTrip, ExportThenImportGivesTheSameNoteFile) {
+    TempDir dir, copy;
+    putMarks(dir, {{2027, 3, 28}});
+    dir.put("2832027.dat", noteFile(GetParam().lines));
+    const std::vector<std::string> zone = {"TZ=Europe/Helsinki"};
+    const auto data = [&](TempDir& d, const std::vector<std::string>& args) {
+        std::vector<std::string> command = {testpaths::dataTool, "--dir", d.path().string(),
+                                            "--date", Today};
+        command.insert(command.end(), args.begin(), args.end());
+        return runProcess(command, zone);
+    };
+    const ProcessRun out = data(dir, {"export", "ics"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    const std::string file = writeInput(copy, "x.ics", out.out);
+    const ProcessRun in = data(copy, {"import", "ics", file});
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(copy.read("2832027.dat"), dir.read("2832027.dat")) << out.out;
+    EXPECT_TRUE(marked(copy, {2027, 3, 28}));
+    const ProcessRun again = data(copy, {"import", "ics", file});
+    EXPECT_NE(again.out.find("imported 0,"), std::string::npos) << again.out;
+    EXPECT_EQ(copy.read("2832027.dat"), dir.read("2832027.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataAppointmentRoundTrip, ::testing::ValuesIn(appointmentNotes),
+                         caseName);
+
+TEST(DataExport, AnAppointmentIsATimedEventInTheSystemsZone) {
+    TempDir dir;
+    putMarks(dir, {{2027, 3, 28}});
+    dir.put("2832027.dat",
+            noteFile({"Day", "09:00 Dentist", "Room 5", "14:00-15:30 Meeting", "14:00 Call Bob"}));
+    const ProcessRun run = runProcess(
+        {testpaths::dataTool, "--dir", dir.path().string(), "--date", Today, "export", "ics"},
+        {"TZ=Europe/Helsinki"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line :
+         {"TZID:Europe/Helsinki\r\n", "UID:dayvane-20270328\r\n", "SUMMARY:Day\r\n",
+          "UID:dayvane-20270328-0900\r\n", "DTSTART;TZID=Europe/Helsinki:20270328T090000\r\n",
+          "SUMMARY:Dentist\r\n", "DESCRIPTION:Room 5\r\n", "UID:dayvane-20270328-1400\r\n",
+          "DTEND;TZID=Europe/Helsinki:20270328T153000\r\n", "SUMMARY:Meeting\r\n",
+          "UID:dayvane-20270328-1400-2\r\n", "SUMMARY:Call Bob\r\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " not in\n" << run.out;
+    EXPECT_EQ(run.out.find("VALARM"), std::string::npos);
+    // The all-day item holds none of the appointments' lines.
+    const size_t allDay = run.out.find("UID:dayvane-20270328\r\n");
+    const std::string item = run.out.substr(allDay, run.out.find("END:VEVENT", allDay) - allDay);
+    EXPECT_EQ(item.find("DESCRIPTION"), std::string::npos) << item;
 }
 
 TEST(DataImport, BadInputIs65WithTheLineAndWritesNothing) {
@@ -806,6 +873,113 @@ TEST(DataUsage, AMistakeIsOneLineAndWhereToLookAnd64) {
         EXPECT_NE(help.out.find("marks rebuild"), std::string::npos);
     }
 }
+
+// The options of export, import and marks as every command takes its own: a
+// value after a space or "=", a short one joined to its value, before or after
+// the operands; a mistake is the one line of usage and 64.
+struct OptionFormCase {
+    const char* name;
+    std::vector<std::string> args;  // OUT: a file in the outputs, IN: a calendar
+    const char* out;                // what the standard output holds
+    bool writesOut;                 // the export is in OUT, not on the standard output
+    const char* error;              // the usage error's line; none when it runs
+};
+
+const OptionFormCase optionFormCases[] = {
+    {"vcard after a space", {"export", "vcf", "--vcard", "4.0"}, "VERSION:4.0\r\n", false, ""},
+    {"vcard after equals", {"export", "vcf", "--vcard=4.0"}, "VERSION:4.0\r\n", false, ""},
+    {"vcard before the format", {"export", "--vcard=3.0", "vcf"}, "VERSION:3.0\r\n", false, ""},
+    {"output after a space", {"export", "vcf", "-o", "OUT"}, "", true, ""},
+    {"output joined", {"export", "vcf", "-oOUT"}, "", true, ""},
+    {"output by its long name", {"export", "vcf", "--output=OUT"}, "", true, ""},
+    {"dry run after the file",
+     {"import", "ics", "IN", "--dry-run"},
+     "imported 1, skipped 0\n",
+     false,
+     ""},
+    {"dry run before the format",
+     {"import", "--dry-run", "ics", "IN"},
+     "imported 1, skipped 0\n",
+     false,
+     ""},
+    {"marks rebuild", {"marks", "rebuild"}, "marked ", false, ""},
+    {"export unknown option",
+     {"export", "vcf", "--frob"},
+     "",
+     false,
+     "export: unknown option --frob"},
+    {"export unknown short option",
+     {"export", "vcf", "-x"},
+     "",
+     false,
+     "export: unknown option -x"},
+    {"export output without a file",
+     {"export", "vcf", "-o"},
+     "",
+     false,
+     "export: -o needs a value"},
+    {"export vcard without a version",
+     {"export", "vcf", "--vcard"},
+     "",
+     false,
+     "export: --vcard needs a value"},
+    {"export vcard of a calendar",
+     {"export", "ics", "--vcard=4.0"},
+     "",
+     false,
+     "export: unexpected --vcard"},
+    {"export two formats", {"export", "vcf", "csv"}, "", false, "export: unexpected csv"},
+    {"import unknown option",
+     {"import", "ics", "IN", "--frob"},
+     "",
+     false,
+     "import: unknown option --frob"},
+    {"import two files", {"import", "ics", "IN", "IN"}, "", false, "import: unexpected IN"},
+    {"marks unknown option",
+     {"marks", "rebuild", "--frob"},
+     "",
+     false,
+     "marks: unknown option --frob"},
+};
+
+class DataOptionForms : public ::testing::TestWithParam<OptionFormCase> {};
+
+TEST_P(DataOptionForms, AreReadAsEveryCommandReadsItsOwn) {
+    const OptionFormCase& c = GetParam();
+    TempDir dir;
+    putMarks(dir, {{2026, 12, 20}});
+    dir.put("20122026.dat", noteFile({"today"}));
+    putCardFile(dir, {company("Acme")});
+    const std::string ics = writeInput(dir, "in.ics", calendar(allDay("a", "20261224", "Eve")));
+    const std::string out = (dir.outputs() / "cards.vcf").string();
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+        if (const size_t at = arg.find("OUT"); at != std::string::npos)
+            arg.replace(at, 3, out);
+        else if (arg == "IN")
+            arg = ics;
+    }
+    const ProcessRun run = runData(dir, args);
+    if (*c.error != 0) {
+        std::string line = c.error;
+        if (const size_t at = line.find("IN"); at != std::string::npos) line.replace(at, 2, ics);
+        EXPECT_EQ(run.status, 64);
+        EXPECT_EQ(run.err, "dayvane-data: " + line + "\nTry 'dayvane-data --help'.\n");
+        EXPECT_EQ(run.out, "");
+        return;
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (c.writesOut) {
+        EXPECT_EQ(run.out, "");
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("FN:Acme"),
+                  std::string::npos);
+    } else {
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataOptionForms, ::testing::ValuesIn(optionFormCases), caseName);
 
 // --dir and --date before the command, after it, or in between its own
 // options, as "--opt VALUE" or "--opt=VALUE"; after "--" they are the command's.

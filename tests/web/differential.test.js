@@ -214,9 +214,9 @@ function importedByDataTool(work, text, n) {
   return {report, files};
 }
 
-// The page reads the calendar in its worker, then imports it into a folder of
-// its own beside the program's (the program waits meanwhile: no step of it
-// runs between the change of folder and the change back).
+// The page reads the calendar in its worker, then imports it, in its steps,
+// into a folder of its own beside the program's (the program is held
+// meanwhile: no step of it runs between the change of folder and the change back).
 function importedByPage(page, text, n) {
   return page.evaluate(
     async (text, n) => {
@@ -228,11 +228,12 @@ function importedByPage(page, text, n) {
       }
       const FS = Module.FS;
       const dir = `/random-${n}`;
+      const held = await window.dayvane.hold();
       const home = FS.cwd();
       FS.mkdir(dir);
       FS.chdir(dir);
       try {
-        const report = importNotes(read, false);
+        const report = await importWhileHeld(held, read, false);
         const files = {};
         for (const name of FS.readdir('.').sort()) {
           if (name === '.' || name === '..') continue;
@@ -244,6 +245,7 @@ function importedByPage(page, text, n) {
       } finally {
         FS.chdir(home);
         FS.rmdir(dir);
+        held.release();
       }
     },
     text,

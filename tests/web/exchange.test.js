@@ -85,10 +85,14 @@ const shared = web.useBrowser();
 // A writing run backs the folder up under XDG_DATA_HOME: beside the folder,
 // not in the user's home.
 function dayvaneData(dir, ...args) {
+  return dayvaneDataIn({}, dir, ...args);
+}
+
+function dayvaneDataIn(env, dir, ...args) {
   const run = spawnSync(dataTool, ['--dir', dir, '--date', web.TEST_DATE, ...args], {
     encoding: 'utf8',
     timeout: 60000,
-    env: {...process.env, XDG_DATA_HOME: path.join(path.dirname(dir), 'xdg')},
+    env: {...process.env, XDG_DATA_HOME: path.join(path.dirname(dir), 'xdg'), ...env},
   });
   assert.strictEqual(run.status, 0, `dayvane-data ${args.join(' ')}: ${run.stderr}`);
   return run.stdout;
@@ -147,6 +151,41 @@ test('the page exports the notes and cards as dayvane-data does', async () => {
   fs.rmSync(work, {recursive: true, force: true});
 });
 
+// A note with an appointment: the day's all-day event and the appointment's
+// timed one, on the browser's clock as dayvane-data's on the system's.
+const APPOINTMENT = 'nDay{Enter}09:30 Dentist{Enter}Room 5{F2}{Esc}';
+
+test("the page exports a note's appointment as a timed event in the browser's zone", async () => {
+  const work = web.tempFolder('dayvane-web-appointment-');
+  const data = path.join(work, 'data');
+  web.runReplay(data, APPOINTMENT, path.join(work, 'shots'));
+  const page = await web.openPage(shared.browser, shared.server);
+  await page.emulateTimezone('Europe/Helsinki');
+  await web.playScript(page, APPOINTMENT);
+  const exported = await page.evaluate(() => exportNotes());
+  const withoutStamps = (text) => text.replace(/^DTSTAMP:.*\r\n/gm, '');
+  const events = eventsOf(exported);
+  assert.deepStrictEqual(
+    events.map((e) => [e.summary, e.dtstart.length > 10 ? e.dtstart.slice(11) : 'all day']),
+    [
+      ['Day', 'all day'],
+      ['Dentist', '09:30:00'],
+    ],
+  );
+  assert.match(exported, /\r\nDTSTART;TZID=Europe\/Helsinki:\d{8}T093000\r\n/);
+  assert.match(exported, /\r\nBEGIN:VTIMEZONE\r\nTZID:Europe\/Helsinki\r\n/);
+  // The same events as dayvane-data's; the zone's VTIMEZONE is each libical's
+  // reading of the zone files (the page's ends its rules in 2037).
+  const eventsPart = (text) =>
+    withoutStamps(text).replace(/BEGIN:VTIMEZONE\r\n[^]*END:VTIMEZONE\r\n/, '');
+  assert.strictEqual(
+    eventsPart(exported),
+    eventsPart(dayvaneDataIn({TZ: 'Europe/Helsinki'}, data, 'export', 'ics')),
+  );
+  await page.browserContext().close();
+  fs.rmSync(work, {recursive: true, force: true});
+});
+
 async function importInPage(page, file) {
   let question = null;
   page.once('dialog', (dialog) => {
@@ -195,13 +234,27 @@ test('the page imports events and cards as dayvane-data does', async () => {
 });
 
 // The notes an export holds, as tests/fixtures/ics/NAME.notes writes them: each
-// day, then its lines indented by two spaces.
+// day, then its lines indented by two spaces: the day's items in the order of
+// their note lines, an appointment's with its time (on the page's clock) in
+// front.
 function notesOf(exported) {
-  return eventsOf(exported)
+  const day = (v) => v.dtstart.slice(0, 10);
+  const line = (v) => Number(v['x-dayvane-note-line'] ?? 0);
+  const events = eventsOf(exported)
+    .map((v, at) => ({v, at}))
+    .sort((a, b) =>
+      day(a.v) !== day(b.v) ? (day(a.v) < day(b.v) ? -1 : 1) : line(a.v) - line(b.v) || a.at - b.at,
+    )
+    .map(({v}) => v);
+  let shown = null;
+  return events
     .map((v) => {
-      const lines = [v.summary];
+      const time = v.dtstart.length > 10 ? v.dtstart.slice(11, 16) + ' ' : '';
+      const lines = [time + v.summary];
       if (v.description !== undefined) lines.push(...v.description.split('\n'));
-      return v.dtstart + '\n' + lines.map((l) => '  ' + l + '\n').join('');
+      const heading = day(v) === shown ? '' : day(v) + '\n';
+      shown = day(v);
+      return heading + lines.map((l) => '  ' + l + '\n').join('');
     })
     .join('');
 }

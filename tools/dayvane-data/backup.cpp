@@ -219,11 +219,12 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
     removeLeftovers();
     // Another folder's backup may take the same name in the same second.
     std::string path, why;
+    std::vector<std::string> leftOut;
     bool written = false;
     for (int attempt = 0; attempt < 30 && !written; ++attempt) {
         path = freshName(target, folder);
         errno = 0;
-        written = writeBackup(".", manifest, path, why);
+        written = writeBackup(".", manifest, path, leftOut, why);
         if (!written && errno != EEXIST) break;
     }
     // The first backup lasts only with its folder's name in the folder above.
@@ -236,6 +237,7 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
         complain("cannot write the backup " + path + ": " + why);
         return ExitCantWrite;
     }
+    for (const std::string& file : leftOut) complain("the backup leaves out " + file);
     prune(folder, keep);
     if (made != nullptr) *made = path;
     return ExitDone;

@@ -80,7 +80,10 @@ bool isKeptOut(const std::string& relative) {
 std::vector<Item> itemsOf(const std::string& root) {
     std::vector<Item> items;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end;
+    // A folder that cannot be read is left out, as a file that cannot be.
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, error),
+         end;
          !error && it != end; it.increment(error)) {
         Item item;
         item.relative = it->path().lexically_relative(root).generic_string();
@@ -279,8 +282,17 @@ std::optional<BackupManifest> manifestOf(archive* a) {
     return parseManifest(text);
 }
 
-// The outcome of reading a folder's files for a backup.
-enum class ReadResult { Done, Changed, Failed };
+// The outcome of reading a folder's files for a backup. LeftOut: a file gone
+// since the folder was listed (another program's temporary file, say), or one
+// that cannot be opened; the backup of everything else is worth more than none.
+enum class ReadResult { Done, Changed, LeftOut, Failed };
+
+// Whether a failed open is the file's own case (gone, not ours to read, no
+// longer a file) rather than the system's (out of file handles, say).
+bool isTheFilesFault(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES ||
+           error == EPERM || error == ENXIO;
+}
 
 // Whether the file opened is the one first read: the same file (an atomic
 // replace makes a new one), size and last write.
@@ -292,18 +304,29 @@ bool isSameFile(const struct stat& now, const struct stat& first) {
 
 // Reads the file whole, giving each piece to `use`: its size and digest, or
 // Changed when it is not the file `first` describes (when `first` is given),
-// or not as long as its size said.
+// or not as long as its size said. Without `first` (the first read), a file
+// that is gone, cannot be opened or is no longer a regular file is LeftOut,
+// with why; on the second read that is Changed, and the next try leaves it out.
 ReadResult readFile(const std::string& path, struct stat& st, const struct stat* first,
                     std::string& digest, std::string& why,
                     const std::function<bool(const char*, size_t)>& use) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && (errno == ENOENT || errno == ELOOP)) return ReadResult::Changed;
+    // Never waits on a pipe put in the file's place.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && isTheFilesFault(errno)) {
+        why = std::strerror(errno);
+        return first != nullptr ? ReadResult::Changed : ReadResult::LeftOut;
+    }
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         why = "cannot read " + path + ": " + std::strerror(errno);
         if (fd >= 0) ::close(fd);
         return ReadResult::Failed;
     }
-    if (!S_ISREG(st.st_mode) || (first != nullptr && !isSameFile(st, *first))) {
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "no longer a file";
+        return first != nullptr ? ReadResult::Changed : ReadResult::LeftOut;
+    }
+    if (first != nullptr && !isSameFile(st, *first)) {
         ::close(fd);
         return ReadResult::Changed;
     }
@@ -336,14 +359,31 @@ ReadResult readFile(const std::string& path, struct stat& st, const struct stat*
 }
 
 // Reads every file of the folder for its digest (the manifest, which goes
-// first, lists them), each item's stat then the open file's.
-ReadResult digestItems(const std::string& folder, std::vector<Item>& items, std::string& why) {
+// first, lists them), each item's stat then the open file's. A file left out
+// goes from items (neither the manifest nor the archive holds it) into
+// leftOut, with the reason.
+ReadResult digestItems(const std::string& folder, std::vector<Item>& items,
+                       std::vector<std::string>& leftOut, std::string& why) {
+    std::vector<Item> kept;
+    kept.reserve(items.size());
     for (Item& item : items) {
-        if (item.folder) continue;
-        const ReadResult r = readFile(folder + "/" + item.relative, item.st, nullptr, item.digest,
-                                      why, [](const char*, size_t) { return true; });
-        if (r != ReadResult::Done) return r;
+        if (!item.folder) {
+            std::string reason;
+            const ReadResult r =
+                readFile(folder + "/" + item.relative, item.st, nullptr, item.digest, reason,
+                         [](const char*, size_t) { return true; });
+            if (r == ReadResult::LeftOut) {
+                leftOut.push_back(item.relative + ": " + reason);
+                continue;
+            }
+            if (r != ReadResult::Done) {
+                why = reason;
+                return r;
+            }
+        }
+        kept.push_back(std::move(item));
     }
+    items = std::move(kept);
     return ReadResult::Done;
 }
 
@@ -470,7 +510,7 @@ std::string folderFingerprint(const std::string& folder) {
 }
 
 bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
-                 std::string& why) {
+                 std::vector<std::string>& leftOut, std::string& why) {
     // The temporary file names its process, so that a leftover is removed only
     // once that has gone: another folder's backup may be written beside it.
     const std::string temporaryPrefix =
@@ -481,7 +521,8 @@ bool writeBackup(const std::string& folder, const BackupManifest& manifest, cons
     // bytes into the archive) starts the backup again.
     for (int attempt = 1;; ++attempt) {
         std::vector<Item> items = itemsOf(folder);
-        ReadResult r = digestItems(folder, items, why);
+        leftOut.clear();
+        ReadResult r = digestItems(folder, items, leftOut, why);
         StreamedReplacement out(
             {.mode = 0600, .temporaryPrefix = temporaryPrefix, .onlyNew = true});
         if (r == ReadResult::Done) {

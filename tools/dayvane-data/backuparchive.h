@@ -46,9 +46,11 @@ std::string folderFingerprint(const std::string& folder);
 // it, then a rename, so a stopped backup leaves no half archive under its
 // name), the manifest's entries made from what it holds; false, with the
 // reason, when it cannot, errno EEXIST when another backup took the name
-// meanwhile.
+// meanwhile. A file that is gone by the time it is read, or that cannot be
+// opened, is left out of the archive and its manifest: leftOut names each,
+// with the reason.
 bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
-                 std::string& why);
+                 std::vector<std::string>& leftOut, std::string& why);
 
 // Reads only the manifest; none when the file is no backup of ours.
 std::optional<BackupManifest> readManifest(const std::string& path);

@@ -22,11 +22,14 @@
 #include "data/daymarks.h"
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
+#include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
+#include "flags.h"
 #include "ical/icalendar.h"
 #include "jsonout.h"
 #include "platform/atomicfile.h"
 #include "status.h"
+#include "sync/vdir.h"
 
 const char* const UsageText =
     "usage: dayvane-data [--dir DIR] [--date YYYY-MM-DD] COMMAND [ARGS]\n"
@@ -105,6 +108,14 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The temporary files that runs of any command stopped by force (a kill, a
+// power cut) left in the sync's folders: only while the data folder's lock is
+// held, as then no run is writing there. A command that only reads does not
+// take the lock for it: a writer starting meanwhile would find the folder busy.
+void removeLeftoversOfStoppedRuns(bool locked) {
+    if (locked) removeSyncLeftovers(".");
+}
+
 }  // namespace
 
 int inFolder(const Options& options, bool writing, const std::function<int()>& work) {
@@ -117,6 +128,7 @@ int inFolder(const Options& options, bool writing, const std::function<int()>& w
     switch (folder.open({options.dir, writing ? FolderUse::Write : FolderUse::Read, writing,
                          made ? shippedPictureOf(options.program, DAYVANE_BUILD_DIR) : ""})) {
         case FolderStatus::Open:
+            removeLeftoversOfStoppedRuns(writing);
             break;
         case FolderStatus::Busy:
             complain(folder.error());
@@ -234,8 +246,11 @@ std::string exportText(const ExportRequest& request) {
     if (request.format == "ics") {
         loadMarks();
         std::vector<CalendarEvent> events;
-        for (const NotedDay& noted : notedDays(windowFirst(), windowLast()))
-            events.push_back(eventForNote(noted));
+        for (const NotedDay& noted : notedDays(windowFirst(), windowLast())) {
+            std::vector<CalendarEvent> own =
+                ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
+            events.insert(events.end(), own.begin(), own.end());
+        }
         return ical::write(events);
     }
     loadCardList();
@@ -332,22 +347,22 @@ int rebuildMarks() {
 
 int runExport(const Options& options) {
     ExportRequest request;
-    if (options.args.size() < 2) return usageError("export: which format: ics, vcf or csv?");
-    request.format = options.args[1];
+    ParsedFlags flags;
+    std::string error;
+    if (!parseFlags(options.args, {{"vcard", true}, {"output", true, 'o'}}, flags, error))
+        return usageError(error);
+    const std::vector<std::string>& operands = flags.positional;
+    if (operands.empty()) return usageError("export: which format: ics, vcf or csv?");
+    request.format = operands[0];
     if (request.format != "ics" && request.format != "vcf" && request.format != "csv")
         return usageError("export: unknown format " + request.format);
-    for (size_t i = 2; i < options.args.size(); ++i) {
-        const std::string& a = options.args[i];
-        if (a == "--vcard" && i + 1 < options.args.size() && request.format == "vcf") {
-            const std::string& v = options.args[++i];
-            if (v != "3.0" && v != "4.0") return usageError("--vcard wants 3.0 or 4.0");
-            request.version = v == "4.0" ? VCardVersion::V4 : VCardVersion::V3;
-        } else if (a == "-o" && i + 1 < options.args.size()) {
-            request.file = options.args[++i];
-        } else {
-            return usageError("export: unexpected " + a);
-        }
+    if (operands.size() > 1) return usageError("export: unexpected " + operands[1]);
+    if (const std::optional<std::string> v = flags.value("vcard")) {
+        if (request.format != "vcf") return usageError("export: unexpected --vcard");
+        if (*v != "3.0" && *v != "4.0") return usageError("--vcard wants 3.0 or 4.0");
+        request.version = *v == "4.0" ? VCardVersion::V4 : VCardVersion::V3;
     }
+    request.file = flags.value("output");
     std::string text;
     const int status = inFolder(options, false, [&] {
         text = exportText(request);
@@ -357,17 +372,18 @@ int runExport(const Options& options) {
 }
 
 int runImport(const Options& options) {
-    if (options.args.size() < 3) return usageError("import: a format (ics, vcf, csv) and a file");
-    const std::string format = options.args[1];
+    ParsedFlags flags;
+    std::string error;
+    if (!parseFlags(options.args, {{"dry-run", false}, {"json", false}}, flags, error))
+        return usageError(error);
+    const std::vector<std::string>& operands = flags.positional;
+    if (operands.size() < 2) return usageError("import: a format (ics, vcf, csv) and a file");
+    const std::string format = operands[0];
     if (format != "ics" && format != "vcf" && format != "csv")
         return usageError("import: unknown format " + format);
-    const std::string file = options.args[2];
-    bool dryRun = false, json = false;
-    for (size_t i = 3; i < options.args.size(); ++i) {
-        if (options.args[i] != "--dry-run" && options.args[i] != "--json")
-            return usageError("import: unexpected " + options.args[i]);
-        (options.args[i] == "--json" ? json : dryRun) = true;
-    }
+    if (operands.size() > 2) return usageError("import: unexpected " + operands[2]);
+    const std::string file = operands[1];
+    const bool dryRun = flags.has("dry-run"), json = flags.has("json");
     const std::string shownName = file == "-" ? "standard input" : file;
     const Input input = readInput(options, file);
     if (input.error != 0) {
@@ -405,7 +421,10 @@ int runImport(const Options& options) {
 }
 
 int runMarks(const Options& options) {
-    if (options.args.size() != 2 || options.args[1] != "rebuild")
+    ParsedFlags flags;
+    std::string error;
+    if (!parseFlags(options.args, {}, flags, error)) return usageError(error);
+    if (flags.positional.size() != 1 || flags.positional[0] != "rebuild")
         return usageError("marks: the command is \"marks rebuild\"");
     return inFolder(options, true, [&] {
         const int status = backupBeforeWriting(options);

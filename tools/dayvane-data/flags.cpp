@@ -15,7 +15,8 @@ bool parseFlags(const std::vector<std::string>& args, const std::vector<FlagRule
     const std::string command = args.empty() ? std::string() : args[0];
     std::vector<OptionRule> table;
     table.reserve(rules.size());
-    for (const FlagRule& rule : rules) table.push_back({rule.name, rule.takesValue});
+    for (const FlagRule& rule : rules)
+        table.push_back({rule.name, rule.takesValue, rule.shortName});
     // The shared reader stops at the first operand: each operand is taken, and
     // the reading goes on after it, so flags may follow the operands too.
     std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());

@@ -1,6 +1,6 @@
 #pragma once
-// The flags of the newer commands (search, remind, backup, ...): "--name",
-// "--name VALUE" or "--name=VALUE" (read by the platform's command-line
+// The flags of the commands: "--name", "--name VALUE" or "--name=VALUE", a
+// short form as "-n VALUE" or "-nVALUE" (read by the platform's command-line
 // reader) before, between or after the operands, "--" ending them.
 
 #include <map>
@@ -11,6 +11,7 @@
 struct FlagRule {
     const char* name;  // without the dashes
     bool takesValue;
+    char shortName = 0;  // a one-letter form, "-o FILE" or "-oFILE"; 0 for none
 };
 
 struct ParsedFlags {

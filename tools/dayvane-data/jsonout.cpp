@@ -58,9 +58,14 @@ Json syncReportJson(const SyncReport& report) {
         reasons[reason] = count;
         hidden += count;
     }
+    Json unread = Json::array();
+    for (const NotRead& n : report.notRead)
+        unread.push_back(Json{
+            {"vdir", n.vdir}, {"collection", n.collection}, {"file", n.name}, {"reason", n.why}});
     return Json{{"to_vdir", countsJson(report.toVdir)},
                 {"to_organiser", countsJson(report.toOrganiser)},
                 {"not_shown", Json{{"count", hidden}, {"reasons", reasons}}},
+                {"not_read", unread},
                 {"read_only", report.readOnly},
                 {"notes", report.notes}};
 }

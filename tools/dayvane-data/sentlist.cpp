@@ -2,10 +2,7 @@
 
 #include "sentlist.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -27,10 +24,8 @@ bool SentList::lock(std::string& why) {
         why = std::string("cannot make ") + Folder + ": " + std::strerror(errno);
         return false;
     }
-    fd_ = ::open(Folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
+    if (lock_.acquire(Folder, LockWait::Yes) != LockResult::Held) {
         why = std::string("cannot lock ") + Folder + ": " + std::strerror(errno);
-        unlock();
         return false;
     }
     // Held, the list's temporary files are those of runs stopped while saving it.
@@ -44,10 +39,7 @@ bool SentList::lock(std::string& why) {
     return true;
 }
 
-void SentList::unlock() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-    fd_ = -1;
-}
+void SentList::unlock() { lock_.release(); }
 
 bool SentList::add(const std::string& key, const std::string& oldestDay) {
     keys_.insert(key);

@@ -1,11 +1,13 @@
 #pragma once
 // What remind has sent, kept in the data folder (.dayvane-remind/sent, one key
 // a line) so that a restart or a second copy sends nothing twice. The folder
-// .dayvane-remind is locked (flock) while a copy checks and sends, and the list
-// is replaced atomically after each notification.
+// .dayvane-remind is locked (a FolderLock, waited for) while a copy checks and
+// sends, and the list is replaced atomically after each notification.
 
 #include <set>
 #include <string>
+
+#include "data/folderlock.h"
 
 class SentList {
 public:
@@ -24,6 +26,6 @@ public:
     bool add(const std::string& key, const std::string& oldestDay);
 
 private:
-    int fd_ = -1;  // the folder, open and locked while checking
+    FolderLock lock_;  // the folder, held while checking
     std::set<std::string> keys_;
 };

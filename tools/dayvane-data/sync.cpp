@@ -3,6 +3,7 @@
 // itself is src/sync's, with libical's codec.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "backup.h"
@@ -10,6 +11,7 @@
 #include "ical/eventitem.h"
 #include "jsonout.h"
 #include "status.h"
+#include "sync/syncconfig.h"
 #include "sync/syncdata.h"
 #include "synccollections.h"
 
@@ -31,14 +33,22 @@ int runSync(const Options& options) {
     SyncCollections collections;
     if (const int status = runCollectionsOrSay(options, args, collections); status != ExitDone)
         return status;
+    // The collections are read from the file above, the alarms here: a bad file
+    // has ended the run there already.
+    SyncConfig config;
+    bool found = false;
+    if (const int status = loadConfigOrSay(config, found); status != ExitDone) return status;
+    const SyncFolders folders{options.dir, collections, found ? config.alarmMinutes : std::nullopt};
 
     return inFolder(options, true, [&] {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         const ical::ItemCodec codec;
         SyncReport report;
-        const SyncFailure failure = syncDataFolder(codec, {options.dir, collections}, report);
+        const SyncFailure failure = syncDataFolder(codec, folders, report);
         const std::string text =
-            json ? syncReportJson(report).dump() + "\n" : syncReportText(report);
+            json
+                ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
+                : syncReportText(report);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         if (failure) {

@@ -14,8 +14,11 @@ std::string sharedFolder(const SyncCollections& collections) {
     std::vector<std::filesystem::path> seen;
     for (const auto* list : {&collections.calendars, &collections.contacts})
         for (const VdirCollection& c : *list) {
+            // A path that cannot be resolved (a loop of symbolic links) is the
+            // sync's to report, naming it.
             std::error_code error;
             const std::filesystem::path p = std::filesystem::weakly_canonical(c.path, error);
+            if (error) continue;
             for (const std::filesystem::path& q : seen)
                 if (p == q) return c.path;
             seen.push_back(p);

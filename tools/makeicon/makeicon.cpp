@@ -5,11 +5,14 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "hosts/icon.h"
+#include "platform/atomicfile.h"
 
 namespace {
 
@@ -18,6 +21,8 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// Each file replaces the old one whole, as every file of the project is
+// written: a build stopped half way leaves the old icon or the new one.
 bool writePng(const std::string& path, int size) {
     const auto pixels = icon::rgba(size);
     png_image image = {};
@@ -25,16 +30,18 @@ bool writePng(const std::string& path, int size) {
     image.width = png_uint_32(size);
     image.height = png_uint_32(size);
     image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), size * 4, nullptr) != 0;
+    png_alloc_size_t length = 0;
+    if (png_image_write_get_memory_size(image, length, 0, pixels.data(), size * 4, nullptr) == 0)
+        return false;
+    std::vector<uint8_t> bytes(length);
+    if (png_image_write_to_memory(&image, bytes.data(), &length, 0, pixels.data(), size * 4,
+                                  nullptr) == 0)
+        return false;
+    bytes.resize(length);
+    return replaceAtomically(path, bytes).ok();
 }
 
-bool writeSvg(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const std::string text = icon::svg();
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
+bool writeSvg(const std::string& path) { return replaceAtomically(path, icon::svg()).ok(); }
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // The day entries of a calendar as one block of bytes, from the page's
 // calendar module (in its worker) to the organiser's program: handed over
-// whole, without a copy on the page's thread, and read in one call there.
+// whole, without a copy on the page's thread, and read there an entry at a
+// time as the import takes them.
 // Each entry: year, month, day, start minute (-1: all day) as 32-bit numbers,
 // the stamp as a 64-bit one (little-endian, as wasm has them), then the UID,
 // summary, location and description, each its 32-bit length and its bytes.
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "exchange/calendarevent.h"
 
@@ -29,9 +29,9 @@ inline void append(std::string& out, const CalendarEvent& e) {
     }
 }
 
-// The entries of a block; false (and those before it) where it is cut short.
-inline bool read(std::string_view block, std::vector<CalendarEvent>& events) {
-    size_t at = 0;
+// The entry of a block that starts at `at`, which then moves past it; false
+// where the block is cut short.
+inline bool readOne(std::string_view block, size_t& at, CalendarEvent& e) {
     auto number = [&](size_t bytes, int64_t& n) {
         if (block.size() - at < bytes) return false;
         uint64_t u = 0;
@@ -42,23 +42,20 @@ inline bool read(std::string_view block, std::vector<CalendarEvent>& events) {
                        : static_cast<int64_t>(u);
         return true;
     };
-    while (at < block.size()) {
-        int64_t year = 0, month = 0, day = 0, minute = 0, stamp = 0;
-        if (!number(4, year) || !number(4, month) || !number(4, day) || !number(4, minute) ||
-            !number(8, stamp))
+    int64_t year = 0, month = 0, day = 0, minute = 0, stamp = 0;
+    if (!number(4, year) || !number(4, month) || !number(4, day) || !number(4, minute) ||
+        !number(8, stamp))
+        return false;
+    e = CalendarEvent{};
+    e.day = {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+    if (minute >= 0) e.startMinute = static_cast<int>(minute);
+    e.stamp = stamp;
+    for (std::string* text : {&e.uid, &e.summary, &e.location, &e.description}) {
+        int64_t size = 0;
+        if (!number(4, size) || size < 0 || block.size() - at < static_cast<size_t>(size))
             return false;
-        CalendarEvent e;
-        e.day = {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
-        if (minute >= 0) e.startMinute = static_cast<int>(minute);
-        e.stamp = stamp;
-        for (std::string* text : {&e.uid, &e.summary, &e.location, &e.description}) {
-            int64_t size = 0;
-            if (!number(4, size) || size < 0 || block.size() - at < static_cast<size_t>(size))
-                return false;
-            text->assign(block.substr(at, static_cast<size_t>(size)));
-            at += static_cast<size_t>(size);
-        }
-        events.push_back(std::move(e));
+        text->assign(block.substr(at, static_cast<size_t>(size)));
+        at += static_cast<size_t>(size);
     }
     return true;
 }

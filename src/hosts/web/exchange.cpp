@@ -2,8 +2,10 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,16 +14,28 @@
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
 #include "exchange/icsoutline.h"
+#include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
 #include "hosts/web/eventblock.h"
 
 namespace {
 
-Host* programHost = nullptr;           // the web host, the program's
-std::string answer;                    // the text of the last answer
-bool failed = false;                   // the last answer is an error
-std::vector<CalendarEvent> icsEvents;  // the day entries of the calendar being imported
-SkipCounts icsSkipped;                 // what its reading left out, by reason
+Host* programHost = nullptr;  // the web host, the program's
+std::string answer;           // the text of the last answer
+bool failed = false;          // the last answer is an error
+std::string icsBlock;         // the day entries of the calendar being imported (eventblock)
+SkipCounts icsSkipped;        // what its reading left out, by reason
+
+// The import under way: the block's entries taken up to `at`, on the day it
+// started (a step past midnight must not move the window under it).
+struct IcsImport {
+    EventImport import;
+    CivilDay today;
+    size_t at = 0;
+    bool written = false;              // all entries taken and the notes written beside their files
+    std::optional<std::string> error;  // a step failed: the import ends with this
+};
+std::optional<IcsImport> icsImport;
 
 // A run-time error of the organiser's file code as the page says it.
 std::string haltMessage(int status) {
@@ -39,10 +53,10 @@ CivilDay today() {
 
 // Runs the work in the data folder (the current directory) with a folder host,
 // whose halt becomes an error answer; then the program's host is back.
-const char* inFolder(const std::function<std::string()>& work) {
-    FolderHost folder(today());
+const char* inFolder(const std::function<std::string()>& work, CivilDay day) {
+    FolderHost folder(day);
     setHost(&folder);
-    setFolderToday(today());
+    setFolderToday(day);
     failed = false;
     try {
         answer = work();
@@ -53,6 +67,8 @@ const char* inFolder(const std::function<std::string()>& work) {
     setHost(programHost);
     return answer.c_str();
 }
+
+const char* inFolder(const std::function<std::string()>& work) { return inFolder(work, today()); }
 
 const char* error(const std::string& message) {
     failed = true;
@@ -86,7 +102,9 @@ std::string eventsJson(const std::vector<CalendarEvent>& events) {
         json += "{\"year\":" + std::to_string(e.day.year) +
                 ",\"month\":" + std::to_string(e.day.month) +
                 ",\"day\":" + std::to_string(e.day.day) +
-                ",\"startMinute\":" + std::to_string(e.startMinute.value_or(-1)) + ",\"uid\":";
+                ",\"startMinute\":" + std::to_string(e.startMinute.value_or(-1)) +
+                ",\"endMinute\":" + std::to_string(e.endMinute.value_or(-1)) +
+                ",\"noteLine\":" + std::to_string(e.noteLine.value_or(0)) + ",\"uid\":";
         appendJsonString(json, e.uid);
         json += ",\"summary\":";
         appendJsonString(json, e.summary);
@@ -117,8 +135,11 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
     return inFolder([] {
         loadMarks();
         std::vector<CalendarEvent> events;
-        for (const NotedDay& noted : notedDays(windowFirst(), windowLast()))
-            events.push_back(eventForNote(noted));
+        for (const NotedDay& noted : notedDays(windowFirst(), windowLast())) {
+            std::vector<CalendarEvent> own =
+                ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
+            events.insert(events.end(), own.begin(), own.end());
+        }
         return eventsJson(events);
     });
 }
@@ -149,24 +170,72 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsWindow() {
 }
 
 EMSCRIPTEN_KEEPALIVE void dayvaneIcsClear() {
-    icsEvents.clear();
+    icsImport.reset();
+    icsBlock.clear();
     icsSkipped.clear();
 }
 
-EMSCRIPTEN_KEEPALIVE int dayvaneIcsEvents(const char* block, int size) {
-    return eventblock::read(std::string_view(block, static_cast<size_t>(size)), icsEvents) ? 1 : 0;
+EMSCRIPTEN_KEEPALIVE char* dayvaneIcsBlock(int size) {
+    icsImport.reset();
+    icsBlock.assign(static_cast<size_t>(std::max(size, 0)), '\0');
+    return icsBlock.data();
 }
 
 EMSCRIPTEN_KEEPALIVE void dayvaneIcsSkipped(const char* reason, int count) {
     icsSkipped[reason] += count;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImport(int dryRun) {
-    return inFolder([&] {
-        ImportReport report = importEvents(icsEvents, dryRun != 0);
-        for (const auto& [reason, count] : icsSkipped) report.skipped[reason] += count;
-        return report.line();
-    });
+EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImportStart(int dryRun) {
+    icsImport.reset();
+    const CivilDay day = today();
+    return inFolder(
+        [&] {
+            icsImport.emplace(IcsImport{EventImport(dryRun != 0), day});
+            return std::string();
+        },
+        day);
+}
+
+EMSCRIPTEN_KEEPALIVE int dayvaneIcsImportStep(double budgetMs) {
+    if (!icsImport || icsImport->error) return 0;
+    IcsImport& run = *icsImport;
+    const double until = emscripten_get_now() + budgetMs;
+    inFolder(
+        [&] {
+            CalendarEvent event;
+            // The clock is asked every few entries: an entry takes a few microseconds.
+            for (int n = 1; run.at < icsBlock.size(); ++n) {
+                if (!eventblock::readOne(icsBlock, run.at, event)) {
+                    run.error = "the calendar module's entries are cut short";
+                    return std::string();
+                }
+                run.import.take(event);
+                if (n % 32 == 0 && emscripten_get_now() >= until) return std::string();
+            }
+            // Then the notes, each written beside its file; the end renames them.
+            for (int n = 1; !run.written; ++n) {
+                run.written = !run.import.writeNext();
+                if (n % 8 == 0 && emscripten_get_now() >= until) break;
+            }
+            return std::string();
+        },
+        run.today);
+    if (failed) run.error = answer;
+    return !run.error && !run.written ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImportEnd() {
+    if (!icsImport) return error("no import under way");
+    std::optional<IcsImport> run;
+    run.swap(icsImport);
+    if (run->error) return error(*run->error);
+    return inFolder(
+        [&] {
+            ImportReport report = run->import.finish();
+            for (const auto& [reason, count] : icsSkipped) report.skipped[reason] += count;
+            return report.line();
+        },
+        run->today);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneImportCards(int csv, const char* text, int dryRun) {

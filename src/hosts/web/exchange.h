@@ -17,8 +17,11 @@ extern "C" {
 
 // The cards as vCard (3.0, or 4.0 when vcard4) or as CSV.
 const char* dayvaneExportCards(int csv, int vcard4);
-// The noted days' events as JSON: {prodid, events: [{year, month, day,
-// startMinute (-1: all day), uid, summary, location, description, stamp}]}.
+// The noted days' events as dayvane-data's export makes them (a day's
+// appointments timed events, the rest of its note one all-day event), as
+// JSON: {prodid, events: [{year, month, day, startMinute (-1: all day),
+// endMinute (-1: none), noteLine (0: none), uid, summary, location,
+// description, stamp}]}.
 const char* dayvaneExportNoteEvents();
 
 // The month the calendar shows, as the SVG of the page dayvane-data prints
@@ -29,14 +32,22 @@ const char* dayvanePrintMonthSvg();
 double dayvaneIcsMaxBytes();
 // The window of days an import fills, as JSON {first, last} (yyyymmdd).
 const char* dayvaneIcsWindow();
-// An import of a calendar's day entries, as the calendar module read them:
-// cleared, the entries given as its block (eventblock.h; 0 when the block is
-// cut short) and each skip reason, then imported (or only counted, dryRun) as
-// often as asked; the report line.
+// An import of a calendar's day entries, as the calendar module read them, in
+// steps, so that the page's thread is never held for long: cleared; the block
+// of entries (eventblock.h) copied to the answer of dayvaneIcsBlock (its size
+// given), and each skip reason given; then an import (or only a count, dryRun)
+// started, stepped until the step answers 0 (each takes entries for about
+// budgetMs), and ended: its report line, or the error of the step that failed
+// (a block cut short, a file that cannot be read). Nothing else may run on the
+// folder from the start to the end; the notes and marks are written at the
+// end, as dayvane-data writes them. The block and the reasons stay for another
+// import of the same calendar.
 void dayvaneIcsClear();
-int dayvaneIcsEvents(const char* block, int size);
+char* dayvaneIcsBlock(int size);
 void dayvaneIcsSkipped(const char* reason, int count);
-const char* dayvaneIcsImport(int dryRun);
+const char* dayvaneIcsImportStart(int dryRun);
+int dayvaneIcsImportStep(double budgetMs);
+const char* dayvaneIcsImportEnd();
 
 // Imports the cards of a vCard or CSV text; the report line.
 const char* dayvaneImportCards(int csv, const char* text, int dryRun);

@@ -9,6 +9,8 @@
 // Each function hands over to Module.page, the page's host object (page/host.js).
 // The js* functions are the browser's; the page* functions are what C++ calls.
 // (The JavaScript is kept out of the C++ formatter, which would split its operators.)
+// Where the program waits, it goes on only once the page's own work on its
+// folder lets it (Module.page.unheld): that work may take several turns.
 
 // clang-format off
 
@@ -17,9 +19,15 @@ EM_JS(int, jsNextInput, (char* buffer, int size), {
     return input === null ? -1 : stringToUTF8(input, buffer, size);
 });
 
-EM_ASYNC_JS(void, jsWaitForKey, (int ms), { await Module.page.waitForKey(ms); });
+EM_ASYNC_JS(void, jsWaitForKey, (int ms), {
+    await Module.page.waitForKey(ms);
+    await Module.page.unheld();
+});
 
-EM_ASYNC_JS(void, jsSleep, (int ms), { await Module.page.sleep(ms); });
+EM_ASYNC_JS(void, jsSleep, (int ms), {
+    await Module.page.sleep(ms);
+    await Module.page.unheld();
+});
 
 EM_JS(int, jsMsUntilNextMinute, (), { return Module.page.msUntilNextMinute(); });
 
@@ -55,7 +63,10 @@ EM_JS(void, jsRuntimeError, (const char* report), {
     Module.page.runtimeError(UTF8ToString(report));
 });
 
-EM_ASYNC_JS(void, jsPersist, (), { await Module.page.persist(); });
+EM_ASYNC_JS(void, jsPersist, (), {
+    await Module.page.persist();
+    await Module.page.unheld();
+});
 
 EM_ASYNC_JS(void, jsHalted, (int status), {
     Module.page.halted(status);

@@ -9,6 +9,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,18 +84,27 @@ EMSCRIPTEN_KEEPALIVE int dayvaneCalendarBlockSize() { return static_cast<int>(bl
 // The events to write, one a call, then the calendar dayvane-data's export
 // writes of them.
 EMSCRIPTEN_KEEPALIVE void dayvaneCalendarEvent(int year, int month, int day, int startMinute,
-                                               const char* uid, const char* summary,
-                                               const char* location, const char* description,
-                                               double stamp) {
+                                               int endMinute, int noteLine, const char* uid,
+                                               const char* summary, const char* location,
+                                               const char* description, double stamp) {
     CalendarEvent e;
     e.day = {year, month, day};
     if (startMinute >= 0) e.startMinute = startMinute;
+    if (startMinute >= 0 && endMinute >= 0) e.endMinute = endMinute;
+    if (noteLine > 0) e.noteLine = noteLine;
     e.uid = uid;
     e.summary = summary;
     e.location = location;
     e.description = description;
     e.stamp = static_cast<int64_t>(stamp);
     toWrite.push_back(std::move(e));
+}
+
+// The zone the page's clock is on (the browser's, a zone database name):
+// the system's zone of the reader and writer, as TZ is the programs'. The
+// writer checks the name against the zone files it has.
+EMSCRIPTEN_KEEPALIVE void dayvaneCalendarZone(const char* name) {
+    if (name != nullptr && name[0] != '\0') ::setenv("TZ", name, 1);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneCalendarWrite() {

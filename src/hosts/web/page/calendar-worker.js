@@ -10,8 +10,15 @@ importScripts('calendar.js');
 
 let loading = null;
 
+// The module, on the browser's time zone: the zone appointments go out in.
 function calendar() {
-  if (loading === null) loading = DayvaneCalendar();
+  if (loading === null) {
+    loading = DayvaneCalendar().then((module) => {
+      const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+      if (typeof zone === 'string' && zone !== '') call(module, 'dayvaneCalendarZone', zone);
+      return module;
+    });
+  }
   return loading;
 }
 
@@ -59,6 +66,8 @@ function write(module, {events}) {
       e.month,
       e.day,
       e.startMinute,
+      e.endMinute,
+      e.noteLine,
       e.uid,
       e.summary,
       e.location,

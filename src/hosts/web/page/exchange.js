@@ -91,11 +91,9 @@ function exportCards(format) {
 
 // ---- reading ----
 
-// The calendar's day entries over the program's window, read in the worker;
-// what the reading told is kept for the question before the import. Throws
-// when the file is not iCalendar.
-let lastNotices = '';
-
+// The calendar's day entries over the program's window, read in the worker,
+// with what the reading told (notices) for the question before the import.
+// Throws when the file is not iCalendar.
 async function readCalendar(bytes) {
   const {first, last} = JSON.parse(exchangeCall('dayvaneIcsWindow'));
   // The bytes go to the worker (not copied), which is why they are not used after.
@@ -103,65 +101,83 @@ async function readCalendar(bytes) {
   if (read.errorLine !== 0) {
     throw new Error('line ' + read.errorLine + ': not valid iCalendar: ' + read.error);
   }
-  lastNotices = read.notices.map((n) => n + '\n').join('');
   return read;
 }
 
-// Copies bytes to the program's heap for the length of a call.
-function withBytes(bytes, work) {
-  const pointer = Module._malloc(Math.max(bytes.length, 1));
-  try {
-    Module.HEAPU8.set(bytes, pointer);
-    return work(pointer);
-  } finally {
-    Module._free(pointer);
-  }
-}
-
-// The entries handed to the program in one block, with the reasons of what
+// The entries handed to the program as one block, with the reasons of what
 // the reading left out.
 function giveCalendar(read) {
   callProgram('dayvaneIcsClear');
-  withBytes(read.block, (pointer) => {
-    if (!Module._dayvaneIcsEvents(pointer, read.block.length)) {
-      throw new Error("the calendar module's entries are cut short");
-    }
-  });
+  Module.HEAPU8.set(read.block, Module._dayvaneIcsBlock(read.block.length));
   for (const [reason, count] of Object.entries(read.skipped)) {
     callProgram('dayvaneIcsSkipped', reason, count);
   }
 }
 
-// The program imports the entries given by its rules (or only counts them,
-// dryRun); the report line.
-function importGiven(dryRun) {
-  return exchangeCall('dayvaneIcsImport', dryRun ? 1 : 0);
+// The longest the program takes entries in one turn of the page's thread: well
+// inside a frame, so that the tab goes on drawing and answering.
+const IMPORT_STEP_MS = 8;
+
+// The next turn of the event loop: what is waiting (a frame, a key, a click)
+// goes first. A message, not a timer, as a hidden tab's timers are slowed to a
+// second.
+function nextTurn() {
+  if (globalThis.scheduler?.yield) return globalThis.scheduler.yield();
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
-function importNotes(read, dryRun) {
+// The program imports the calendar's entries by its rules (or only counts
+// them, dryRun), a few thousand a turn; the report line. The program is held
+// meanwhile (PageHost.hold), so that no key of the person's reaches it before
+// the import is done (they wait in its queue); the notes and marks are written
+// at the end.
+async function importNotes(page, read, dryRun) {
+  const held = await page.hold();
+  try {
+    return await importWhileHeld(held, read, dryRun);
+  } finally {
+    held.release();
+  }
+}
+
+// The same, for work that holds the program already (held).
+async function importWhileHeld(held, read, dryRun) {
   giveCalendar(read);
-  return importGiven(dryRun);
-}
-
-// What the last import's reading told, one line each.
-function importNotices() {
-  return lastNotices;
+  exchangeCall('dayvaneIcsImportStart', dryRun ? 1 : 0);
+  let more;
+  do {
+    more = Module._dayvaneIcsImportStep(IMPORT_STEP_MS);
+    // The end (the notes written) has a turn of its own too.
+    await nextTurn();
+    if (held.givenUp) {
+      callProgram('dayvaneIcsClear');
+      throw new Error('the import was given up: the page is closing');
+    }
+  } while (more);
+  return exchangeCall('dayvaneIcsImportEnd');
 }
 
 function importCards(format, text, dryRun) {
   return exchangeCall('dayvaneImportCards', format === 'csv' ? 1 : 0, text, dryRun ? 1 : 0);
 }
 
-// A reading that takes longer than a second says so in the bar, each second,
-// until it is done.
-async function withProgress(page, name, work) {
+// Work that takes longer than a second says so in the bar, each second,
+// until it is done: "NAME: DOING… N s".
+async function withProgress(page, name, doing, work) {
   const started = performance.now();
   const timer = setInterval(() => {
     const seconds = Math.floor((performance.now() - started) / 1000);
-    page.say(name + ': reading the calendar… ' + seconds + ' s');
+    page.say(name + ': ' + doing + '… ' + seconds + ' s');
   }, 1000);
   try {
-    return await work;
+    return await work();
   } finally {
     clearInterval(timer);
   }
@@ -183,13 +199,16 @@ async function importFile(page, file) {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (format === 'ics') giveCalendar(await withProgress(page, file.name, readCalendar(bytes)));
+  let read = null;
   const run = (dryRun) =>
     format === 'ics'
-      ? importGiven(dryRun)
+      ? importNotes(page, read, dryRun)
       : importCards(format, new TextDecoder().decode(bytes), dryRun);
-  const preview = run(true);
-  const told = format === 'ics' ? importNotices() : '';
+  const preview = await withProgress(page, file.name, 'reading the calendar', async () => {
+    if (format === 'ics') read = await readCalendar(bytes);
+    return run(true);
+  });
+  const told = read === null ? '' : read.notices.map((n) => n + '\n').join('');
   if (!/^imported [1-9]/.test(preview)) {
     page.say(file.name + ': ' + preview);
     return;
@@ -209,6 +228,6 @@ async function importFile(page, file) {
     return;
   }
   await page.finishProgram();
-  const report = run(false);
+  const report = await withProgress(page, file.name, 'importing', () => run(false));
   await page.restartAfterChange(file.name + ': ' + report);
 }

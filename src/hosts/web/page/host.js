@@ -54,6 +54,7 @@ class PageHost {
     }
     this.halts = []; // resolved when the program has ended
     this.finishing = false; // the program is being ended for an import or an upload
+    this.held = null; // the page's own work that holds the program (hold)
     this.view = new ScreenView(); // the screen's text for a screen reader
     this.typing = new TouchKeys(this); // the key row and the text field of a phone
     this.lastKeyWasText = false; // the last key was typed text, not a key like F2
@@ -170,7 +171,44 @@ class PageHost {
   onPageHide(event) {
     if (event.persisted || this.leaving || this.state.halted !== null) return;
     this.closing = true;
+    this.letGo();
     this.resume();
+  }
+
+  // ---- the program held ----
+  // The page's own work on the program's folder that takes several turns of
+  // the event loop (an import, a few thousand entries a turn) holds the
+  // program: a key, a timer or a save that ends one of its waits leaves it
+  // waiting there (unheld) until the work is done, so that nothing of it runs
+  // on the folder in between; the keys meanwhile stay in the queue, in order.
+  // One piece of such work at a time: another waits for its turn. Resolves
+  // with the hold, whose release lets the program (or the next work) go on.
+  async hold() {
+    while (this.held !== null) await this.held.over;
+    let release;
+    const over = new Promise((resolve) => (release = resolve));
+    const held = {
+      over,
+      givenUp: false, // the page let the program go first: the work stops
+      release: () => {
+        if (this.held === held) this.held = null;
+        release();
+      },
+    };
+    this.held = held;
+    return held;
+  }
+
+  // A closing page lets the program go at once, so that it saves what it
+  // has; the work that held it gives up at its next turn (it has written nothing).
+  letGo() {
+    if (this.held === null) return;
+    this.held.givenUp = true;
+    this.held.release();
+  }
+
+  async unheld() {
+    while (this.held !== null) await this.held.over;
   }
 
   // Ends the program as a closing page does: an open note or form is finished
@@ -228,14 +266,26 @@ class PageHost {
   // start does not share its time: the zip library (about as long to start as
   // drawing a screen), the storage's staying, the files kept for offline use
   // (the calendar module among them, which starts at the first calendar), the
-  // screen's focus.
+  // screen's focus, the tab's icon.
   afterFirstScreen() {
     this.firstScreenUp = true;
     this.focusKeysAtStart();
+    this.showIcon();
     this.sayLastMessage();
     this.zipLibrary();
     this.keepStorage();
     this.keepForOffline();
+  }
+
+  // The tab's icon: the page's thread reads an SVG icon as a document of its
+  // own (a few milliseconds), which landed in the middle of the program's start
+  // when the page named it from the first.
+  showIcon() {
+    const icon = document.createElement('link');
+    icon.rel = 'icon';
+    icon.href = 'dayvane.svg';
+    icon.type = 'image/svg+xml';
+    document.head.appendChild(icon);
   }
 
   // What the page's last life had to say when it reloaded itself (an import,
