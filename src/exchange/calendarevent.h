@@ -116,6 +116,14 @@ inline constexpr int MaxWindowOccurrences = 2000;
 // an item with none there is skipped as outside the window.
 WindowSelection occurrencesInWindow(const std::vector<CalendarItem>& items, CivilDay first,
                                     CivilDay last);
+// The same for one item of a file that is no series (its occurrences'
+// `item` 0), and for items apart, a selection for each: a series loses the
+// occurrences that the overrides among `overriding` (the file's items with a
+// RECURRENCE-ID, or all of them) replace.
+WindowSelection occurrencesInWindow(const CalendarItem& item, CivilDay first, CivilDay last);
+std::vector<WindowSelection> occurrencesOfEach(const std::vector<CalendarItem>& items,
+                                               const std::vector<CalendarItem>& overriding,
+                                               CivilDay first, CivilDay last);
 
 // The parts of an RRULE that say how far apart its occurrences are.
 struct RecurrenceRule {

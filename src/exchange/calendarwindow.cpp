@@ -166,9 +166,8 @@ std::vector<EventTime> seriesStarts(const CalendarItem& item, const Overrides& o
     return starts;
 }
 
-void selectItem(size_t index, const std::vector<CalendarItem>& items, const Overrides& overrides,
-                CivilDay first, CivilDay last, WindowSelection& out) {
-    const CalendarItem& item = items[index];
+void selectItem(size_t index, const CalendarItem& item, const Overrides& overrides, CivilDay first,
+                CivilDay last, WindowSelection& out) {
     if (!item.start || !isCalendarTime(*item.start)) {
         ++out.skipped["no start"];
         return;
@@ -229,7 +228,23 @@ WindowSelection occurrencesInWindow(const std::vector<CalendarItem>& items, Civi
                                     CivilDay last) {
     WindowSelection out;
     const Overrides overrides = overridesOf(items);
-    for (size_t i = 0; i < items.size(); ++i) selectItem(i, items, overrides, first, last, out);
+    for (size_t i = 0; i < items.size(); ++i) selectItem(i, items[i], overrides, first, last, out);
+    return out;
+}
+
+WindowSelection occurrencesInWindow(const CalendarItem& item, CivilDay first, CivilDay last) {
+    WindowSelection out;
+    selectItem(0, item, {}, first, last, out);
+    return out;
+}
+
+std::vector<WindowSelection> occurrencesOfEach(const std::vector<CalendarItem>& items,
+                                               const std::vector<CalendarItem>& overriding,
+                                               CivilDay first, CivilDay last) {
+    const Overrides overrides = overridesOf(overriding);
+    std::vector<WindowSelection> out(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        selectItem(0, items[i], overrides, first, last, out[i]);
     return out;
 }
 

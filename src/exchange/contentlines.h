@@ -22,6 +22,7 @@ public:
     // with a final "=" goes on there); false at the end.
     bool appendNext(std::string& text);
     bool atEnd() const { return pos_ >= text_.size(); }
+    size_t position() const { return pos_; }  // where the next content line starts
 
 private:
     bool nextPhysical(std::string_view& line);

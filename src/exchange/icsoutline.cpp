@@ -125,18 +125,15 @@ struct KeptEvent {
     std::set<std::string> zones;  // the TZIDs it names
 };
 
-// A VTIMEZONE left out as not valid.
-struct InvalidZone {
-    int line = 0;
-    int faultLine = 0;
-    std::string faultText;
-};
-
 class Outliner {
 public:
-    Outliner(IcsOutline& out, const IcsPropertyCheck& readable) : out_(out), readable_(readable) {}
+    Outliner(IcsOutline& out, const IcsPropertyCheck& readable, std::string_view text, bool apart)
+        : out_(out), readable_(readable), text_(text), apart_(apart) {}
 
-    bool take(ContentLine& line) {
+    // The line that starts at `at` in the text and the one after it at `next`.
+    bool take(ContentLine& line, size_t at, size_t next) {
+        at_ = at;
+        next_ = next;
         // A line without a colon is no content line: in a component, that
         // component is not valid; elsewhere the text is not iCalendar.
         if (line.text.find(':') == std::string::npos) {
@@ -202,15 +199,18 @@ private:
             return fail(line.line, "BEGIN:" + name + " outside a VCALENDAR");
         open_.emplace_back(name, line.line);
         if (open_.size() == 1) {
+            ++calendars_;
             out_.lines.push_back(std::move(line));
         } else if (open_.size() == 2) {
             pending_ = PendingComponent{};
             pending_.name = name;
             pending_.line = line.line;
+            pendingAt_ = at_;
             property(line, "");
         } else {
             if (static_cast<int>(open_.size()) > MaxIcsNesting)
-                pending_.leaveOut(
+                leaveOut(
+                    nullptr,
                     "with components nested more than " + std::to_string(MaxIcsNesting) + " deep",
                     line.line);
             property(line, "");
@@ -231,26 +231,44 @@ private:
         return true;
     }
 
+    // An event left apart has its lines checked by the reader; one that meets
+    // a limit is checked here first (its lines so far and `current`), so that
+    // a line that cannot be read is told as it would be without the limit.
+    bool checkedLater(const PendingComponent& c) const { return apart_ && c.name == "VEVENT"; }
+
+    void leaveOut(const ContentLine* current, std::string why, int at) {
+        PendingComponent& c = pending_;
+        if (c.fault.empty() && readable_ && checkedLater(c)) {
+            for (const ContentLine& l : c.lines)
+                if (!isComponentBoundary(l.text) && !readable_(l.text)) return c.cannotRead(l);
+            if (current != nullptr && !isComponentBoundary(current->text) &&
+                !readable_(current->text))
+                return c.cannotRead(*current);
+        }
+        c.leaveOut(std::move(why), at);
+    }
+
     void property(ContentLine& line, const std::string& fault) {
         PendingComponent& c = pending_;
-        if (!fault.empty()) c.leaveOut(fault, line.line);
+        if (!fault.empty()) leaveOut(nullptr, fault, line.line);
         const std::string name = nameOf(line.text);
         if (c.name == "VTIMEZONE" && name == "TZID" && c.tzid.empty())
             c.tzid = std::string(valueOf(line.text));
         if (c.name == "VEVENT") addZonesOf(line.text, c.zones);
         std::string keyword, component;
-        if (c.fault.empty() && readable_ && !boundary(line.text, keyword, component) &&
-            !readable_(line.text))
+        if (c.fault.empty() && readable_ && !checkedLater(c) &&
+            !boundary(line.text, keyword, component) && !readable_(line.text))
             c.cannotRead(line);
         if (name == "RRULE" && ruleInterval(valueOf(line.text)) > MaxIcsRuleInterval)
-            c.leaveOut("with a rule of an INTERVAL over " + std::to_string(MaxIcsRuleInterval),
-                       line.line);
+            leaveOut(&line, "with a rule of an INTERVAL over " + std::to_string(MaxIcsRuleInterval),
+                     line.line);
         if (++c.properties > MaxIcsItemProperties)
-            c.leaveOut("of more than " + std::to_string(MaxIcsItemProperties) + " properties",
-                       line.line);
+            leaveOut(&line, "of more than " + std::to_string(MaxIcsItemProperties) + " properties",
+                     line.line);
         c.bytes += line.text.size();
         if (c.bytes > MaxIcsItemBytes)
-            c.leaveOut("larger than " + std::to_string(MaxIcsItemBytes >> 20) + " MiB", line.line);
+            leaveOut(&line, "larger than " + std::to_string(MaxIcsItemBytes >> 20) + " MiB",
+                     line.line);
         if (c.fault.empty()) c.lines.push_back(std::move(line));
     }
 
@@ -271,6 +289,12 @@ private:
                 invalidZones_[c.tzid] = {c.line, c.faultLine, c.faultText};
             return;
         }
+        if (event && apart_) {
+            out_.events.push_back({text_.substr(pendingAt_, next_ - pendingAt_), c.line,
+                                   calendars_ - 1, std::move(c.zones)});
+            c.lines.clear();
+            return;
+        }
         if (event) {
             out_.eventLines.push_back(c.line);
             events_.push_back({c.line, out_.lines.size(), out_.lines.size() + c.lines.size(),
@@ -288,6 +312,7 @@ private:
     // name) is left out as not valid, wherever the zone stands in the file.
     void leaveOutEventsInInvalidZones() {
         for (const std::string& tzid : validZones_) invalidZones_.erase(tzid);
+        if (apart_) out_.invalidZones = invalidZones_;
         if (invalidZones_.empty()) return;
         std::vector<ContentLine> kept;
         std::vector<int> keptEvents;
@@ -300,7 +325,7 @@ private:
                 keptEvents.push_back(e.line);
                 continue;
             }
-            const InvalidZone& z = invalidZones_.at(*zone);
+            const IcsInvalidZone& z = invalidZones_.at(*zone);
             std::move(out_.lines.begin() + static_cast<long>(next),
                       out_.lines.begin() + static_cast<long>(e.first), std::back_inserter(kept));
             next = e.end;
@@ -334,11 +359,16 @@ private:
 
     IcsOutline& out_;
     const IcsPropertyCheck& readable_;
+    std::string_view text_;
+    bool apart_ = false;
+    size_t at_ = 0, next_ = 0;  // where the line taken starts in text_, and the next one
+    size_t pendingAt_ = 0;      // where the pending component's BEGIN line starts
+    size_t calendars_ = 0;      // the VCALENDARs begun
     std::vector<std::pair<std::string, int>> open_;  // component names and their BEGIN lines
     PendingComponent pending_;
-    std::vector<KeptEvent> events_;                    // the VEVENTs kept, in order
-    std::map<std::string, InvalidZone> invalidZones_;  // VTIMEZONEs not valid, by TZID
-    std::set<std::string> validZones_;                 // the TZIDs of VTIMEZONEs kept
+    std::vector<KeptEvent> events_;                       // the VEVENTs kept, in order
+    std::map<std::string, IcsInvalidZone> invalidZones_;  // VTIMEZONEs not valid, by TZID
+    std::set<std::string> validZones_;                    // the TZIDs of VTIMEZONEs kept
 };
 
 }  // namespace
@@ -368,7 +398,9 @@ bool yearlyZoneRule(std::string_view rule) {
     return yearly;
 }
 
-IcsOutline outlineIcs(std::string_view text, const IcsPropertyCheck& readable) {
+namespace {
+
+IcsOutline outline(std::string_view text, const IcsPropertyCheck& readable, bool apart) {
     IcsOutline out;
     if (text.size() > MaxIcsBytes) {
         out.errorLine = 1;
@@ -376,15 +408,77 @@ IcsOutline outlineIcs(std::string_view text, const IcsPropertyCheck& readable) {
         return out;
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    Outliner outliner(out, readable);
+    Outliner outliner(out, readable, text, apart);
     ContentLineReader reader(text);
     ContentLine line;
+    size_t at = reader.position();
     while (reader.next(line)) {
-        if (line.text.empty()) continue;
-        if (!outliner.take(line)) return out;
+        const size_t next = reader.position();
+        if (!line.text.empty() && !outliner.take(line, at, next)) return out;
+        at = next;
     }
     outliner.finish();
     return out;
+}
+
+}  // namespace
+
+IcsOutline outlineIcs(std::string_view text, const IcsPropertyCheck& readable) {
+    return outline(text, readable, false);
+}
+
+IcsOutline outlineIcsEventsApart(std::string_view text, const IcsPropertyCheck& readable) {
+    return outline(text, readable, true);
+}
+
+bool isComponentBoundary(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon > 5) return false;
+    const std::string keyword = upper(std::string_view(line).substr(0, colon));
+    return keyword == "BEGIN" || keyword == "END";
+}
+
+std::vector<ContentLine> linesOf(const IcsEvent& event) {
+    std::vector<ContentLine> lines;
+    ContentLineReader reader(event.text);
+    ContentLine line;
+    while (reader.next(line)) {
+        if (line.text.empty()) continue;
+        line.line += event.line - 1;
+        makeValidUtf8(line.text);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void leaveOutUnreadable(IcsOutline& outline, const IcsEvent& event, const ContentLine& line) {
+    const std::string text = shownLine(line.text);
+    outline.notices.push_back({event.line, "skipped: VEVENT not valid: line " +
+                                               std::to_string(line.line) +
+                                               " cannot be read: " + text});
+    ++outline.skipped["not valid"];
+    outline.notValid.push_back({event.line, line.line, text});
+}
+
+bool leaveOutInInvalidZone(IcsOutline& outline, const IcsEvent& event) {
+    if (outline.invalidZones.empty()) return false;
+    const auto zone = std::find_if(event.zones.begin(), event.zones.end(), [&](const auto& tzid) {
+        return outline.invalidZones.contains(tzid);
+    });
+    if (zone == event.zones.end()) return false;
+    const IcsInvalidZone& z = outline.invalidZones.at(*zone);
+    outline.notices.push_back({event.line, "skipped: VEVENT not valid: its time zone " + *zone +
+                                               " cannot be read (line " +
+                                               std::to_string(z.faultLine) + ")"});
+    ++outline.skipped["not valid"];
+    outline.notValid.push_back({event.line, z.faultLine, z.faultText});
+    return true;
+}
+
+void sortByLine(IcsOutline& outline) {
+    const auto byLine = [](const auto& a, const auto& b) { return a.line < b.line; };
+    std::stable_sort(outline.notices.begin(), outline.notices.end(), byLine);
+    std::stable_sort(outline.notValid.begin(), outline.notValid.end(), byLine);
 }
 
 void appendFolded(std::string& out, std::string_view line) {

@@ -6,6 +6,8 @@
 // keeps.
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +27,34 @@ inline constexpr int MaxIcsNesting = 8;
 // occurrences on the desktop than in the web page.
 inline constexpr long MaxIcsRuleInterval = 32767;  // components within components
 
+// A VEVENT kept directly in a VCALENDAR, as it stands in the text, when the
+// outline is asked to leave the events apart: the reader parses, checks and
+// frees one event at a time, so that a large calendar is never held whole.
+struct IcsEvent {
+    std::string_view text;        // its lines from BEGIN to END, a view of the outlined text
+    int line = 0;                 // its BEGIN line
+    size_t calendar = 0;          // the VCALENDAR it is in, from 0
+    std::set<std::string> zones;  // the TZIDs it names
+};
+
+// A VTIMEZONE left out as not valid.
+struct IcsInvalidZone {
+    int line = 0;
+    int faultLine = 0;
+    std::string faultText;
+};
+
 struct IcsOutline {
     // The content lines kept, in order: every line of the VCALENDARs less the
     // components left out, NULs and invalid UTF-8 replaced by U+FFFD.
     std::vector<ContentLine> lines;
     std::vector<int> eventLines;  // the BEGIN line of each VEVENT kept directly in a VCALENDAR
+    // With the events left apart: the VEVENTs kept so far (their lines are
+    // neither in `lines` nor checked with `readable`), and the time zones not
+    // valid by TZID, whose events the reader leaves out (leaveOutUnreadable,
+    // leaveOutInInvalidZone).
+    std::vector<IcsEvent> events;
+    std::map<std::string, IcsInvalidZone> invalidZones;
     // The TZIDs of VTIMEZONEs left out because their rules are not yearly: the
     // codec takes the system's zone of that name, or UTC.
     std::vector<std::string> replacedZones;
@@ -56,6 +81,23 @@ using IcsPropertyCheck = std::function<bool(const std::string& line)>;
 // time zone whose VTIMEZONE is so, is counted as "not valid". A calendar's own
 // line that `readable` refuses is left out and told.
 IcsOutline outlineIcs(std::string_view text, const IcsPropertyCheck& readable = {});
+// The same with the VEVENTs left apart (IcsOutline::events, views of text):
+// an event's lines are checked with `readable` here only when the event meets
+// a limit, so that the line that cannot be read is told first, as above.
+IcsOutline outlineIcsEventsApart(std::string_view text, const IcsPropertyCheck& readable);
+
+// Whether a content line begins or ends a component.
+bool isComponentBoundary(const std::string& line);
+// An event's content lines as the outline read them (NULs and invalid UTF-8
+// as U+FFFD), numbered as in the file.
+std::vector<ContentLine> linesOf(const IcsEvent& event);
+// The event left out as not valid for the line that cannot be read, or for
+// a time zone it names that is not valid (false: it names none): told and
+// counted as outlineIcs tells them. Then sortByLine puts the notices and the
+// events not valid into the file's order again.
+void leaveOutUnreadable(IcsOutline& outline, const IcsEvent& event, const ContentLine& line);
+bool leaveOutInInvalidZone(IcsOutline& outline, const IcsEvent& event);
+void sortByLine(IcsOutline& outline);
 
 // A rule of a time zone observance that libraries expand with a bounded
 // number of changes a year: FREQ=YEARLY on one month and one weekday (or a

@@ -1,6 +1,7 @@
 // The iCalendar codec. Reading first checks the text line by line (so a fault
 // is reported with its line, which libical's own parser does not give), then
-// lets libical parse it and expands recurring events over the days asked for.
+// lets libical parse the calendars and each event by itself, and expands
+// recurring events over the days asked for.
 
 #include "ical/icalendar.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -58,6 +60,40 @@ bool propertyReadable(const std::string& line, std::string& buffer) {
     if (!calendar) return false;
     return icalcomponent_count_errors(calendar.get()) == 0 &&
            icalcomponent_get_first_property(calendar.get(), ICAL_ANY_PROPERTY) != nullptr;
+}
+
+// The properties of a component and of the components in it.
+size_t propertiesIn(icalcomponent* c) {
+    size_t count = static_cast<size_t>(icalcomponent_count_properties(c, ICAL_ANY_PROPERTY));
+    for (icalcomponent* inner = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); inner;
+         inner = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        count += propertiesIn(inner);
+    return count;
+}
+
+// An event's text, folded, for libical; its properties (the lines less BEGIN
+// and END) counted.
+size_t foldedEvent(const std::vector<ContentLine>& lines, std::string& buffer) {
+    buffer.clear();
+    size_t properties = 0;
+    for (const ContentLine& l : lines) {
+        appendFolded(buffer, l.text);
+        if (!isComponentBoundary(l.text)) ++properties;
+    }
+    return properties;
+}
+
+// The first of the event's lines that cannot be read, by propertyReadable.
+// libical has parsed the event once: when it found no error and made one
+// property of each line, every line is readable, and none is parsed again.
+const ContentLine* unreadableLine(const std::vector<ContentLine>& lines, icalcomponent* event,
+                                  size_t properties, std::string& buffer) {
+    if (event != nullptr && icalcomponent_count_errors(event) == 0 &&
+        propertiesIn(event) == properties)
+        return nullptr;
+    for (const ContentLine& l : lines)
+        if (!isComponentBoundary(l.text) && !propertyReadable(l.text, buffer)) return &l;
+    return nullptr;
 }
 
 std::string textOf(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
@@ -641,40 +677,87 @@ std::vector<icalcomponent*> eventsOf(const std::vector<icalcomponent*>& calendar
     return events;
 }
 
-ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
+namespace {
+
+// parse, each item given to `take` as it is read (result.items stays empty).
+void parseEach(std::string_view text, CivilDay first, CivilDay last, ParseResult& result,
+               const std::function<void(CalendarItem&&)>& take) {
     icalerror_set_errors_are_fatal(0);
-    ParseResult result;
     // Each property libical cannot read makes its component not valid, so
-    // that one bad line leaves out its event, not the calendar.
+    // that one bad line leaves out its event, not the calendar. The events
+    // are left apart: each is parsed by libical once, checked by that parse,
+    // read into its item and freed, so that what a large calendar takes is
+    // its text and the items, not a tree of the whole.
     std::string buffer;
-    IcsOutline outline =
-        outlineIcs(text, [&](const std::string& line) { return propertyReadable(line, buffer); });
+    IcsOutline outline = outlineIcsEventsApart(
+        text, [&](const std::string& line) { return propertyReadable(line, buffer); });
     result.errorLine = outline.errorLine;
     result.error = std::move(outline.error);
-    if (!result.ok()) return result;
-    result.skipped = std::move(outline.skipped);
-    result.notices = std::move(outline.notices);
-    result.notValid = std::move(outline.notValid);
-    Zones zones = zonesReplaced(outline.replacedZones, result.notices);
+    if (!result.ok()) return;
+    std::vector<ReadNotice> zoneNotices;
+    Zones zones = zonesReplaced(outline.replacedZones, zoneNotices);
+    // The calendars with their own properties and time zones, the events to
+    // be put in one at a time.
     Component root(icalparser_parse_string(foldedText(outline.lines).c_str()));
     outline.lines.clear();
     if (!root) {
         result.errorLine = 1;
         result.error = "libical cannot read the text";
-        return result;
+        return;
     }
     const std::vector<icalcomponent*> calendars = calendarsOf(root.get());
     shareZones(calendars, zones);
-    const std::vector<icalcomponent*> events = eventsOf(calendars);
-    const std::vector<int>& lines = outline.eventLines;
-    for (size_t i = 0; i < events.size(); ++i) {
-        const int line = i < lines.size() ? lines[i] : 0;
-        result.items.push_back(itemOf(events[i], line, zones, first, last));
-        const icaltimetype start = icalcomponent_get_dtstart(events[i]);
+    std::vector<ReadNotice> startNotices;
+    std::string eventText;
+    for (const IcsEvent& e : outline.events) {
+        const std::vector<ContentLine> lines = linesOf(e);
+        const size_t properties = foldedEvent(lines, eventText);
+        Component event(icalparser_parse_string(eventText.c_str()));
+        if (const ContentLine* bad = unreadableLine(lines, event.get(), properties, buffer)) {
+            leaveOutUnreadable(outline, e, *bad);
+            continue;
+        }
+        if (leaveOutInInvalidZone(outline, e) || !event || e.calendar >= calendars.size()) continue;
+        icalcomponent* calendar = calendars[e.calendar];
+        icalcomponent_add_component(calendar, event.get());
+        take(itemOf(event.get(), e.line, zones, first, last));
+        const icaltimetype start = icalcomponent_get_dtstart(event.get());
         if (!icaltime_is_null_time(start) && !isCalendarTime(start))
-            result.notices.push_back({line, "DTSTART " + timeText(start) +
+            startNotices.push_back({e.line, "DTSTART " + timeText(start) +
                                                 " names no day or time of the calendar: skipped"});
+        icalcomponent_remove_component(calendar, event.get());
     }
+    sortByLine(outline);
+    result.skipped = std::move(outline.skipped);
+    result.notices = std::move(outline.notices);
+    result.notValid = std::move(outline.notValid);
+    result.notices.insert(result.notices.end(), zoneNotices.begin(), zoneNotices.end());
+    result.notices.insert(result.notices.end(), startNotices.begin(), startNotices.end());
+}
+
+// What of one item lands in the window, its day entries and notices.
+struct Placed {
+    std::vector<CalendarEvent> events;
+    std::vector<ReadNotice> notices;
+};
+
+void place(const CalendarItem& item, const WindowSelection& selection, Placed& into,
+           SkipCounts& skipped) {
+    for (const Occurrence& o : selection.occurrences) {
+        std::vector<CalendarEvent> more = dayEntries(item, o);
+        into.events.insert(into.events.end(), std::make_move_iterator(more.begin()),
+                           std::make_move_iterator(more.end()));
+    }
+    into.notices.insert(into.notices.end(), selection.notices.begin(), selection.notices.end());
+    for (const auto& [reason, count] : selection.skipped) skipped[reason] += count;
+}
+
+}  // namespace
+
+ParseResult parse(std::string_view text, CivilDay first, CivilDay last) {
+    ParseResult result;
+    parseEach(text, first, last, result,
+              [&](CalendarItem&& item) { result.items.push_back(std::move(item)); });
     return result;
 }
 
@@ -693,6 +776,59 @@ ReadResult read(std::string_view text, CivilDay first, CivilDay last) {
     result.notValid = std::move(parsed.notValid);
     result.notices.insert(result.notices.end(), result.selection.notices.begin(),
                           result.selection.notices.end());
+    return result;
+}
+
+ReadResult readEntries(std::string_view text, CivilDay first, CivilDay last) {
+    // A series waits for the end of the file, where every override of its
+    // UID is known; the others are placed as they are read and freed. The
+    // entries are kept in pieces, a series' its own, so that they stand in
+    // the file's order.
+    ParseResult parsed;
+    SkipCounts skipped;
+    std::vector<Placed> pieces(1);
+    std::vector<size_t> seriesPieces;
+    std::vector<CalendarItem> series;
+    std::vector<CalendarItem> overriding;  // UIDs and RECURRENCE-IDs
+    parseEach(text, first, last, parsed, [&](CalendarItem&& item) {
+        if (item.recurrenceId) {
+            CalendarItem id;
+            id.uid = item.uid;
+            id.recurrenceId = item.recurrenceId;
+            overriding.push_back(std::move(id));
+        }
+        if (!item.recurring)
+            return place(item, occurrencesInWindow(item, first, last), pieces.back(), skipped);
+        seriesPieces.push_back(pieces.size());
+        series.push_back(std::move(item));
+        pieces.resize(pieces.size() + 2);
+    });
+    ReadResult result;
+    result.errorLine = parsed.errorLine;
+    result.error = std::move(parsed.error);
+    if (!result.ok()) return result;
+    const std::vector<WindowSelection> selections =
+        occurrencesOfEach(series, overriding, first, last);
+    for (size_t i = 0; i < series.size(); ++i)
+        place(series[i], selections[i], pieces[seriesPieces[i]], skipped);
+    result.skipped = std::move(parsed.skipped);
+    for (const auto& [reason, count] : skipped) result.skipped[reason] += count;
+    result.notices = std::move(parsed.notices);
+    result.notValid = std::move(parsed.notValid);
+    if (pieces.size() == 1) {
+        result.events = std::move(pieces.front().events);
+    } else {
+        size_t total = 0;
+        for (const Placed& p : pieces) total += p.events.size();
+        result.events.reserve(total);
+        for (Placed& p : pieces) {
+            result.events.insert(result.events.end(), std::make_move_iterator(p.events.begin()),
+                                 std::make_move_iterator(p.events.end()));
+            p.events = {};
+        }
+    }
+    for (const Placed& p : pieces)
+        result.notices.insert(result.notices.end(), p.notices.begin(), p.notices.end());
     return result;
 }
 

@@ -44,6 +44,11 @@ struct ReadResult {
 
 // parse, then occurrencesInWindow and dayEntries over first to last.
 ReadResult read(std::string_view text, CivilDay first, CivilDay last);
+// The same entries, skips and notices as read, items and selection left
+// empty: each item is placed in the window as it is read and freed (a series
+// at the end of the file, when the overrides of its UID are known), so that
+// a large calendar takes its text and its entries, not its items.
+ReadResult readEntries(std::string_view text, CivilDay first, CivilDay last);
 
 // A VCALENDAR holding the events: all-day ones with DTSTART and DTEND as dates
 // (DTEND the next day) and TRANSP:TRANSPARENT, timed ones with a floating local

@@ -1,9 +1,9 @@
 // Any bytes through the iCalendar reader (the first pass, libical, the window
 // rule) over a three-year window: no crash, no hang, every entry on a day of
 // the window, and the entries written and read again land on the same days at
-// the same times. The entries' texts, taken as a note's lines, make the
-// organiser's own items (appointments among them), which written and read
-// again give the same note.
+// the same times; read one event at a time, the same entries. The entries'
+// texts, taken as a note's lines, make the organiser's own items (appointments
+// among them), which written and read again give the same note.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(o.item < read.items.size() && !o.days.empty());
         for (size_t i = 1; i < o.days.size(); ++i) require(o.days[i - 1] < o.days[i]);
     }
+    // One event at a time, the same entries, skips and notices.
+    const ical::ReadResult apart = ical::readEntries(text, First, Last);
+    require(apart.ok() && apart.events.size() == read.events.size() &&
+            apart.skipped == read.skipped && apart.notices == read.notices &&
+            apart.notValid == read.notValid);
+    for (size_t i = 0; i < read.events.size(); ++i)
+        require(apart.events[i].day == read.events[i].day &&
+                apart.events[i].startMinute == read.events[i].startMinute &&
+                apart.events[i].uid == read.events[i].uid);
     ownItemsRoundTrip(read.events);
     // Each entry written as the day it is on (its end, which may lie on a later
     // day, left out).

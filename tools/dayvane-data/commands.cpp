@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -213,6 +214,10 @@ Input readInput(const Options& options, const std::string& file) {
             return input;
         }
     }
+    // The text in one block of its size, not grown by doubling past it.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        input.text.reserve(std::min(static_cast<size_t>(st.st_size), MaxInputBytes) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -259,7 +264,7 @@ std::string exportText(const ExportRequest& request) {
 bool readEvents(const std::string& file, const std::string& text,
                 std::vector<CalendarEvent>& events, SkipCounts& skipped,
                 std::vector<InvalidEvent>& notValid) {
-    const ical::ReadResult read = ical::read(text, windowFirst(), windowLast());
+    ical::ReadResult read = ical::readEntries(text, windowFirst(), windowLast());
     if (!read.ok()) {
         complain(file + ":" + std::to_string(read.errorLine) +
                  ": not valid iCalendar: " + read.error);
@@ -268,9 +273,9 @@ bool readEvents(const std::string& file, const std::string& text,
     for (const ReadNotice& notice : read.notices)
         complain(file + (notice.line > 0 ? ":" + std::to_string(notice.line) : "") + ": " +
                  notice.text);
-    events = read.events;
-    skipped = read.skipped;
-    notValid = read.notValid;
+    events = std::move(read.events);
+    skipped = std::move(read.skipped);
+    notValid = std::move(read.notValid);
     return true;
 }
 
