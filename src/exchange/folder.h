@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/cardfile.h"
+#include "data/daymarks.h"
 #include "data/notefile.h"
 #include "exchange/calendarevent.h"
 #include "platform/quiethost.h"
@@ -40,6 +41,44 @@ struct FolderActivity {
     std::string file;      // the file's name in the folder
 };
 const FolderActivity& folderActivity();
+
+// The data folder a command has open: the day it counts from, the day marks
+// and the card list as the command read them. A command makes one and hands
+// it to the code that works on the folder.
+class OpenFolder {
+public:
+    // The day that is today for the organiser's rules (its year is this year).
+    CivilDay today() const { return today_; }
+    void setToday(CivilDay day) { today_ = day; }
+    // The first and last day a note may lie on: 1 January last year, 31 December next year.
+    CivilDay windowFirst() const { return {today_.year - 1, 1, 1}; }
+    CivilDay windowLast() const { return {today_.year + 1, 12, 31}; }
+    bool inWindow(CivilDay day) const;
+
+    // box.dat into the marks (moved to this year by the file's date).
+    void loadMarks();
+    // The marks into box.dat, dated today.
+    void saveMarks();
+    // Every mark cleared (the folder's box.dat is not read).
+    void clearMarks() { marks_ = DayMarks{}; }
+    // The mark of a day of the window (0 no note, 1 a note; a foreign file may hold others).
+    uint16_t& markOf(CivilDay day);
+    // The day is marked with exactly 1, as the note commands require.
+    bool dayMarked(CivilDay day);
+
+    // The card list as puhnum.dat gave it, and the file read and written.
+    CardList& cards() { return cards_; }
+    void loadCardList();
+    void saveCardList();
+
+private:
+    CivilDay today_;  // the day the window is counted from
+    DayMarks marks_;  // the marks of the window, relative to today's year
+    CardList cards_;  // puhnum.dat while a command uses it
+};
+
+// The folder the commands have open.
+OpenFolder& openFolder();
 
 // Sets the day that is today for the organiser's rules (its year is this year).
 void setFolderToday(CivilDay today);

@@ -44,7 +44,7 @@ int runSync(const Options& options) {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         const ical::ItemCodec codec;
         SyncReport report;
-        const SyncFailure failure = syncDataFolder(codec, folders, report);
+        const SyncFailure failure = syncDataFolder(codec, openFolder(), folders, report);
         const std::string text =
             json
                 ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
