@@ -32,7 +32,6 @@ FolderHost::FolderHost(CivilDay today) {
 namespace {
 
 FolderActivity activity;
-OpenFolder folder;  // the folder the commands have open
 
 void doing(bool writing, std::string file) { activity = {writing, std::move(file)}; }
 
@@ -41,16 +40,6 @@ void doing(bool writing, std::string file) { activity = {writing, std::move(file
 const FolderActivity& folderActivity() { return activity; }
 
 void FolderHost::halt(int status) { throw FolderHalt{status, errno}; }
-
-OpenFolder& openFolder() { return folder; }
-
-void setFolderToday(CivilDay day) { folder.setToday(day); }
-
-CivilDay folderToday() { return folder.today(); }
-
-CivilDay windowFirst() { return folder.windowFirst(); }
-CivilDay windowLast() { return folder.windowLast(); }
-bool inWindow(CivilDay day) { return folder.inWindow(day); }
 
 bool OpenFolder::inWindow(CivilDay day) const {
     return dayMarksSlot(day.year, today_.year) != 0 && isCalendarDay(day);
@@ -65,12 +54,6 @@ void OpenFolder::saveMarks() {
     doing(true, DayMarksFileName);
     saveDayMarksFile(marks_, today_.year);
 }
-
-void loadMarks() { folder.loadMarks(); }
-
-void saveMarks() { folder.saveMarks(); }
-
-void clearMarks() { folder.clearMarks(); }
 
 namespace {
 
@@ -127,10 +110,6 @@ uint16_t& OpenFolder::markOf(CivilDay day) {
 }
 
 bool OpenFolder::dayMarked(CivilDay day) { return inWindow(day) && markOf(day) == 1; }
-
-uint16_t& markOf(CivilDay day) { return folder.markOf(day); }
-
-bool dayMarked(CivilDay day) { return folder.dayMarked(day); }
 
 namespace {
 
@@ -230,9 +209,3 @@ void OpenFolder::saveCardList() {
     doing(true, CardFileName);
     saveCards(cards_);
 }
-
-CardList& folderCards() { return folder.cards(); }
-
-void loadCardList() { folder.loadCardList(); }
-
-void saveCardList() { folder.saveCardList(); }
