@@ -7,12 +7,13 @@
 
 #include "exchange/anniversaries.h"
 #include "exchange/calendarpage.h"
+#include "exchange/folder.h"
 
-// The month's noted days' lines and the anniversaries that fall in it; with
-// withNotes false (no data folder yet) the anniversaries alone. Only the marks'
-// window (last, this and next year) has noted days.
+// The month's noted days' lines of the folder and the anniversaries that fall
+// in it; without a folder (no data folder yet) the anniversaries alone. Only
+// the marks' window (last, this and next year) has noted days.
 MonthContent monthContent(int year, int month, CivilDay today,
-                          const std::vector<Anniversary>& anniversaries, bool withNotes = true);
+                          const std::vector<Anniversary>& anniversaries, OpenFolder* folder);
 
-// The year's noted days; none with withNotes false.
-YearContent yearContent(int year, CivilDay today, bool withNotes = true);
+// The year's noted days of the folder; none without one.
+YearContent yearContent(int year, CivilDay today, OpenFolder* folder);

@@ -350,9 +350,9 @@ Card cardForContact(const Contact& contact, std::vector<CutField>* cuts) {
     return card;
 }
 
-ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
-    loadCardList();
-    CardList& cardList = folderCards();
+ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& contacts, bool dryRun) {
+    folder.loadCardList();
+    CardList& cardList = folder.cards();
     ImportReport report;
     // Which entries are taken is decided in file order; they are then inserted
     // last first, so that cards of equal keys (each placed before the first
@@ -384,6 +384,6 @@ ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun) {
         cardList.slots[cardList.count] = *card;
         insertCard(cardList, cardKey(*card), NewCard);
     }
-    if (!dryRun && report.imported > 0) saveCardList();
+    if (!dryRun && report.imported > 0) folder.saveCardList();
     return report;
 }

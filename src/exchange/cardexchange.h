@@ -8,6 +8,7 @@
 
 #include "data/cardfile.h"
 #include "exchange/calendarevent.h"
+#include "exchange/folder.h"
 #include "exchange/report.h"
 #include "exchange/skipped.h"
 
@@ -73,4 +74,4 @@ Card cardForContact(const Contact& contact, std::vector<CutField>* cuts = nullpt
 // an entry equal to a stored card (kind, names and phone), and every entry
 // after the 199th card. Loads the list, and unless dryRun saves it. The folder
 // must be held (FolderLock).
-ImportReport importContacts(const std::vector<Contact>& contacts, bool dryRun);
+ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& contacts, bool dryRun);

@@ -32,9 +32,6 @@ FolderHost::FolderHost(CivilDay today) {
 namespace {
 
 FolderActivity activity;
-CivilDay today;  // the day the window is counted from
-DayMarks marks;  // the marks of the window, relative to today's year
-CardList cards;  // puhnum.dat while a command uses it
 
 void doing(bool writing, std::string file) { activity = {writing, std::move(file)}; }
 
@@ -44,27 +41,19 @@ const FolderActivity& folderActivity() { return activity; }
 
 void FolderHost::halt(int status) { throw FolderHalt{status, errno}; }
 
-void setFolderToday(CivilDay day) { today = day; }
-
-CivilDay folderToday() { return today; }
-
-CivilDay windowFirst() { return {today.year - 1, 1, 1}; }
-CivilDay windowLast() { return {today.year + 1, 12, 31}; }
-bool inWindow(CivilDay day) {
-    return dayMarksSlot(day.year, today.year) != 0 && isCalendarDay(day);
+bool OpenFolder::inWindow(CivilDay day) const {
+    return dayMarksSlot(day.year, today_.year) != 0 && isCalendarDay(day);
 }
 
-void loadMarks() {
+void OpenFolder::loadMarks() {
     doing(false, DayMarksFileName);
-    loadDayMarksFile(marks, today.year);
+    loadDayMarksFile(marks_, today_.year);
 }
 
-void saveMarks() {
+void OpenFolder::saveMarks() {
     doing(true, DayMarksFileName);
-    saveDayMarksFile(marks, today.year);
+    saveDayMarksFile(marks_, today_.year);
 }
-
-void clearMarks() { marks = DayMarks{}; }
 
 namespace {
 
@@ -116,11 +105,11 @@ std::string keepDamagedFile(const std::string& name) {
     }
 }
 
-uint16_t& markOf(CivilDay day) {
-    return marks.mark[dayMarksSlot(day.year, today.year) - 1][day.month - 1][day.day - 1];
+uint16_t& OpenFolder::markOf(CivilDay day) {
+    return marks_.mark[dayMarksSlot(day.year, today_.year) - 1][day.month - 1][day.day - 1];
 }
 
-bool dayMarked(CivilDay day) { return inWindow(day) && markOf(day) == 1; }
+bool OpenFolder::dayMarked(CivilDay day) { return inWindow(day) && markOf(day) == 1; }
 
 namespace {
 
@@ -211,14 +200,12 @@ void NotesWriting::commit() {
     if (writing_) writing_->commit();
 }
 
-CardList& folderCards() { return cards; }
-
-void loadCardList() {
+void OpenFolder::loadCardList() {
     doing(false, CardFileName);
-    loadCards(cards);
+    loadCards(cards_);
 }
 
-void saveCardList() {
+void OpenFolder::saveCardList() {
     doing(true, CardFileName);
-    saveCards(cards);
+    saveCards(cards_);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/cardfile.h"
+#include "data/daymarks.h"
 #include "data/notefile.h"
 #include "exchange/calendarevent.h"
 #include "platform/quiethost.h"
@@ -41,30 +42,46 @@ struct FolderActivity {
 };
 const FolderActivity& folderActivity();
 
-// Sets the day that is today for the organiser's rules (its year is this year).
-void setFolderToday(CivilDay today);
-CivilDay folderToday();
-// The first and last day a note may lie on: 1 January last year, 31 December next year.
-CivilDay windowFirst();
-CivilDay windowLast();
-bool inWindow(CivilDay day);
+// The data folder a command has open: the day it counts from, the day marks
+// and the card list as the command read them. Each command makes one (25 kB:
+// kept off the stack) and hands it to the code that works on the folder.
+class OpenFolder {
+public:
+    explicit OpenFolder(CivilDay today) : today_(today) {}
+    // The day that is today for the organiser's rules (its year is this year).
+    CivilDay today() const { return today_; }
+    // The first and last day a note may lie on: 1 January last year, 31 December next year.
+    CivilDay windowFirst() const { return {today_.year - 1, 1, 1}; }
+    CivilDay windowLast() const { return {today_.year + 1, 12, 31}; }
+    bool inWindow(CivilDay day) const;
 
-// box.dat into the marks (moved to this year by the file's date).
-void loadMarks();
-// The marks into box.dat, dated today.
-void saveMarks();
-// Every mark cleared (the folder's box.dat is not read).
-void clearMarks();
+    // box.dat into the marks (moved to this year by the file's date).
+    void loadMarks();
+    // The marks into box.dat, dated today.
+    void saveMarks();
+    // Every mark cleared (the folder's box.dat is not read).
+    void clearMarks() { marks_ = DayMarks{}; }
+    // The mark of a day of the window (0 no note, 1 a note; a foreign file may hold others).
+    uint16_t& markOf(CivilDay day);
+    // The day is marked with exactly 1, as the note commands require.
+    bool dayMarked(CivilDay day);
+
+    // The card list as puhnum.dat gave it, and the file read and written.
+    CardList& cards() { return cards_; }
+    void loadCardList();
+    void saveCardList();
+
+private:
+    CivilDay today_;  // the day the window is counted from
+    DayMarks marks_;  // the marks of the window, relative to today's year
+    CardList cards_;  // puhnum.dat while a command uses it
+};
+
 // Keeps the damaged file's bytes under NAME.damaged, or NAME.damaged.2 and on
 // when that is another file already: a kept file is never overwritten, and one
 // kept by a run that was cut short is found again rather than kept twice.
 // Returns the name it is kept under; a failure is run-time error 101 of that name.
 std::string keepDamagedFile(const std::string& name);
-// The mark of a day of the window (0 no note, 1 a note; a foreign file may hold others).
-uint16_t& markOf(CivilDay day);
-// The day is marked with exactly 1, as the note commands require.
-bool dayMarked(CivilDay day);
-
 // The note file's name of a day ("531994.dat").
 std::string noteFileOf(CivilDay day);
 // The other day of the window's year whose note file has the same name; none
@@ -102,9 +119,3 @@ private:
     std::vector<std::pair<NoteFileName, NoteLines>> files_;
     std::optional<NoteFilesWriting> writing_;
 };
-
-// The folder's card list.
-CardList& folderCards();
-// puhnum.dat into the card list, and back.
-void loadCardList();
-void saveCardList();

@@ -75,12 +75,12 @@ bool standsIn(const std::vector<std::string>& block, const std::vector<std::stri
 
 }  // namespace
 
-std::vector<NotedDay> notedDays(CivilDay first, CivilDay last) {
+std::vector<NotedDay> notedDays(OpenFolder& folder, CivilDay first, CivilDay last) {
     std::vector<NotedDay> days;
-    first = std::max(first, windowFirst());
-    last = std::min(last, windowLast());
+    first = std::max(first, folder.windowFirst());
+    last = std::min(last, folder.windowLast());
     for (CivilDay d = first; d <= last; d = nextDay(d)) {
-        if (!dayMarked(d)) continue;
+        if (!folder.dayMarked(d)) continue;
         if (std::optional<NoteText> note = readNote(d)) days.push_back({d, std::move(*note)});
     }
     return days;
@@ -161,11 +161,13 @@ bool ownAppointmentsLaterDay(const CalendarEvent& event) {
 
 }  // namespace
 
-EventImport::EventImport(bool dryRun) : dryRun_(dryRun) { loadMarks(); }
+EventImport::EventImport(OpenFolder& folder, bool dryRun) : folder_(folder), dryRun_(dryRun) {
+    folder_.loadMarks();
+}
 
 void EventImport::take(const CalendarEvent& event) {
     if (ownAppointmentsLaterDay(event)) return;
-    if (!inWindow(event.day)) {
+    if (!folder_.inWindow(event.day)) {
         ++report_.skipped["outside the window"];
         return;
     }
@@ -225,7 +227,7 @@ void EventImport::place(const IncomingLines& in) {
     const auto partnerNote = partner ? pending.find(*partner) : pending.end();
     const bool partnerTakesTheFile = partnerNote != pending.end() &&
                                      (partnerNote->second.changed || partnerNote->second.unmarked);
-    if (partner && (dayMarked(*partner) || partnerTakesTheFile)) {
+    if (partner && (folder_.dayMarked(*partner) || partnerTakesTheFile)) {
         skip("file name shared with a noted day");
         return;
     }
@@ -251,7 +253,7 @@ void EventImport::place(const IncomingLines& in) {
     if (standsIn(lines, note.lines)) {
         // An import stopped between the note file and box.dat left the lines
         // in a file without its mark: the mark is all that is missing.
-        note.unmarked = markOf(in.day) != 1;
+        note.unmarked = folder_.markOf(in.day) != 1;
         skip("already there");
         return;
     }
@@ -276,8 +278,8 @@ bool EventImport::writeNext() {
         for (const auto& [day, note] : pending_) {
             if (!note.changed && !note.unmarked) continue;
             if (note.changed) changed.emplace_back(day, note.lines);
-            if (markOf(day) != 1) {
-                markOf(day) = 1;
+            if (folder_.markOf(day) != 1) {
+                folder_.markOf(day) = 1;
                 marksChanged = true;
             }
         }
@@ -285,7 +287,7 @@ bool EventImport::writeNext() {
         // two, a mark without its file shows "File not found!" and the next import
         // writes the note, while a file without its mark is a note no day shows, and
         // the next import would take it for the other day's of a shared-name pair.
-        if (marksChanged) saveMarks();
+        if (marksChanged) folder_.saveMarks();
         writing_ = std::make_unique<NotesWriting>(std::move(changed));
     }
     return writing_->writeNext();
@@ -300,8 +302,9 @@ ImportReport EventImport::finish() {
     return report_;
 }
 
-ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun) {
-    EventImport import(dryRun);
+ImportReport importEvents(OpenFolder& folder, const std::vector<CalendarEvent>& events,
+                          bool dryRun) {
+    EventImport import(folder, dryRun);
     for (const CalendarEvent& event : events) import.take(event);
     return import.finish();
 }

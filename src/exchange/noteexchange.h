@@ -23,7 +23,7 @@ struct NotedDay {
 
 // The days from first to last (within the window) that have a note: marked,
 // and their file there. The marks must be loaded.
-std::vector<NotedDay> notedDays(CivilDay first, CivilDay last);
+std::vector<NotedDay> notedDays(OpenFolder& folder, CivilDay first, CivilDay last);
 
 // The note's lines in UTF-8 with trailing blanks and trailing empty lines dropped.
 std::vector<std::string> shownLines(const NoteText& note);
@@ -58,7 +58,8 @@ std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence&
 // its file name with the other day of a pair that has its note, and one whose
 // lines already stand in the note. Loads the marks, and unless dryRun writes
 // the notes and box.dat. The folder must be held (FolderLock).
-ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun);
+ImportReport importEvents(OpenFolder& folder, const std::vector<CalendarEvent>& events,
+                          bool dryRun);
 
 // The same import an entry at a time, for a caller that must not hold its
 // thread for the whole calendar (the web page takes a few thousand entries a
@@ -70,7 +71,7 @@ ImportReport importEvents(const std::vector<CalendarEvent>& events, bool dryRun)
 // change the folder or the loaded marks from the first call to the last.
 class EventImport {
 public:
-    explicit EventImport(bool dryRun);
+    EventImport(OpenFolder& folder, bool dryRun);
     void take(const CalendarEvent& event);
     bool writeNext();
     ImportReport finish();
@@ -100,6 +101,7 @@ private:
     void place(const IncomingLines& in);
     void placeWaiting();
 
+    OpenFolder& folder_;  // whose marks and notes the import adds to
     bool dryRun_;
     ImportReport report_;
     std::vector<Waiting> later_;                               // in the file's order

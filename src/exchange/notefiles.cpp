@@ -60,10 +60,10 @@ std::vector<CivilDay> daysOfNoteFileName(std::string_view name) {
 
 namespace {
 
-CivilDay ownerOf(const std::vector<CivilDay>& days) {
-    if (days.size() == 2 && inWindow(days[0]) && inWindow(days[1]) &&
-        dayMarked(days[0]) != dayMarked(days[1]))
-        return dayMarked(days[0]) ? days[0] : days[1];
+CivilDay ownerOf(OpenFolder& folder, const std::vector<CivilDay>& days) {
+    if (days.size() == 2 && folder.inWindow(days[0]) && folder.inWindow(days[1]) &&
+        folder.dayMarked(days[0]) != folder.dayMarked(days[1]))
+        return folder.dayMarked(days[0]) ? days[0] : days[1];
     return days[0];
 }
 
@@ -78,16 +78,16 @@ bool isRegularFile(const dirent& entry) {
 
 }  // namespace
 
-std::vector<NoteFileEntry> noteFilesOfFolder() {
+std::vector<NoteFileEntry> noteFilesOfFolder(OpenFolder& folder) {
     std::vector<NoteFileEntry> files;
-    DIR* folder = opendir(".");
-    if (folder == nullptr) return files;
-    while (const dirent* entry = readdir(folder)) {
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return files;
+    while (const dirent* entry = readdir(dir)) {
         const std::vector<CivilDay> days = daysOfNoteFileName(entry->d_name);
         if (days.empty() || !isRegularFile(*entry)) continue;
-        files.push_back({ownerOf(days), entry->d_name});
+        files.push_back({ownerOf(folder, days), entry->d_name});
     }
-    closedir(folder);
+    closedir(dir);
     // Sorted by a number a day gives, the entries then moved once each: a
     // folder holds thousands, and a sort of the entries themselves moves
     // their names about many times over.

@@ -24,4 +24,4 @@ struct NoteFileEntry {
 // two days share belongs to the one of them that is marked, when exactly one
 // is (the marks must be loaded); otherwise, and outside the window, to the
 // earlier day.
-std::vector<NoteFileEntry> noteFilesOfFolder();
+std::vector<NoteFileEntry> noteFilesOfFolder(OpenFolder& folder);

@@ -68,10 +68,10 @@ std::string CardHit::line() const {
     return out;
 }
 
-std::vector<NoteHit> searchNotes(const TextMatcher& matcher) {
+std::vector<NoteHit> searchNotes(OpenFolder& folder, const TextMatcher& matcher) {
     std::vector<NoteHit> hits;
     if (!matcher.possible()) return hits;
-    for (const NoteFileEntry& file : noteFilesOfFolder()) {
+    for (const NoteFileEntry& file : noteFilesOfFolder(folder)) {
         const std::optional<NoteText> note = readNoteFile(file.name);
         if (!note) continue;
         // The blanks that pad a line to its end are no text of it: a blank
@@ -102,10 +102,10 @@ bool cardHolds(const TextMatcher& matcher, const Card& card) {
 
 }  // namespace
 
-std::vector<CardHit> searchCards(const TextMatcher& matcher) {
+std::vector<CardHit> searchCards(OpenFolder& folder, const TextMatcher& matcher) {
     std::vector<CardHit> hits;
     if (!matcher.possible()) return hits;
-    const CardList& list = folderCards();
+    const CardList& list = folder.cards();
     for (int n = 1; n <= list.count; ++n) {
         if (!cardHolds(matcher, list.slots[n])) continue;
         const Contact contact = contactOf(list.slots[n]);

@@ -43,6 +43,6 @@ struct CardHit {
 
 // The hits in the notes of the folder (older years too), in date then line order.
 // The marks must be loaded.
-std::vector<NoteHit> searchNotes(const TextMatcher& matcher);
+std::vector<NoteHit> searchNotes(OpenFolder& folder, const TextMatcher& matcher);
 // The cards of the loaded card list that hold the text in any field, in card order.
-std::vector<CardHit> searchCards(const TextMatcher& matcher);
+std::vector<CardHit> searchCards(OpenFolder& folder, const TextMatcher& matcher);

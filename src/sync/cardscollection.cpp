@@ -30,23 +30,20 @@ bool sameContact(const Contact& a, const Contact& b) {
 }
 
 // A card of the loaded list with every field equal to the card's.
-bool listHasEqual(const Card& card) {
-    const CardList& list = folderCards();
+bool listHasEqual(const CardList& list, const Card& card) {
     const Contact wanted = contactOf(card);
     for (int i = 1; i <= list.count; ++i)
         if (sameContact(contactOf(list.slots[i]), wanted)) return true;
     return false;
 }
 
-void takeOutCard(int number) {
-    CardList& list = folderCards();
+void takeOutCard(CardList& list, int number) {
     closeGapAt(list, number);
     --list.count;
 }
 
 // As the editor adds a card: it waits in the first free slot, then goes to its place.
-void putCardInPlace(const Card& card) {
-    CardList& list = folderCards();
+void putCardInPlace(CardList& list, const Card& card) {
     ++list.count;
     list.slots[list.count] = card;
     insertCard(list, cardKey(card), NewCard);
@@ -57,7 +54,7 @@ void putCardInPlace(const Card& card) {
 // Which cards of the loaded list stand for other clients' vCards: for each of
 // those, one card equal to it.
 std::vector<bool> CardsCollection::othersCards() const {
-    const CardList& list = folderCards();
+    const CardList& list = folder_.cards();
     std::vector<bool> theirs(static_cast<size_t>(list.count) + 1, false);
     for (const Card& card : others_) {
         const Contact wanted = contactOf(card);
@@ -76,7 +73,7 @@ std::vector<bool> CardsCollection::othersCards() const {
 // names, put in before an own card, must not give the own card another UID
 // (and its UID to the other client's card, which the sync would then take out).
 std::vector<std::string> CardsCollection::ownUids() const {
-    const CardList& list = folderCards();
+    const CardList& list = folder_.cards();
     const std::vector<bool> theirs = othersCards();
     const auto own = std::make_unique<CardList>();  // 23 kB: not on the stack
     std::vector<int> numbers;
@@ -101,8 +98,8 @@ int CardsCollection::ownCardNumber(std::string_view uid) const {
 
 SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
-    loadCardList();
-    const CardList& list = folderCards();
+    folder_.loadCardList();
+    const CardList& list = folder_.cards();
     const std::vector<std::string> uids = ownUids();
     for (int i = 1; i <= list.count; ++i) {
         const std::string& uid = uids[static_cast<size_t>(i)];
@@ -148,8 +145,8 @@ bool CardsCollection::holds(std::string_view text) {
     if (!read.ok() || read.contacts.empty()) return false;
     const ParsedItem item = parse(text);
     if (!isOwnUid(item.uid)) return false;
-    loadCardList();
-    return listHasEqual(cardForContact(read.contacts.front()));
+    folder_.loadCardList();
+    return listHasEqual(folder_.cards(), cardForContact(read.contacts.front()));
 }
 
 TakeResult CardsCollection::take(const std::string& uid, std::string_view text) {
@@ -158,29 +155,29 @@ TakeResult CardsCollection::take(const std::string& uid, std::string_view text) 
     if (read.contacts.empty()) return refused("neither a person nor a company");
     if (!isOwnUid(uid)) return refused("not one of the organiser's own items");
 
-    loadCardList();
+    folder_.loadCardList();
     const Card card = cardForContact(read.contacts.front());
     const int number = ownCardNumber(uid);
     if (number != 0) {
-        if (sameContact(contactOf(folderCards().slots[number]), contactOf(card)))
+        if (sameContact(contactOf(folder_.cards().slots[number]), contactOf(card)))
             return unchanged();
-        takeOutCard(number);
-    } else if (listHasEqual(card)) {
+        takeOutCard(folder_.cards(), number);
+    } else if (listHasEqual(folder_.cards(), card)) {
         return unchanged();
-    } else if (folderCards().count >= MaxCards) {
+    } else if (folder_.cards().count >= MaxCards) {
         return refused("the card file is full");
     }
     // One save for taking out the old card and putting in the new one.
-    putCardInPlace(card);
-    saveCardList();
+    putCardInPlace(folder_.cards(), card);
+    folder_.saveCardList();
     return taken();
 }
 
 TakeResult CardsCollection::remove(const std::string& uid) {
-    loadCardList();
+    folder_.loadCardList();
     const int number = ownCardNumber(uid);
     if (number == 0) return unchanged();
-    takeOutCard(number);
-    saveCardList();
+    takeOutCard(folder_.cards(), number);
+    folder_.saveCardList();
     return taken();
 }

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "data/cardfile.h"
+#include "exchange/folder.h"
 #include "sync/synccollection.h"
 
 class CardsCollection : public SyncCollection {
 public:
     // others: the cards that stand for other clients' vCards (one of the list's
     // equal cards for each).
-    explicit CardsCollection(const std::vector<Card>& others) : others_(others) {}
+    CardsCollection(OpenFolder& folder, const std::vector<Card>& others)
+        : folder_(folder), others_(others) {}
     std::string name() const override { return "contacts"; }
     std::string extension() const override { return ".vcf"; }
     SyncFailure items(std::map<std::string, std::string>& items) override;
@@ -28,6 +30,7 @@ private:
     std::vector<bool> othersCards() const;
     std::vector<std::string> ownUids() const;
     int ownCardNumber(std::string_view uid) const;
+    OpenFolder& folder_;  // its card list is the own cards and the others' together
     const std::vector<Card>& others_;
 };
 

@@ -17,7 +17,7 @@ const std::optional<NoteText>& DayNotes::file(CivilDay day) { return read(day).f
 const std::vector<std::string>& DayNotes::shown(CivilDay day) { return read(day).shown; }
 
 bool DayNotes::noted(CivilDay day) {
-    if (!dayMarked(day)) return false;
+    if (!folder_.dayMarked(day)) return false;
     Day& d = days_[day];
     if (!d.exists) d.exists = noteFileExists(day);
     return *d.exists;

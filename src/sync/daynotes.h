@@ -13,6 +13,9 @@
 
 class DayNotes {
 public:
+    explicit DayNotes(OpenFolder& folder) : folder_(folder) {}
+    // The folder the notes are of; its marks say which days are noted.
+    OpenFolder& folder() const { return folder_; }
     // The day's note file as readNote gives it: none when it is not there or
     // cannot be read.
     const std::optional<NoteText>& file(CivilDay day);
@@ -33,5 +36,6 @@ private:
     };
     Day& read(CivilDay day);
 
+    OpenFolder& folder_;
     std::map<CivilDay, Day> days_;
 };

@@ -149,13 +149,13 @@ struct VdirCard : ForeignFile {
 
 class CardsSync {
 public:
-    CardsSync(const SyncPlaces& places, SyncReport& report)
-        : places_(places), report_(report), collections_(places) {}
+    CardsSync(OpenFolder& folder, const SyncPlaces& places, SyncReport& report)
+        : folder_(folder), places_(places), report_(report), collections_(places) {}
 
     SyncFailure run(ForeignCards& shown) {
         if (SyncFailure f = readState()) return f;
         if (SyncFailure f = readVdir()) return f;
-        loadCardList();
+        folder_.loadCardList();
         matchCards();
         for (auto& [name, file] : vdir_) syncCard(name, &file);
         for (const auto& [name, known] : state_.files) {
@@ -236,7 +236,7 @@ private:
     // Each known vCard's card in the list now: an equal card first, then the
     // most like one; none: the user deleted it.
     void matchCards() {
-        const CardList& list = folderCards();
+        const CardList& list = folder_.cards();
         for (int i = 1; i <= list.count; ++i) cards_.push_back(contactOf(list.slots[i]));
         claimed_.assign(cards_.size(), false);
         std::vector<std::string> open;
@@ -504,7 +504,7 @@ private:
     // inserts them.
     SyncFailure writeCards() {
         if (insertions_.empty() && removals_.empty() && replacements_.empty()) return {};
-        CardList& list = folderCards();
+        CardList& list = folder_.cards();
         std::vector<bool> drop(cards_.size(), false);
         for (const size_t index : removals_) drop[index] = true;
         for (const auto& [index, contact] : replacements_) {
@@ -523,7 +523,7 @@ private:
             list.slots[list.count] = card;
             insertCard(list, cardKey(card), NewCard);
         }
-        saveCardList();
+        folder_.saveCardList();
         return {};
     }
 
@@ -566,6 +566,7 @@ private:
         for (const CutField& cut : cuts_[name]) note("cut: " + cut.card + " " + cut.field);
     }
 
+    OpenFolder& folder_;  // its card list is what the cards are synced with
     const SyncPlaces& places_;
     SyncReport& report_;
     std::string stateFolder_;
@@ -594,8 +595,9 @@ private:
 
 }  // namespace
 
-SyncFailure syncForeignCards(const SyncPlaces& places, SyncReport& report, ForeignCards& shown) {
-    return CardsSync(places, report).run(shown);
+SyncFailure syncForeignCards(OpenFolder& folder, const SyncPlaces& places, SyncReport& report,
+                             ForeignCards& shown) {
+    return CardsSync(folder, places, report).run(shown);
 }
 
 std::set<std::string> foreignCardCollections(const std::string& dataFolder) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/cardfile.h"
+#include "exchange/folder.h"
 #include "sync/syncengine.h"
 
 struct ForeignCards {
@@ -20,7 +21,8 @@ struct ForeignCards {
 
 // Syncs the other clients' vCards of the vdir with the cards. The data folder
 // must be held and be the current folder, the vdir locked.
-SyncFailure syncForeignCards(const SyncPlaces& places, SyncReport& report, ForeignCards& shown);
+SyncFailure syncForeignCards(OpenFolder& folder, const SyncPlaces& places, SyncReport& report,
+                             ForeignCards& shown);
 
 // The collections the last sync had other clients' items of, by name (an
 // older state's one vdir by its folder's name).

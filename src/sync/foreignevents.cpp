@@ -294,12 +294,17 @@ class EventsSync {
 public:
     EventsSync(const EventItemCodec& codec, const SyncPlaces& places, SyncReport& report,
                DayNotes& notes)
-        : codec_(codec), places_(places), report_(report), notes_(notes), collections_(places) {}
+        : codec_(codec),
+          places_(places),
+          report_(report),
+          notes_(notes),
+          folder_(notes.folder()),
+          collections_(places) {}
 
     SyncFailure run(ForeignShown& shown) {
         if (SyncFailure f = readState()) return f;
         if (SyncFailure f = readVdir()) return f;
-        loadMarks();
+        folder_.loadMarks();
         readNotes();
         for (auto& [name, file] : vdir_)
             if (SyncFailure f = syncItem(name, &file)) return f;
@@ -344,7 +349,7 @@ private:
             !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (SyncFailure f = finishPending()) return f;
-        window_ = dayKey(windowFirst());
+        window_ = dayKey(folder_.windowFirst());
         next_ = EventsState{"", window_, {}, {}, {}};
         return {};
     }
@@ -382,7 +387,7 @@ private:
         // lines out of the notes: they are still on the server and come back
         // with the items, and lines the user changed stay as the note's own.
         const auto parse = [this](VdirItem& file) {
-            file.item = codec_.read(file.text, windowFirst(), windowLast());
+            file.item = codec_.read(file.text, folder_.windowFirst(), folder_.windowLast());
             return ParsedForeign{file.item->valid, file.item->valid && isOwnUid(file.item->uid)};
         };
         return readForeignCollections(collections_, ".ics", state_.files, state_.window == window_,
@@ -395,7 +400,7 @@ private:
 
     void readNotes() {
         for (auto& [day, shown] : state_.days) {
-            if (!inWindow(day)) continue;  // a day gone from the window is left as it is
+            if (!folder_.inWindow(day)) continue;  // a day gone from the window is left as it is
             DayPlan& plan = plan_[day];
             plan.now = linesNow(notes_, day);
             plan.owners = ownersNow(shown.lines, ownersOf(shown), plan.now);
@@ -411,7 +416,8 @@ private:
         const bool marksThere = fileExists(DayMarksFileName);
         size_t lost = 0;
         for (const auto& [day, plan] : plan_)
-            if (plan.now.empty() && !notes_.file(day) && (!marksThere || dayMarked(day))) ++lost;
+            if (plan.now.empty() && !notes_.file(day) && (!marksThere || folder_.dayMarked(day)))
+                ++lost;
         lostNotes_ = lost >= 2 && lost == plan_.size();
         if (lostNotes_)
             note(
@@ -516,7 +522,8 @@ private:
             if (!written) return keepAsItWas(name, blocks);
         }
         if (deleted_.count(name) != 0) return {};
-        if (!file->item) file->item = codec_.read(file->text, windowFirst(), windowLast());
+        if (!file->item)
+            file->item = codec_.read(file->text, folder_.windowFirst(), folder_.windowLast());
         if (!file->item->valid) return keepAsItWas(name, blocks);
         layOut(name, *file, blocks);
         return {};
@@ -549,7 +556,8 @@ private:
             leftUnread(name, f);
             return keepAsItWas(name, blocks);  // the user's lines, as read-only ones stay
         }
-        if (!file.item) file.item = codec_.read(file.text, windowFirst(), windowLast());
+        if (!file.item)
+            file.item = codec_.read(file.text, folder_.windowFirst(), folder_.windowLast());
         if (!file.item->valid) return keepAsItWas(name, blocks);
         layOut(name, file, blocks, true);
         return {};
@@ -686,7 +694,7 @@ private:
         }
         file.text = edit.text;
         file.hash = contentHash(file.text);
-        file.item = codec_.read(file.text, windowFirst(), windowLast());
+        file.item = codec_.read(file.text, folder_.windowFirst(), folder_.windowLast());
         writes_[name] = file.text;
         ++report_.toVdir.changed;
         return {};
@@ -729,7 +737,7 @@ private:
         KnownFile known{file.item->uid, file.hash, file.signature, 0, ""};
         for (const ItemOccurrence& o : file.item->occurrences) {
             for (const CivilDay day : o.days) {
-                if (!inWindow(day)) continue;
+                if (!folder_.inWindow(day)) continue;
                 Placed placed{name, o.key, fieldsOf(o, day)};
                 const auto was = before.find({o.key, day});
                 if (was != before.end() && asUserLeft) {
@@ -880,7 +888,7 @@ private:
             next_.days[day] = withRemembered(shown, remembered);
         }
         for (const auto& [day, s] : state_.days)
-            if (!inWindow(day)) next_.days[day] = s;
+            if (!folder_.inWindow(day)) next_.days[day] = s;
     }
 
     // The day as the state keeps it: the blocks of remembered with the lines
@@ -931,23 +939,23 @@ private:
             int unmapped = 0;
             for (const std::string& line : lines) cp437.push_back(toCp437(line, unmapped));
             files.emplace_back(day, std::move(cp437));
-            if (markOf(day) != 1) {
-                markOf(day) = 1;
+            if (folder_.markOf(day) != 1) {
+                folder_.markOf(day) = 1;
                 appearing = true;
             }
         }
-        if (appearing) saveMarks();
+        if (appearing) folder_.saveMarks();
         if (!files.empty()) writeNotes(files);
         bool cleared = false;
         for (const CivilDay day : going) {
             if (noteFileExists(day) && !eraseFile(noteFileOf(day)))
                 return {StatusCannotWrite, noteFileOf(day) + ": cannot be erased"};
-            if (markOf(day) != 0) {
-                markOf(day) = 0;
+            if (folder_.markOf(day) != 0) {
+                folder_.markOf(day) = 0;
                 cleared = true;
             }
         }
-        if (cleared) saveMarks();
+        if (cleared) folder_.saveMarks();
         return {};
     }
 
@@ -966,7 +974,7 @@ private:
             !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (pending.window.empty()) return {};  // no run was stopped while writing notes
-        loadMarks();
+        folder_.loadMarks();
         for (const NoteChange& c : pending.changes) {
             const std::vector<std::string> now = linesNow(notes_, c.day);
             if (now == c.before && now != c.after) changedDays_[c.day] = c.after;
@@ -1025,6 +1033,7 @@ private:
     const SyncPlaces& places_;
     SyncReport& report_;
     DayNotes& notes_;
+    OpenFolder& folder_;  // the notes' folder: its marks and window
     std::string stateFolder_;
     std::string window_;
     RunCollections collections_;
@@ -1061,10 +1070,10 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
         !r.ok)
         return {StatusInvalid, r.error};
     if (state.days.empty()) return {};
-    loadMarks();
+    notes.folder().loadMarks();
     EventsState next = state;
     for (auto& [day, shown] : next.days) {
-        if (!inWindow(day)) continue;
+        if (!notes.folder().inWindow(day)) continue;
         const std::vector<std::string> now = linesNow(notes, day);
         const std::vector<int> owners = ownersNow(shown.lines, ownersOf(shown), now);
         for (size_t b = 0; b < shown.blocks.size(); ++b) {

@@ -187,8 +187,8 @@ bool eraseNote(DayNotes& notes, CivilDay day) {
     const bool fileShared = partner && notes.noted(*partner);
     notes.changed(day);
     if (!fileShared && noteFileExists(day) && !eraseFile(noteFileOf(day))) return false;
-    markOf(day) = 0;
-    saveMarks();
+    notes.folder().markOf(day) = 0;
+    notes.folder().saveMarks();
     return true;
 }
 
@@ -199,9 +199,9 @@ void writeLines(DayNotes& notes, CivilDay day, const std::vector<std::string>& l
     for (const std::string& line : lines)
         cp437.push_back(toCp437(line, unmapped).substr(0, MaxNoteLine));
     // A note that appears gets its mark first, as the organiser's N does.
-    if (markOf(day) != 1) {
-        markOf(day) = 1;
-        saveMarks();
+    if (notes.folder().markOf(day) != 1) {
+        notes.folder().markOf(day) = 1;
+        notes.folder().saveMarks();
     }
     notes.changed(day);
     writeNote(day, cp437);
@@ -280,14 +280,14 @@ bool NotesCollection::replaceOwnLines(CivilDay day, const std::vector<std::strin
 
 std::vector<CalendarEvent> NotesCollection::eventsOf(std::string_view text) const {
     std::string error;
-    return codec_.ownEvents(text, windowFirst(), windowLast(), error);
+    return codec_.ownEvents(text, folder_.windowFirst(), folder_.windowLast(), error);
 }
 
 SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
-    loadMarks();
-    for (CivilDay day = windowFirst(); day <= windowLast(); day = nextDay(day)) {
-        if (!dayMarked(day)) continue;
+    folder_.loadMarks();
+    for (CivilDay day = folder_.windowFirst(); day <= folder_.windowLast(); day = nextDay(day)) {
+        if (!folder_.dayMarked(day)) continue;
         const std::optional<NoteText>& note = notes_.file(day);
         if (!note) continue;
         const std::vector<std::string> own = ownLinesOf(day, notes_.shown(day));
@@ -300,7 +300,7 @@ SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
 ParsedItem NotesCollection::parse(std::string_view text) const {
     std::string error;
     const std::vector<CalendarEvent> events =
-        codec_.ownEvents(text, windowFirst(), windowLast(), error);
+        codec_.ownEvents(text, folder_.windowFirst(), folder_.windowLast(), error);
     if (!error.empty()) return {false, "", error};
     if (events.empty()) return {false, "", "no event"};
     return {true, events.front().uid, ""};
@@ -310,7 +310,7 @@ bool NotesCollection::isOwnUid(std::string_view uid) const { return dayOfUid(uid
 
 bool NotesCollection::withinReach(std::string_view uid) const {
     const std::optional<CivilDay> day = dayOfUid(uid);
-    return !day || inWindow(*day);
+    return !day || folder_.inWindow(*day);
 }
 
 // The DTSTAMP line is the note file's date: saving the same lines again moves
@@ -351,11 +351,11 @@ NotesCollection::Outcome NotesCollection::outcome(const std::string& uid,
         }
     };
     if (event == nullptr) {
-        if (inWindow(uidDay) && notes_.noted(uidDay)) without(uidDay);
+        if (folder_.inWindow(uidDay) && notes_.noted(uidDay)) without(uidDay);
         return next;
     }
     const CivilDay day = event->day;
-    if (!inWindow(day)) {
+    if (!folder_.inWindow(day)) {
         next.refused = dayText(day) + " is outside the window";
         return next;
     }
@@ -390,7 +390,7 @@ NotesCollection::Outcome NotesCollection::outcome(const std::string& uid,
         next.days[day] = withAllDay(day, now, parts, lines);
     }
     next.order.push_back(day);
-    if (day != uidDay && inWindow(uidDay) && notes_.noted(uidDay)) without(uidDay);
+    if (day != uidDay && folder_.inWindow(uidDay) && notes_.noted(uidDay)) without(uidDay);
     return next;
 }
 
@@ -421,7 +421,7 @@ TakeResult NotesCollection::apply(const Outcome& next, const std::string& uid,
 bool NotesCollection::holds(std::string_view text) {
     const std::vector<CalendarEvent> events = eventsOf(text);
     if (events.empty() || !dayOfUid(events.front().uid)) return false;
-    loadMarks();
+    folder_.loadMarks();
     const Outcome next = outcome(events.front().uid, &events.front());
     if (!next.refused.empty()) return false;
     for (const auto& [day, lines] : next.days)
@@ -433,7 +433,7 @@ TakeResult NotesCollection::take(const std::string& uid, std::string_view text) 
     const std::vector<CalendarEvent> events = eventsOf(text);
     if (events.empty()) return refused("not valid iCalendar");
     if (!dayOfUid(uid)) return refused("not one of the organiser's own items");
-    loadMarks();
+    folder_.loadMarks();
     const Outcome next = outcome(uid, &events.front());
     if (!next.refused.empty()) return refused(next.refused);
     return apply(next, uid, &events.front());
@@ -445,8 +445,8 @@ TakeResult NotesCollection::take(const std::string& uid, std::string_view text) 
 TakeResult NotesCollection::remove(const std::string& uid) {
     const std::optional<CivilDay> day = dayOfUid(uid);
     if (!day) return unchanged();
-    loadMarks();
-    if (!inWindow(*day)) return unchanged();
+    folder_.loadMarks();
+    if (!folder_.inWindow(*day)) return unchanged();
     if (notes_.noted(*day)) {
         const Outcome next = outcome(uid, nullptr);
         if (next.days.empty()) return unchanged();
@@ -455,9 +455,9 @@ TakeResult NotesCollection::remove(const std::string& uid) {
             return refused("its note file cannot be erased (read-only)");
         return r;
     }
-    if (markOf(*day) != 0 && !noteFileExists(*day)) {
-        markOf(*day) = 0;
-        saveMarks();
+    if (folder_.markOf(*day) != 0 && !noteFileExists(*day)) {
+        folder_.markOf(*day) = 0;
+        folder_.saveMarks();
         return taken();
     }
     return unchanged();
@@ -471,10 +471,10 @@ bool NotesCollection::lostAtOnce(const std::vector<std::string>& uids) {
     if (!fileExists(DayMarksFileName)) return true;
     for (const std::string& uid : uids) {
         const std::optional<CivilDay> day = dayOfUid(uid);
-        if (!day || !inWindow(*day)) continue;
+        if (!day || !folder_.inWindow(*day)) continue;
         const std::optional<CivilDay> partner = sharedNamePartner(*day);
         const bool ownFile = noteFileExists(*day) && !(partner && notes_.noted(*partner));
-        if (dayMarked(*day) != ownFile) return true;
+        if (folder_.dayMarked(*day) != ownFile) return true;
     }
     return false;
 }

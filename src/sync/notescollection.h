@@ -19,7 +19,11 @@ public:
     // alarmMinutes: each appointment's item gets an alarm that many minutes before it.
     NotesCollection(const EventItemCodec& codec, const ForeignShown& others, DayNotes& notes,
                     std::optional<int> alarmMinutes = {})
-        : codec_(codec), others_(others), notes_(notes), alarmMinutes_(alarmMinutes) {}
+        : codec_(codec),
+          others_(others),
+          notes_(notes),
+          folder_(notes.folder()),
+          alarmMinutes_(alarmMinutes) {}
     std::string name() const override { return "calendar"; }
     std::string extension() const override { return ".ics"; }
     SyncFailure items(std::map<std::string, std::string>& items) override;
@@ -50,7 +54,8 @@ private:
 
     const EventItemCodec& codec_;
     const ForeignShown& others_;
-    DayNotes& notes_;  // the notes as this run reads them
+    DayNotes& notes_;     // the notes as this run reads them
+    OpenFolder& folder_;  // the folder they are of
     std::optional<int> alarmMinutes_;
     // The days that had no own lines when this run first took an item into
     // them, with the items taken: such a day's note is made of all of them

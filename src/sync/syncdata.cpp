@@ -94,9 +94,9 @@ SyncPlaces placesOf(const std::string& dataFolder, const OpenKind& open) {
     return places;
 }
 
-SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
+SyncFailure syncCalendar(const EventItemCodec& codec, OpenFolder& folder, const SyncPlaces& places,
                          std::optional<int> alarmMinutes, SyncReport& report) {
-    DayNotes notes;  // each note read once, by both parts
+    DayNotes notes(folder);  // each note read once, by both parts
     ForeignShown others;
     if (SyncFailure f = syncForeignEvents(codec, places, report, notes, others)) return f;
     if (places.own >= places.collections.size()) {
@@ -118,9 +118,9 @@ SyncFailure syncCalendar(const EventItemCodec& codec, const SyncPlaces& places,
     return recordForeignEvents(places, notes);
 }
 
-SyncFailure syncContacts(const SyncPlaces& places, SyncReport& report) {
+SyncFailure syncContacts(OpenFolder& folder, const SyncPlaces& places, SyncReport& report) {
     ForeignCards others;
-    if (SyncFailure f = syncForeignCards(places, report, others)) return f;
+    if (SyncFailure f = syncForeignCards(folder, places, report, others)) return f;
     if (places.own >= places.collections.size()) {
         report.notes.push_back(
             "contacts: every address book is read-only: the organiser's own cards go to none");
@@ -129,14 +129,14 @@ SyncFailure syncContacts(const SyncPlaces& places, SyncReport& report) {
     SyncPlaces own = places;
     own.othersFiles = &others.files;
     own.listed = &others.listed;
-    CardsCollection cards(others.cards);
+    CardsCollection cards(folder, others.cards);
     return syncCollection(cards, own, report);
 }
 
 }  // namespace
 
-SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folders,
-                           SyncReport& report) {
+SyncFailure syncDataFolder(const EventItemCodec& codec, OpenFolder& folder,
+                           const SyncFolders& folders, SyncReport& report) {
     const SyncCollections& c = folders.collections;
     for (const std::string& note : c.notes) report.notes.push_back(note);
     OpenKind calendars, contacts;
@@ -153,9 +153,9 @@ SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folde
                                  foreignCardCollections(folders.dataFolder), contacts))
         return f;
     if (!calendars.collections.empty())
-        if (SyncFailure f = syncCalendar(codec, placesOf(folders.dataFolder, calendars),
+        if (SyncFailure f = syncCalendar(codec, folder, placesOf(folders.dataFolder, calendars),
                                          folders.alarmMinutes, report))
             return f;
     if (contacts.collections.empty()) return {};
-    return syncContacts(placesOf(folders.dataFolder, contacts), report);
+    return syncContacts(folder, placesOf(folders.dataFolder, contacts), report);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exchange/eventitem.h"
+#include "exchange/folder.h"
 #include "sync/collections.h"
 #include "sync/syncengine.h"
 
@@ -21,6 +22,7 @@ struct SyncFolders {
 // Opens and locks each vdir it may write (as the data folder is locked: a
 // second sync of it finds it held, status 75), then syncs the calendars and
 // the address books. A vdir that the last sync had items in and that is not
-// there now ends the sync (66) before anything is written.
-SyncFailure syncDataFolder(const EventItemCodec& codec, const SyncFolders& folders,
-                           SyncReport& report);
+// there now ends the sync (66) before anything is written. The folder is the
+// data folder open (its marks and cards are read and written through it).
+SyncFailure syncDataFolder(const EventItemCodec& codec, OpenFolder& folder,
+                           const SyncFolders& folders, SyncReport& report);

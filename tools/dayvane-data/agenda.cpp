@@ -65,13 +65,15 @@ std::vector<AgendaAnniversary> anniversariesOfDay(const std::vector<Anniversary>
 }
 
 // The days from today that have a note, a birthday or an anniversary.
-std::vector<AgendaDay> comingDays(const Options& options, const AgendaRequest& request) {
+std::vector<AgendaDay> comingDays(OpenFolder& folder, const Options& options,
+                                  const AgendaRequest& request) {
     std::vector<Anniversary> anniversaries;
     for (const std::string& book : request.addressBooks) {
         std::vector<Anniversary> more = readAnniversaries(book);
         anniversaries.insert(anniversaries.end(), more.begin(), more.end());
     }
-    const std::vector<NotedDay> noted = notedDays(options.today, lastDayOf(options, request.days));
+    const std::vector<NotedDay> noted =
+        notedDays(folder, options.today, lastDayOf(options, request.days));
     std::vector<AgendaDay> out;
     size_t next = 0;  // the first noted day not listed yet
     CivilDay day = options.today;
@@ -87,15 +89,15 @@ std::vector<AgendaDay> comingDays(const Options& options, const AgendaRequest& r
 // The notes of the same month and day in earlier years, for each day asked for.
 // A day of the marks' window must be marked, as in the organiser; older files
 // count when they are there.
-std::vector<AgendaDay> earlierYears(const Options& options, int days) {
-    const std::vector<NoteFileEntry> files = noteFilesOfFolder();
+std::vector<AgendaDay> earlierYears(OpenFolder& folder, const Options& options, int days) {
+    const std::vector<NoteFileEntry> files = noteFilesOfFolder(folder);
     std::vector<AgendaDay> out;
     CivilDay asked = options.today;
     for (int n = 0; n < days; ++n, asked = nextDay(asked)) {
         for (const NoteFileEntry& file : files) {
             const CivilDay d = file.day;
             if (d.month != asked.month || d.day != asked.day || d.year >= asked.year) continue;
-            if (inWindow(d) && !dayMarked(d)) continue;
+            if (folder.inWindow(d) && !folder.dayMarked(d)) continue;
             if (const std::optional<NoteText> note = readNoteFile(file.name))
                 out.push_back({d, shownLines(*note), {}, asked.year - d.year});
         }
@@ -224,9 +226,9 @@ int runAgenda(const Options& options) {
     // Before the organiser's first run there is no folder, and no noted day.
     struct stat st {};
     if (stat(options.dir.c_str(), &st) != 0 && errno == ENOENT) return show({});
-    return inFolder(options, false, [&] {
-        loadMarks();
-        return show(request.onThisDay ? earlierYears(options, request.days)
-                                      : comingDays(options, request));
+    return inFolder(options, false, [&](OpenFolder& folder) {
+        folder.loadMarks();
+        return show(request.onThisDay ? earlierYears(folder, options, request.days)
+                                      : comingDays(folder, options, request));
     });
 }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string_view>
@@ -213,7 +214,9 @@ int makeBackup(const std::string& folder, int keep, std::string* made) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     manifest.made = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-    manifest.notes = static_cast<int>(noteFilesOfFolder().size());
+    // Only how many: which day of a shared name a file is of does not count.
+    const auto counted = std::make_unique<OpenFolder>(CivilDay{});
+    manifest.notes = static_cast<int>(noteFilesOfFolder(*counted).size());
     manifest.cards = countCards();
     manifest.fingerprint = folderFingerprint(".");
     removeLeftovers();
@@ -274,7 +277,7 @@ int runBackup(const Options& options) {
     int keep = DefaultKeep;
     if (flags.has("keep") && !parseNumber(*flags.value("keep"), 1, 9999, keep))
         return usageError("--keep wants a number from 1 to 9999");
-    return inFolder(options, false, [&] {
+    return inFolder(options, false, [&](OpenFolder&) {
         std::string made;
         const int status = makeBackup(options.dir, keep, &made);
         if (status == ExitDone) std::printf("%s\n", made.c_str());
@@ -440,5 +443,5 @@ int runRestore(const Options& options) {
     // The folder's lock is held throughout: a running organiser would write
     // into the folder being replaced.
     return inFolder(options, true,
-                    [&] { return restoreFrom(options, archive, flags.has("force")); });
+                    [&](OpenFolder&) { return restoreFrom(options, archive, flags.has("force")); });
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "backup.h"
@@ -118,7 +119,7 @@ void removeLeftoversOfStoppedRuns(bool locked) {
 
 }  // namespace
 
-int inFolder(const Options& options, bool writing, const std::function<int()>& work) {
+int inFolder(const Options& options, bool writing, const std::function<int(OpenFolder&)>& work) {
     // A command that writes makes the folder when it is not there yet, the
     // default one or the one --dir names, with the shipped picture as the
     // organiser would put it there.
@@ -139,10 +140,10 @@ int inFolder(const Options& options, bool writing, const std::function<int()>& w
     }
     FolderHost host(options.today);
     setHost(&host);
-    setFolderToday(options.today);
+    const auto open = std::make_unique<OpenFolder>(options.today);  // 25 kB: not on the stack
     int status;
     try {
-        status = work();
+        status = work(*open);
     } catch (const FolderHalt& halt) {
         status = statusForHalt(options, halt);
     }
@@ -242,29 +243,29 @@ struct ExportRequest {
     std::optional<std::string> file;  // -o
 };
 
-std::string exportText(const ExportRequest& request) {
+std::string exportText(OpenFolder& folder, const ExportRequest& request) {
     if (request.format == "ics") {
-        loadMarks();
+        folder.loadMarks();
         std::vector<CalendarEvent> events;
-        for (const NotedDay& noted : notedDays(windowFirst(), windowLast())) {
+        for (const NotedDay& noted : notedDays(folder, folder.windowFirst(), folder.windowLast())) {
             std::vector<CalendarEvent> own =
                 ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
             events.insert(events.end(), own.begin(), own.end());
         }
         return ical::write(events);
     }
-    loadCardList();
-    const CardList& cards = folderCards();
+    folder.loadCardList();
+    const CardList& cards = folder.cards();
     return request.format == "vcf" ? vcardsOf(cards, request.version) : csvOf(cards);
 }
 
 // --- import ---
 
 // Reads the file's entries; prints the fault and gives false when it is not valid.
-bool readEvents(const std::string& file, const std::string& text,
+bool readEvents(const OpenFolder& folder, const std::string& file, const std::string& text,
                 std::vector<CalendarEvent>& events, SkipCounts& skipped,
                 std::vector<InvalidEvent>& notValid) {
-    ical::ReadResult read = ical::readEntries(text, windowFirst(), windowLast());
+    ical::ReadResult read = ical::readEntries(text, folder.windowFirst(), folder.windowLast());
     if (!read.ok()) {
         complain(file + ":" + std::to_string(read.errorLine) +
                  ": not valid iCalendar: " + read.error);
@@ -303,25 +304,25 @@ void addSkipped(ImportReport& report, const SkipCounts& skipped) {
 
 // Loads the marks, or none from a box.dat that is damaged (shorter than its
 // table), which is first kept aside.
-void loadMarksKeepingDamaged() {
+void loadMarksKeepingDamaged(OpenFolder& folder) {
     try {
-        loadMarks();
+        folder.loadMarks();
         return;
     } catch (const FolderHalt& halt) {
         if (halt.status != 100 || halt.reason != 0) throw;
     }
-    clearMarks();
+    folder.clearMarks();
     const std::string kept = keepDamagedFile(DayMarksFileName);
     std::printf("%s was damaged: kept as %s\n", DayMarksFileName, kept.c_str());
 }
 
-int rebuildMarks() {
-    loadMarksKeepingDamaged();
+int rebuildMarks(OpenFolder& folder) {
+    loadMarksKeepingDamaged(folder);
     std::map<CivilDay, bool> wasMarked;  // the marks before, for the shared-name pairs
-    for (CivilDay d = windowFirst(); d <= windowLast(); d = nextDay(d))
-        wasMarked[d] = markOf(d) == 1;
+    for (CivilDay d = folder.windowFirst(); d <= folder.windowLast(); d = nextDay(d))
+        wasMarked[d] = folder.markOf(d) == 1;
     int marked = 0, cleared = 0;
-    for (CivilDay d = windowFirst(); d <= windowLast(); d = nextDay(d)) {
+    for (CivilDay d = folder.windowFirst(); d <= folder.windowLast(); d = nextDay(d)) {
         const bool there = noteFileExists(d);
         const std::optional<CivilDay> partner = sharedNamePartner(d);
         uint16_t want = there ? 1 : 0;
@@ -334,11 +335,11 @@ int rebuildMarks() {
                 std::printf("both %s and %s marked: they share the note file %s\n",
                             dayText(d).c_str(), dayText(*partner).c_str(), noteFileOf(d).c_str());
         }
-        if (want == 1 && markOf(d) != 1) ++marked;
-        if (want == 0 && markOf(d) != 0) ++cleared;
-        markOf(d) = want;
+        if (want == 1 && folder.markOf(d) != 1) ++marked;
+        if (want == 0 && folder.markOf(d) != 0) ++cleared;
+        folder.markOf(d) = want;
     }
-    saveMarks();
+    folder.saveMarks();
     std::printf("marked %d, cleared %d\n", marked, cleared);
     return ExitDone;
 }
@@ -364,8 +365,8 @@ int runExport(const Options& options) {
     }
     request.file = flags.value("output");
     std::string text;
-    const int status = inFolder(options, false, [&] {
-        text = exportText(request);
+    const int status = inFolder(options, false, [&](OpenFolder& folder) {
+        text = exportText(folder, request);
         return ExitDone;
     });
     return status != ExitDone ? status : writeOutput(options, request.file, text);
@@ -396,7 +397,7 @@ int runImport(const Options& options) {
         return ExitInvalid;
     }
     const std::string* text = &input.text;
-    return inFolder(options, !dryRun, [&] {
+    return inFolder(options, !dryRun, [&](OpenFolder& folder) {
         if (!dryRun)
             if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         ImportReport report;
@@ -404,13 +405,14 @@ int runImport(const Options& options) {
         if (format == "ics") {
             std::vector<CalendarEvent> events;
             std::vector<InvalidEvent> notValid;
-            if (!readEvents(shownName, *text, events, skipped, notValid)) return ExitInvalid;
-            report = importEvents(events, dryRun);
+            if (!readEvents(folder, shownName, *text, events, skipped, notValid))
+                return ExitInvalid;
+            report = importEvents(folder, events, dryRun);
             report.notValid = std::move(notValid);
         } else {
             std::vector<Contact> contacts;
             if (!readContacts(format, shownName, *text, contacts, skipped)) return ExitInvalid;
-            report = importContacts(contacts, dryRun);
+            report = importContacts(folder, contacts, dryRun);
         }
         addSkipped(report, skipped);
         if (json) return printJson(importReportJson(report, dryRun));
@@ -426,8 +428,8 @@ int runMarks(const Options& options) {
     if (!parseFlags(options.args, {}, flags, error)) return usageError(error);
     if (flags.positional.size() != 1 || flags.positional[0] != "rebuild")
         return usageError("marks: the command is \"marks rebuild\"");
-    return inFolder(options, true, [&] {
+    return inFolder(options, true, [&](OpenFolder& folder) {
         const int status = backupBeforeWriting(options);
-        return status != ExitDone ? status : rebuildMarks();
+        return status != ExitDone ? status : rebuildMarks(folder);
     });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/calendarevent.h"
+#include "exchange/folder.h"
 
 struct Options {
     std::string dir;                // the data folder, absolute
@@ -28,11 +29,11 @@ int runSearch(const Options& options);
 int runRemind(const Options& options);
 
 // Runs the work in the data folder (the current directory meanwhile) with a
-// FolderHost. A writing command takes the folder's lock first (75 when a
-// running copy holds it) and makes the folder (mode 0700, with the shipped
+// FolderHost, handing it the folder open at the options' day. A writing command takes the folder's
+// lock first (75 when a running copy holds it) and makes the folder (mode 0700, with the shipped
 // picture, as the organiser does) when it is not there yet. A run-time error of the
 // organiser's file code becomes the status of the file it was at.
-int inFolder(const Options& options, bool writing, const std::function<int()>& work);
+int inFolder(const Options& options, bool writing, const std::function<int(OpenFolder&)>& work);
 // A path given on the command line, taken from where the tool was started.
 std::string callerPath(const Options& options, const std::string& path);
 

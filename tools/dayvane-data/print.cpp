@@ -134,13 +134,14 @@ std::optional<PaperSize> paperOf(const std::optional<std::string>& name, std::st
     return size;
 }
 
+// Without a folder (none made yet) a calendar without notes.
 CalendarPage layOut(const Options& options, const PrintRequest& request, const PaperSize& paper,
-                    bool folderThere) {
-    if (folderThere) loadMarks();
+                    OpenFolder* folder) {
+    if (folder != nullptr) folder->loadMarks();
     if (request.year)
-        return yearPage(yearContent(request.yearNumber, options.today, folderThere), paper);
+        return yearPage(yearContent(request.yearNumber, options.today, folder), paper);
     return monthPage(monthContent(request.yearNumber, request.month, options.today,
-                                  readAnniversaries(request.contacts), folderThere),
+                                  readAnniversaries(request.contacts), folder),
                      paper);
 }
 
@@ -174,10 +175,10 @@ int runPrint(const Options& options) {
     CalendarPage page;
     struct stat st {};
     if (stat(options.dir.c_str(), &st) != 0 && errno == ENOENT) {
-        page = layOut(options, request, *paper, false);
+        page = layOut(options, request, *paper, nullptr);
     } else {
-        const int status = inFolder(options, false, [&] {
-            page = layOut(options, request, *paper, true);
+        const int status = inFolder(options, false, [&](OpenFolder& folder) {
+            page = layOut(options, request, *paper, &folder);
             return ExitDone;
         });
         if (status != ExitDone) return status;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,11 +108,12 @@ bool parseRemind(const Options& options, RemindRequest& request, std::string& er
     return true;
 }
 
-// Every reminder of the day of `now` and the next.
+// Every reminder of the day of `now` and the next: the folder is looked at
+// anew from that day (a watch goes on past midnight).
 std::vector<Reminder> remindersAround(int64_t now, const RemindRequest& request) {
     const CivilDay today = localDayOf(now);
-    setFolderToday(today);
-    loadMarks();
+    const auto folder = std::make_unique<OpenFolder>(today);
+    folder->loadMarks();
     std::vector<Anniversary> anniversaries;
     for (const std::string& book : request.addressBooks) {
         std::vector<Anniversary> more = readAnniversaries(book);
@@ -119,7 +121,7 @@ std::vector<Reminder> remindersAround(int64_t now, const RemindRequest& request)
     }
     std::vector<Reminder> all;
     for (const CivilDay day : {today, nextDay(today)}) {
-        if (dayMarked(day))
+        if (folder->dayMarked(day))
             if (const std::optional<NoteText> note = readNote(day))
                 for (const std::string& line : shownLines(*note))
                     if (std::optional<Reminder> r = appointmentReminder(day, line, request.before))
@@ -274,7 +276,7 @@ int runRemind(const Options& options) {
         status != ExitDone)
         return status;
     const RemindClock clock = clockFor(options, request);
-    return inFolder(options, false, [&] {
+    return inFolder(options, false, [&](OpenFolder&) {
         if (request.watch) return watch(clock, request);
         std::optional<int64_t> next;
         std::string noService;

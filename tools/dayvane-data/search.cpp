@@ -58,16 +58,16 @@ int runSearch(const Options& options) {
     const bool inNotes = flags.has("notes") || !flags.has("cards");
     const bool inCards = flags.has("cards") || !flags.has("notes");
     const TextMatcher matcher(flags.positional[0]);
-    return inFolder(options, false, [&] {
+    return inFolder(options, false, [&](OpenFolder& folder) {
         std::vector<NoteHit> notes;
         std::vector<CardHit> cards;
         if (inNotes) {
-            loadMarks();
-            notes = searchNotes(matcher);
+            folder.loadMarks();
+            notes = searchNotes(folder, matcher);
         }
         if (inCards) {
-            loadCardList();
-            cards = searchCards(matcher);
+            folder.loadCardList();
+            cards = searchCards(folder, matcher);
         }
         const int status =
             flags.has("json") ? printJson(hitsJson(notes, cards)) : printHits(notes, cards);

@@ -40,11 +40,11 @@ int runSync(const Options& options) {
     if (const int status = loadConfigOrSay(config, found); status != ExitDone) return status;
     const SyncFolders folders{options.dir, collections, found ? config.alarmMinutes : std::nullopt};
 
-    return inFolder(options, true, [&] {
+    return inFolder(options, true, [&](OpenFolder& folder) {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         const ical::ItemCodec codec;
         SyncReport report;
-        const SyncFailure failure = syncDataFolder(codec, folders, report);
+        const SyncFailure failure = syncDataFolder(codec, folder, folders, report);
         const std::string text =
             json
                 ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"

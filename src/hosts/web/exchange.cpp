@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ SkipCounts icsSkipped;        // what its reading left out, by reason
 // The import under way: the block's entries taken up to `at`, on the day it
 // started (a step past midnight must not move the window under it).
 struct IcsImport {
+    IcsImport(CivilDay today, bool dryRun)
+        : folder(std::make_unique<OpenFolder>(today)), import(*folder, dryRun) {}
+    std::unique_ptr<OpenFolder> folder;  // the folder on the day the import started
     EventImport import;
-    CivilDay today;
     size_t at = 0;
     bool written = false;              // all entries taken and the notes written beside their files
     std::optional<std::string> error;  // a step failed: the import ends with this
@@ -56,7 +59,6 @@ CivilDay today() {
 const char* inFolder(const std::function<std::string()>& work, CivilDay day) {
     FolderHost folder(day);
     setHost(&folder);
-    setFolderToday(day);
     failed = false;
     try {
         answer = work();
@@ -68,7 +70,11 @@ const char* inFolder(const std::function<std::string()>& work, CivilDay day) {
     return answer.c_str();
 }
 
-const char* inFolder(const std::function<std::string()>& work) { return inFolder(work, today()); }
+// The same with the folder open on today.
+const char* inFolder(const std::function<std::string(OpenFolder&)>& work) {
+    const auto folder = std::make_unique<OpenFolder>(today());  // 25 kB: not on the stack
+    return inFolder([&] { return work(*folder); }, folder->today());
+}
 
 const char* error(const std::string& message) {
     failed = true;
@@ -124,18 +130,18 @@ void setExchangeProgramHost(Host* host) { programHost = host; }
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneExportCards(int csv, int vcard4) {
-    return inFolder([&] {
-        loadCardList();
-        return csv ? csvOf(folderCards())
-                   : vcardsOf(folderCards(), vcard4 ? VCardVersion::V4 : VCardVersion::V3);
+    return inFolder([&](OpenFolder& folder) {
+        folder.loadCardList();
+        return csv ? csvOf(folder.cards())
+                   : vcardsOf(folder.cards(), vcard4 ? VCardVersion::V4 : VCardVersion::V3);
     });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
-    return inFolder([] {
-        loadMarks();
+    return inFolder([](OpenFolder& folder) {
+        folder.loadMarks();
         std::vector<CalendarEvent> events;
-        for (const NotedDay& noted : notedDays(windowFirst(), windowLast())) {
+        for (const NotedDay& noted : notedDays(folder, folder.windowFirst(), folder.windowLast())) {
             std::vector<CalendarEvent> own =
                 ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
             events.insert(events.end(), own.begin(), own.end());
@@ -145,8 +151,8 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvanePrintMonthSvg() {
-    return inFolder([] {
-        loadMarks();
+    return inFolder([](OpenFolder& folder) {
+        folder.loadMarks();
         // The month the calendar shows (this month before it has shown one),
         // laid out as dayvane-data prints it; the browser's dialog picks the paper.
         const CivilDay now = today();
@@ -154,7 +160,7 @@ EMSCRIPTEN_KEEPALIVE const char* dayvanePrintMonthSvg() {
                            calendar.shownYear >= 1900 && calendar.shownYear <= 2099;
         const int year = shown ? calendar.shownYear : now.year;
         const int month = shown ? calendar.shownMonth : now.month;
-        return svgOf(monthPage(monthContent(year, month, now, {}), PaperA4));
+        return svgOf(monthPage(monthContent(year, month, now, {}, &folder), PaperA4));
     });
 }
 
@@ -162,8 +168,8 @@ EMSCRIPTEN_KEEPALIVE double dayvaneIcsMaxBytes() { return static_cast<double>(Ma
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsWindow() {
     failed = false;
-    setFolderToday(today());
-    const CivilDay first = windowFirst(), last = windowLast();
+    const auto folder = std::make_unique<OpenFolder>(today());
+    const CivilDay first = folder->windowFirst(), last = folder->windowLast();
     answer = "{\"first\":" + std::to_string(first.year * 10000 + first.month * 100 + first.day) +
              ",\"last\":" + std::to_string(last.year * 10000 + last.month * 100 + last.day) + "}";
     return answer.c_str();
@@ -190,7 +196,7 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImportStart(int dryRun) {
     const CivilDay day = today();
     return inFolder(
         [&] {
-            icsImport.emplace(IcsImport{EventImport(dryRun != 0), day});
+            icsImport.emplace(day, dryRun != 0);
             return std::string();
         },
         day);
@@ -219,15 +225,15 @@ EMSCRIPTEN_KEEPALIVE int dayvaneIcsImportStep(double budgetMs) {
             }
             return std::string();
         },
-        run.today);
+        run.folder->today());
     if (failed) run.error = answer;
     return !run.error && !run.written ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImportEnd() {
     if (!icsImport) return error("no import under way");
-    std::optional<IcsImport> run;
-    run.swap(icsImport);
+    std::optional<IcsImport> run = std::move(icsImport);
+    icsImport.reset();
     if (run->error) return error(*run->error);
     return inFolder(
         [&] {
@@ -235,7 +241,7 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImportEnd() {
             for (const auto& [reason, count] : icsSkipped) report.skipped[reason] += count;
             return report.line();
         },
-        run->today);
+        run->folder->today());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneImportCards(int csv, const char* text, int dryRun) {
@@ -244,8 +250,8 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneImportCards(int csv, const char* text, i
         return error("line " + std::to_string(read.errorLine) + ": not valid " +
                      (csv ? "CSV" : "vCard") + ": " + read.error);
     }
-    return inFolder([&] {
-        ImportReport report = importContacts(read.contacts, dryRun != 0);
+    return inFolder([&](OpenFolder& folder) {
+        ImportReport report = importContacts(folder, read.contacts, dryRun != 0);
         for (const auto& [reason, count] : read.skipped) report.skipped[reason] += count;
         // The lines dayvane-data prints, in one line for the page's bar: the
         // report first (the page reads its count), then the fields cut.
