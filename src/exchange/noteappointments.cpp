@@ -89,6 +89,20 @@ std::string appointmentPrefix(int start, std::optional<int> end) {
 }
 
 std::string ownDayUid(CivilDay day) {
+    // Written out digit by digit: an export names every noted day by it, and
+    // snprintf's parsing of its format was a part of the export's time.
+    if (day.year >= 0 && day.year <= 9999 && day.month >= 0 && day.month <= 99 && day.day >= 0 &&
+        day.day <= 99) {
+        std::string uid = "dayvane-YYYYMMDD";
+        const auto put = [&uid](size_t at, int value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                uid[at + static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+        };
+        put(8, day.year, 4);
+        put(12, day.month, 2);
+        put(14, day.day, 2);
+        return uid;
+    }
     char text[32];
     std::snprintf(text, sizeof text, "dayvane-%04d%02d%02d", day.year, day.month, day.day);
     return text;

@@ -8,10 +8,24 @@
 std::string fromCp437(std::string_view bytes) {
     // A control code (a foreign note file can hold one) has no place in the
     // text of an exchange format, nor in a terminal's output: it goes out as "?".
-    std::string text(bytes);
-    for (char& c : text)
-        if ((static_cast<uint8_t>(c) < 32 && c != '\t') || c == 127) c = '?';
-    return cp437ToUtf8({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    // One pass into a string of the right size at least: every note line of
+    // an export and a search comes through here.
+    std::string text;
+    text.reserve(bytes.size());
+    const auto plain = [](char c) { return (c >= 32 && c < 127) || c == '\t'; };
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = at;
+        while (end < bytes.size() && plain(bytes[end])) ++end;
+        text.append(bytes.substr(at, end - at));  // the lower half is ASCII itself
+        if (end == bytes.size()) break;
+        const auto b = static_cast<uint8_t>(bytes[end]);
+        if (b < 128)
+            text += '?';
+        else
+            utf8::append(text, Cp437Characters[b]);
+        at = end + 1;
+    }
+    return text;
 }
 
 std::string toCp437(std::string_view text, int& unmapped) {

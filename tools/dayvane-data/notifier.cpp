@@ -9,14 +9,70 @@
 
 #include <cstring>
 
+#include "sharedlibrary.h"
+
 namespace {
 
-bool serverReadsMarkup() {
-    GList* caps = notify_get_server_caps();
+// libnotify (and glib under it) is loaded at the first notification: the
+// other commands do without it.
+struct NotifyLibrary {
+    decltype(&::notify_init) init = nullptr;
+    decltype(&::notify_is_initted) isInitted = nullptr;
+    decltype(&::notify_get_server_caps) serverCaps = nullptr;
+    decltype(&::notify_get_server_info) serverInfo = nullptr;
+    decltype(&::notify_notification_new) notificationNew = nullptr;
+    decltype(&::notify_notification_show) notificationShow = nullptr;
+    decltype(&::g_list_free_full) listFreeFull = nullptr;
+    decltype(&::g_free) free = nullptr;
+    decltype(&::g_log_set_handler) logSetHandler = nullptr;
+    decltype(&::g_markup_escape_text) markupEscapeText = nullptr;
+    decltype(&::g_strdup) strdup = nullptr;
+    decltype(&::g_error_free) errorFree = nullptr;
+    decltype(&::g_object_unref) objectUnref = nullptr;
+};
+
+constexpr const char* NotifyLibraryName = "libnotify.so.4";
+
+const NotifyLibrary* loadNotifyLibrary(std::string& why) {
+    void* library = openSharedLibrary(NotifyLibraryName, why);
+    if (library == nullptr) return nullptr;
+    static NotifyLibrary n;
+    // glib's and gobject's functions through libnotify, which depends on them.
+    const bool bound = bindFunction(library, "notify_init", n.init, why) &&
+                       bindFunction(library, "notify_is_initted", n.isInitted, why) &&
+                       bindFunction(library, "notify_get_server_caps", n.serverCaps, why) &&
+                       bindFunction(library, "notify_get_server_info", n.serverInfo, why) &&
+                       bindFunction(library, "notify_notification_new", n.notificationNew, why) &&
+                       bindFunction(library, "notify_notification_show", n.notificationShow, why) &&
+                       bindFunction(library, "g_list_free_full", n.listFreeFull, why) &&
+                       bindFunction(library, "g_free", n.free, why) &&
+                       bindFunction(library, "g_log_set_handler", n.logSetHandler, why) &&
+                       bindFunction(library, "g_markup_escape_text", n.markupEscapeText, why) &&
+                       bindFunction(library, "g_strdup", n.strdup, why) &&
+                       bindFunction(library, "g_error_free", n.errorFree, why) &&
+                       bindFunction(library, "g_object_unref", n.objectUnref, why);
+    if (!bound) {
+        dlclose(library);
+        return nullptr;
+    }
+    return &n;
+}
+
+// Null, with the reason in why, when libnotify cannot be loaded (the reason
+// is the same at every call).
+const NotifyLibrary* notifyLibrary(std::string& why) {
+    static std::string loadError;
+    static const NotifyLibrary* const library = loadNotifyLibrary(loadError);
+    if (library == nullptr) why = "libnotify cannot be loaded: " + loadError;
+    return library;
+}
+
+bool serverReadsMarkup(const NotifyLibrary& n) {
+    GList* caps = n.serverCaps();
     bool markup = false;
     for (GList* c = caps; c != nullptr; c = c->next)
         if (std::strcmp(static_cast<const char*>(c->data), "body-markup") == 0) markup = true;
-    g_list_free_full(caps, g_free);
+    n.listFreeFull(caps, n.free);
     return markup;
 }
 
@@ -24,33 +80,36 @@ bool serverReadsMarkup() {
 // they tell of is reported by the caller with its reason.
 void quietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-bool startLibnotify(std::string& why) {
-    g_log_set_handler("libnotify", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quietLog,
-                      nullptr);
-    if (!notify_is_initted() && !notify_init("dayvane-data")) {
+const NotifyLibrary* startLibnotify(std::string& why) {
+    const NotifyLibrary* n = notifyLibrary(why);
+    if (n == nullptr) return nullptr;
+    n->logSetHandler("libnotify", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quietLog, nullptr);
+    if (!n->isInitted() && !n->init("dayvane-data")) {
         why = "libnotify cannot start";
-        return false;
+        return nullptr;
     }
-    return true;
+    return n;
 }
 
 }  // namespace
 
 bool notificationServiceAnswers() {
     std::string why;
-    return startLibnotify(why) && notify_get_server_info(nullptr, nullptr, nullptr, nullptr);
+    const NotifyLibrary* n = startLibnotify(why);
+    return n != nullptr && n->serverInfo(nullptr, nullptr, nullptr, nullptr);
 }
 
 bool sendNotification(const std::string& summary, const std::string& body, std::string& why) {
-    if (!startLibnotify(why)) return false;
+    const NotifyLibrary* n = startLibnotify(why);
+    if (n == nullptr) return false;
     gchar* text =
-        serverReadsMarkup() ? g_markup_escape_text(body.c_str(), -1) : g_strdup(body.c_str());
-    NotifyNotification* n = notify_notification_new(summary.c_str(), text, nullptr);
-    g_free(text);
+        serverReadsMarkup(*n) ? n->markupEscapeText(body.c_str(), -1) : n->strdup(body.c_str());
+    NotifyNotification* notification = n->notificationNew(summary.c_str(), text, nullptr);
+    n->free(text);
     GError* error = nullptr;
-    const bool shown = notify_notification_show(n, &error);
+    const bool shown = n->notificationShow(notification, &error);
     if (!shown) why = error != nullptr ? error->message : "the notification was not shown";
-    if (error != nullptr) g_error_free(error);
-    g_object_unref(G_OBJECT(n));
+    if (error != nullptr) n->errorFree(error);
+    n->objectUnref(notification);
     return shown;
 }

@@ -21,6 +21,7 @@
 #include "hosts/print/cupsprinter.h"
 #include "pagepdf.h"
 #include "platform/atomicfile.h"
+#include "sharedlibrary.h"
 #include "status.h"
 
 namespace {
@@ -111,26 +112,66 @@ bool parsePrint(const Options& options, PrintRequest& request, std::string& erro
     return true;
 }
 
+// The paper library is loaded when a page is first printed: the other
+// commands do without it.
+struct PaperLibrary {
+    decltype(&::paperinit) init = nullptr;
+    decltype(&::paperdone) done = nullptr;
+    decltype(&::systempapername) systemName = nullptr;
+    decltype(&::paperinfo) info = nullptr;
+    decltype(&::papername) name = nullptr;
+    decltype(&::paperpswidth) psWidth = nullptr;
+    decltype(&::paperpsheight) psHeight = nullptr;
+};
+
+constexpr const char* PaperLibraryName = "libpaper.so.1";
+
+const PaperLibrary* loadPaperLibrary(std::string& why) {
+    void* library = openSharedLibrary(PaperLibraryName, why);
+    if (library == nullptr) return nullptr;
+    static PaperLibrary p;
+    const bool bound = bindFunction(library, "paperinit", p.init, why) &&
+                       bindFunction(library, "paperdone", p.done, why) &&
+                       bindFunction(library, "systempapername", p.systemName, why) &&
+                       bindFunction(library, "paperinfo", p.info, why) &&
+                       bindFunction(library, "papername", p.name, why) &&
+                       bindFunction(library, "paperpswidth", p.psWidth, why) &&
+                       bindFunction(library, "paperpsheight", p.psHeight, why);
+    if (!bound) {
+        dlclose(library);
+        return nullptr;
+    }
+    return &p;
+}
+
+const PaperLibrary* paperLibrary(std::string& why) {
+    static std::string loadError;
+    static const PaperLibrary* const library = loadPaperLibrary(loadError);
+    if (library == nullptr) why = "the paper library cannot be loaded: " + loadError;
+    return library;
+}
+
 // The paper by its name in the paper library's table (a4, letter, legal, a3,
 // …), or the system's own (PAPERSIZE, /etc/papersize) when none is named.
-std::optional<PaperSize> paperOf(const std::optional<std::string>& name, std::string& error) {
-    paperinit();
+std::optional<PaperSize> paperOf(const PaperLibrary& lib, const std::optional<std::string>& name,
+                                 std::string& error) {
+    lib.init();
     std::string chosen;
     if (name) {
         chosen = *name;
     } else {
-        char* system = systempapername();
+        char* system = lib.systemName();
         chosen = system != nullptr ? system : "a4";
         std::free(system);
     }
-    const struct paper* info = paperinfo(chosen.c_str());
+    const struct paper* info = lib.info(chosen.c_str());
     std::optional<PaperSize> size;
     if (info != nullptr)
-        size = PaperSize{papername(info), paperpswidth(info), paperpsheight(info)};
+        size = PaperSize{lib.name(info), lib.psWidth(info), lib.psHeight(info)};
     else
         error = name ? "--paper: unknown paper " + chosen + " (a4, letter, legal, a3, a5, …)"
                      : "the system's paper " + chosen + " is not one the paper library knows";
-    paperdone();
+    lib.done();
     return size;
 }
 
@@ -168,7 +209,14 @@ int runPrint(const Options& options) {
     PrintRequest request;
     std::string error;
     if (!parsePrint(options, request, error)) return usageError(error);
-    const std::optional<PaperSize> paper = paperOf(request.paper, error);
+    // The libraries the page is drawn with, missing from this system: an
+    // installation that cannot print, said before anything is read.
+    const PaperLibrary* paperLib = paperLibrary(error);
+    if (paperLib == nullptr || !pageLibrariesLoad(error)) {
+        std::fprintf(stderr, "dayvane-data: cannot draw the page: %s\n", error.c_str());
+        return ExitCantWrite;
+    }
+    const std::optional<PaperSize> paper = paperOf(*paperLib, request.paper, error);
     if (!paper) return usageError(error);
     // Before the organiser's first run there is no folder: a calendar
     // without notes.
