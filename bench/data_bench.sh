@@ -35,22 +35,8 @@ today=2026-12-20
 # The full folder, made by the tool itself: every day of the window has an
 # event of four lines (1095 days; the second day of each of the 15 pairs that
 # share a note file is left out, as the organiser keeps them apart), 199 cards.
-{
-    printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\n'
-    for offset in $(seq 0 1094); do
-        day=$(date -u -d "2025-01-01 + $offset days" +%Y%m%d)
-        printf 'BEGIN:VEVENT\r\nUID:b%s\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:%s\r\n' "$day" "$day"
-        printf 'SUMMARY:Day %s: a meeting with the team\r\nLOCATION:Room 4\\, second floor\r\n' "$day"
-        printf 'DESCRIPTION:Agenda: the budget\\, the plans for spring and the party after it\\nBring coffee\r\nEND:VEVENT\r\n'
-    done
-    printf 'END:VCALENDAR\r\n'
-} >"$work/seed.ics"
-{
-    printf 'kind,last,first,company,street,st_zip,city,phone\r\n'
-    for i in $(seq 1 199); do
-        printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
-    done
-} >"$work/seed.csv"
+seed_calendar "$work/seed.ics"
+seed_cards "$work/seed.csv"
 mkdir "$work/full"
 "$tool" --dir "$work/full" --date $today import ics "$work/seed.ics" >/dev/null
 "$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null

@@ -54,3 +54,30 @@ versus() {
                 target, peer, (r <= target + 0 ? "PASS" : "FAIL")
         }'
 }
+
+# seed_calendar FILE: a calendar of a four-line event on every day of the
+# three years of the window (2025 to 2027, 1095 days).
+seed_calendar() {
+    local offset day
+    {
+        printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\n'
+        for offset in $(seq 0 1094); do
+            day=$(date -u -d "2025-01-01 + $offset days" +%Y%m%d)
+            printf 'BEGIN:VEVENT\r\nUID:b%s\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:%s\r\n' "$day" "$day"
+            printf 'SUMMARY:Day %s: a meeting with the team\r\nLOCATION:Room 4\\, second floor\r\n' "$day"
+            printf 'DESCRIPTION:Agenda: the budget\\, the plans for spring and the party after it\\nBring coffee\r\nEND:VEVENT\r\n'
+        done
+        printf 'END:VCALENDAR\r\n'
+    } >"$1"
+}
+
+# seed_cards FILE: 199 cards as CSV, each with a street, a city and a phone.
+seed_cards() {
+    local i
+    {
+        printf 'kind,last,first,company,street,st_zip,city,phone\r\n'
+        for i in $(seq 1 199); do
+            printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
+        done
+    } >"$1"
+}
