@@ -70,30 +70,19 @@ calcurse_agenda() { cpu_seconds calcurse -D "$work/calcurse-full" -Q --from 12/2
 export_ics() { cpu_seconds "$tool" --dir "$work/full" --date $today export ics -o "$work/notes.ics"; }
 calcurse_export() { cpu_seconds -o "$work/calcurse.ics" calcurse -D "$work/calcurse-full" --export; }
 import_vcf() { fresh empty; cpu_seconds "$tool" --dir "$work/empty" --date $today import vcf "$work/cards.vcf"; }
+# abook_convert INFORMAT INFILE OUTFORMAT OUTFILE: one timed conversion;
 # abook refuses to write over a file.
-abook_import_vcf() {
-    rm -f "$work/out.abook"
-    cpu_seconds abook --convert --informat vcard --infile "$work/cards.vcf" --outformat abook \
-        --outfile "$work/out.abook"
+abook_convert() {
+    rm -f "$4"
+    cpu_seconds abook --convert --informat "$1" --infile "$2" --outformat "$3" --outfile "$4"
 }
+abook_import_vcf() { abook_convert vcard "$work/cards.vcf" abook "$work/out.abook"; }
 export_vcf() { cpu_seconds "$tool" --dir "$work/full" --date $today export vcf -o "$work/out.vcf"; }
-abook_export_vcf() {
-    rm -f "$work/abook.vcf"
-    cpu_seconds abook --convert --informat abook --infile "$work/cards.abook" --outformat vcard \
-        --outfile "$work/abook.vcf"
-}
+abook_export_vcf() { abook_convert abook "$work/cards.abook" vcard "$work/abook.vcf"; }
 import_csv() { fresh empty; cpu_seconds "$tool" --dir "$work/empty" --date $today import csv "$work/cards.csv"; }
-abook_import_csv() {
-    rm -f "$work/out.abook"
-    cpu_seconds abook --convert --informat csv --infile "$work/cards.csv" --outformat abook \
-        --outfile "$work/out.abook"
-}
+abook_import_csv() { abook_convert csv "$work/cards.csv" abook "$work/out.abook"; }
 export_csv() { cpu_seconds "$tool" --dir "$work/full" --date $today export csv -o "$work/out.csv"; }
-abook_export_csv() {
-    rm -f "$work/abook.csv"
-    cpu_seconds abook --convert --informat abook --infile "$work/cards.abook" --outformat csv \
-        --outfile "$work/abook.csv"
-}
+abook_export_csv() { abook_convert abook "$work/cards.abook" csv "$work/abook.csv"; }
 
 versus "import ics, 1095 events, into an empty folder" calcurse 1.0 import_ics calcurse_import
 versus "import ics again into the full folder" calcurse 1.0 import_again calcurse_again
