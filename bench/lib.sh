@@ -8,7 +8,9 @@
 # work either does. The figure is the median of the turns' ratios.
 #
 # Needs `build` (the build folder, with run_probe in it) and `rounds` (the
-# number of turns) set by the script that sources it.
+# number of turns) set by the script that sources it. Beside those, what more
+# than one bench makes the same way: its seed data, the sync's check that it
+# did nothing, vdirsyncer's configuration.
 
 # cpu_seconds [-o FILE] COMMAND...: the CPU seconds of one run of COMMAND, its
 # standard output to FILE (default /dev/null). A command that fails ends the
@@ -80,4 +82,47 @@ seed_cards() {
             printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
         done
     } >"$1"
+}
+
+# did_nothing WHICH: the last sync's report ($work/report) says it carried
+# nothing either way; else the bench ends, saying which sync did something.
+did_nothing() {
+    grep -q 'organiser -> vdir: added 0, changed 0, deleted 0' "$work/report" &&
+        grep -q 'vdir -> organiser: added 0, changed 0, deleted 0' "$work/report" ||
+        { echo "$(basename "$0" .sh): the $1 sync did something: $(cat "$work/report")" >&2; exit 1; }
+}
+
+# vdirsyncer_pairs CONF STATUS CALENDAR_A CALENDAR_B CONTACTS_A CONTACTS_B:
+# writes to CONF a vdirsyncer configuration, its status in the folder STATUS,
+# that pairs the filesystem calendars A and B (.ics) and the address books A
+# and B (.vcf), each one collection.
+vdirsyncer_pairs() {
+    cat >"$1" <<CONF
+[general]
+status_path = "$2/"
+[pair calendar]
+a = "calendar_a"
+b = "calendar_b"
+collections = null
+[storage calendar_a]
+type = "filesystem"
+path = "$3/"
+fileext = ".ics"
+[storage calendar_b]
+type = "filesystem"
+path = "$4/"
+fileext = ".ics"
+[pair contacts]
+a = "contacts_a"
+b = "contacts_b"
+collections = null
+[storage contacts_a]
+type = "filesystem"
+path = "$5/"
+fileext = ".vcf"
+[storage contacts_b]
+type = "filesystem"
+path = "$6/"
+fileext = ".vcf"
+CONF
 }
