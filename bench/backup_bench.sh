@@ -18,11 +18,7 @@ export XDG_DATA_HOME=$work/share  # the backups, not in the user's home
 if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=5; else rounds=11; fi
 today=2026-12-20
 
-seed_calendar "$work/seed.ics"
-seed_cards "$work/seed.csv"
-mkdir "$work/full"
-"$tool" --dir "$work/full" --date $today import ics "$work/seed.ics" >/dev/null
-"$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null
+full_folder
 rm -rf "$XDG_DATA_HOME"  # the backups those imports made
 files=$(find "$work/full" -type f | wc -l)
 

@@ -35,11 +35,7 @@ today=2026-12-20
 # The full folder, made by the tool itself: every day of the window has an
 # event of four lines (1095 days; the second day of each of the 15 pairs that
 # share a note file is left out, as the organiser keeps them apart), 199 cards.
-seed_calendar "$work/seed.ics"
-seed_cards "$work/seed.csv"
-mkdir "$work/full"
-"$tool" --dir "$work/full" --date $today import ics "$work/seed.ics" >/dev/null
-"$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null
+full_folder
 notes=$(ls "$work/full" | grep -c '^[0-9]*\.dat$' || true)
 [ "$notes" -ge 1080 ] || { echo "data_bench: only $notes note files" >&2; exit 1; }
 "$tool" --dir "$work/full" --date $today export vcf -o "$work/cards.vcf"

@@ -9,8 +9,8 @@
 #
 # Needs `build` (the build folder, with run_probe in it) and `rounds` (the
 # number of turns) set by the script that sources it. Beside those, what more
-# than one bench makes the same way: its seed data, the sync's check that it
-# did nothing, vdirsyncer's configuration.
+# than one bench makes the same way: its seed data and full folder, the
+# sync's check that it did nothing, vdirsyncer's configuration.
 
 # cpu_seconds [-o FILE] COMMAND...: the CPU seconds of one run of COMMAND, its
 # standard output to FILE (default /dev/null). A command that fails ends the
@@ -125,4 +125,14 @@ type = "filesystem"
 path = "$6/"
 fileext = ".vcf"
 CONF
+}
+
+# full_folder: the folder $work/full as the tool itself makes it from the seed
+# calendar and cards ($work/seed.ics and seed.csv, kept), on the day $today.
+full_folder() {
+    seed_calendar "$work/seed.ics"
+    seed_cards "$work/seed.csv"
+    mkdir "$work/full"
+    "$tool" --dir "$work/full" --date "$today" import ics "$work/seed.ics" >/dev/null
+    "$tool" --dir "$work/full" --date "$today" import csv "$work/seed.csv" >/dev/null
 }
