@@ -18,25 +18,7 @@ export XDG_DATA_HOME=$work/share  # the backups, not in the user's home
 if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=5; else rounds=11; fi
 today=2026-12-20
 
-{
-    printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\n'
-    for offset in $(seq 0 1094); do
-        day=$(date -u -d "2025-01-01 + $offset days" +%Y%m%d)
-        printf 'BEGIN:VEVENT\r\nUID:b%s\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:%s\r\n' "$day" "$day"
-        printf 'SUMMARY:Day %s: a meeting with the team\r\nLOCATION:Room 4\\, second floor\r\n' "$day"
-        printf 'DESCRIPTION:Agenda: the budget\\, the plans for spring and the party after it\\nBring coffee\r\nEND:VEVENT\r\n'
-    done
-    printf 'END:VCALENDAR\r\n'
-} >"$work/seed.ics"
-{
-    printf 'kind,last,first,company,street,st_zip,city,phone\r\n'
-    for i in $(seq 1 199); do
-        printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
-    done
-} >"$work/seed.csv"
-mkdir "$work/full"
-"$tool" --dir "$work/full" --date $today import ics "$work/seed.ics" >/dev/null
-"$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null
+full_folder
 rm -rf "$XDG_DATA_HOME"  # the backups those imports made
 files=$(find "$work/full" -type f | wc -l)
 

@@ -35,25 +35,7 @@ today=2026-12-20
 # The full folder, made by the tool itself: every day of the window has an
 # event of four lines (1095 days; the second day of each of the 15 pairs that
 # share a note file is left out, as the organiser keeps them apart), 199 cards.
-{
-    printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\n'
-    for offset in $(seq 0 1094); do
-        day=$(date -u -d "2025-01-01 + $offset days" +%Y%m%d)
-        printf 'BEGIN:VEVENT\r\nUID:b%s\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:%s\r\n' "$day" "$day"
-        printf 'SUMMARY:Day %s: a meeting with the team\r\nLOCATION:Room 4\\, second floor\r\n' "$day"
-        printf 'DESCRIPTION:Agenda: the budget\\, the plans for spring and the party after it\\nBring coffee\r\nEND:VEVENT\r\n'
-    done
-    printf 'END:VCALENDAR\r\n'
-} >"$work/seed.ics"
-{
-    printf 'kind,last,first,company,street,st_zip,city,phone\r\n'
-    for i in $(seq 1 199); do
-        printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
-    done
-} >"$work/seed.csv"
-mkdir "$work/full"
-"$tool" --dir "$work/full" --date $today import ics "$work/seed.ics" >/dev/null
-"$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null
+full_folder
 notes=$(ls "$work/full" | grep -c '^[0-9]*\.dat$' || true)
 [ "$notes" -ge 1080 ] || { echo "data_bench: only $notes note files" >&2; exit 1; }
 "$tool" --dir "$work/full" --date $today export vcf -o "$work/cards.vcf"
@@ -84,30 +66,19 @@ calcurse_agenda() { cpu_seconds calcurse -D "$work/calcurse-full" -Q --from 12/2
 export_ics() { cpu_seconds "$tool" --dir "$work/full" --date $today export ics -o "$work/notes.ics"; }
 calcurse_export() { cpu_seconds -o "$work/calcurse.ics" calcurse -D "$work/calcurse-full" --export; }
 import_vcf() { fresh empty; cpu_seconds "$tool" --dir "$work/empty" --date $today import vcf "$work/cards.vcf"; }
+# abook_convert INFORMAT INFILE OUTFORMAT OUTFILE: one timed conversion;
 # abook refuses to write over a file.
-abook_import_vcf() {
-    rm -f "$work/out.abook"
-    cpu_seconds abook --convert --informat vcard --infile "$work/cards.vcf" --outformat abook \
-        --outfile "$work/out.abook"
+abook_convert() {
+    rm -f "$4"
+    cpu_seconds abook --convert --informat "$1" --infile "$2" --outformat "$3" --outfile "$4"
 }
+abook_import_vcf() { abook_convert vcard "$work/cards.vcf" abook "$work/out.abook"; }
 export_vcf() { cpu_seconds "$tool" --dir "$work/full" --date $today export vcf -o "$work/out.vcf"; }
-abook_export_vcf() {
-    rm -f "$work/abook.vcf"
-    cpu_seconds abook --convert --informat abook --infile "$work/cards.abook" --outformat vcard \
-        --outfile "$work/abook.vcf"
-}
+abook_export_vcf() { abook_convert abook "$work/cards.abook" vcard "$work/abook.vcf"; }
 import_csv() { fresh empty; cpu_seconds "$tool" --dir "$work/empty" --date $today import csv "$work/cards.csv"; }
-abook_import_csv() {
-    rm -f "$work/out.abook"
-    cpu_seconds abook --convert --informat csv --infile "$work/cards.csv" --outformat abook \
-        --outfile "$work/out.abook"
-}
+abook_import_csv() { abook_convert csv "$work/cards.csv" abook "$work/out.abook"; }
 export_csv() { cpu_seconds "$tool" --dir "$work/full" --date $today export csv -o "$work/out.csv"; }
-abook_export_csv() {
-    rm -f "$work/abook.csv"
-    cpu_seconds abook --convert --informat abook --infile "$work/cards.abook" --outformat csv \
-        --outfile "$work/abook.csv"
-}
+abook_export_csv() { abook_convert abook "$work/cards.abook" csv "$work/abook.csv"; }
 
 versus "import ics, 1095 events, into an empty folder" calcurse 1.0 import_ics calcurse_import
 versus "import ics again into the full folder" calcurse 1.0 import_again calcurse_again

@@ -8,7 +8,9 @@
 # work either does. The figure is the median of the turns' ratios.
 #
 # Needs `build` (the build folder, with run_probe in it) and `rounds` (the
-# number of turns) set by the script that sources it.
+# number of turns) set by the script that sources it. Beside those, what more
+# than one bench makes the same way: its seed data and full folder, the
+# sync's check that it did nothing, vdirsyncer's configuration.
 
 # cpu_seconds [-o FILE] COMMAND...: the CPU seconds of one run of COMMAND, its
 # standard output to FILE (default /dev/null). A command that fails ends the
@@ -53,4 +55,84 @@ versus() {
                 name, r, peer, median(ours, NR) * 1000, median(theirs, NR) * 1000, n,
                 target, peer, (r <= target + 0 ? "PASS" : "FAIL")
         }'
+}
+
+# seed_calendar FILE: a calendar of a four-line event on every day of the
+# three years of the window (2025 to 2027, 1095 days).
+seed_calendar() {
+    local offset day
+    {
+        printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\n'
+        for offset in $(seq 0 1094); do
+            day=$(date -u -d "2025-01-01 + $offset days" +%Y%m%d)
+            printf 'BEGIN:VEVENT\r\nUID:b%s\r\nDTSTAMP:20261201T000000Z\r\nDTSTART;VALUE=DATE:%s\r\n' "$day" "$day"
+            printf 'SUMMARY:Day %s: a meeting with the team\r\nLOCATION:Room 4\\, second floor\r\n' "$day"
+            printf 'DESCRIPTION:Agenda: the budget\\, the plans for spring and the party after it\\nBring coffee\r\nEND:VEVENT\r\n'
+        done
+        printf 'END:VCALENDAR\r\n'
+    } >"$1"
+}
+
+# seed_cards FILE: 199 cards as CSV, each with a street, a city and a phone.
+seed_cards() {
+    local i
+    {
+        printf 'kind,last,first,company,street,st_zip,city,phone\r\n'
+        for i in $(seq 1 199); do
+            printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
+        done
+    } >"$1"
+}
+
+# did_nothing WHICH: the last sync's report ($work/report) says it carried
+# nothing either way; else the bench ends, saying which sync did something.
+did_nothing() {
+    grep -q 'organiser -> vdir: added 0, changed 0, deleted 0' "$work/report" &&
+        grep -q 'vdir -> organiser: added 0, changed 0, deleted 0' "$work/report" ||
+        { echo "$(basename "$0" .sh): the $1 sync did something: $(cat "$work/report")" >&2; exit 1; }
+}
+
+# vdirsyncer_pairs CONF STATUS CALENDAR_A CALENDAR_B CONTACTS_A CONTACTS_B:
+# writes to CONF a vdirsyncer configuration, its status in the folder STATUS,
+# that pairs the filesystem calendars A and B (.ics) and the address books A
+# and B (.vcf), each one collection.
+vdirsyncer_pairs() {
+    cat >"$1" <<CONF
+[general]
+status_path = "$2/"
+[pair calendar]
+a = "calendar_a"
+b = "calendar_b"
+collections = null
+[storage calendar_a]
+type = "filesystem"
+path = "$3/"
+fileext = ".ics"
+[storage calendar_b]
+type = "filesystem"
+path = "$4/"
+fileext = ".ics"
+[pair contacts]
+a = "contacts_a"
+b = "contacts_b"
+collections = null
+[storage contacts_a]
+type = "filesystem"
+path = "$5/"
+fileext = ".vcf"
+[storage contacts_b]
+type = "filesystem"
+path = "$6/"
+fileext = ".vcf"
+CONF
+}
+
+# full_folder: the folder $work/full as the tool itself makes it from the seed
+# calendar and cards ($work/seed.ics and seed.csv, kept), on the day $today.
+full_folder() {
+    seed_calendar "$work/seed.ics"
+    seed_cards "$work/seed.csv"
+    mkdir "$work/full"
+    "$tool" --dir "$work/full" --date "$today" import ics "$work/seed.ics" >/dev/null
+    "$tool" --dir "$work/full" --date "$today" import csv "$work/seed.csv" >/dev/null
 }

@@ -42,12 +42,7 @@ while len(names) < 10000:
         n += 1
     day += datetime.timedelta(days=1)
 PY
-{
-    printf 'kind,last,first,company,street,st_zip,city,phone\r\n'
-    for i in $(seq 1 199); do
-        printf 'person,Lastname%03d,First%d,,Street %d,ST %05d,City %d,+358 40 %07d\r\n' "$i" "$i" "$i" "$i" "$i" "$i"
-    done
-} >"$work/seed.csv"
+seed_cards "$work/seed.csv"
 "$tool" --dir "$work/full" --date $today import csv "$work/seed.csv" >/dev/null
 notes=$(find "$work/full" -name '*.dat' ! -name box.dat ! -name puhnum.dat | wc -l)
 hits=$("$tool" --dir "$work/full" --date $today search "äiti" | wc -l)

@@ -47,34 +47,8 @@ sync_args=(--dir "$work/org" --date "$today" sync --calendar "$work/calendar" --
 # the peer's turns change) to empty storages.
 cp -r "$work/calendar" "$work/peer-calendar"
 cp -r "$work/contacts" "$work/peer-contacts"
-cat >"$work/vdirsyncer.conf" <<CONF
-[general]
-status_path = "$work/peer-status/"
-[pair calendar]
-a = "calendar_a"
-b = "calendar_b"
-collections = null
-[storage calendar_a]
-type = "filesystem"
-path = "$work/peer-calendar/"
-fileext = ".ics"
-[storage calendar_b]
-type = "filesystem"
-path = "$work/peer-calendar-b/"
-fileext = ".ics"
-[pair contacts]
-a = "contacts_a"
-b = "contacts_b"
-collections = null
-[storage contacts_a]
-type = "filesystem"
-path = "$work/peer-contacts/"
-fileext = ".vcf"
-[storage contacts_b]
-type = "filesystem"
-path = "$work/peer-contacts-b/"
-fileext = ".vcf"
-CONF
+vdirsyncer_pairs "$work/vdirsyncer.conf" "$work/peer-status" \
+    "$work/peer-calendar" "$work/peer-calendar-b" "$work/peer-contacts" "$work/peer-contacts-b"
 peer() { vdirsyncer --verbosity WARNING -c "$work/vdirsyncer.conf" "$@"; }
 
 into_empty() {

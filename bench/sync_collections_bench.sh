@@ -17,6 +17,7 @@ build=${BENCH_BUILD:-$here/../build}
 tool=$build/dayvane-data
 [ -x "$tool" ] || { echo "sync_collections_bench: no $tool (build it first)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "sync_collections_bench: needs /usr/bin/time (package time)" >&2; exit 1; }
+source "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "${BENCH_QUICK:-0}" = 1 ]; then rounds=3; else rounds=5; fi
@@ -89,11 +90,6 @@ line() {  # line NAME VALUE UNIT TARGET
     if [ "$4" != - ]; then [ "$2" -le "$4" ] && verdict=PASS || verdict=FAIL; fi
     printf '%s\t%s %s\t%s\t%s\n' "$1" "$2" "$3" "$([ "$4" = - ] && echo - || echo "<= $4 $3")" \
         "$verdict"
-}
-did_nothing() {  # did_nothing WHICH: the last report says the sync carried nothing
-    grep -q 'organiser -> vdir: added 0, changed 0, deleted 0' "$work/report" &&
-        grep -q 'vdir -> organiser: added 0, changed 0, deleted 0' "$work/report" ||
-        { echo "sync_collections_bench: the $1 sync did something: $(cat "$work/report")" >&2; exit 1; }
 }
 
 rm -f "$work/first" "$work/second" "$work/unchanged"

@@ -57,45 +57,14 @@ for n in range(2000):
 PY
 
 sync_args=(--dir "$work/org" --date "$today" sync --calendar "$work/calendar" --contacts "$work/contacts")
-cat >"$work/vdirsyncer.conf" <<CONF
-[general]
-status_path = "$work/peer-status/"
-[pair calendar]
-a = "calendar_a"
-b = "calendar_b"
-collections = null
-[storage calendar_a]
-type = "filesystem"
-path = "$work/phone/calendar/"
-fileext = ".ics"
-[storage calendar_b]
-type = "filesystem"
-path = "$work/peer-calendar/"
-fileext = ".ics"
-[pair contacts]
-a = "contacts_a"
-b = "contacts_b"
-collections = null
-[storage contacts_a]
-type = "filesystem"
-path = "$work/phone/contacts/"
-fileext = ".vcf"
-[storage contacts_b]
-type = "filesystem"
-path = "$work/peer-contacts/"
-fileext = ".vcf"
-CONF
+vdirsyncer_pairs "$work/vdirsyncer.conf" "$work/peer-status" \
+    "$work/phone/calendar" "$work/peer-calendar" "$work/phone/contacts" "$work/peer-contacts"
 vdirsyncer_cmd=(vdirsyncer --verbosity WARNING -c "$work/vdirsyncer.conf")
 
 fresh() {
     rm -rf "$work/org" "$work/calendar" "$work/contacts" "$work/share"
     mkdir "$work/org"
     cp -r "$work/phone/calendar" "$work/phone/contacts" "$work/"
-}
-did_nothing() {  # did_nothing WHICH: the last report says the sync carried nothing
-    grep -q 'organiser -> vdir: added 0, changed 0, deleted 0' "$work/report" &&
-        grep -q 'vdir -> organiser: added 0, changed 0, deleted 0' "$work/report" ||
-        { echo "sync_foreign_bench: the $1 sync did something: $(cat "$work/report")" >&2; exit 1; }
 }
 first() { fresh; cpu_seconds -o "$work/report" "$tool" "${sync_args[@]}"; }
 peer_first() {

@@ -8,34 +8,9 @@ set -euo pipefail
 programs=$(dirname "$1")
 build=$2
 
-missing=()
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "SKIPPED: the silent beep test needs ${missing[*]} (packages xvfb xdotool)"
-    exit 77
-fi
-[ -x "$programs/dayvane" ] || { echo "SKIPPED: the desktop host is not built"; exit 77; }
-
-root=$(mktemp -d /tmp/dayvane-beep.XXXXXX)
-xvfb= program=
-cleanup() {
-    [ -z "$program" ] || kill -KILL "$program" 2>/dev/null || true
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$root/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 1 100); do
-    [ -s "$root/display" ] && break
-    sleep 0.05
-done
-[ -s "$root/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$root/display")"
+source "$(dirname "$0")/xdisplay.inc"
+xdisplay_require "silent beep" "xvfb xdotool" Xvfb xdotool
+xdisplay_start beep
 
 echo 'leak:libdbus-1.so' >"$root/leaks.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/leaks.supp:print_suppressions=0"
@@ -44,12 +19,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/leaks.sup
 : >"$root/asound.conf"
 export SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$root/asound.conf"
 
-mkdir "$root/data"
-cp "$build/KUVA.frc" "$root/data/"
-"$programs/dayvane" --dir "$root/data" 2>"$root/err.txt" &
-program=$!
-window=$(timeout 10 xdotool search --sync --name '^Dayvane$' | head -n 1) ||
-    fail "no window: $(cat "$root/err.txt")"
+xdisplay_open
 # D twice (two beeps: a day without a note), then Esc: the program reads them in
 # order, so it has beeped before it quits.
 xdotool key --window "$window" d d Escape

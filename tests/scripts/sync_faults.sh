@@ -229,35 +229,29 @@ PY
     done
     echo "killed at each file call of the $steps this shard was given: finished by the next sync"
 
-    # The same for the first sync.
-    for n in $first_points; do
-        shard_take || continue
-        rm -rf "$root/run"
-        cp -a "$root/unsynced" "$root/run"
-        status=0
-        sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
-        [ $status -eq 137 ] || fail "the first sync to be killed at write $n ended with $status"
-        sync_in "$root/run" >/dev/null || fail "the first sync after a kill at write $n ended with $?"
-        [ "$(fingerprint "$root/run")" = "$first_expected" ] ||
-            fail "first sync killed at write $n, then synced: $(diff <(echo "$first_expected") <(fingerprint "$root/run"))"
-        quiet_sync "the first sync killed at write $n"
-    done
-    echo "the first sync killed at each file call of its $(wc -w <<<"$first_points") this shard was given: finished by the next sync"
-
-    # The same for the first sync after the earlier version's items.
-    for n in $earlier_points; do
-        shard_take || continue
-        rm -rf "$root/run"
-        cp -a "$root/earlier" "$root/run"
-        status=0
-        sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
-        [ $status -eq 137 ] || fail "the sync after the earlier version to be killed at write $n ended with $status"
-        sync_in "$root/run" >/dev/null || fail "the sync after the earlier version and a kill at write $n ended with $?"
-        [ "$(fingerprint "$root/run")" = "$earlier_expected" ] ||
-            fail "the sync after the earlier version killed at write $n, then synced: $(diff <(echo "$earlier_expected") <(fingerprint "$root/run"))"
-        quiet_sync "the sync after the earlier version killed at write $n"
-    done
-    echo "the sync after the earlier version killed at each file call of its $(wc -w <<<"$earlier_points") this shard was given: finished by the next sync"
+    # kill_sweep WHAT FROM EXPECTED POINTS: the sync WHAT names, from the
+    # folder FROM, killed at each of the file calls POINTS this shard is
+    # given; the next sync must leave the folder as EXPECTED.
+    kill_sweep() {
+        local what=$1 from=$2 expected=$3 points=$4 n status
+        for n in $points; do
+            shard_take || continue
+            rm -rf "$root/run"
+            cp -a "$from" "$root/run"
+            status=0
+            sync_in "$root/run" DAYVANE_FILE_FAULT=$n:kill >/dev/null 2>&1 || status=$?
+            [ $status -eq 137 ] || fail "$what to be killed at write $n ended with $status"
+            sync_in "$root/run" >/dev/null || fail "the sync after $what killed at write $n ended with $?"
+            [ "$(fingerprint "$root/run")" = "$expected" ] ||
+                fail "$what killed at write $n, then synced: $(diff <(echo "$expected") <(fingerprint "$root/run"))"
+            quiet_sync "$what killed at write $n"
+        done
+        echo "$what killed at each file call of its $(wc -w <<<"$points") this shard was given: finished by the next sync"
+    }
+    # The same for the first sync, and for the first sync after the earlier
+    # version's items.
+    kill_sweep "the first sync" "$root/unsynced" "$first_expected" "$first_points"
+    kill_sweep "the sync after the earlier version" "$root/earlier" "$earlier_expected" "$earlier_points"
     shard_done
     exit 0
 fi

@@ -18,8 +18,7 @@ const web = require('./support.js');
 
 const fc = require(path.join(web.nodeModules, 'fast-check'));
 
-const dataTool =
-  process.env.DAYVANE_DATA || path.join(path.dirname(web.replayPath), 'dayvane-data');
+const dataTool = web.dataToolPath;
 const LOCAL_ZONE = 'Europe/Helsinki';
 const RUNS = Number(process.env.DAYVANE_PROPERTY_RUNS || 300);
 
@@ -188,15 +187,6 @@ const calendar = fc
     ].join('\r\n'),
   );
 
-// The files of a folder by name, as base64.
-function folderFiles(dir) {
-  const files = {};
-  for (const name of fs.readdirSync(dir).sort()) {
-    files[name] = fs.readFileSync(path.join(dir, name)).toString('base64');
-  }
-  return files;
-}
-
 function importedByDataTool(work, text, n) {
   const file = path.join(work, `case-${n}.ics`);
   const dir = path.join(work, `data-${n}`);
@@ -208,7 +198,7 @@ function importedByDataTool(work, text, n) {
     env: {...process.env, TZ: LOCAL_ZONE, XDG_DATA_HOME: path.join(work, 'xdg')},
   });
   const report = run.status === 0 ? run.stdout.trim() : 'refused';
-  const files = folderFiles(dir);
+  const files = web.folderFiles(dir);
   fs.rmSync(dir, {recursive: true, force: true});
   fs.rmSync(file, {force: true});
   return {report, files};

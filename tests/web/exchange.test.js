@@ -10,8 +10,7 @@ const fs = require('fs');
 const path = require('path');
 const web = require('./support.js');
 
-const dataTool =
-  process.env.DAYVANE_DATA || path.join(path.dirname(web.replayPath), 'dayvane-data');
+const dataTool = web.dataToolPath;
 
 const WRITE = 'nHello web{Enter}line two{F2}cnpSmith{Enter}John{Down}Main St 1{F2}{Esc}';
 

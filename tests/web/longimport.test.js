@@ -109,15 +109,6 @@ function nearCalendar() {
   return lines.join('\r\n');
 }
 
-// The note files of a folder by name, as base64.
-function folderFiles(dir) {
-  const files = {};
-  for (const name of fs.readdirSync(dir).sort()) {
-    files[name] = fs.readFileSync(path.join(dir, name)).toString('base64');
-  }
-  return files;
-}
-
 test('an import of many entries in the window never holds the tab and gives the notes dayvane-data gives', async (t) => {
   const work = web.tempFolder('dayvane-web-near-');
   const file = path.join(work, 'near.ics');
@@ -125,8 +116,7 @@ test('an import of many entries in the window never holds the tab and gives the 
   fs.writeFileSync(file, text);
   const dataDir = path.join(work, 'data');
   fs.mkdirSync(dataDir);
-  const dataTool =
-    process.env.DAYVANE_DATA || path.join(path.dirname(web.replayPath), 'dayvane-data');
+  const dataTool = web.dataToolPath;
   const run = spawnSync(
     dataTool,
     ['--dir', dataDir, '--date', web.TEST_DATE, 'import', 'ics', file],
@@ -196,7 +186,11 @@ test('an import of many entries in the window never holds the tab and gives the 
   assert.match(result.report, /^imported [1-9]\d*, skipped \d+: /);
   assert.strictEqual(result.counted, result.report, 'the count is the import');
   assert.strictEqual(result.report, run.stdout.trim(), "the report is dayvane-data's");
-  assert.deepStrictEqual(result.files, folderFiles(dataDir), "the note files are dayvane-data's");
+  assert.deepStrictEqual(
+    result.files,
+    web.folderFiles(dataDir),
+    "the note files are dayvane-data's",
+  );
   assert.ok(
     result.longTasks.every((ms) => ms <= LONGEST_TASK_SHARE * result.importMs),
     `no task of the page's thread took more than ${LONGEST_TASK_SHARE} of the import's ` +

@@ -17,6 +17,8 @@ const path = require('path');
 const repo = path.resolve(__dirname, '..', '..');
 const pageFolder = process.env.DAYVANE_WEB_PAGE || path.join(repo, 'build-web', 'page');
 const replayPath = process.env.DAYVANE_REPLAY || path.join(repo, 'build', 'dayvane-replay');
+const dataToolPath =
+  process.env.DAYVANE_DATA || path.join(path.dirname(replayPath), 'dayvane-data');
 const nodeModules =
   process.env.DAYVANE_NODE_MODULES || path.join(repo, 'build-web', 'npm', 'node_modules');
 const chromiumPath = process.env.DAYVANE_CHROMIUM || findOnPath('chromium') || '/usr/bin/chromium';
@@ -152,6 +154,15 @@ function cp437Text(bytes) {
 
 function tempFolder(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// The files of a folder by name, as base64 (to compare the page's with dayvane-data's).
+function folderFiles(dir) {
+  const files = {};
+  for (const name of fs.readdirSync(dir).sort()) {
+    files[name] = fs.readFileSync(path.join(dir, name)).toString('base64');
+  }
+  return files;
 }
 
 // Runs dayvane-replay on folder `dir` (made, with the picture, when missing);
@@ -355,6 +366,8 @@ module.exports = {
   parseKeyScript,
   runReplay,
   tempFolder,
+  folderFiles,
+  dataToolPath,
   startServer,
   launchBrowser,
   useBrowser,

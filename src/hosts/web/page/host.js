@@ -417,22 +417,15 @@ class PageHost {
     const lines = text.replace(/\r\n?/g, '\n').split('\f').join('\n');
     this.state.printJobs.push({title, text: lines});
     if (this.testing) return;
-    const frame = document.createElement('iframe');
-    // Out of sight but laid out: some browsers print a hidden frame blank.
-    frame.style.cssText = 'position:fixed;right:0;bottom:0;width:0;height:0;border:0';
-    document.body.appendChild(frame);
-    const doc = frame.contentDocument;
-    const heading = doc.createElement('title');
-    heading.textContent = title;
-    doc.head.appendChild(heading);
-    const style = doc.createElement('style');
-    style.textContent = 'body{margin:2cm}pre{font:11pt/1.3 monospace;white-space:pre-wrap}';
-    doc.head.appendChild(style);
-    const pre = doc.createElement('pre');
-    pre.textContent = lines;
-    doc.body.appendChild(pre);
-    frame.contentWindow.addEventListener('afterprint', () => setTimeout(() => frame.remove(), 0));
-    frame.contentWindow.print();
+    printInFrame(
+      title,
+      'body{margin:2cm}pre{font:11pt/1.3 monospace;white-space:pre-wrap}',
+      (doc) => {
+        const pre = doc.createElement('pre');
+        pre.textContent = lines;
+        doc.body.appendChild(pre);
+      },
+    );
   }
 
   // The month on screen as the page dayvane-data prints, in the browser's
@@ -443,20 +436,13 @@ class PageHost {
     this.state.printedPages.push({title, svg});
     this.say('Printing ' + title.replace(/^Dayvane /, '') + '.');
     if (this.testing) return;
-    const frame = document.createElement('iframe');
-    frame.style.cssText = 'position:fixed;right:0;bottom:0;width:0;height:0;border:0';
-    document.body.appendChild(frame);
-    const doc = frame.contentDocument;
-    const heading = doc.createElement('title');
-    heading.textContent = title;
-    doc.head.appendChild(heading);
-    const style = doc.createElement('style');
-    style.textContent =
-      '@page{size:landscape;margin:0}html,body{margin:0}svg{display:block;width:100%;height:auto}';
-    doc.head.appendChild(style);
-    doc.body.innerHTML = svg;
-    frame.contentWindow.addEventListener('afterprint', () => setTimeout(() => frame.remove(), 0));
-    frame.contentWindow.print();
+    printInFrame(
+      title,
+      '@page{size:landscape;margin:0}html,body{margin:0}svg{display:block;width:100%;height:auto}',
+      (doc) => {
+        doc.body.innerHTML = svg;
+      },
+    );
   }
 
   // ---- data folder ----
@@ -692,6 +678,25 @@ function download(name, bytes, type) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+// Opens the browser's print dialog on a frame of its own titled `title`,
+// styled by `css`, whose body `fill(doc)` writes; the frame goes once printed.
+function printInFrame(title, css, fill) {
+  const frame = document.createElement('iframe');
+  // Out of sight but laid out: some browsers print a hidden frame blank.
+  frame.style.cssText = 'position:fixed;right:0;bottom:0;width:0;height:0;border:0';
+  document.body.appendChild(frame);
+  const doc = frame.contentDocument;
+  const heading = doc.createElement('title');
+  heading.textContent = title;
+  doc.head.appendChild(heading);
+  const style = doc.createElement('style');
+  style.textContent = css;
+  doc.head.appendChild(style);
+  fill(doc);
+  frame.contentWindow.addEventListener('afterprint', () => setTimeout(() => frame.remove(), 0));
+  frame.contentWindow.print();
 }
 
 function startDayvane() {
