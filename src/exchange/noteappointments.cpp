@@ -79,13 +79,7 @@ std::optional<AppointmentTime> appointmentTimeOf(std::string_view line) {
 }
 
 std::string appointmentPrefix(int start, std::optional<int> end) {
-    char text[32];
-    if (end)
-        std::snprintf(text, sizeof text, "%02d:%02d-%02d:%02d ", start / 60 % 24, start % 60,
-                      *end / 60 % 24, *end % 60);
-    else
-        std::snprintf(text, sizeof text, "%02d:%02d ", start / 60 % 24, start % 60);
-    return text;
+    return end ? clockTime(start) + "-" + clockTime(*end) + " " : clockTime(start) + " ";
 }
 
 std::string ownDayUid(CivilDay day) {
@@ -97,10 +91,11 @@ std::string ownDayUid(CivilDay day) {
 std::optional<OwnUid> ownUidOf(std::string_view uid) {
     if (!uid.starts_with(OwnUidPrefix)) return std::nullopt;
     uid.remove_prefix(OwnUidPrefix.size());
-    if (uid.size() < 8 || !digits(uid.substr(0, 8))) return std::nullopt;
-    const int n = std::stoi(std::string(uid.substr(0, 8)));
+    if (uid.size() < 8) return std::nullopt;
+    const std::optional<CivilDay> day = parseDate(uid.substr(0, 8), DateForm::Basic);
+    if (!day) return std::nullopt;
     OwnUid own;
-    own.day = {n / 10000, n / 100 % 100, n % 100};
+    own.day = *day;
     uid.remove_prefix(8);
     if (uid.empty()) return own;
     if (uid.size() < 5 || uid[0] != '-' || !digits(uid.substr(1, 4))) return std::nullopt;

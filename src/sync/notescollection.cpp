@@ -27,12 +27,6 @@ TakeResult refused(std::string reason) { return {TakeOutcome::Refused, std::move
 TakeResult taken() { return {TakeOutcome::Taken, "", {}}; }
 TakeResult unchanged() { return {}; }
 
-std::string dayText(CivilDay d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
 // The day an own UID names.
 std::optional<CivilDay> dayOfUid(std::string_view uid) {
     const std::optional<OwnUid> own = ownUidOf(uid);
@@ -356,12 +350,12 @@ NotesCollection::Outcome NotesCollection::outcome(const std::string& uid,
     }
     const CivilDay day = event->day;
     if (!inWindow(day)) {
-        next.refused = dayText(day) + " is outside the window";
+        next.refused = isoDate(day) + " is outside the window";
         return next;
     }
     const std::optional<CivilDay> partner = sharedNamePartner(day);
     if (partner && *partner != uidDay && notes_.noted(*partner)) {
-        next.refused = dayText(day) + " shares its note file with the note of " + dayText(*partner);
+        next.refused = isoDate(day) + " shares its note file with the note of " + isoDate(*partner);
         return next;
     }
     // The note line an item names is a place in the note of its UID's day.
@@ -411,7 +405,7 @@ TakeResult NotesCollection::apply(const Outcome& next, const std::string& uid,
         if (lines == ownLines(day)) continue;
         if (!replaceOwnLines(day, lines))
             return refused(event == nullptr || day != event->day
-                               ? "the note file of " + dayText(day) + " cannot be erased"
+                               ? "the note file of " + isoDate(day) + " cannot be erased"
                                : "longer than " + std::to_string(NoteLineCount) + " lines");
         written = true;
     }
