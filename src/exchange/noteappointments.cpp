@@ -82,11 +82,7 @@ std::string appointmentPrefix(int start, std::optional<int> end) {
     return end ? clockTime(start) + "-" + clockTime(*end) + " " : clockTime(start) + " ";
 }
 
-std::string ownDayUid(CivilDay day) {
-    char text[32];
-    std::snprintf(text, sizeof text, "dayvane-%04d%02d%02d", day.year, day.month, day.day);
-    return text;
-}
+std::string ownDayUid(CivilDay day) { return std::string(OwnUidPrefix) + basicDate(day); }
 
 std::optional<OwnUid> ownUidOf(std::string_view uid) {
     if (!uid.starts_with(OwnUidPrefix)) return std::nullopt;

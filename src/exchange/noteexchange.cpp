@@ -3,9 +3,9 @@
 #include "exchange/noteexchange.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
+#include "data/civilday.h"
 #include "data/notefile.h"
 #include "exchange/noteappointments.h"
 #include "exchange/text.h"

@@ -17,7 +17,6 @@
 #include "sync/foreignevents.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <set>
@@ -27,6 +26,7 @@
 #include "exchange/folder.h"
 #include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
+#include "exchange/ownuid.h"
 #include "exchange/text.h"
 #include "platform/files.h"
 #include "sync/collections.h"
@@ -373,9 +373,7 @@ private:
                                       own_, parse, listed_, vdir_, report_, unread_);
     }
 
-    static bool isOwnUid(const std::string& uid) {
-        return ownUidOf(uid).has_value() || uid.starts_with("dayvane-card-");
-    }
+    static bool isOwnUid(const std::string& uid) { return ownUidKind(uid).has_value(); }
 
     void readNotes() {
         for (auto& [day, shown] : state_.days) {

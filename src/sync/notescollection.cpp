@@ -8,7 +8,6 @@
 #include "sync/notescollection.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "data/daymarks.h"
@@ -16,6 +15,7 @@
 #include "exchange/folder.h"
 #include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
+#include "exchange/ownuid.h"
 #include "exchange/text.h"
 #include "platform/files.h"
 
@@ -300,7 +300,10 @@ ParsedItem NotesCollection::parse(std::string_view text) const {
     return {true, events.front().uid, ""};
 }
 
-bool NotesCollection::isOwnUid(std::string_view uid) const { return dayOfUid(uid).has_value(); }
+bool NotesCollection::isOwnUid(std::string_view uid) const {
+    const std::optional<OwnUidKind> kind = ownUidKind(uid);
+    return kind == OwnUidKind::DayItem || kind == OwnUidKind::Appointment;
+}
 
 bool NotesCollection::withinReach(std::string_view uid) const {
     const std::optional<CivilDay> day = dayOfUid(uid);
