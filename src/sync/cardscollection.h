@@ -30,4 +30,3 @@ private:
     int ownCardNumber(std::string_view uid) const;
     const std::vector<Card>& others_;
 };
-
