@@ -17,20 +17,12 @@ bool allDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int numberOf(std::string_view digits) {
-    int n = 0;
-    for (const char c : digits) n = n * 10 + (c - '0');
-    return n;
-}
-
-// "MMDD" or "MM-DD" into the month and day; false for anything else.
-bool monthAndDay(std::string_view text, AnnualDate& date) {
+// "MMDD" or "MM-DD" as its four digits; none for anything else.
+std::optional<std::string> monthDayDigits(std::string_view text) {
     std::string digits(text);
     if (digits.size() == 5 && digits[2] == '-') digits.erase(2, 1);
-    if (digits.size() != 4 || !allDigits(digits)) return false;
-    date.month = numberOf(std::string_view(digits).substr(0, 2));
-    date.day = numberOf(std::string_view(digits).substr(2, 2));
-    return true;
+    if (digits.size() != 4) return std::nullopt;
+    return digits;
 }
 
 }  // namespace
@@ -39,22 +31,26 @@ std::optional<AnnualDate> vcardDate(std::string_view value, std::string_view omi
     value = trim(value);
     const size_t time = value.find('T');
     if (time != std::string_view::npos) value = value.substr(0, time);
-    AnnualDate date;
+    std::string_view year;
+    std::optional<std::string> monthDay;
     if (value.starts_with("--")) {
-        if (!monthAndDay(value.substr(2), date)) return std::nullopt;
-    } else {
-        if (value.size() < 8 || !allDigits(value.substr(0, 4))) return std::nullopt;
+        monthDay = monthDayDigits(value.substr(2));
+    } else if (value.size() >= 8 && allDigits(value.substr(0, 4))) {
+        year = value.substr(0, 4);
         std::string_view rest = value.substr(4);
         if (rest.starts_with('-')) rest.remove_prefix(1);
-        if (!monthAndDay(rest, date)) return std::nullopt;
-        date.year = numberOf(value.substr(0, 4));
-        if (omitYear == value.substr(0, 4)) date.year.reset();
+        monthDay = monthDayDigits(rest);
     }
+    if (!monthDay) return std::nullopt;
     // 29 February stands in every year; a year that lacks it is asked for later.
-    const int longest = date.year ? daysInMonth(*date.year, std::max(date.month, 1))
-                                  : daysInMonth(2000, std::max(date.month, 1));
-    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > longest)
-        return std::nullopt;
+    const bool keepsYear = !year.empty() && omitYear != year;
+    const std::optional<CivilDay> day = parseDate(
+        (keepsYear ? std::string(year) : std::string("2000")) + *monthDay, DateForm::Basic);
+    if (!day) return std::nullopt;
+    AnnualDate date;
+    if (keepsYear) date.year = day->year;
+    date.month = day->month;
+    date.day = day->day;
     return date;
 }
 

@@ -11,14 +11,7 @@
 #include <string>
 #include <vector>
 
-// A day of the civil calendar.
-struct CivilDay {
-    int year = 0;   // e.g. 2026
-    int month = 0;  // 1 … 12
-    int day = 0;    // 1 … 31
-
-    auto operator<=>(const CivilDay&) const = default;
-};
+#include "data/civilday.h"
 
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE as the item states it.
 struct EventTime {
@@ -178,15 +171,3 @@ std::vector<CalendarEvent> dayEntries(const CalendarItem& item, const Occurrence
 // Every occurrence's entries, in order.
 std::vector<CalendarEvent> dayEntries(const std::vector<CalendarItem>& items,
                                       const WindowSelection& selection);
-
-// The day after.
-CivilDay nextDay(CivilDay d);
-// 0 = Sunday … 6 = Saturday.
-int weekdayOf(CivilDay d);
-int daysInMonth(int year, int month);
-// A day the calendar has: a month 1 to 12, a day within that month.
-bool isCalendarDay(CivilDay d);
-// "2026-12-24".
-std::string isoDate(CivilDay d);
-// "Thursday".
-const char* englishWeekday(CivilDay d);

@@ -12,7 +12,7 @@ bool ContentLineReader::nextPhysical(std::string_view& line) {
 }
 
 bool ContentLineReader::folded() const {
-    return pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t');
+    return pos_ < text_.size() && continuesContentLine(text_.substr(pos_, 1));
 }
 
 bool ContentLineReader::next(ContentLine& line) {
@@ -31,4 +31,20 @@ bool ContentLineReader::appendNext(std::string& text) {
         text.append(physical.substr(1));
     }
     return true;
+}
+
+void appendFolded(std::string& out, std::string_view line, std::string_view lineEnd) {
+    constexpr size_t Width = 75;
+    size_t width = Width;
+    while (line.size() > width) {
+        size_t cut = width;
+        while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        out.append(line.substr(0, cut));
+        out.append(lineEnd);
+        out += ' ';
+        line.remove_prefix(cut);
+        width = Width - 1;  // the space that starts a continuation counts
+    }
+    out.append(line);
+    out.append(lineEnd);
 }

@@ -6,6 +6,18 @@
 #include <string>
 #include <string_view>
 
+// A physical line that continues the content line before it: one that starts
+// with a space or a tab (dropped when the lines are joined).
+inline bool continuesContentLine(std::string_view physical) {
+    return !physical.empty() && (physical[0] == ' ' || physical[0] == '\t');
+}
+
+// Appends one content line folded at 75 octets, each physical line ended by
+// lineEnd: a continuation line starts with a space, which counts among its 75,
+// and a cut is never made inside a UTF-8 sequence (in text that is no UTF-8, a
+// run of continuation octets is cut after its first octet).
+void appendFolded(std::string& out, std::string_view line, std::string_view lineEnd = "\r\n");
+
 struct ContentLine {
     std::string text;  // unfolded, without its line end
     int line = 0;      // its first physical line, from 1

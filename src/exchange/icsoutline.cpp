@@ -481,21 +481,6 @@ void sortByLine(IcsOutline& outline) {
     std::stable_sort(outline.notValid.begin(), outline.notValid.end(), byLine);
 }
 
-void appendFolded(std::string& out, std::string_view line) {
-    constexpr size_t Width = 75;
-    size_t width = Width;
-    while (line.size() > width) {
-        size_t cut = width;
-        while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-        out.append(line.substr(0, cut));
-        out += "\r\n ";
-        line.remove_prefix(cut);
-        width = Width - 1;  // the space that starts a continuation counts
-    }
-    out.append(line);
-    out += "\r\n";
-}
-
 std::string foldedText(const std::vector<ContentLine>& lines) {
     size_t size = 0;
     for (const ContentLine& l : lines) size += l.text.size() + l.text.size() / 70 * 3 + 2;

@@ -111,5 +111,4 @@ std::string foldedText(const std::vector<ContentLine>& lines);
 // A text written by a library folded that way instead of its own, so that the
 // codecs' texts of the same events are the same bytes.
 std::string refolded(std::string_view text);
-// One content line folded the same way.
-void appendFolded(std::string& out, std::string_view line);
+// (One content line is folded that way by appendFolded of contentlines.h.)

@@ -79,42 +79,19 @@ std::optional<AppointmentTime> appointmentTimeOf(std::string_view line) {
 }
 
 std::string appointmentPrefix(int start, std::optional<int> end) {
-    char text[32];
-    if (end)
-        std::snprintf(text, sizeof text, "%02d:%02d-%02d:%02d ", start / 60 % 24, start % 60,
-                      *end / 60 % 24, *end % 60);
-    else
-        std::snprintf(text, sizeof text, "%02d:%02d ", start / 60 % 24, start % 60);
-    return text;
+    return end ? clockTime(start) + "-" + clockTime(*end) + " " : clockTime(start) + " ";
 }
 
-std::string ownDayUid(CivilDay day) {
-    // Written out digit by digit: an export names every noted day by it, and
-    // snprintf's parsing of its format was a part of the export's time.
-    if (day.year >= 0 && day.year <= 9999 && day.month >= 0 && day.month <= 99 && day.day >= 0 &&
-        day.day <= 99) {
-        std::string uid = "dayvane-YYYYMMDD";
-        const auto put = [&uid](size_t at, int value, int width) {
-            for (int i = width - 1; i >= 0; --i, value /= 10)
-                uid[at + static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
-        };
-        put(8, day.year, 4);
-        put(12, day.month, 2);
-        put(14, day.day, 2);
-        return uid;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "dayvane-%04d%02d%02d", day.year, day.month, day.day);
-    return text;
-}
+std::string ownDayUid(CivilDay day) { return std::string(OwnUidPrefix) + basicDate(day); }
 
 std::optional<OwnUid> ownUidOf(std::string_view uid) {
     if (!uid.starts_with(OwnUidPrefix)) return std::nullopt;
     uid.remove_prefix(OwnUidPrefix.size());
-    if (uid.size() < 8 || !digits(uid.substr(0, 8))) return std::nullopt;
-    const int n = std::stoi(std::string(uid.substr(0, 8)));
+    if (uid.size() < 8) return std::nullopt;
+    const std::optional<CivilDay> day = parseDate(uid.substr(0, 8), DateForm::Basic);
+    if (!day) return std::nullopt;
     OwnUid own;
-    own.day = {n / 10000, n / 100 % 100, n % 100};
+    own.day = *day;
     uid.remove_prefix(8);
     if (uid.empty()) return own;
     if (uid.size() < 5 || uid[0] != '-' || !digits(uid.substr(1, 4))) return std::nullopt;

@@ -3,9 +3,9 @@
 #include "exchange/noteexchange.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
+#include "data/civilday.h"
 #include "data/notefile.h"
 #include "exchange/noteappointments.h"
 #include "exchange/text.h"
@@ -51,11 +51,7 @@ void wrapInto(std::string_view line, std::vector<std::string>& out) {
     out.emplace_back(line);
 }
 
-std::string timePrefix(int minute) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d ", minute / 60 % 24, minute % 60);
-    return text;
-}
+std::string timePrefix(int minute) { return clockTime(minute) + " "; }
 
 // The lines stand in the note as one block, trailing blanks aside.
 bool standsIn(const std::vector<std::string>& block, const std::vector<std::string>& note) {
@@ -94,11 +90,7 @@ std::vector<std::string> shownLines(const NoteText& note) {
     return lines;
 }
 
-std::string noteUid(CivilDay day) {
-    char text[32];
-    std::snprintf(text, sizeof text, "dayvane-%04d%02d%02d", day.year, day.month, day.day);
-    return text;
-}
+std::string noteUid(CivilDay day) { return ownDayUid(day); }
 
 CalendarEvent eventForNote(const NotedDay& noted) {
     CalendarEvent event;

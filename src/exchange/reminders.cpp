@@ -12,14 +12,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::optional<int> appointmentMinute(std::string_view line) {
-    if (line.size() < 5 || !isDigit(line[0]) || !isDigit(line[1]) || line[2] != ':' ||
-        !isDigit(line[3]) || !isDigit(line[4]))
-        return std::nullopt;
+    if (line.size() < 5) return std::nullopt;
     if (line.size() > 5 && (isDigit(line[5]) || line[5] == ':')) return std::nullopt;
-    const int hour = (line[0] - '0') * 10 + (line[1] - '0');
-    const int minute = (line[3] - '0') * 10 + (line[4] - '0');
-    if (hour > 23 || minute > 59) return std::nullopt;
-    return hour * 60 + minute;
+    return parseClockTime(line.substr(0, 5));
 }
 
 int64_t localTimeOf(CivilDay day, int minute) {

@@ -336,20 +336,6 @@ std::string Writer::finish() {
     return std::move(text_);
 }
 
-// At most 75 octets a line; a continuation line starts with a space, which
-// counts among its 75. A UTF-8 character is never split.
-void Writer::line(std::string_view content) {
-    size_t limit = 75;
-    while (content.size() > limit) {
-        size_t cut = limit;
-        while (cut > 0 && (static_cast<uint8_t>(content[cut]) & 0xC0) == 0x80) --cut;
-        text_.append(content.substr(0, cut));
-        text_.append("\r\n ");
-        content.remove_prefix(cut);
-        limit = 74;
-    }
-    text_.append(content);
-    text_.append("\r\n");
-}
+void Writer::line(std::string_view content) { appendFolded(text_, content); }
 
 }  // namespace vcard

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "exchange/contentlines.h"
 #include "exchange/text.h"
 #include "exchange/vcard.h"
 
@@ -127,7 +128,7 @@ size_t logicalLength(const std::vector<std::string>& lines, size_t index) {
     size_t n = 1;
     while (index + n < lines.size()) {
         const std::string& next = lines[index + n];
-        const bool folded = !next.empty() && (next[0] == ' ' || next[0] == '\t');
+        const bool folded = continuesContentLine(next);
         const bool soft = qp && !logical.empty() && logical.back() == '=';
         if (!folded && !soft) break;
         logical = withoutEnd(next);
@@ -141,7 +142,7 @@ std::string headOf(const std::vector<std::string>& lines, size_t index) {
     std::string logical;
     for (size_t k = 0; k < logicalLength(lines, index); ++k) {
         std::string piece = withoutEnd(lines[index + k]);
-        if (k > 0 && !piece.empty() && (piece[0] == ' ' || piece[0] == '\t')) piece.erase(0, 1);
+        if (k > 0 && continuesContentLine(piece)) piece.erase(0, 1);
         logical += piece;
     }
     bool quoted = false;
@@ -178,19 +179,10 @@ std::string headForUtf8(std::string head) {
     return head.substr(0, at) + "CHARSET=UTF-8" + head.substr(end);
 }
 
-// The content line folded at 75 octets without splitting a UTF-8 character.
 std::string folded(const std::string& content, const std::string& lineEnd) {
     std::string out;
-    size_t pos = 0;
-    size_t width = 75;
-    while (content.size() - pos > width) {
-        size_t cut = pos + width;
-        while (cut > pos && (static_cast<unsigned char>(content[cut]) & 0xC0) == 0x80) --cut;
-        out += content.substr(pos, cut - pos) + lineEnd + " ";
-        pos = cut;
-        width = 74;
-    }
-    return out + content.substr(pos) + lineEnd;
+    appendFolded(out, content, lineEnd);
+    return out;
 }
 
 class VCardText {

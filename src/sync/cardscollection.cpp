@@ -9,6 +9,7 @@
 
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
+#include "exchange/ownuid.h"
 #include "exchange/vcard.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 TakeResult refused(std::string reason) { return {TakeOutcome::Refused, std::move(reason), {}}; }
 TakeResult taken() { return {TakeOutcome::Taken, "", {}}; }
 TakeResult unchanged() { return {}; }
-
-constexpr std::string_view CardUidPrefix = "dayvane-card-";
 
 }  // namespace
 
@@ -123,21 +122,8 @@ ParsedItem CardsCollection::parse(std::string_view text) const {
     return {true, uid != nullptr ? vcard::unescape(uid->value) : "", ""};
 }
 
-// "dayvane-card-" and 16 hex digits, then "-N" for the second and later card of
-// the same kind and names.
-bool CardsCollection::isOwnUid(std::string_view uid) const { return isOwnCardUid(uid); }
-
-bool isOwnCardUid(std::string_view uid) {
-    if (!uid.starts_with(CardUidPrefix)) return false;
-    const std::string_view rest = uid.substr(CardUidPrefix.size());
-    if (rest.size() < 16 || !std::all_of(rest.begin(), rest.begin() + 16, [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-        }))
-        return false;
-    const std::string_view suffix = rest.substr(16);
-    return suffix.empty() || (suffix.size() >= 2 && suffix[0] == '-' &&
-                              std::all_of(suffix.begin() + 1, suffix.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; }));
+bool CardsCollection::isOwnUid(std::string_view uid) const {
+    return ownUidKind(uid) == OwnUidKind::Card;
 }
 
 bool CardsCollection::holds(std::string_view text) {

@@ -33,7 +33,3 @@ private:
     OpenFolder& folder_;  // its card list is the own cards and the others' together
     const std::vector<Card>& others_;
 };
-
-// True for "dayvane-card-" and 16 hex digits, with "-N" after it for the second
-// and later card of the same kind and names.
-bool isOwnCardUid(std::string_view uid);

@@ -19,6 +19,7 @@
 
 #include "exchange/cardexchange.h"
 #include "exchange/folder.h"
+#include "exchange/ownuid.h"
 #include "sync/cardmapping.h"
 #include "sync/collections.h"
 #include "sync/conflicts.h"
@@ -208,7 +209,7 @@ private:
     }
 
     static bool isOwnCardUidText(const std::string& uid) {
-        return uid.starts_with("dayvane-card-");
+        return ownUidKind(uid) == OwnUidKind::Card;
     }
 
     // An own item the last sync of the own items left as it is: not read again.

@@ -17,7 +17,6 @@
 #include "sync/foreignevents.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <set>
@@ -27,6 +26,7 @@
 #include "exchange/folder.h"
 #include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
+#include "exchange/ownuid.h"
 #include "exchange/text.h"
 #include "platform/files.h"
 #include "sync/collections.h"
@@ -90,28 +90,12 @@ struct EventsState {
     bool operator==(const EventsState&) const = default;
 };
 
-std::string dayKey(CivilDay d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", d.year, d.month, d.day);
-    return text;
-}
-
-std::string dayText(CivilDay d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
 bool allDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<CivilDay> dayOfKey(const std::string& text) {
-    if (text.size() != 8 || !allDigits(text)) return std::nullopt;
-    const int n = std::stoi(text);
-    const CivilDay d{n / 10000, n / 100 % 100, n % 100};
-    if (!isCalendarDay(d)) return std::nullopt;
-    return d;
+    return parseDate(text, DateForm::Basic);
 }
 
 std::optional<long> number(const std::string& text, long limit) {
@@ -197,7 +181,7 @@ std::string stateText(const EventsState& s) {
         appendRecord(text, {"file", name, f.uid, hashText(f.hash), std::to_string(f.notShown),
                             f.reason, hashText(f.signature)});
     for (const auto& [day, shown] : s.days) {
-        appendRecord(text, {"day", dayKey(day)});
+        appendRecord(text, {"day", basicDate(day)});
         for (const std::string& line : shown.lines) appendRecord(text, {"line", line});
         for (const ShownBlock& b : shown.blocks)
             appendRecord(text, {"block", b.file, b.key, b.timed ? "1" : "0",
@@ -205,7 +189,7 @@ std::string stateText(const EventsState& s) {
                                 std::to_string(b.start), std::to_string(b.count)});
     }
     for (const NoteChange& c : s.changes) {
-        appendRecord(text, {"change", dayKey(c.day)});
+        appendRecord(text, {"change", basicDate(c.day)});
         for (const std::string& line : c.before) appendRecord(text, {"before", line});
         for (const std::string& line : c.after) appendRecord(text, {"after", line});
     }
@@ -349,7 +333,7 @@ private:
             !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (SyncFailure f = finishPending()) return f;
-        window_ = dayKey(folder_.windowFirst());
+        window_ = basicDate(folder_.windowFirst());
         next_ = EventsState{"", window_, {}, {}, {}};
         return {};
     }
@@ -394,9 +378,7 @@ private:
                                       own_, parse, listed_, vdir_, report_, unread_);
     }
 
-    static bool isOwnUid(const std::string& uid) {
-        return ownUidOf(uid).has_value() || uid.starts_with("dayvane-card-");
-    }
+    static bool isOwnUid(const std::string& uid) { return ownUidKind(uid).has_value(); }
 
     void readNotes() {
         for (auto& [day, shown] : state_.days) {
@@ -575,7 +557,7 @@ private:
             if (!mine[key].changed) continue;
             plan_[day].toOwn[b] = true;
             conflict(name, "deleted in the vdir but changed here; its lines stay in the note of " +
-                               dayText(day));
+                               isoDate(day));
         }
         if (any) ++report_.toOrganiser.deleted;
         return {};
@@ -639,7 +621,7 @@ private:
                     conflict(name,
                              "an occurrence deleted in the vdir but changed here; its lines "
                              "stay in the note of " +
-                                 dayText(side.day));
+                                 isoDate(side.day));
                 }
                 continue;
             }
@@ -778,8 +760,8 @@ private:
     // The day was in the window of the last sync.
     bool inLastWindow(CivilDay day) const {
         const std::optional<CivilDay> first = dayOfKey(state_.window);
-        return first && dayKey(day) >= state_.window &&
-               dayKey(day) <= dayKey({first->year + 2, 12, 31});
+        return first && basicDate(day) >= state_.window &&
+               basicDate(day) <= basicDate({first->year + 2, 12, 31});
     }
 
     // Puts a new block on the day, or says why it does not fit.
@@ -877,7 +859,7 @@ private:
                 shown.lines.pop_back();
             }
             if (shown.lines.size() > NoteLineCount) {  // grown by a change: shown as it was
-                note("the note of " + dayText(day) + " would pass line 25: left as it is");
+                note("the note of " + isoDate(day) + " would pass line 25: left as it is");
                 shown = state_.days.count(day) ? state_.days.at(day) : ShownDay{plan.now, {}};
                 if (shown.lines != plan.now) shown = ShownDay{plan.now, {}};
                 remembered.clear();

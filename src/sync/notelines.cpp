@@ -1,9 +1,9 @@
 #include "sync/notelines.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
+#include "data/civilday.h"
 #include "exchange/noteexchange.h"
 #include "exchange/text.h"
 
@@ -27,11 +27,7 @@ std::string joined(const std::vector<std::string>& lines, const char* between) {
     return text;
 }
 
-std::string timePrefix(int minute) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d ", minute / 60 % 24, minute % 60);
-    return text;
-}
+std::string timePrefix(int minute) { return clockTime(minute) + " "; }
 
 enum Field { SummaryField, LocationField, DescriptionField };
 

@@ -8,7 +8,6 @@
 #include "sync/notescollection.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "data/daymarks.h"
@@ -16,6 +15,7 @@
 #include "exchange/folder.h"
 #include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
+#include "exchange/ownuid.h"
 #include "exchange/text.h"
 #include "platform/files.h"
 
@@ -26,12 +26,6 @@ constexpr size_t MaxNoteLine = 255;  // a note file's line holds at most 255 cha
 TakeResult refused(std::string reason) { return {TakeOutcome::Refused, std::move(reason), {}}; }
 TakeResult taken() { return {TakeOutcome::Taken, "", {}}; }
 TakeResult unchanged() { return {}; }
-
-std::string dayText(CivilDay d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
 
 // The day an own UID names.
 std::optional<CivilDay> dayOfUid(std::string_view uid) {
@@ -306,7 +300,10 @@ ParsedItem NotesCollection::parse(std::string_view text) const {
     return {true, events.front().uid, ""};
 }
 
-bool NotesCollection::isOwnUid(std::string_view uid) const { return dayOfUid(uid).has_value(); }
+bool NotesCollection::isOwnUid(std::string_view uid) const {
+    const std::optional<OwnUidKind> kind = ownUidKind(uid);
+    return kind == OwnUidKind::DayItem || kind == OwnUidKind::Appointment;
+}
 
 bool NotesCollection::withinReach(std::string_view uid) const {
     const std::optional<CivilDay> day = dayOfUid(uid);
@@ -356,12 +353,12 @@ NotesCollection::Outcome NotesCollection::outcome(const std::string& uid,
     }
     const CivilDay day = event->day;
     if (!folder_.inWindow(day)) {
-        next.refused = dayText(day) + " is outside the window";
+        next.refused = isoDate(day) + " is outside the window";
         return next;
     }
     const std::optional<CivilDay> partner = sharedNamePartner(day);
     if (partner && *partner != uidDay && notes_.noted(*partner)) {
-        next.refused = dayText(day) + " shares its note file with the note of " + dayText(*partner);
+        next.refused = isoDate(day) + " shares its note file with the note of " + isoDate(*partner);
         return next;
     }
     // The note line an item names is a place in the note of its UID's day.
@@ -411,7 +408,7 @@ TakeResult NotesCollection::apply(const Outcome& next, const std::string& uid,
         if (lines == ownLines(day)) continue;
         if (!replaceOwnLines(day, lines))
             return refused(event == nullptr || day != event->day
-                               ? "the note file of " + dayText(day) + " cannot be erased"
+                               ? "the note file of " + isoDate(day) + " cannot be erased"
                                : "longer than " + std::to_string(NoteLineCount) + " lines");
         written = true;
     }

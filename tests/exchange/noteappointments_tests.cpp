@@ -187,6 +187,8 @@ const UidCase uidCases[] = {
     {"card", "dayvane-card-0123abcd", std::nullopt, 0, false},
     {"short day", "dayvane-2027032", std::nullopt, 0, false},
     {"trailing", "dayvane-20270328x", std::nullopt, 0, false},
+    {"no such day", "dayvane-20270229", std::nullopt, 0, false},
+    {"month 13", "dayvane-20271301-0930", std::nullopt, 0, false},
 };
 
 class OwnUidName : public ::testing::TestWithParam<UidCase> {};

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "exchange/contentlines.h"
 #include "sync/cardmapping.h"
 
 namespace {
@@ -63,5 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
         CardEdit{"TextTelKeepsWhatWasTyped", card("\n", Adr, "TEL;TYPE=CELL:040 1"), "phone",
                  "040 555  12", "040 1", "040 555  12"}),
     [](const auto& param) { return std::string(param.param.what); });
+
+// A head of another client's that is no UTF-8 (a parameter of continuation
+// octets) is folded all the same: every line at most 75 octets, the property
+// whole again when unfolded.
+TEST(VCardWriteBack, AHeadThatIsNoUtf8IsFoldedAtItsOctets) {
+    const std::string head = "TEL;X-TAG=" + std::string(80, '\x80');
+    const std::string vcard = card("\n", "ADR:;;Kauppakatu 3;Tampere;;33200;", head + ":040 1");
+    const VCardView view = viewOfVCard(vcard);
+    ASSERT_TRUE(view.valid) << view.error;
+    const Contact before = shownContact(view.contact);
+    Contact after = before;
+    after.phone = "040 555  12";
+    const std::string edited = editVCard(vcard, before, after, Now);
+    size_t start = 0;
+    while (start < edited.size()) {
+        const size_t end = edited.find('\n', start);
+        EXPECT_LE(end - start, 75u);
+        start = end + 1;
+    }
+    ContentLineReader reader(edited);
+    ContentLine line;
+    bool found = false;
+    while (reader.next(line)) found = found || line.text == head + ":040 555  12";
+    EXPECT_TRUE(found) << edited;
+}
 
 }  // namespace

@@ -853,6 +853,10 @@ TEST(DataUsage, AMistakeIsOneLineAndWhereToLookAnd64) {
         {{"agenda", "--date"}, "dayvane-data: --date needs a value"},
         {{"agenda", "--date=2026-02-30"},
          "dayvane-data: --date wants a day as YYYY-MM-DD, not 2026-02-30"},
+        {{"agenda", "--date=1000-12-31"},
+         "dayvane-data: --date wants a day as YYYY-MM-DD, not 1000-12-31"},
+        {{"agenda", "--date=9999-01-01"},
+         "dayvane-data: --date wants a day as YYYY-MM-DD, not 9999-01-01"},
         {{"--frob", "agenda"}, "dayvane-data: unknown option --frob"},
     };
     for (const auto& c : cases) {

@@ -152,16 +152,6 @@ int inFolder(const Options& options, bool writing, const std::function<int(OpenF
     return status;
 }
 
-namespace {
-
-std::string dayText(CivilDay d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
-}  // namespace
-
 std::string callerPath(const Options& options, const std::string& path) {
     return std::filesystem::path(path).is_absolute() ? path : options.callerDir + "/" + path;
 }
@@ -333,7 +323,7 @@ int rebuildMarks(OpenFolder& folder) {
                 want = wasMarked[d] ? 1 : 0;
             else if (d < *partner)
                 std::printf("both %s and %s marked: they share the note file %s\n",
-                            dayText(d).c_str(), dayText(*partner).c_str(), noteFileOf(d).c_str());
+                            isoDate(d).c_str(), isoDate(*partner).c_str(), noteFileOf(d).c_str());
         }
         if (want == 1 && folder.markOf(d) != 1) ++marked;
         if (want == 0 && folder.markOf(d) != 0) ++cleared;

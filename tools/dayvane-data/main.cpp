@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "backup.h"
 #include "commands.h"
+#include "data/civilday.h"
 #include "data/datafolder.h"
 #include "platform/commandline.h"
 #include "platform/filefaults.h"
@@ -27,15 +29,12 @@
 namespace {
 
 // YYYY-MM-DD of a real day; false for anything else.
-bool parseDate(std::string_view text, CivilDay& day) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9') return false;
-    auto number = [&](size_t at, size_t n) { return std::stoi(std::string(text.substr(at, n))); };
-    day = {number(0, 4), number(5, 2), number(8, 2)};
+bool parseTodayDate(std::string_view text, CivilDay& day) {
+    const std::optional<CivilDay> given = parseDate(text);
     // The window reaches a year either side; note file names have four-digit years.
-    return day.year >= 1001 && day.year <= 9998 && day.month >= 1 && day.month <= 12 &&
-           day.day >= 1 && day.day <= daysInMonth(day.year, day.month);
+    if (!given || given->year < 1001 || given->year > 9998) return false;
+    day = *given;
+    return true;
 }
 
 CivilDay systemToday() {
@@ -136,7 +135,7 @@ int main(int argc, char** argv) {
             if (value.empty()) return usageError("--dir needs a folder");
             options.dir = std::filesystem::absolute(value).lexically_normal().string();
             options.dirGiven = true;
-        } else if (!parseDate(value, options.today)) {
+        } else if (!parseTodayDate(value, options.today)) {
             return usageError("--date wants a day as YYYY-MM-DD, not " + value);
         }
     }

@@ -1,13 +1,13 @@
 #include "hosts/replay/options.h"
 
 #include <charconv>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
+#include "data/civilday.h"
 #include "platform/commandline.h"
 
 namespace {
@@ -17,43 +17,25 @@ const std::map<std::string, int> Adapters = {
     {"ega64", 4}, {"egamono", 5}, {"herc", 7}, {"none", -1},
 };
 
-// A number of exactly `digits` decimal digits.
-bool parseDigits(std::string_view text, size_t digits, unsigned& value) {
-    if (text.size() != digits) {
+// A real day as YYYY-MM-DD, from the year 1 on.
+bool parseStartDate(const std::string& text, DateTime& start) {
+    const std::optional<CivilDay> date = parseDate(text);
+    if (!date || date->year == 0) {
         return false;
     }
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool parseDate(const std::string& text, DateTime& start) {
-    unsigned y = 0, m = 0, d = 0;
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
-        !parseDigits(std::string_view(text).substr(0, 4), 4, y) ||
-        !parseDigits(std::string_view(text).substr(5, 2), 2, m) ||
-        !parseDigits(std::string_view(text).substr(8, 2), 2, d)) {
-        return false;
-    }
-    std::chrono::year_month_day date{std::chrono::year(int(y)) / std::chrono::month(m) /
-                                     std::chrono::day(d)};
-    if (!date.ok() || y == 0) {
-        return false;
-    }
-    start.year = uint16_t(y);
-    start.month = uint16_t(m);
-    start.day = uint16_t(d);
+    start.year = uint16_t(date->year);
+    start.month = uint16_t(date->month);
+    start.day = uint16_t(date->day);
     return true;
 }
 
-bool parseTime(const std::string& text, DateTime& start) {
-    unsigned h = 0, m = 0;
-    if (text.size() != 5 || text[2] != ':' ||
-        !parseDigits(std::string_view(text).substr(0, 2), 2, h) ||
-        !parseDigits(std::string_view(text).substr(3, 2), 2, m) || h > 23 || m > 59) {
+bool parseStartTime(const std::string& text, DateTime& start) {
+    const std::optional<int> minute = parseClockTime(text);
+    if (!minute) {
         return false;
     }
-    start.hour = uint16_t(h);
-    start.minute = uint16_t(m);
+    start.hour = uint16_t(*minute / 60);
+    start.minute = uint16_t(*minute % 60);
     start.second = 0;
     return true;
 }
@@ -131,11 +113,11 @@ ReplayArguments parseReplayArguments(const std::vector<std::string>& args) {
         if (option == "--dir") {
             config.dir = value;
         } else if (option == "--date") {
-            if (!parseDate(value, config.start)) {
+            if (!parseStartDate(value, config.start)) {
                 return fail("--date wants a real date as YYYY-MM-DD, not " + value);
             }
         } else if (option == "--time") {
-            if (!parseTime(value, config.start)) {
+            if (!parseStartTime(value, config.start)) {
                 return fail("--time wants HH:MM, not " + value);
             }
         } else if (option == "--keys" || option == "--keys-file") {
