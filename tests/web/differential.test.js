@@ -7,7 +7,9 @@
 // zones the system knows and one the file defines. A failing calendar is
 // shrunk and written out, to be kept in tests/fixtures/ics with its notes.
 // DAYVANE_PROPERTY_RUNS sets the number of calendars (300), DAYVANE_PROPERTY_SEED
-// the seed of a run to repeat.
+// the seed (a number, or "random" for a new one each run). ./test takes the
+// same seed every run, so that a run passes or fails on the code alone; a
+// random seed is for looking further.
 
 const {test} = require('node:test');
 const assert = require('node:assert');
@@ -21,6 +23,7 @@ const fc = require(path.join(web.nodeModules, 'fast-check'));
 const dataTool = web.dataToolPath;
 const LOCAL_ZONE = 'Europe/Helsinki';
 const RUNS = Number(process.env.DAYVANE_PROPERTY_RUNS || 300);
+const FIXED_SEED = 20261220;
 
 // A zone of the file's own: New York's rules under another name.
 const OWN_ZONE = [
@@ -250,7 +253,7 @@ test('random calendars give the same notes in the page as in dayvane-data', asyn
   const page = await web.openPage(shared.browser, shared.server);
   await page.emulateTimezone(LOCAL_ZONE);
   let n = 0;
-  const seed = process.env.DAYVANE_PROPERTY_SEED;
+  const seed = process.env.DAYVANE_PROPERTY_SEED || String(FIXED_SEED);
   try {
     await fc.assert(
       fc.asyncProperty(calendar, async (text) => {
@@ -263,7 +266,7 @@ test('random calendars give the same notes in the page as in dayvane-data', asyn
           assert.deepStrictEqual(byPage, byDataTool, `the page and dayvane-data differ on ${kept}`);
         }
       }),
-      {numRuns: RUNS, ...(seed ? {seed: Number(seed)} : {})},
+      {numRuns: RUNS, ...(seed === 'random' ? {} : {seed: Number(seed)})},
     );
   } finally {
     await page.browserContext().close();
