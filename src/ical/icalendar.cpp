@@ -377,8 +377,13 @@ bool meetsRule(const icalrecurrencetype& r, icaltimetype t) {
 // WEEKLY", BYYEARDAY not with DAILY, WEEKLY or MONTHLY, and BYWEEKNO "MUST NOT
 // be used when the FREQ rule part is set to anything other than YEARLY".
 // libical refuses such a rule in the programs but follows it in the web
-// page's build, so it is refused here for both.
+// page's build, so it is refused here for both. A week counted from the end
+// of the year (BYWEEKNO=-1) is refused too: libical's iterator of the web
+// page's build writes past its own memory for one, and so it is taken as a
+// rule libical cannot follow in both.
 bool allowedRule(const icalrecurrencetype& r) {
+    for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && r.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (r.by_week_no[i] < 0) return false;
     const bool monthDays = r.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
     const bool yearDays = r.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
     const bool weeks = r.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
