@@ -372,6 +372,28 @@ bool meetsRule(const icalrecurrencetype& r, icaltimetype t) {
     return false;
 }
 
+// Whether RFC 5545 (3.3.10) allows the rule's parts with its frequency: "The
+// BYMONTHDAY rule part MUST NOT be specified when the FREQ rule part is set to
+// WEEKLY", BYYEARDAY not with DAILY, WEEKLY or MONTHLY, and BYWEEKNO "MUST NOT
+// be used when the FREQ rule part is set to anything other than YEARLY".
+// libical refuses such a rule in the programs but follows it in the web
+// page's build, so it is refused here for both. A week counted from the end
+// of the year (BYWEEKNO=-1) is refused too: libical's iterator of the web
+// page's build writes past its own memory for one, and so it is taken as a
+// rule libical cannot follow in both.
+bool allowedRule(const icalrecurrencetype& r) {
+    for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && r.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (r.by_week_no[i] < 0) return false;
+    const bool monthDays = r.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    const bool yearDays = r.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    const bool weeks = r.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    if (monthDays && r.freq == ICAL_WEEKLY_RECURRENCE) return false;
+    if (yearDays && (r.freq == ICAL_DAILY_RECURRENCE || r.freq == ICAL_WEEKLY_RECURRENCE ||
+                     r.freq == ICAL_MONTHLY_RECURRENCE))
+        return false;
+    return !weeks || r.freq == ICAL_YEARLY_RECURRENCE;
+}
+
 // The rule's starts from expansionStart to the window's last day (a day more:
 // the local clock may be a day ahead of the item's), at most MaxExpansionSteps.
 // libical follows the rule on the start's wall clock, as RFC 5545 (3.3.10)
@@ -409,7 +431,7 @@ void expandRule(icalproperty* rule, icaltimetype dtstart, CalendarItem& item, Ci
         anchor.second = seconds % 60;
         r.count = from.count.value_or(0);
     }
-    icalrecur_iterator* it = icalrecur_iterator_new(r, anchor);
+    icalrecur_iterator* it = allowedRule(r) ? icalrecur_iterator_new(r, anchor) : nullptr;
     if (it == nullptr) {  // a rule libical cannot follow: the start alone
         item.occurrenceStarts.push_back(*item.start);
         return;
