@@ -8,19 +8,13 @@
 #include <set>
 
 #include "data/utf8.h"
+#include "exchange/text.h"
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The property's name: up to its first ";" or ":".
 std::string nameOf(std::string_view line) {
-    return upper(line.substr(0, std::min(line.find(';'), line.find(':'))));
+    return upperAscii(line.substr(0, std::min(line.find(';'), line.find(':'))));
 }
 
 std::string_view valueOf(std::string_view line) {
@@ -43,7 +37,7 @@ void makeValidUtf8(std::string& text) {
 
 // The rule's INTERVAL (1 when it has none), at most one past the limit.
 long ruleInterval(std::string_view rule) {
-    const std::string text = upper(rule);
+    const std::string text = upperAscii(rule);
     size_t at = text.find("INTERVAL=");
     if (at == std::string::npos) return 1;
     at += 9;
@@ -64,7 +58,7 @@ void addZonesOf(std::string_view line, std::set<std::string>& zones) {
         if (quoted || (c != ';' && c != ':')) continue;
         if (start != std::string_view::npos) {
             const std::string_view parameter = line.substr(start, i - start);
-            if (upper(parameter.substr(0, 5)) == "TZID=") {
+            if (upperAscii(parameter.substr(0, 5)) == "TZID=") {
                 std::string_view value = parameter.substr(5);
                 if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                     value = value.substr(1, value.size() - 2);
@@ -182,9 +176,9 @@ private:
     static bool boundary(const std::string& line, std::string& keyword, std::string& name) {
         const size_t colon = line.find(':');
         if (colon == std::string::npos || colon > 5) return false;
-        keyword = upper(std::string_view(line).substr(0, colon));
+        keyword = upperAscii(std::string_view(line).substr(0, colon));
         if (keyword != "BEGIN" && keyword != "END") return false;
-        name = upper(std::string_view(line).substr(colon + 1));
+        name = upperAscii(std::string_view(line).substr(colon + 1));
         return true;
     }
 
@@ -379,7 +373,7 @@ bool yearlyZoneRule(std::string_view rule) {
     while (start <= rule.size()) {
         size_t end = rule.find(';', start);
         if (end == std::string_view::npos) end = rule.size();
-        const std::string part = upper(rule.substr(start, end - start));
+        const std::string part = upperAscii(rule.substr(start, end - start));
         start = end + 1;
         const std::string key = part.substr(0, part.find('='));
         const std::string value =
@@ -434,7 +428,7 @@ IcsOutline outlineIcsEventsApart(std::string_view text, const IcsPropertyCheck& 
 bool isComponentBoundary(const std::string& line) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos || colon > 5) return false;
-    const std::string keyword = upper(std::string_view(line).substr(0, colon));
+    const std::string keyword = upperAscii(std::string_view(line).substr(0, colon));
     return keyword == "BEGIN" || keyword == "END";
 }
 

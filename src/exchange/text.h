@@ -12,6 +12,10 @@ std::string fromCp437(std::string_view bytes);
 // other control codes "?" too, since a note line or a card field holds none.
 std::string toCp437(std::string_view utf8, int& unmapped);
 // The text without blanks (spaces, tabs) at its end.
+// The text with its ASCII letters in upper case: content lines' names and
+// parameters are case-blind in ASCII alone.
+std::string upperAscii(std::string_view text);
+
 std::string_view trimEnd(std::string_view text);
 // The text without blanks at either end.
 std::string_view trim(std::string_view text);

@@ -4,18 +4,12 @@
 #include <cstdlib>
 #include <set>
 
+#include "exchange/text.h"
 #include "ical/components.h"
 
 namespace ical {
 
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 // The next content line from pos: its bytes as written (folds and line ends)
 // and its text unfolded.
@@ -39,7 +33,7 @@ bool nextLine(std::string_view text, size_t& pos, std::string& bytes, std::strin
 
 // The property's name: up to its first ";" or ":", in capitals.
 std::string nameOf(std::string_view line) {
-    return upper(line.substr(0, std::min(line.find(';'), line.find(':'))));
+    return upperAscii(line.substr(0, std::min(line.find(';'), line.find(':'))));
 }
 
 void appendWritten(const WrittenComponent& c, std::string& out) {
@@ -78,7 +72,7 @@ std::vector<std::pair<std::string, std::string>> propertiesOf(icalcomponent* c) 
 }  // namespace
 
 std::string propertyName(icalproperty* p) {
-    return upper(textOf(icalproperty_get_property_name_r(p)));
+    return upperAscii(textOf(icalproperty_get_property_name_r(p)));
 }
 
 WrittenText writtenText(std::string_view text) {
@@ -97,7 +91,8 @@ WrittenText writtenText(std::string_view text) {
     while (nextLine(text, pos, bytes, line)) {
         const std::string name = nameOf(line);
         const size_t colon = line.find(':');
-        const std::string value = colon == std::string::npos ? "" : upper(line.substr(colon + 1));
+        const std::string value =
+            colon == std::string::npos ? "" : upperAscii(line.substr(colon + 1));
         if (name == "BEGIN" && colon == 5) {
             open.push_back({value, bytes, "", {}, {}});
             continue;
@@ -145,7 +140,7 @@ bool TextEdit::open(std::string_view text, icalcomponent* root) {
 
 bool TextEdit::match(const WrittenComponent& written, icalcomponent* component) {
     const icalcomponent_kind kind = icalcomponent_isa(component);
-    if (kind != ICAL_X_COMPONENT && upper(icalcomponent_kind_to_string(kind)) != written.name)
+    if (kind != ICAL_X_COMPONENT && upperAscii(icalcomponent_kind_to_string(kind)) != written.name)
         return false;
     known_[component] = {&written, propertiesOf(component)};
     tree_[&written] = component;

@@ -17,13 +17,6 @@ namespace {
 
 constexpr size_t StZipLength = 10;  // the card's "ST & Zip" field
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string component(const vcard::Property* p, size_t index) {
     if (p == nullptr) return {};
     const std::vector<std::string> parts = vcard::components(p->value);
@@ -33,7 +26,7 @@ std::string component(const vcard::Property* p, size_t index) {
 bool preferred(const vcard::Property& p) {
     for (const vcard::Parameter& q : p.parameters) {
         if (q.name == "PREF") return true;
-        if (q.name == "TYPE" && upper(q.value).find("PREF") != std::string::npos) return true;
+        if (q.name == "TYPE" && upperAscii(q.value).find("PREF") != std::string::npos) return true;
     }
     return false;
 }
@@ -68,7 +61,7 @@ std::string stZipOf(const std::string& region, const std::string& postal) {
 bool isOrg(const vcard::Card& card) {
     const vcard::Property* kind = card.find("KIND");
     if (kind == nullptr) kind = card.find("X-ADDRESSBOOKSERVER-KIND");
-    return kind != nullptr && upper(trim(vcard::unescape(kind->value))) == "ORG";
+    return kind != nullptr && upperAscii(trim(vcard::unescape(kind->value))) == "ORG";
 }
 
 std::string fnOf(const vcard::Card& card) {
@@ -123,8 +116,8 @@ std::string withoutEnd(std::string line) {
 // lines, and quoted-printable soft breaks.
 size_t logicalLength(const std::vector<std::string>& lines, size_t index) {
     std::string logical = withoutEnd(lines[index]);
-    const bool qp =
-        upper(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+    const bool qp = upperAscii(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") !=
+                    std::string::npos;
     size_t n = 1;
     while (index + n < lines.size()) {
         const std::string& next = lines[index + n];
@@ -171,7 +164,7 @@ std::string quotedPrintable(std::string_view value) {
 // A written head, with a charset other than UTF-8 changed to UTF-8 (the value
 // is written in UTF-8).
 std::string headForUtf8(std::string head) {
-    const std::string u = upper(head);
+    const std::string u = upperAscii(head);
     const size_t at = u.find("CHARSET=");
     if (at == std::string::npos) return head;
     size_t end = head.find_first_of(";:", at);
@@ -204,7 +197,7 @@ public:
         const size_t index = static_cast<size_t>(line - 1);
         // A quoted-printable value is written whole on one line: folding it
         // with a space would put the space into the value for a 2.1 reader.
-        const bool qp = upper(head).find("QUOTED-PRINTABLE") != std::string::npos;
+        const bool qp = upperAscii(head).find("QUOTED-PRINTABLE") != std::string::npos;
         const std::string content = headForUtf8(head) + ":" + (qp ? quotedPrintable(value) : value);
         const size_t n = logicalLength(lines_, index);
         lines_.erase(lines_.begin() + static_cast<long>(index),
@@ -218,7 +211,7 @@ public:
     // Adds a property before the card's END.
     void add(const std::string& content) {
         for (size_t i = lines_.size(); i-- > 0;)
-            if (upper(withoutEnd(lines_[i])) == "END:VCARD") {
+            if (upperAscii(withoutEnd(lines_[i])) == "END:VCARD") {
                 lines_.insert(lines_.begin() + static_cast<long>(i), folded(content, lineEnd_));
                 lines_.insert(lines_.begin() + static_cast<long>(i),
                               "");  // keeps line numbers after
@@ -332,7 +325,7 @@ std::string headWithLabel(const std::string& head, const vcard::Property& adr,
                           const std::vector<std::string>& parts) {
     std::vector<std::string> params = headParts(head);
     const auto label = std::find_if(params.begin() + 1, params.end(), [](const std::string& p) {
-        return upper(p.substr(0, 6)) == "LABEL=";
+        return upperAscii(p.substr(0, 6)) == "LABEL=";
     });
     if (label == params.end()) return head;
     std::string text = label->substr(6);
