@@ -505,6 +505,23 @@ std::optional<int> noteLineOf(icalcomponent* event) {
     return std::nullopt;
 }
 
+// libical writes a time past the year 3000 as 00000000T000000, which no reader
+// takes: a stamp it cannot write is taken as none (0), and none is written as 1970.
+icaltimetype stampTime(int64_t stamp) {
+    const icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(stamp), 0,
+                                                         icaltimezone_get_utc_timezone());
+    if (icaltime_is_valid_time(t)) return t;
+    return icaltime_from_timet_with_zone(0, 0, icaltimezone_get_utc_timezone());
+}
+
+int64_t stampOf(icaltimetype stamp) {
+    if (icaltime_is_null_time(stamp) || !icaltime_is_valid_time(stamp)) return 0;
+    const int64_t seconds = icaltime_as_timet_with_zone(stamp, icaltimezone_get_utc_timezone());
+    const icaltimetype back = icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0,
+                                                            icaltimezone_get_utc_timezone());
+    return icaltime_is_valid_time(back) ? seconds : 0;
+}
+
 CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay first,
                     CivilDay last) {
     CalendarItem item;
@@ -513,9 +530,7 @@ CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay
     item.summary = textOf(icalcomponent_get_summary(event));
     item.location = textOf(icalcomponent_get_location(event));
     item.description = textOf(icalcomponent_get_description(event));
-    const icaltimetype stamp = icalcomponent_get_dtstamp(event);
-    if (!icaltime_is_null_time(stamp))
-        item.stamp = icaltime_as_timet_with_zone(stamp, icaltimezone_get_utc_timezone());
+    item.stamp = stampOf(icalcomponent_get_dtstamp(event));
     item.cancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
     item.noteLine = noteLineOf(event);
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
@@ -642,9 +657,7 @@ icalcomponent* alarmOf(int minutes, const std::string& summary) {
 icalcomponent* eventComponent(const CalendarEvent& e, const SystemZone& zone) {
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(e.uid.c_str()));
-    icalcomponent_add_property(
-        event, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
-                   static_cast<time_t>(e.stamp), 0, icaltimezone_get_utc_timezone())));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(stampTime(e.stamp)));
     if (e.startMinute) {
         icalcomponent_add_property(
             event, localTime(icalproperty_new(ICAL_DTSTART_PROPERTY), e.day, *e.startMinute, zone));

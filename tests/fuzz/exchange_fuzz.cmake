@@ -7,6 +7,9 @@
 #   CXX=clang++ cmake -S . -B build-fuzz -DDAYVANE_FUZZ=ON
 #   build-fuzz/fuzz_vcard tests/fuzz/corpus/vcard
 if(DAYVANE_FUZZ)
+  # One seed for the short runs, so that a run finds the same inputs on every
+  # machine and passes or fails on the code alone (0: a new seed each run).
+  set(DAYVANE_FUZZ_SEED 1 CACHE STRING "libFuzzer seed of the fuzz tests")
   # Every fuzz target, so that a fuzzing build (./test) makes only them:
   #   cmake --build build-clang --target fuzz-targets
   add_custom_target(fuzz-targets)
@@ -26,7 +29,7 @@ if(DAYVANE_FUZZ)
     add_dependencies(fuzz-targets fuzz_${name})
     # New inputs go to the build folder (the first folder named), never into the corpus here.
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
-    add_test(NAME fuzz.${name} COMMAND fuzz_${name} -runs=20000 -max_total_time=20
+    add_test(NAME fuzz.${name} COMMAND fuzz_${name} -runs=20000 -max_total_time=20 -seed=${DAYVANE_FUZZ_SEED}
              ${PROJECT_BINARY_DIR}/fuzz-corpus/${name} ${CMAKE_CURRENT_LIST_DIR}/corpus/${name})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
   endforeach()
@@ -37,7 +40,7 @@ if(DAYVANE_FUZZ)
   target_link_libraries(fuzz_syncconfig PRIVATE dayvane_sync)
   add_dependencies(fuzz-targets fuzz_syncconfig)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/syncconfig)
-  add_test(NAME fuzz.syncconfig COMMAND fuzz_syncconfig -runs=20000 -max_total_time=20
+  add_test(NAME fuzz.syncconfig COMMAND fuzz_syncconfig -runs=20000 -max_total_time=20 -seed=${DAYVANE_FUZZ_SEED}
            ${PROJECT_BINARY_DIR}/fuzz-corpus/syncconfig ${CMAKE_CURRENT_LIST_DIR}/corpus/syncconfig)
   set_tests_properties(fuzz.syncconfig PROPERTIES TIMEOUT 60 LABELS fuzz)
   # The backup archives as restore reads them (libarchive), from dayvane-data's own code.
@@ -54,7 +57,7 @@ if(DAYVANE_FUZZ)
       PkgConfig::NETTLE)
     add_dependencies(fuzz-targets fuzz_backup)
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-corpus/backup)
-    add_test(NAME fuzz.backup COMMAND fuzz_backup -runs=3000 -max_total_time=20
+    add_test(NAME fuzz.backup COMMAND fuzz_backup -runs=3000 -max_total_time=20 -seed=${DAYVANE_FUZZ_SEED}
              ${PROJECT_BINARY_DIR}/fuzz-corpus/backup ${CMAKE_CURRENT_LIST_DIR}/corpus/backup)
     set_tests_properties(fuzz.backup PROPERTIES TIMEOUT 60 LABELS fuzz)
   endif()
