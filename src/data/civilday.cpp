@@ -61,17 +61,54 @@ std::optional<CivilDay> parseDate(std::string_view text, DateForm form) {
     return d;
 }
 
+namespace {
+
+// value as "%0*d" would write it, without printf's cost: a date is written for
+// every note and event an export or a sync writes.
+void appendNumber(std::string& out, int value, int width) {
+    if (value < 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%0*d", width, value);
+        out += text;
+        return;
+    }
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i) out += '0';
+    while (n > 0) out += digits[--n];
+}
+
+}  // namespace
+
 std::string isoDate(CivilDay d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    std::string text;
+    text.reserve(10);
+    appendNumber(text, d.year, 4);
+    text += '-';
+    appendNumber(text, d.month, 2);
+    text += '-';
+    appendNumber(text, d.day, 2);
     return text;
 }
 
+void appendBasicDate(std::string& out, CivilDay d) {
+    appendNumber(out, d.year, 4);
+    appendNumber(out, d.month, 2);
+    appendNumber(out, d.day, 2);
+}
+
 std::string basicDate(CivilDay d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", d.year, d.month, d.day);
+    std::string text;
+    text.reserve(8);
+    appendBasicDate(text, d);
     return text;
 }
+
+void appendTwoDigits(std::string& out, int value) { appendNumber(out, value, 2); }
 
 std::optional<int> parseClockTime(std::string_view text) {
     if (text.size() != 5 || text[2] != ':') return std::nullopt;

@@ -35,6 +35,9 @@ std::optional<CivilDay> parseDate(std::string_view text, DateForm form = DateFor
 std::string isoDate(CivilDay d);
 // "20261224".
 std::string basicDate(CivilDay d);
+void appendBasicDate(std::string& out, CivilDay d);
+// A field of a date or a time as two digits at least ("%02d").
+void appendTwoDigits(std::string& out, int value);
 // "Thursday".
 const char* englishWeekday(CivilDay d);
 

@@ -505,15 +505,6 @@ std::optional<int> noteLineOf(icalcomponent* event) {
     return std::nullopt;
 }
 
-// libical writes a time past the year 3000 as 00000000T000000, which no reader
-// takes: a stamp it cannot write is taken as none (0), and none is written as 1970.
-icaltimetype stampTime(int64_t stamp) {
-    const icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(stamp), 0,
-                                                         icaltimezone_get_utc_timezone());
-    if (icaltime_is_valid_time(t)) return t;
-    return icaltime_from_timet_with_zone(0, 0, icaltimezone_get_utc_timezone());
-}
-
 int64_t stampOf(icaltimetype stamp) {
     if (icaltime_is_null_time(stamp) || !icaltime_is_valid_time(stamp)) return 0;
     const int64_t seconds = icaltime_as_timet_with_zone(stamp, icaltimezone_get_utc_timezone());
@@ -565,15 +556,6 @@ CalendarItem itemOf(icalcomponent* event, int line, const Zones& zones, CivilDay
     item.occurrenceStarts.insert(item.occurrenceStarts.end(), rdates.begin(), rdates.end());
     item.exceptions = timesOf(event, ICAL_EXDATE_PROPERTY, start, item, zones);
     return item;
-}
-
-icaltimetype dateValue(CivilDay d) {
-    icaltimetype t = icaltime_null_date();
-    t.year = d.year;
-    t.month = d.month;
-    t.day = d.day;
-    t.is_date = 1;
-    return t;
 }
 
 // The zone's name in the zone database: TZ ("Europe/Helsinki", ":Europe/Helsinki",
@@ -628,68 +610,141 @@ icalcomponent* vtimezoneOf(const SystemZone& z) {
     return vtimezone;
 }
 
-icalproperty* localTime(icalproperty* property, CivilDay day, int minute, const SystemZone& z) {
-    icaltimetype t = icaltime_null_time();
-    t.year = day.year;
-    t.month = day.month;
-    t.day = day.day;
-    t.hour = minute / 60;
-    t.minute = minute % 60;
+// A TEXT value as libical's writer gives it: backslash, comma and semicolon
+// escaped, a newline as \n, CR, backspace and form feed left out, and the
+// value ended at a NUL (libical takes C strings). The text is written here
+// rather than through a libical tree, which cost most of an export.
+void appendText(std::string& line, std::string_view value) {
+    value = value.substr(0, value.find('\0'));
+    size_t plain = 0;  // the start of the bytes not yet appended, written as they are
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\n' && c != '\r' && c != '\b' && c != '\f' && c != ',' && c != ';' && c != '\\')
+            continue;
+        line.append(value.substr(plain, i - plain));
+        plain = i + 1;
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == ',' || c == ';' || c == '\\') {
+            line += '\\';
+            line += c;
+        }
+    }
+    line.append(value.substr(plain));
+}
+
+// DTSTAMP in UTC; a stamp libical cannot write (past the year 3000) as none,
+// which is written as 1970.
+void appendStamp(std::string& line, int64_t stamp) {
+    const auto seconds = static_cast<time_t>(stamp);
+    std::tm t{};
+    if (gmtime_r(&seconds, &t) == nullptr || t.tm_year + 1900 < 0 || t.tm_year + 1900 > 3000) {
+        appendStamp(line, 0);
+        return;
+    }
+    appendBasicDate(line, {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday});
+    line += 'T';
+    appendTwoDigits(line, t.tm_hour);
+    appendTwoDigits(line, t.tm_min);
+    appendTwoDigits(line, t.tm_sec);
+    line += 'Z';
+}
+
+// A start or end on the system zone's wall clock: with its TZID, in UTC for
+// the clock of UTC, floating where the zone has no name.
+void appendLocalTime(std::string& line, std::string_view name, CivilDay day, int minute,
+                     const SystemZone& z) {
+    line += name;
     const bool utc = z.zone == icaltimezone_get_utc_timezone();
-    if (utc) t.zone = z.zone;  // the wall clock of UTC: written as a UTC time
-    icalproperty_set_value(property, icalvalue_new_datetime(t));
-    if (z.zone != nullptr && !utc)
-        icalproperty_add_parameter(property, icalparameter_new_tzid(z.name.c_str()));
-    return property;
+    if (z.zone != nullptr && !utc) {
+        line += ";TZID=";
+        const bool quoted = z.name.find_first_of(";:,") != std::string::npos;
+        if (quoted) line += '"';
+        line += z.name;
+        if (quoted) line += '"';
+    }
+    line += ':';
+    appendBasicDate(line, day);
+    line += 'T';
+    appendTwoDigits(line, minute / 60);
+    appendTwoDigits(line, minute % 60);
+    line += utc ? "00Z" : "00";
 }
 
-icalcomponent* alarmOf(int minutes, const std::string& summary) {
-    icalcomponent* alarm = icalcomponent_new_valarm();
-    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-    icaltriggertype trigger;
-    trigger.time = icaltime_null_time();
-    trigger.duration = icaldurationtype_from_int(-minutes * 60);
-    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
-    icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
-    return alarm;
+// An alarm's TRIGGER: the minutes before the start as libical writes a
+// duration, in whole weeks where it is a number of them, else in days,
+// hours, minutes.
+void appendTrigger(std::string& line, int minutes) {
+    int seconds = -minutes * 60;
+    if (seconds == 0) {
+        line += "PT0S";
+        return;
+    }
+    if (seconds < 0) {
+        line += '-';
+        seconds = -seconds;
+    }
+    line += 'P';
+    constexpr int Week = 7 * 24 * 3600;
+    if (seconds % Week == 0) {
+        line += std::to_string(seconds / Week) + "W";
+        return;
+    }
+    const int parts[] = {seconds / 86400, seconds % 86400 / 3600, seconds % 3600 / 60, seconds % 60};
+    if (parts[0] != 0) line += std::to_string(parts[0]) + "D";
+    if (parts[1] == 0 && parts[2] == 0 && parts[3] == 0) return;
+    line += 'T';
+    const char units[] = {'H', 'M', 'S'};
+    for (int i = 0; i < 3; ++i)
+        if (parts[i + 1] != 0) line += std::to_string(parts[i + 1]) + units[i];
 }
 
-icalcomponent* eventComponent(const CalendarEvent& e, const SystemZone& zone) {
-    icalcomponent* event = icalcomponent_new_vevent();
-    icalcomponent_add_property(event, icalproperty_new_uid(e.uid.c_str()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(stampTime(e.stamp)));
+// Writes "NAME:" and the text value, folded, and starts the next line.
+void textLine(std::string& out, std::string& line, std::string_view name, std::string_view value) {
+    line.assign(name);
+    line += ':';
+    appendText(line, value);
+    appendFolded(out, line);
+}
+
+void appendEvent(std::string& out, std::string& line, const CalendarEvent& e, const SystemZone& zone) {
+    out += "BEGIN:VEVENT\r\n";
+    textLine(out, line, "UID", e.uid);
+    line = "DTSTAMP:";
+    appendStamp(line, e.stamp);
+    appendFolded(out, line);
     if (e.startMinute) {
-        icalcomponent_add_property(
-            event, localTime(icalproperty_new(ICAL_DTSTART_PROPERTY), e.day, *e.startMinute, zone));
+        line.clear();
+        appendLocalTime(line, "DTSTART", e.day, *e.startMinute, zone);
+        appendFolded(out, line);
         // An end at or before the start is on the next day: "22:00-01:00" runs past midnight.
-        if (e.endMinute)
-            icalcomponent_add_property(
-                event, localTime(icalproperty_new(ICAL_DTEND_PROPERTY),
-                                 *e.endMinute > *e.startMinute ? e.day : nextDay(e.day),
-                                 *e.endMinute, zone));
+        if (e.endMinute) {
+            line.clear();
+            appendLocalTime(line, "DTEND", *e.endMinute > *e.startMinute ? e.day : nextDay(e.day),
+                            *e.endMinute, zone);
+            appendFolded(out, line);
+        }
     } else {
-        icalproperty* start = icalproperty_new_dtstart(dateValue(e.day));
-        icalproperty_add_parameter(start, icalparameter_new_value(ICAL_VALUE_DATE));
-        icalcomponent_add_property(event, start);
-        icalproperty* end = icalproperty_new_dtend(dateValue(nextDay(e.day)));
-        icalproperty_add_parameter(end, icalparameter_new_value(ICAL_VALUE_DATE));
-        icalcomponent_add_property(event, end);
+        out += "DTSTART;VALUE=DATE:";
+        appendBasicDate(out, e.day);
+        out += "\r\nDTEND;VALUE=DATE:";
+        appendBasicDate(out, nextDay(e.day));
+        out += "\r\n";
     }
-    icalcomponent_add_property(event, icalproperty_new_summary(e.summary.c_str()));
-    if (!e.location.empty())
-        icalcomponent_add_property(event, icalproperty_new_location(e.location.c_str()));
-    if (!e.description.empty())
-        icalcomponent_add_property(event, icalproperty_new_description(e.description.c_str()));
-    if (!e.startMinute)
-        icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    if (e.noteLine) {
-        icalproperty* line = icalproperty_new_x(std::to_string(*e.noteLine).c_str());
-        icalproperty_set_x_name(line, NoteLineProperty);
-        icalcomponent_add_property(event, line);
+    textLine(out, line, "SUMMARY", e.summary);
+    if (!e.location.empty()) textLine(out, line, "LOCATION", e.location);
+    if (!e.description.empty()) textLine(out, line, "DESCRIPTION", e.description);
+    if (!e.startMinute) out += "TRANSP:TRANSPARENT\r\n";
+    if (e.noteLine) out += std::string(NoteLineProperty) + ":" + std::to_string(*e.noteLine) + "\r\n";
+    if (e.startMinute && e.alarmBefore) {
+        out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\n";
+        line = "TRIGGER:";
+        appendTrigger(line, *e.alarmBefore);
+        appendFolded(out, line);
+        textLine(out, line, "DESCRIPTION", e.summary);
+        out += "END:VALARM\r\n";
     }
-    if (e.startMinute && e.alarmBefore)
-        icalcomponent_add_component(event, alarmOf(*e.alarmBefore, e.summary));
-    return event;
+    out += "END:VEVENT\r\n";
 }
 
 }  // namespace
@@ -868,22 +923,24 @@ ReadResult readEntries(std::string_view text, CivilDay first, CivilDay last) {
 }
 
 std::string write(const std::vector<CalendarEvent>& events) {
-    icalerror_set_errors_are_fatal(0);
-    Component calendar(icalcomponent_new_vcalendar());
-    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(NotesProdId));
+    std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    std::string line;
+    textLine(out, line, "PRODID", NotesProdId);
     const bool timed = std::any_of(events.begin(), events.end(), [](const CalendarEvent& e) {
         return e.startMinute.has_value();
     });
+    // The zone is looked up (and libical's zone data read) only for timed events.
     const SystemZone zone = timed ? systemZone() : SystemZone{};
     if (zone.zone != nullptr)
-        if (icalcomponent* vtimezone = vtimezoneOf(zone))
-            icalcomponent_add_component(calendar.get(), vtimezone);
-    for (const CalendarEvent& e : events)
-        icalcomponent_add_component(calendar.get(), eventComponent(e, zone));
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    std::string out = refolded(text != nullptr ? text : "");
-    free(text);
+        if (Component vtimezone{vtimezoneOf(zone)}) {
+            icalerror_set_errors_are_fatal(0);
+            char* text = icalcomponent_as_ical_string_r(vtimezone.get());
+            out += refolded(text != nullptr ? text : "");
+            free(text);
+        }
+    out.reserve(out.size() + events.size() * 256);
+    for (const CalendarEvent& e : events) appendEvent(out, line, e, zone);
+    out += "END:VCALENDAR\r\n";
     return out;
 }
 

@@ -2,17 +2,23 @@
 // faults with their lines, and the text of all-day events.
 
 #include <gtest/gtest.h>
+#include <libical/ical.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "exchange/icsoutline.h"
 #include "exchange/noteappointments.h"
+#include "exchange/noteexchange.h"
 #include "ical/icalendar.h"
 #include "support/casename.h"
 
@@ -512,6 +518,190 @@ TEST(ICalendarWrite, AppointmentsOnAClockWithoutANamedZone) {
         ASSERT_EQ(read.events.size(), 1u) << zone;
         EXPECT_EQ(read.events[0].startMinute, std::optional<int>(9 * 60)) << zone;
         EXPECT_EQ(read.events[0].endMinute, std::optional<int>(10 * 60)) << zone;
+    }
+}
+
+
+// The events' text as libical's writer gives it from a component tree (the
+// writer once built one): the writer's text must be these bytes.
+namespace libicalwriter {
+
+struct ComponentDeleter {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+
+icaltimetype dateValue(CivilDay d) {
+    icaltimetype t = icaltime_null_date();
+    t.year = d.year;
+    t.month = d.month;
+    t.day = d.day;
+    t.is_date = 1;
+    return t;
+}
+
+icaltimetype stampTime(int64_t stamp) {
+    const icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(stamp), 0,
+                                                         icaltimezone_get_utc_timezone());
+    if (icaltime_is_valid_time(t)) return t;
+    return icaltime_from_timet_with_zone(0, 0, icaltimezone_get_utc_timezone());
+}
+
+struct Zone {
+    std::string name;
+    icaltimezone* zone = nullptr;
+};
+
+icalproperty* localTime(icalproperty* property, CivilDay day, int minute, const Zone& z) {
+    icaltimetype t = icaltime_null_time();
+    t.year = day.year;
+    t.month = day.month;
+    t.day = day.day;
+    t.hour = minute / 60;
+    t.minute = minute % 60;
+    const bool utc = z.zone == icaltimezone_get_utc_timezone();
+    if (utc) t.zone = z.zone;
+    icalproperty_set_value(property, icalvalue_new_datetime(t));
+    if (z.zone != nullptr && !utc)
+        icalproperty_add_parameter(property, icalparameter_new_tzid(z.name.c_str()));
+    return property;
+}
+
+icalcomponent* eventComponent(const CalendarEvent& e, const Zone& zone) {
+    icalcomponent* event = icalcomponent_new_vevent();
+    icalcomponent_add_property(event, icalproperty_new_uid(e.uid.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(stampTime(e.stamp)));
+    if (e.startMinute) {
+        icalcomponent_add_property(
+            event, localTime(icalproperty_new(ICAL_DTSTART_PROPERTY), e.day, *e.startMinute, zone));
+        if (e.endMinute)
+            icalcomponent_add_property(
+                event, localTime(icalproperty_new(ICAL_DTEND_PROPERTY),
+                                 *e.endMinute > *e.startMinute ? e.day : nextDay(e.day),
+                                 *e.endMinute, zone));
+    } else {
+        icalproperty* start = icalproperty_new_dtstart(dateValue(e.day));
+        icalproperty_add_parameter(start, icalparameter_new_value(ICAL_VALUE_DATE));
+        icalcomponent_add_property(event, start);
+        icalproperty* end = icalproperty_new_dtend(dateValue(nextDay(e.day)));
+        icalproperty_add_parameter(end, icalparameter_new_value(ICAL_VALUE_DATE));
+        icalcomponent_add_property(event, end);
+    }
+    icalcomponent_add_property(event, icalproperty_new_summary(e.summary.c_str()));
+    if (!e.location.empty())
+        icalcomponent_add_property(event, icalproperty_new_location(e.location.c_str()));
+    if (!e.description.empty())
+        icalcomponent_add_property(event, icalproperty_new_description(e.description.c_str()));
+    if (!e.startMinute)
+        icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    if (e.noteLine) {
+        icalproperty* line = icalproperty_new_x(std::to_string(*e.noteLine).c_str());
+        icalproperty_set_x_name(line, "X-DAYVANE-NOTE-LINE");
+        icalcomponent_add_property(event, line);
+    }
+    if (e.startMinute && e.alarmBefore) {
+        icalcomponent* alarm = icalcomponent_new_valarm();
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icaltriggertype trigger;
+        trigger.time = icaltime_null_time();
+        trigger.duration = icaldurationtype_from_int(-*e.alarmBefore * 60);
+        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        icalcomponent_add_property(alarm, icalproperty_new_description(e.summary.c_str()));
+        icalcomponent_add_component(event, alarm);
+    }
+    return event;
+}
+
+// The zone as the writer takes it from TZ: named (its VTIMEZONE with the zone
+// database's name), UTC, or none (floating).
+std::string write(const std::vector<CalendarEvent>& events, const char* tz) {
+    icalerror_set_errors_are_fatal(0);
+    std::unique_ptr<icalcomponent, ComponentDeleter> calendar(icalcomponent_new_vcalendar());
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(NotesProdId));
+    const bool timed = std::any_of(events.begin(), events.end(), [](const CalendarEvent& e) {
+        return e.startMinute.has_value();
+    });
+    Zone zone;
+    if (timed && *tz != '\0') {
+        zone.name = tz;
+        zone.zone = icaltimezone_get_builtin_timezone(tz);
+    }
+    if (timed && *tz == '\0') zone = {"UTC", icaltimezone_get_utc_timezone()};
+    if (zone.zone != nullptr && zone.zone != icaltimezone_get_utc_timezone()) {
+        icalcomponent* vtimezone = icalcomponent_new_clone(icaltimezone_get_component(zone.zone));
+        if (icalproperty* tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY))
+            icalproperty_set_tzid(tzid, zone.name.c_str());
+        icalcomponent_add_component(calendar.get(), vtimezone);
+    }
+    for (const CalendarEvent& e : events)
+        icalcomponent_add_component(calendar.get(), eventComponent(e, zone));
+    char* text = icalcomponent_as_ical_string_r(calendar.get());
+    std::string out = refolded(text != nullptr ? text : "");
+    free(text);
+    return out;
+}
+
+}  // namespace libicalwriter
+
+// The text of every kind of event, in each kind of zone, is the bytes
+// libical's writer gave: every control byte and the escaped ones in the
+// texts, UTF-8 and bytes that are none, long lines, alarms of every size of
+// duration, stamps to the ends of what can be written.
+TEST(ICalendarWrite, TheTextIsLibicalsOwnByteForByte) {
+    std::string controls;
+    for (int c = 1; c < 128; ++c)
+        if (c < ' ' || c == 127 || std::string_view(",;:\\\"").find(static_cast<char>(c)) !=
+                                       std::string_view::npos)
+            controls += static_cast<char>(c);
+    const std::string texts[] = {
+        "",
+        "Dentist",
+        controls,
+        "line one\nline two\r\nline three\\n",
+        "\xc3\xa4iti \xe2\x82\xac \xff\x80\xc3",
+        std::string(200, 'x') + "\xc3\xa4" + std::string(80, ';'),
+        std::string("cut\0here", 8),
+    };
+    const int64_t stamps[] = {0,           1798761600,    -1,           -62167219200LL,
+                              -62167219201LL, 32503680000LL, 32535215999LL, 32535216000LL};
+    const int alarms[] = {0, 1, 15, 60, 61, 1440, 1441, 10080, 10081, 20160, 100000, -5};
+    std::vector<CalendarEvent> events;
+    size_t n = 0;
+    for (const std::string& text : texts)
+        for (const int64_t stamp : stamps) {
+            CalendarEvent e;
+            e.day = {2026, 12, static_cast<int>(n % 31 + 1)};
+            e.uid = "dayvane-" + text.substr(0, 20 + n % 7);
+            e.summary = text;
+            e.location = n % 2 == 0 ? text : "";
+            e.description = n % 3 == 0 ? "" : text + text;
+            e.stamp = stamp;
+            if (n % 4 != 0) e.noteLine = static_cast<int>(n % 25);
+            if (n % 2 == 1) {
+                e.startMinute = static_cast<int>(n * 37 % 1440);
+                if (n % 3 != 0) e.endMinute = static_cast<int>(n * 53 % 1440);
+                if (n % 5 != 0) e.alarmBefore = alarms[n % std::size(alarms)];
+            }
+            events.push_back(e);
+            ++n;
+        }
+    for (const char* zone : {"Europe/Helsinki", "UTC", "", "<+03>-3"}) {
+        LocalZone clock(zone);
+        EXPECT_EQ(ical::write(events), libicalwriter::write(events, zone)) << "TZ=" << zone;
+        std::vector<CalendarEvent> allDay;
+        for (const CalendarEvent& e : events)
+            if (!e.startMinute) allDay.push_back(e);
+        EXPECT_EQ(ical::write(allDay), libicalwriter::write(allDay, zone)) << "TZ=" << zone;
+    }
+    EXPECT_EQ(ical::write({}), libicalwriter::write({}, ""));
+    // Past the years the C library counts, libical wrote 00000000T000000, which
+    // no reader takes: such a stamp is none, as one past the year 3000.
+    for (const int64_t stamp : {INT64_MAX, INT64_MIN}) {
+        CalendarEvent e;
+        e.day = {2026, 12, 20};
+        e.stamp = stamp;
+        EXPECT_NE(ical::write({e}).find("\r\nDTSTAMP:19700101T000000Z\r\n"), std::string::npos)
+            << stamp;
     }
 }
 
