@@ -28,7 +28,7 @@ deb="$root/dayvane_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$root")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsdl2-2.0-0 libcups2 libpng16-16 libarchive13 libnotify4 libcairo2 libpaper1; do
+for library in libc6 libsdl2-2.0-0 libcups2 libpng16-16 libarchive13 libnettle8 libnotify4 libcairo2 libpaper1; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends has no $library: $depends"
 done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')

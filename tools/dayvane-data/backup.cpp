@@ -198,6 +198,15 @@ void prune(const std::string& folder, int keep) {
         ::unlink(all[i].path.c_str());
 }
 
+// The archives' libraries, loaded when a command first needs them: where
+// this system lacks them, said before the folder is touched.
+bool backupLibrariesLoad() {
+    std::string why;
+    if (loadBackupLibraries(why)) return true;
+    complain(why);
+    return false;
+}
+
 // Makes a backup of the data folder (the current directory, with a FolderHost).
 int makeBackup(const std::string& folder, int keep, std::string* made) {
     const std::string target = backupFolder();
@@ -255,6 +264,10 @@ bool folderIsEmpty(const std::string& folder) {
 
 int backupBeforeWriting(const Options& options) {
     if (folderIsEmpty(options.dir)) return ExitDone;  // nothing to lose yet
+    if (!backupLibrariesLoad()) {
+        complain("nothing was written, as the backup before it failed");
+        return ExitCantWrite;
+    }
     const std::vector<Backup> all = backupsOf(options.dir);
     // The newest backup holds the folder as it is: a sync with nothing to do
     // makes no new one. One of an older version, which a restore does not
@@ -270,6 +283,7 @@ int backupBeforeWriting(const Options& options) {
 }
 
 int runBackup(const Options& options) {
+    if (!backupLibrariesLoad()) return ExitCantWrite;
     ParsedFlags flags;
     std::string error;
     if (!parseFlags(options.args, {{"keep", true}}, flags, error)) return usageError(error);
@@ -286,6 +300,7 @@ int runBackup(const Options& options) {
 }
 
 int runBackups(const Options& options) {
+    if (!backupLibrariesLoad()) return ExitNoInput;
     if (options.args.size() != 1) return usageError("backups: unexpected " + options.args[1]);
     for (const Backup& b : backupsOf(options.dir)) {
         const std::string notes = counted(b.manifest.notes, "note");
@@ -428,6 +443,7 @@ int restoreFrom(const Options& options, const std::string& archive, bool force) 
 }  // namespace
 
 int runRestore(const Options& options) {
+    if (!backupLibrariesLoad()) return ExitNoInput;
     ParsedFlags flags;
     std::string error;
     if (!parseFlags(options.args, {{"force", false}}, flags, error)) return usageError(error);

@@ -18,14 +18,84 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <sstream>
 
 #include "platform/atomicfile.h"
 #include "platform/fnv1a.h"
+#include "sharedlibrary.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// libarchive (with libxml2, ICU and the compressors it brings) and nettle are
+// loaded at the first backup or restore, not at every start: the other
+// commands do without them. The Debian package depends on them
+// (packaging/CMakeLists.txt), as the binary does not name them.
+#define BACKUP_FUNCTIONS(F) \
+    F(archive_entry_clear) \
+    F(archive_entry_copy_stat) \
+    F(archive_entry_filetype) \
+    F(archive_entry_free) \
+    F(archive_entry_mtime) \
+    F(archive_entry_new) \
+    F(archive_entry_pathname) \
+    F(archive_entry_perm) \
+    F(archive_entry_set_filetype) \
+    F(archive_entry_set_gid) \
+    F(archive_entry_set_mtime) \
+    F(archive_entry_set_pathname) \
+    F(archive_entry_set_perm) \
+    F(archive_entry_set_size) \
+    F(archive_entry_set_uid) \
+    F(archive_entry_size) \
+    F(archive_entry_size_is_set) \
+    F(archive_errno) \
+    F(archive_error_string) \
+    F(archive_read_data) \
+    F(archive_read_free) \
+    F(archive_read_new) \
+    F(archive_read_next_header) \
+    F(archive_read_open_filename) \
+    F(archive_read_support_filter_gzip) \
+    F(archive_read_support_format_tar) \
+    F(archive_set_error) \
+    F(archive_write_add_filter_gzip) \
+    F(archive_write_close) \
+    F(archive_write_data) \
+    F(archive_write_free) \
+    F(archive_write_header) \
+    F(archive_write_new) \
+    F(archive_write_open) \
+    F(archive_write_set_bytes_in_last_block) \
+    F(archive_write_set_format_pax_restricted) \
+    F(archive_write_set_skip_file) \
+    F(nettle_sha256_init) \
+    F(nettle_sha256_update) \
+    F(nettle_sha256_digest)
+
+struct BackupLibraries {
+#define BACKUP_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+    BACKUP_FUNCTIONS(BACKUP_FUNCTION_POINTER)
+#undef BACKUP_FUNCTION_POINTER
+};
+
+// Filled by loadBackupLibraries before any archive is touched.
+BackupLibraries lib;
+
+bool bindBackupLibraries(std::string& why) {
+    void* archive = openSharedLibrary("libarchive.so.13", why);
+    void* nettle = archive != nullptr ? openSharedLibrary("libnettle.so.8", why) : nullptr;
+    if (nettle == nullptr) return false;
+    void* library = archive;
+#define BACKUP_FUNCTION_BOUND(name) \
+    library = std::string_view(#name).starts_with("nettle_") ? nettle : archive; \
+    if (!bindFunction(library, #name, lib.name, why)) return false;
+    BACKUP_FUNCTIONS(BACKUP_FUNCTION_BOUND)
+#undef BACKUP_FUNCTION_BOUND
+    return true;
+}
 
 constexpr const char* ManifestName = "dayvane-backup.txt";
 constexpr const char* ManifestMagic = "dayvane-backup 2";
@@ -49,13 +119,13 @@ struct Item {
 // SHA-256 in pieces, written as 64 lowercase hex digits.
 class Digest {
 public:
-    Digest() { sha256_init(&context_); }
+    Digest() { lib.nettle_sha256_init(&context_); }
     void add(const void* bytes, size_t length) {
-        sha256_update(&context_, length, static_cast<const uint8_t*>(bytes));
+        lib.nettle_sha256_update(&context_, length, static_cast<const uint8_t*>(bytes));
     }
     std::string hex() {
         uint8_t digest[SHA256_DIGEST_SIZE];
-        sha256_digest(&context_, sizeof digest, digest);
+        lib.nettle_sha256_digest(&context_, sizeof digest, digest);
         static constexpr char Digits[] = "0123456789abcdef";
         std::string text;
         for (const uint8_t byte : digest) {
@@ -244,20 +314,20 @@ std::optional<BackupManifest> parseManifest(const std::string& text) {
 
 // libarchive's message and the system's reason, when there is one.
 std::string errorOf(archive* a) {
-    std::string why = archive_error_string(a) != nullptr ? archive_error_string(a) : "failed";
-    if (archive_errno(a) > 0) why += std::string(": ") + std::strerror(archive_errno(a));
+    std::string why = lib.archive_error_string(a) != nullptr ? lib.archive_error_string(a) : "failed";
+    if (lib.archive_errno(a) > 0) why += std::string(": ") + std::strerror(lib.archive_errno(a));
     return why;
 }
 
-using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
-using WriteArchive = std::unique_ptr<archive, decltype(&archive_write_free)>;
+using ReadArchive = std::unique_ptr<archive, decltype(lib.archive_read_free)>;
+using WriteArchive = std::unique_ptr<archive, decltype(lib.archive_write_free)>;
 
 ReadArchive openRead(const std::string& path) {
-    ReadArchive a(archive_read_new(), archive_read_free);
-    archive_read_support_filter_gzip(a.get());
-    archive_read_support_format_tar(a.get());
-    if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
-        return ReadArchive(nullptr, archive_read_free);
+    ReadArchive a(lib.archive_read_new(), lib.archive_read_free);
+    lib.archive_read_support_filter_gzip(a.get());
+    lib.archive_read_support_format_tar(a.get());
+    if (lib.archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
+        return ReadArchive(nullptr, lib.archive_read_free);
     return a;
 }
 
@@ -265,7 +335,7 @@ ReadArchive openRead(const std::string& path) {
 bool readData(archive* a, std::string& data, size_t limit) {
     char buffer[64 * 1024];
     for (;;) {
-        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        const la_ssize_t n = lib.archive_read_data(a, buffer, sizeof buffer);
         if (n < 0) return false;
         if (n == 0) return true;
         if (data.size() + static_cast<size_t>(n) > limit) return false;
@@ -275,8 +345,8 @@ bool readData(archive* a, std::string& data, size_t limit) {
 
 std::optional<BackupManifest> manifestOf(archive* a) {
     archive_entry* entry = nullptr;
-    if (archive_read_next_header(a, &entry) != ARCHIVE_OK) return std::nullopt;
-    if (std::strcmp(archive_entry_pathname(entry), ManifestName) != 0) return std::nullopt;
+    if (lib.archive_read_next_header(a, &entry) != ARCHIVE_OK) return std::nullopt;
+    if (std::strcmp(lib.archive_entry_pathname(entry), ManifestName) != 0) return std::nullopt;
     std::string text;
     if (!readData(a, text, MaxManifestSize)) return std::nullopt;
     return parseManifest(text);
@@ -390,7 +460,7 @@ ReadResult digestItems(const std::string& folder, std::vector<Item>& items,
 // Archives the file, which must still be the one its digest was read from.
 ReadResult addFile(archive* a, archive_entry* entry, const std::string& path, const Item& item,
                    std::string& why) {
-    if (archive_write_header(a, entry) != ARCHIVE_OK) {
+    if (lib.archive_write_header(a, entry) != ARCHIVE_OK) {
         why = "cannot archive " + path + ": " + errorOf(a);
         return ReadResult::Failed;
     }
@@ -398,7 +468,7 @@ ReadResult addFile(archive* a, archive_entry* entry, const std::string& path, co
     std::string digest;
     const ReadResult r =
         readFile(path, st, &item.st, digest, why, [&](const char* bytes, size_t n) {
-            if (archive_write_data(a, bytes, n) == static_cast<la_ssize_t>(n)) return true;
+            if (lib.archive_write_data(a, bytes, n) == static_cast<la_ssize_t>(n)) return true;
             why = "cannot archive " + path + ": " + errorOf(a);
             return false;
         });
@@ -419,26 +489,26 @@ std::vector<ManifestEntry> entriesOf(const std::vector<Item>& items) {
 ReadResult writeEntries(archive* a, const std::string& folder, const std::vector<Item>& items,
                         const BackupManifest& manifest, std::string& why) {
     const std::string text = manifestText(manifest);
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                        archive_entry_free);
-    archive_entry_set_pathname(entry.get(), ManifestName);
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0600);
-    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(text.size()));
-    archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
-    if (archive_write_header(a, entry.get()) != ARCHIVE_OK ||
-        archive_write_data(a, text.data(), text.size()) != static_cast<la_ssize_t>(text.size())) {
+    std::unique_ptr<archive_entry, decltype(lib.archive_entry_free)> entry(lib.archive_entry_new(),
+                                                                        lib.archive_entry_free);
+    lib.archive_entry_set_pathname(entry.get(), ManifestName);
+    lib.archive_entry_set_filetype(entry.get(), AE_IFREG);
+    lib.archive_entry_set_perm(entry.get(), 0600);
+    lib.archive_entry_set_size(entry.get(), static_cast<la_int64_t>(text.size()));
+    lib.archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
+    if (lib.archive_write_header(a, entry.get()) != ARCHIVE_OK ||
+        lib.archive_write_data(a, text.data(), text.size()) != static_cast<la_ssize_t>(text.size())) {
         why = errorOf(a);
         return ReadResult::Failed;
     }
     for (const Item& item : items) {
-        archive_entry_clear(entry.get());
-        archive_entry_set_pathname(entry.get(), (DataPrefix + item.relative).c_str());
-        archive_entry_copy_stat(entry.get(), &item.st);
-        archive_entry_set_uid(entry.get(), 0);
-        archive_entry_set_gid(entry.get(), 0);
+        lib.archive_entry_clear(entry.get());
+        lib.archive_entry_set_pathname(entry.get(), (DataPrefix + item.relative).c_str());
+        lib.archive_entry_copy_stat(entry.get(), &item.st);
+        lib.archive_entry_set_uid(entry.get(), 0);
+        lib.archive_entry_set_gid(entry.get(), 0);
         if (item.folder) {
-            if (archive_write_header(a, entry.get()) != ARCHIVE_OK) {
+            if (lib.archive_write_header(a, entry.get()) != ARCHIVE_OK) {
                 why = errorOf(a);
                 return ReadResult::Failed;
             }
@@ -456,7 +526,7 @@ la_ssize_t writeOut(archive* a, void* client, const void* buffer, size_t length)
     auto* out = static_cast<StreamedReplacement*>(client);
     const WriteResult r = out->write(std::span(static_cast<const uint8_t*>(buffer), length));
     if (!r.ok()) {
-        archive_set_error(a, r.error, "Write error");  // as libarchive's own file writer says
+        lib.archive_set_error(a, r.error, "Write error");  // as libarchive's own file writer says
         return -1;
     }
     return static_cast<la_ssize_t>(length);
@@ -466,24 +536,24 @@ la_ssize_t writeOut(archive* a, void* client, const void* buffer, size_t length)
 ReadResult archiveInto(StreamedReplacement& out, const std::string& folder,
                        const std::vector<Item>& items, const BackupManifest& manifest,
                        std::string& why) {
-    WriteArchive a(archive_write_new(), archive_write_free);
-    archive_write_add_filter_gzip(a.get());
-    archive_write_set_format_pax_restricted(a.get());
-    archive_write_set_bytes_in_last_block(a.get(), 1);  // no padding past the data
+    WriteArchive a(lib.archive_write_new(), lib.archive_write_free);
+    lib.archive_write_add_filter_gzip(a.get());
+    lib.archive_write_set_format_pax_restricted(a.get());
+    lib.archive_write_set_bytes_in_last_block(a.get(), 1);  // no padding past the data
     // As libarchive's own file writer does: the archive being written is never
     // taken into itself (a backup folder inside the data folder).
     struct stat self {};
     if (::fstat(out.fd(), &self) == 0)
-        archive_write_set_skip_file(a.get(), static_cast<la_int64_t>(self.st_dev),
+        lib.archive_write_set_skip_file(a.get(), static_cast<la_int64_t>(self.st_dev),
                                     static_cast<la_int64_t>(self.st_ino));
-    if (archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) != ARCHIVE_OK) {
+    if (lib.archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) != ARCHIVE_OK) {
         why = errorOf(a.get());
         return ReadResult::Failed;
     }
     if (const ReadResult r = writeEntries(a.get(), folder, items, manifest, why);
         r != ReadResult::Done)
         return r;
-    if (archive_write_close(a.get()) != ARCHIVE_OK) {
+    if (lib.archive_write_close(a.get()) != ARCHIVE_OK) {
         why = errorOf(a.get());
         return ReadResult::Failed;
     }
@@ -498,6 +568,13 @@ bool refused(const WriteResult& r, std::string& why) {
 
 }  // namespace
 
+bool loadBackupLibraries(std::string& why) {
+    static std::string loadError;
+    static const bool loaded = bindBackupLibraries(loadError);
+    if (!loaded) why = "libarchive and nettle cannot be loaded: " + loadError;
+    return loaded;
+}
+
 std::string folderFingerprint(const std::string& folder) {
     std::string listing;
     for (const Item& item : itemsOf(folder))
@@ -511,6 +588,7 @@ std::string folderFingerprint(const std::string& folder) {
 
 bool writeBackup(const std::string& folder, const BackupManifest& manifest, const std::string& path,
                  std::vector<std::string>& leftOut, std::string& why) {
+    if (!loadBackupLibraries(why)) return false;
     // The temporary file names its process, so that a leftover is removed only
     // once that has gone: another folder's backup may be written beside it.
     const std::string temporaryPrefix =
@@ -546,6 +624,7 @@ bool writeBackup(const std::string& folder, const BackupManifest& manifest, cons
 }
 
 std::optional<BackupManifest> readManifest(const std::string& path) {
+    if (std::string why; !loadBackupLibraries(why)) return std::nullopt;
     const ReadArchive a = openRead(path);
     if (!a) return std::nullopt;
     return manifestOf(a.get());
@@ -558,7 +637,7 @@ namespace {
 mode_t restoredMode(archive_entry* entry) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return archive_entry_perm(entry) & 0777 & ~mask;
+    return lib.archive_entry_perm(entry) & 0777 & ~mask;
 }
 
 // Streams the current entry's data into a new file of the restored folder,
@@ -569,20 +648,20 @@ mode_t restoredMode(archive_entry* entry) {
 ExtractResult restoreFile(archive* a, archive_entry* entry, const ManifestEntry& listed,
                           const std::string& out, FileBatch& batch, std::string& why) {
     const auto size = static_cast<uint64_t>(listed.size);
-    if (archive_entry_size_is_set(entry) != 0 &&
-        static_cast<uint64_t>(archive_entry_size(entry)) != size) {
-        why = listed.name + " is " + std::to_string(archive_entry_size(entry)) +
+    if (lib.archive_entry_size_is_set(entry) != 0 &&
+        static_cast<uint64_t>(lib.archive_entry_size(entry)) != size) {
+        why = listed.name + " is " + std::to_string(lib.archive_entry_size(entry)) +
               " bytes, where its manifest lists " + std::to_string(size);
         return ExtractResult::Damaged;
     }
     StreamedReplacement file(
-        {.mode = restoredMode(entry), .onlyNew = true, .modified = archive_entry_mtime(entry)});
+        {.mode = restoredMode(entry), .onlyNew = true, .modified = lib.archive_entry_mtime(entry)});
     WriteResult written = file.begin(out);
     Digest digest;
     char buffer[64 * 1024];
     uint64_t total = 0;
     for (;;) {
-        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        const la_ssize_t n = lib.archive_read_data(a, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             why = "it is damaged: " + errorOf(a);
@@ -662,7 +741,7 @@ ExtractResult takenManifest(archive* a, BackupManifest& manifest, const Manifest
 // An entry's name as the manifest lists it: a folder's without its "/".
 std::string listedName(archive_entry* entry) {
     std::string name =
-        archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry) : "";
+        lib.archive_entry_pathname(entry) != nullptr ? lib.archive_entry_pathname(entry) : "";
     while (name.ends_with('/')) name.pop_back();
     return name;
 }
@@ -671,6 +750,7 @@ std::string listedName(archive_entry* entry) {
 
 ExtractResult extractBackup(const std::string& path, const std::string& target, std::string& why,
                             const ManifestCheck& check) {
+    if (!loadBackupLibraries(why)) return ExtractResult::CannotWrite;
     const ReadArchive a = openRead(path);
     if (!a) {
         why = "cannot read it as a backup archive";
@@ -691,10 +771,10 @@ ExtractResult extractBackup(const std::string& path, const std::string& target, 
     std::vector<std::string> folders;  // made below the target
     archive_entry* entry = nullptr;
     int read;
-    while ((read = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+    while ((read = lib.archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
         const std::string name = listedName(entry);
         const auto place = listed.find(name);
-        const mode_t type = archive_entry_filetype(entry);
+        const mode_t type = lib.archive_entry_filetype(entry);
         // The manifest's names are all below data/ (parseManifest), so an entry
         // that climbs out is no listed one.
         if (place == listed.end()) {

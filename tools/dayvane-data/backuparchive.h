@@ -38,6 +38,12 @@ struct BackupManifest {
     std::vector<ManifestEntry> entries;  // version 2: every entry after the manifest, in order
 };
 
+// Loads libarchive and nettle, which the archives and their digests are made
+// with, at the first call; false, with the reason, when they cannot be. The
+// functions below that read or write an archive fail without them, so a
+// command says why before it starts.
+bool loadBackupLibraries(std::string& why);
+
 // The fingerprint of a folder as it is now: two equal ones hold the same files
 // as far as names, sizes and last writes tell.
 std::string folderFingerprint(const std::string& folder);
