@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cstdint>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "exchange/csv.h"
 #include "exchange/folder.h"
@@ -277,18 +279,24 @@ Contact contactOf(const Card& card) {
     return c;
 }
 
-std::string cardUid(const Card& card) {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(fnv1a(identityOf(contactOf(card)))));
-    return std::string("dayvane-card-") + hex;
+namespace {
+
+std::string uidOfContact(const Contact& c) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    uint64_t hash = fnv1a(identityOf(c));
+    std::string uid = "dayvane-card-0000000000000000";
+    for (size_t i = uid.size(); hash != 0; hash >>= 4) uid[--i] = Digits[hash & 15];
+    return uid;
 }
 
-std::vector<std::string> cardUids(const CardList& list) {
+// The UIDs of the contacts in order: a second card of the same identity gets
+// "-2" after it, a third "-3".
+std::vector<std::string> uidsOfContacts(const std::vector<Contact>& contacts) {
     std::vector<std::string> uids;
-    std::map<std::string, int> seen;
-    for (int i = 1; i <= list.count; ++i) {
-        std::string uid = cardUid(list.slots[i]);
+    uids.reserve(contacts.size());
+    std::unordered_map<std::string, int> seen;
+    for (const Contact& c : contacts) {
+        std::string uid = uidOfContact(c);
         const int n = ++seen[uid];
         if (n > 1) uid += "-" + std::to_string(n);
         uids.push_back(std::move(uid));
@@ -296,31 +304,50 @@ std::vector<std::string> cardUids(const CardList& list) {
     return uids;
 }
 
-std::string vcardOf(const Card& card, VCardVersion version, std::string_view uid) {
-    const Contact c = contactOf(card);
+std::vector<Contact> contactsOf(const CardList& list) {
+    std::vector<Contact> contacts;
+    contacts.reserve(list.count);
+    for (int i = 1; i <= list.count; ++i) contacts.push_back(contactOf(list.slots[i]));
+    return contacts;
+}
+
+void appendVcard(std::string& out, const Contact& c, VCardVersion version, std::string_view uid) {
     vcard::Writer w(version == VCardVersion::V4 ? "4.0" : "3.0");
     w.add("PRODID", "-//Dayvane//dayvane-data//EN");
-    w.add("UID", vcard::escape(uid));
+    w.addEscaped("UID", {uid});
     if (c.company) {
         if (version == VCardVersion::V4) w.add("KIND", "org");
         w.add("N", ";;;;");
-        w.add("FN", vcard::escape(c.companyName));
-        w.add("ORG", vcard::escape(c.companyName));
+        w.addEscaped("FN", {c.companyName});
+        w.addEscaped("ORG", {c.companyName});
     } else {
-        w.add("N", vcard::escape(c.last) + ";" + vcard::escape(c.first) + ";;;");
-        w.add("FN", vcard::escape(joinNonEmpty(c.first, c.last)));
+        w.addEscaped("N", {c.last, c.first, "", "", ""});
+        w.addEscaped("FN", {joinNonEmpty(c.first, c.last)});
     }
     if (!c.street.empty() || !c.city.empty() || !c.stZip.empty())
-        w.add("ADR", ";;" + vcard::escape(c.street) + ";" + vcard::escape(c.city) + ";;" +
-                         vcard::escape(c.stZip) + ";");
-    if (!c.phone.empty()) w.add("TEL", vcard::escape(c.phone));
-    return w.finish();
+        w.addEscaped("ADR", {"", "", c.street, c.city, "", c.stZip, ""});
+    if (!c.phone.empty()) w.addEscaped("TEL", {c.phone});
+    out += w.finish();
+}
+
+}  // namespace
+
+std::string cardUid(const Card& card) { return uidOfContact(contactOf(card)); }
+
+std::vector<std::string> cardUids(const CardList& list) { return uidsOfContacts(contactsOf(list)); }
+
+std::string vcardOf(const Card& card, VCardVersion version, std::string_view uid) {
+    std::string out;
+    appendVcard(out, contactOf(card), version, uid);
+    return out;
 }
 
 std::string vcardsOf(const CardList& list, VCardVersion version) {
-    const std::vector<std::string> uids = cardUids(list);
+    const std::vector<Contact> contacts = contactsOf(list);
+    const std::vector<std::string> uids = uidsOfContacts(contacts);
     std::string out;
-    for (int i = 1; i <= list.count; ++i) out += vcardOf(list.slots[i], version, uids[i - 1]);
+    out.reserve(contacts.size() * 192);
+    for (size_t i = 0; i < contacts.size(); ++i) appendVcard(out, contacts[i], version, uids[i]);
     return out;
 }
 

@@ -307,18 +307,26 @@ std::string unescape(std::string_view value) {
     return out;
 }
 
-std::string escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == ',' || c == ';') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
+void appendEscaped(std::string& out, std::string_view text) {
+    size_t plain = 0;  // the start of the bytes not yet appended, written as they are
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' && c != ',' && c != ';' && c != '\n' && c != '\r') continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        if (c == '\n') {
             out += "\\n";
         } else if (c != '\r') {
+            out += '\\';
             out += c;
         }
     }
+    out.append(text.substr(plain));
+}
+
+std::string escape(std::string_view text) {
+    std::string out;
+    appendEscaped(out, text);
     return out;
 }
 
@@ -328,7 +336,22 @@ Writer::Writer(std::string_view version) {
 }
 
 void Writer::add(std::string_view name, std::string_view value) {
-    line(std::string(name) + ":" + std::string(value));
+    line_.assign(name);
+    line_ += ':';
+    line_ += value;
+    line(line_);
+}
+
+void Writer::addEscaped(std::string_view name, std::initializer_list<std::string_view> components) {
+    line_.assign(name);
+    line_ += ':';
+    bool first = true;
+    for (const std::string_view component : components) {
+        if (!first) line_ += ';';
+        first = false;
+        appendEscaped(line_, component);
+    }
+    line(line_);
 }
 
 std::string Writer::finish() {

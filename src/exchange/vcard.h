@@ -5,6 +5,7 @@
 // library: the same code runs in the browser.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,7 @@ std::vector<std::string> components(std::string_view value);
 std::string unescape(std::string_view value);
 // Escapes backslash, comma, semicolon and newline for a text value or component.
 std::string escape(std::string_view text);
+void appendEscaped(std::string& out, std::string_view text);
 
 // Builds one card: BEGIN and VERSION first, each line ended by CR LF and folded
 // at 75 octets without splitting a UTF-8 character.
@@ -75,12 +77,16 @@ public:
     explicit Writer(std::string_view version);
     // Adds a line "NAME:VALUE"; the value is written as given (escape it first).
     void add(std::string_view name, std::string_view value);
+    // Adds a line "NAME:VALUE" of the value's components, each escaped,
+    // separated by semicolons (one component: a text value).
+    void addEscaped(std::string_view name, std::initializer_list<std::string_view> components);
     // Ends the card with END:VCARD and gives its text.
     std::string finish();
 
 private:
     void line(std::string_view content);
     std::string text_;
+    std::string line_;  // the line being made, kept for its buffer
 };
 
 }  // namespace vcard
