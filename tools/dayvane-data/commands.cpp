@@ -26,7 +26,7 @@
 #include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
 #include "flags.h"
-#include "ical/icalendar.h"
+#include "calendarcodec.h"
 #include "jsonout.h"
 #include "platform/atomicfile.h"
 #include "status.h"
@@ -233,7 +233,8 @@ struct ExportRequest {
     std::optional<std::string> file;  // -o
 };
 
-std::string exportText(OpenFolder& folder, const ExportRequest& request) {
+std::string exportText(OpenFolder& folder, const ExportRequest& request,
+                       const CalendarCodec* codec) {
     if (request.format == "ics") {
         folder.loadMarks();
         std::vector<CalendarEvent> events;
@@ -242,7 +243,7 @@ std::string exportText(OpenFolder& folder, const ExportRequest& request) {
                 ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
             events.insert(events.end(), own.begin(), own.end());
         }
-        return ical::write(events);
+        return codec->write(events);
     }
     folder.loadCardList();
     const CardList& cards = folder.cards();
@@ -252,10 +253,10 @@ std::string exportText(OpenFolder& folder, const ExportRequest& request) {
 // --- import ---
 
 // Reads the file's entries; prints the fault and gives false when it is not valid.
-bool readEvents(const OpenFolder& folder, const std::string& file, const std::string& text,
-                std::vector<CalendarEvent>& events, SkipCounts& skipped,
+bool readEvents(const CalendarCodec& codec, const OpenFolder& folder, const std::string& file,
+                const std::string& text, std::vector<CalendarEvent>& events, SkipCounts& skipped,
                 std::vector<InvalidEvent>& notValid) {
-    ical::ReadResult read = ical::readEntries(text, folder.windowFirst(), folder.windowLast());
+    ical::ReadResult read = codec.readEntries(text, folder.windowFirst(), folder.windowLast());
     if (!read.ok()) {
         complain(file + ":" + std::to_string(read.errorLine) +
                  ": not valid iCalendar: " + read.error);
@@ -336,6 +337,13 @@ int rebuildMarks(OpenFolder& folder) {
 
 }  // namespace
 
+const CalendarCodec* calendarCodecOrSay() {
+    std::string why;
+    const CalendarCodec* codec = calendarCodec(why);
+    if (codec == nullptr) complain(why);
+    return codec;
+}
+
 int runExport(const Options& options) {
     ExportRequest request;
     ParsedFlags flags;
@@ -354,9 +362,11 @@ int runExport(const Options& options) {
         request.version = *v == "4.0" ? VCardVersion::V4 : VCardVersion::V3;
     }
     request.file = flags.value("output");
+    const CalendarCodec* codec = nullptr;
+    if (request.format == "ics" && (codec = calendarCodecOrSay()) == nullptr) return ExitUnavailable;
     std::string text;
     const int status = inFolder(options, false, [&](OpenFolder& folder) {
-        text = exportText(folder, request);
+        text = exportText(folder, request, codec);
         return ExitDone;
     });
     return status != ExitDone ? status : writeOutput(options, request.file, text);
@@ -387,6 +397,8 @@ int runImport(const Options& options) {
         return ExitInvalid;
     }
     const std::string* text = &input.text;
+    const CalendarCodec* codec = nullptr;
+    if (format == "ics" && (codec = calendarCodecOrSay()) == nullptr) return ExitUnavailable;
     return inFolder(options, !dryRun, [&](OpenFolder& folder) {
         if (!dryRun)
             if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
@@ -395,7 +407,7 @@ int runImport(const Options& options) {
         if (format == "ics") {
             std::vector<CalendarEvent> events;
             std::vector<InvalidEvent> notValid;
-            if (!readEvents(folder, shownName, *text, events, skipped, notValid))
+            if (!readEvents(*codec, folder, shownName, *text, events, skipped, notValid))
                 return ExitInvalid;
             report = importEvents(folder, events, dryRun);
             report.notValid = std::move(notValid);

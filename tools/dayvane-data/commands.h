@@ -34,6 +34,11 @@ int runRemind(const Options& options);
 // picture, as the organiser does) when it is not there yet. A run-time error of the
 // organiser's file code becomes the status of the file it was at.
 int inFolder(const Options& options, bool writing, const std::function<int(OpenFolder&)>& work);
+// The iCalendar codec, loaded for the first command that reads or writes a
+// calendar; null, said on standard error, when it cannot be (the command then
+// ends with ExitUnavailable).
+struct CalendarCodec;
+const CalendarCodec* calendarCodecOrSay();
 // A path given on the command line, taken from where the tool was started.
 std::string callerPath(const Options& options, const std::string& path);
 

@@ -1,6 +1,6 @@
 // dayvane-data sync: the notes and cards both ways with their vdirs, which
 // vdirsyncer carries to a CalDAV and CardDAV server. A thin front: the sync
-// itself is src/sync's, with libical's codec.
+// itself is src/sync's, with libical's codec (calendarcodec.h).
 
 #include <cstdio>
 #include <optional>
@@ -8,7 +8,7 @@
 
 #include "backup.h"
 #include "commands.h"
-#include "ical/eventitem.h"
+#include "calendarcodec.h"
 #include "jsonout.h"
 #include "status.h"
 #include "sync/syncconfig.h"
@@ -39,12 +39,13 @@ int runSync(const Options& options) {
     bool found = false;
     if (const int status = loadConfigOrSay(config, found); status != ExitDone) return status;
     const SyncFolders folders{options.dir, collections, found ? config.alarmMinutes : std::nullopt};
+    const CalendarCodec* codec = calendarCodecOrSay();
+    if (codec == nullptr) return ExitUnavailable;
 
     return inFolder(options, true, [&](OpenFolder& folder) {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
-        const ical::ItemCodec codec;
         SyncReport report;
-        const SyncFailure failure = syncDataFolder(codec, folder, folders, report);
+        const SyncFailure failure = syncDataFolder(*codec->items, folder, folders, report);
         const std::string text =
             json
                 ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
