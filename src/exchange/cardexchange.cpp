@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "exchange/csv.h"
 #include "exchange/folder.h"
@@ -19,9 +20,12 @@ namespace {
 
 // --- entries out of vCards ---
 
-std::string firstComponent(const vcard::Property* p, size_t index) {
-    if (p == nullptr) return {};
-    const std::vector<std::string> parts = vcard::components(p->value);
+// A property's value split into its components, none when there is no property.
+std::vector<std::string> componentsOf(const vcard::Property* p) {
+    return p != nullptr ? vcard::components(p->value) : std::vector<std::string>();
+}
+
+std::string componentAt(const std::vector<std::string>& parts, size_t index) {
     return index < parts.size() ? std::string(trim(parts[index])) : std::string();
 }
 
@@ -48,13 +52,13 @@ std::string phoneOf(const vcard::Property* tel) {
 }
 
 bool contactFromCard(const vcard::Card& card, Contact& c) {
-    const vcard::Property* n = card.find("N");
-    const std::string org = firstComponent(card.find("ORG"), 0);
+    const std::vector<std::string> n = componentsOf(card.find("N"));
+    const std::string org = componentAt(componentsOf(card.find("ORG")), 0);
     const std::string fn = card.find("FN")
                                ? std::string(trim(vcard::unescape(card.find("FN")->value)))
                                : std::string();
-    c.last = firstComponent(n, 0);
-    c.first = firstComponent(n, 1);
+    c.last = componentAt(n, 0);
+    c.first = componentAt(n, 1);
     if (isOrgKind(card) || (c.last.empty() && c.first.empty() && !org.empty())) {
         c.company = true;
         c.companyName = !org.empty() ? org : fn;
@@ -65,10 +69,10 @@ bool contactFromCard(const vcard::Card& card, Contact& c) {
         if (fn.empty()) return false;
         c.last = fn;  // a name given only as FN
     }
-    const vcard::Property* adr = card.find("ADR");
-    c.street = firstComponent(adr, 2);
-    c.city = firstComponent(adr, 3);
-    c.stZip = joinNonEmpty(firstComponent(adr, 4), firstComponent(adr, 5));
+    const std::vector<std::string> adr = componentsOf(card.find("ADR"));
+    c.street = componentAt(adr, 2);
+    c.city = componentAt(adr, 3);
+    c.stZip = joinNonEmpty(componentAt(adr, 4), componentAt(adr, 5));
     c.phone = phoneOf(card.find("TEL"));
     return true;
 }
@@ -151,19 +155,24 @@ std::vector<CutField> cutFieldsOf(const Card& card, const std::vector<const char
     return named;
 }
 
-// Kind, names and phone, blanks at the end aside.
-bool sameCard(const Card& a, const Card& b) {
-    if ((a.isCompany != 0) != (b.isCompany != 0)) return false;
-    if (trimEnd(a.phone.view()) != trimEnd(b.phone.view())) return false;
-    if (a.isCompany != 0) return trimEnd(companyName(a).view()) == trimEnd(companyName(b).view());
-    return trimEnd(a.lastName.view()) == trimEnd(b.lastName.view()) &&
-           trimEnd(a.firstName.view()) == trimEnd(b.firstName.view());
-}
-
-bool listHolds(const CardList& list, const Card& card) {
-    for (int i = 1; i <= list.count; ++i)
-        if (sameCard(list.slots[i], card)) return true;
-    return false;
+// Kind, names and phone, blanks at the end aside: two cards of the same key
+// are the same card.
+std::string sameCardKey(const Card& card) {
+    std::string key;
+    auto add = [&key](std::string_view field) {
+        key += std::to_string(field.size());
+        key += ':';
+        key += field;
+    };
+    key += card.isCompany != 0 ? 'c' : 'p';
+    add(trimEnd(card.phone.view()));
+    if (card.isCompany != 0) {
+        add(trimEnd(companyName(card).view()));
+    } else {
+        add(trimEnd(card.lastName.view()));
+        add(trimEnd(card.firstName.view()));
+    }
+    return key;
 }
 
 }  // namespace
@@ -219,9 +228,18 @@ ContactsResult contactsFromCsv(std::string_view text) {
         return fail(
             header.line,
             "the first line is not the header kind,last,first,company,street,st_zip,city,phone");
+    // Each column's place looked up once, not for every record.
+    std::array<int, CsvColumns.size()> at{};
+    for (size_t i = 0; i < CsvColumns.size(); ++i) {
+        const auto it = column.find(CsvColumns[i]);
+        at[i] = it == column.end() ? -1 : it->second;
+    }
     auto field = [&](const csv::Record& r, const char* name) -> std::string {
-        const auto it = column.find(name);
-        return it == column.end() ? std::string() : std::string(trim(r.fields[it->second]));
+        const size_t i = static_cast<size_t>(
+            std::find_if(CsvColumns.begin(), CsvColumns.end(),
+                         [&](const char* c) { return std::string_view(c) == name; }) -
+            CsvColumns.begin());
+        return at[i] < 0 ? std::string() : std::string(trim(r.fields[static_cast<size_t>(at[i])]));
     };
     for (size_t k = 1; k < read.records.size(); ++k) {
         const csv::Record& r = read.records[k];
@@ -385,13 +403,13 @@ ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& cont
     // last first, so that cards of equal keys (each placed before the first
     // equal one) stand in the order of the file.
     std::vector<Card> taken;
+    std::unordered_set<std::string> held;  // the keys of the list's cards and those taken
+    for (int i = 1; i <= cardList.count; ++i) held.insert(sameCardKey(cardList.slots[i]));
     for (const Contact& contact : contacts) {
         int unmapped = 0;
         std::vector<const char*> cut;
         const Card card = cardOf(toCp437(contact, unmapped), cut);
-        if (listHolds(cardList, card) ||
-            std::any_of(taken.begin(), taken.end(),
-                        [&](const Card& t) { return sameCard(t, card); })) {
+        if (!held.insert(sameCardKey(card)).second) {
             ++report.skipped["already there"];
             continue;
         }

@@ -33,6 +33,12 @@ std::string toCp437(std::string_view text, int& unmapped) {
     out.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
+        // Printable ASCII, most of any text, is the same byte in the set.
+        if (const auto b = static_cast<unsigned char>(text[pos]); b >= 32 && b < 127) {
+            out += static_cast<char>(b);
+            ++pos;
+            continue;
+        }
         const char32_t c = utf8::next(text, pos);
         if (c == '\t') {
             out += ' ';

@@ -279,31 +279,32 @@ ReadResult read(std::string_view text) {
 }
 
 std::vector<std::string> components(std::string_view value) {
-    std::vector<std::string> parts(1);
+    std::vector<std::string> parts;
+    size_t start = 0;
     for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            parts.back() += value[i];
-            parts.back() += value[++i];
+        if (value[i] == '\\') {
+            ++i;  // the escaped character, a semicolon too, is in the component
         } else if (value[i] == ';') {
-            parts.emplace_back();
-        } else {
-            parts.back() += value[i];
+            parts.push_back(unescape(value.substr(start, i - start)));
+            start = i + 1;
         }
     }
-    for (std::string& part : parts) part = unescape(part);
+    parts.push_back(unescape(value.substr(std::min(start, value.size()))));
     return parts;
 }
 
 std::string unescape(std::string_view value) {
     std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        const char next = value[++i];
+    out.reserve(value.size());
+    size_t plain = 0;  // the start of the bytes not yet appended, taken as they are
+    for (size_t i = value.find('\\'); i != std::string_view::npos && i + 1 < value.size();
+         i = value.find('\\', i + 2)) {
+        out.append(value.substr(plain, i - plain));
+        const char next = value[i + 1];
         out += (next == 'n' || next == 'N') ? '\n' : next;
+        plain = i + 2;
     }
+    out.append(value.substr(plain));
     return out;
 }
 
