@@ -23,7 +23,19 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+char upperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return upperChar(x) == upperChar(y); });
+}
+
+// Whether text holds word (in capitals), in any case, without a copy of text.
+bool holdsNoCase(std::string_view text, std::string_view word) {
+    return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                       [](char x, char y) { return upperChar(x) == y; }) != text.end();
+}
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
 
@@ -174,8 +186,7 @@ bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
     if (!lines.next(raw)) return false;
     const size_t colon = findValueColon(raw.text);
     if (colon == std::string::npos ||
-        upper(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") ==
-            std::string::npos)
+        !holdsNoCase(std::string_view(raw.text).substr(0, colon), "QUOTED-PRINTABLE"))
         return true;
     while (!raw.text.empty() && raw.text.back() == '=' && !lines.atEnd()) {
         raw.text.pop_back();
