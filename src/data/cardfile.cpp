@@ -100,7 +100,9 @@ void loadCards(CardList& list) {
     }
     list.slots[0] = header;
     list.count = static_cast<uint8_t>(promised);
-    for (int i = 1; i <= list.count; ++i) file.readExact(&list.slots[i], CardSize);
+    // The records lie one after another as the slots do (sizeof(Card) is
+    // CardSize): read in one call, not one a card.
+    if (list.count > 0) file.readExact(&list.slots[1], CardSize * list.count);
     file.close();
 }
 

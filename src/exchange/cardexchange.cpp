@@ -293,7 +293,7 @@ Contact contactOf(const Card& card) {
     // Leading blanks too: a field typed after its blank keeps it in front.
     for (std::string* s :
          {&c.companyName, &c.last, &c.first, &c.street, &c.stZip, &c.city, &c.phone})
-        *s = std::string(trim(*s));
+        if (const std::string_view kept = trim(*s); kept.size() != s->size()) *s = std::string(kept);
     return c;
 }
 
@@ -371,10 +371,11 @@ std::string vcardsOf(const CardList& list, VCardVersion version) {
 
 std::string csvOf(const CardList& list) {
     std::string out = csv::line({CsvColumns.begin(), CsvColumns.end()});
+    out.reserve(out.size() + list.count * 80U);
     for (int i = 1; i <= list.count; ++i) {
         const Contact c = contactOf(list.slots[i]);
-        out += csv::line({c.company ? "company" : "person", c.last, c.first, c.companyName,
-                          c.street, c.stZip, c.city, c.phone});
+        csv::appendLine(out, {c.company ? "company" : "person", c.last, c.first, c.companyName,
+                              c.street, c.stZip, c.city, c.phone});
     }
     return out;
 }

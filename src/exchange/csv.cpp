@@ -112,21 +112,38 @@ ReadResult read(std::string_view text) {
     return result;
 }
 
+namespace {
+
+void appendField(std::string& out, std::string_view f) {
+    if (f.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += f;
+        return;
+    }
+    out += '"';
+    for (char c : f) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void appendLine(std::string& out, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (const std::string_view f : fields) {
+        if (!first) out += ',';
+        first = false;
+        appendField(out, f);
+    }
+    out += "\r\n";
+}
+
 std::string line(const std::vector<std::string>& fields) {
     std::string out;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += ',';
-        const std::string& f = fields[i];
-        if (f.find_first_of(",\"\r\n") == std::string::npos) {
-            out += f;
-            continue;
-        }
-        out += '"';
-        for (char c : f) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        out += '"';
+        appendField(out, fields[i]);
     }
     out += "\r\n";
     return out;

@@ -4,6 +4,7 @@
 // quotes. Nothing but the standard library.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,7 @@ ReadResult read(std::string_view text);
 // One record as a line ending in CR LF, each field quoted when it holds a comma,
 // a quote or a line end.
 std::string line(const std::vector<std::string>& fields);
+// The same line appended to out.
+void appendLine(std::string& out, std::initializer_list<std::string_view> fields);
 
 }  // namespace csv
