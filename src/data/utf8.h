@@ -2,6 +2,7 @@
 // UTF-8 code points: the one encoder and decoder of the program and its tools
 // (code page 437, the exchange formats).
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ inline char32_t next(std::string_view s, size_t& pos) {
 }
 
 // Well-formed UTF-8 by the standard, as next() reads it.
-inline bool valid(std::string_view s) { return is_valid(s.begin(), s.end()); }
+// ASCII is well-formed whatever follows it: only the rest is checked sequence
+// by sequence.
+inline bool valid(std::string_view s) {
+    const auto ascii = std::find_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0x80) != 0;
+    });
+    return is_valid(ascii, s.end());
+}
 
 }  // namespace utf8
