@@ -138,6 +138,11 @@ std::optional<NoteText> readNote(CivilDay day) {
 }
 
 std::optional<NoteText> readNoteFile(const std::string& name) {
+    return readNoteFileHolding(name, {});
+}
+
+std::optional<NoteText> readNoteFileHolding(const std::string& name,
+                                            const std::function<bool(std::string_view)>& mayHold) {
     doing(false, name);
     DosFile file;
     if (!file.openRead(name)) {
@@ -152,6 +157,13 @@ std::optional<NoteText> readNoteFile(const std::string& name) {
     note.lines.reserve(NoteLineCount);
     NoteReader reader;
     reader.file = &file;
+    // The first look reads the first chunk; a file held in it whole whose
+    // bytes cannot hold what is looked for is not split into lines.
+    if (mayHold && !noteTextEnded(reader) && reader.drained &&
+        !mayHold(std::string_view(reinterpret_cast<const char*>(reader.chunk), reader.count))) {
+        file.close();
+        return std::nullopt;
+    }
     for (int n = 0; n < NoteLineCount && !noteTextEnded(reader); ++n) {
         LineText line;
         readNoteLine(reader, line);

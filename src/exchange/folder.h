@@ -7,8 +7,10 @@
 // FolderHost must be the host while it is used.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/cardfile.h"
@@ -98,6 +100,11 @@ struct NoteText {
 std::optional<NoteText> readNote(CivilDay day);
 // Reads a note file by its name, as readNote does.
 std::optional<NoteText> readNoteFile(const std::string& name);
+// The same, but none also for a file whose bytes mayHold says cannot hold what
+// is looked for (each line of a note is a run of its file's bytes): a search
+// does not split into lines the files that cannot hold its text.
+std::optional<NoteText> readNoteFileHolding(const std::string& name,
+                                            const std::function<bool(std::string_view)>& mayHold);
 // Replaces the day's note file with the lines, filled up to 25 with lines of one
 // space, as a new note of the organiser is.
 void writeNote(CivilDay day, const std::vector<std::string>& lines);
