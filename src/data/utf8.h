@@ -50,9 +50,8 @@ inline char32_t next(std::string_view s, size_t& pos) {
 // ASCII is well-formed whatever follows it: only the rest is checked sequence
 // by sequence.
 inline bool valid(std::string_view s) {
-    const auto ascii = std::find_if(s.begin(), s.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0x80) != 0;
-    });
+    const auto ascii = std::find_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
     return is_valid(ascii, s.end());
 }
 

@@ -293,7 +293,8 @@ Contact contactOf(const Card& card) {
     // Leading blanks too: a field typed after its blank keeps it in front.
     for (std::string* s :
          {&c.companyName, &c.last, &c.first, &c.street, &c.stZip, &c.city, &c.phone})
-        if (const std::string_view kept = trim(*s); kept.size() != s->size()) *s = std::string(kept);
+        if (const std::string_view kept = trim(*s); kept.size() != s->size())
+            *s = std::string(kept);
     return c;
 }
 

@@ -690,7 +690,8 @@ void appendTrigger(std::string& line, int minutes) {
         line += std::to_string(seconds / Week) + "W";
         return;
     }
-    const int parts[] = {seconds / 86400, seconds % 86400 / 3600, seconds % 3600 / 60, seconds % 60};
+    const int parts[] = {seconds / 86400, seconds % 86400 / 3600, seconds % 3600 / 60,
+                         seconds % 60};
     if (parts[0] != 0) line += std::to_string(parts[0]) + "D";
     if (parts[1] == 0 && parts[2] == 0 && parts[3] == 0) return;
     line += 'T';
@@ -707,7 +708,8 @@ void textLine(std::string& out, std::string& line, std::string_view name, std::s
     appendFolded(out, line);
 }
 
-void appendEvent(std::string& out, std::string& line, const CalendarEvent& e, const SystemZone& zone) {
+void appendEvent(std::string& out, std::string& line, const CalendarEvent& e,
+                 const SystemZone& zone) {
     out += "BEGIN:VEVENT\r\n";
     textLine(out, line, "UID", e.uid);
     line = "DTSTAMP:";
@@ -735,7 +737,8 @@ void appendEvent(std::string& out, std::string& line, const CalendarEvent& e, co
     if (!e.location.empty()) textLine(out, line, "LOCATION", e.location);
     if (!e.description.empty()) textLine(out, line, "DESCRIPTION", e.description);
     if (!e.startMinute) out += "TRANSP:TRANSPARENT\r\n";
-    if (e.noteLine) out += std::string(NoteLineProperty) + ":" + std::to_string(*e.noteLine) + "\r\n";
+    if (e.noteLine)
+        out += std::string(NoteLineProperty) + ":" + std::to_string(*e.noteLine) + "\r\n";
     if (e.startMinute && e.alarmBefore) {
         out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\n";
         line = "TRIGGER:";

@@ -521,7 +521,6 @@ TEST(ICalendarWrite, AppointmentsOnAClockWithoutANamedZone) {
     }
 }
 
-
 // The events' text as libical's writer gives it from a component tree (the
 // writer once built one): the writer's text must be these bytes.
 namespace libicalwriter {
@@ -650,8 +649,8 @@ std::string write(const std::vector<CalendarEvent>& events, const char* tz) {
 TEST(ICalendarWrite, TheTextIsLibicalsOwnByteForByte) {
     std::string controls;
     for (int c = 1; c < 128; ++c)
-        if (c < ' ' || c == 127 || std::string_view(",;:\\\"").find(static_cast<char>(c)) !=
-                                       std::string_view::npos)
+        if (c < ' ' || c == 127 ||
+            std::string_view(",;:\\\"").find(static_cast<char>(c)) != std::string_view::npos)
             controls += static_cast<char>(c);
     const std::string texts[] = {
         "",
@@ -662,8 +661,14 @@ TEST(ICalendarWrite, TheTextIsLibicalsOwnByteForByte) {
         std::string(200, 'x') + "\xc3\xa4" + std::string(80, ';'),
         std::string("cut\0here", 8),
     };
-    const int64_t stamps[] = {0,           1798761600,    -1,           -62167219200LL,
-                              -62167219201LL, 32503680000LL, 32535215999LL, 32535216000LL};
+    const int64_t stamps[] = {0,
+                              1798761600,
+                              -1,
+                              -62167219200LL,
+                              -62167219201LL,
+                              32503680000LL,
+                              32535215999LL,
+                              32535216000LL};
     const int alarms[] = {0, 1, 15, 60, 61, 1440, 1441, 10080, 10081, 20160, 100000, -5};
     std::vector<CalendarEvent> events;
     size_t n = 0;

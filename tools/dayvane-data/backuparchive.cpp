@@ -18,8 +18,8 @@
 #include <map>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 
 #include "platform/atomicfile.h"
 #include "platform/fnv1a.h"
@@ -33,46 +33,46 @@ namespace {
 // loaded at the first backup or restore, not at every start: the other
 // commands do without them. The Debian package depends on them
 // (packaging/CMakeLists.txt), as the binary does not name them.
-#define BACKUP_FUNCTIONS(F) \
-    F(archive_entry_clear) \
-    F(archive_entry_copy_stat) \
-    F(archive_entry_filetype) \
-    F(archive_entry_free) \
-    F(archive_entry_mtime) \
-    F(archive_entry_new) \
-    F(archive_entry_pathname) \
-    F(archive_entry_perm) \
-    F(archive_entry_set_filetype) \
-    F(archive_entry_set_gid) \
-    F(archive_entry_set_mtime) \
-    F(archive_entry_set_pathname) \
-    F(archive_entry_set_perm) \
-    F(archive_entry_set_size) \
-    F(archive_entry_set_uid) \
-    F(archive_entry_size) \
-    F(archive_entry_size_is_set) \
-    F(archive_errno) \
-    F(archive_error_string) \
-    F(archive_read_data) \
-    F(archive_read_free) \
-    F(archive_read_new) \
-    F(archive_read_next_header) \
-    F(archive_read_open_filename) \
-    F(archive_read_support_filter_gzip) \
-    F(archive_read_support_format_tar) \
-    F(archive_set_error) \
-    F(archive_write_add_filter_gzip) \
-    F(archive_write_close) \
-    F(archive_write_data) \
-    F(archive_write_free) \
-    F(archive_write_header) \
-    F(archive_write_new) \
-    F(archive_write_open) \
-    F(archive_write_set_bytes_in_last_block) \
+#define BACKUP_FUNCTIONS(F)                    \
+    F(archive_entry_clear)                     \
+    F(archive_entry_copy_stat)                 \
+    F(archive_entry_filetype)                  \
+    F(archive_entry_free)                      \
+    F(archive_entry_mtime)                     \
+    F(archive_entry_new)                       \
+    F(archive_entry_pathname)                  \
+    F(archive_entry_perm)                      \
+    F(archive_entry_set_filetype)              \
+    F(archive_entry_set_gid)                   \
+    F(archive_entry_set_mtime)                 \
+    F(archive_entry_set_pathname)              \
+    F(archive_entry_set_perm)                  \
+    F(archive_entry_set_size)                  \
+    F(archive_entry_set_uid)                   \
+    F(archive_entry_size)                      \
+    F(archive_entry_size_is_set)               \
+    F(archive_errno)                           \
+    F(archive_error_string)                    \
+    F(archive_read_data)                       \
+    F(archive_read_free)                       \
+    F(archive_read_new)                        \
+    F(archive_read_next_header)                \
+    F(archive_read_open_filename)              \
+    F(archive_read_support_filter_gzip)        \
+    F(archive_read_support_format_tar)         \
+    F(archive_set_error)                       \
+    F(archive_write_add_filter_gzip)           \
+    F(archive_write_close)                     \
+    F(archive_write_data)                      \
+    F(archive_write_free)                      \
+    F(archive_write_header)                    \
+    F(archive_write_new)                       \
+    F(archive_write_open)                      \
+    F(archive_write_set_bytes_in_last_block)   \
     F(archive_write_set_format_pax_restricted) \
-    F(archive_write_set_skip_file) \
-    F(nettle_sha256_init) \
-    F(nettle_sha256_update) \
+    F(archive_write_set_skip_file)             \
+    F(nettle_sha256_init)                      \
+    F(nettle_sha256_update)                    \
     F(nettle_sha256_digest)
 
 struct BackupLibraries {
@@ -89,7 +89,7 @@ bool bindBackupLibraries(std::string& why) {
     void* nettle = archive != nullptr ? openSharedLibrary("libnettle.so.8", why) : nullptr;
     if (nettle == nullptr) return false;
     void* library = archive;
-#define BACKUP_FUNCTION_BOUND(name) \
+#define BACKUP_FUNCTION_BOUND(name)                                              \
     library = std::string_view(#name).starts_with("nettle_") ? nettle : archive; \
     if (!bindFunction(library, #name, lib.name, why)) return false;
     BACKUP_FUNCTIONS(BACKUP_FUNCTION_BOUND)
@@ -314,7 +314,8 @@ std::optional<BackupManifest> parseManifest(const std::string& text) {
 
 // libarchive's message and the system's reason, when there is one.
 std::string errorOf(archive* a) {
-    std::string why = lib.archive_error_string(a) != nullptr ? lib.archive_error_string(a) : "failed";
+    std::string why =
+        lib.archive_error_string(a) != nullptr ? lib.archive_error_string(a) : "failed";
     if (lib.archive_errno(a) > 0) why += std::string(": ") + std::strerror(lib.archive_errno(a));
     return why;
 }
@@ -490,14 +491,15 @@ ReadResult writeEntries(archive* a, const std::string& folder, const std::vector
                         const BackupManifest& manifest, std::string& why) {
     const std::string text = manifestText(manifest);
     std::unique_ptr<archive_entry, decltype(lib.archive_entry_free)> entry(lib.archive_entry_new(),
-                                                                        lib.archive_entry_free);
+                                                                           lib.archive_entry_free);
     lib.archive_entry_set_pathname(entry.get(), ManifestName);
     lib.archive_entry_set_filetype(entry.get(), AE_IFREG);
     lib.archive_entry_set_perm(entry.get(), 0600);
     lib.archive_entry_set_size(entry.get(), static_cast<la_int64_t>(text.size()));
     lib.archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
     if (lib.archive_write_header(a, entry.get()) != ARCHIVE_OK ||
-        lib.archive_write_data(a, text.data(), text.size()) != static_cast<la_ssize_t>(text.size())) {
+        lib.archive_write_data(a, text.data(), text.size()) !=
+            static_cast<la_ssize_t>(text.size())) {
         why = errorOf(a);
         return ReadResult::Failed;
     }
@@ -545,7 +547,7 @@ ReadResult archiveInto(StreamedReplacement& out, const std::string& folder,
     struct stat self {};
     if (::fstat(out.fd(), &self) == 0)
         lib.archive_write_set_skip_file(a.get(), static_cast<la_int64_t>(self.st_dev),
-                                    static_cast<la_int64_t>(self.st_ino));
+                                        static_cast<la_int64_t>(self.st_ino));
     if (lib.archive_write_open(a.get(), &out, nullptr, writeOut, nullptr) != ARCHIVE_OK) {
         why = errorOf(a.get());
         return ReadResult::Failed;

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "backup.h"
+#include "calendarcodec.h"
 #include "data/datafolder.h"
 #include "data/daymarks.h"
 #include "exchange/cardexchange.h"
@@ -26,7 +27,6 @@
 #include "exchange/noteappointments.h"
 #include "exchange/noteexchange.h"
 #include "flags.h"
-#include "calendarcodec.h"
 #include "jsonout.h"
 #include "platform/atomicfile.h"
 #include "status.h"
@@ -363,7 +363,8 @@ int runExport(const Options& options) {
     }
     request.file = flags.value("output");
     const CalendarCodec* codec = nullptr;
-    if (request.format == "ics" && (codec = calendarCodecOrSay()) == nullptr) return ExitUnavailable;
+    if (request.format == "ics" && (codec = calendarCodecOrSay()) == nullptr)
+        return ExitUnavailable;
     std::string text;
     const int status = inFolder(options, false, [&](OpenFolder& folder) {
         text = exportText(folder, request, codec);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "backup.h"
-#include "commands.h"
 #include "calendarcodec.h"
+#include "commands.h"
 #include "jsonout.h"
 #include "status.h"
 #include "sync/syncconfig.h"
