@@ -19,7 +19,6 @@
 #include <memory>
 #include <span>
 #include <sstream>
-#include <string_view>
 
 #include "platform/atomicfile.h"
 #include "platform/fnv1a.h"
@@ -33,52 +32,49 @@ namespace {
 // loaded at the first backup or restore, not at every start: the other
 // commands do without them. The Debian package depends on them
 // (packaging/CMakeLists.txt), as the binary does not name them.
-#define BACKUP_FUNCTIONS(F)                    \
-    F(archive_entry_clear)                     \
-    F(archive_entry_copy_stat)                 \
-    F(archive_entry_filetype)                  \
-    F(archive_entry_free)                      \
-    F(archive_entry_mtime)                     \
-    F(archive_entry_new)                       \
-    F(archive_entry_pathname)                  \
-    F(archive_entry_perm)                      \
-    F(archive_entry_set_filetype)              \
-    F(archive_entry_set_gid)                   \
-    F(archive_entry_set_mtime)                 \
-    F(archive_entry_set_pathname)              \
-    F(archive_entry_set_perm)                  \
-    F(archive_entry_set_size)                  \
-    F(archive_entry_set_uid)                   \
-    F(archive_entry_size)                      \
-    F(archive_entry_size_is_set)               \
-    F(archive_errno)                           \
-    F(archive_error_string)                    \
-    F(archive_read_data)                       \
-    F(archive_read_free)                       \
-    F(archive_read_new)                        \
-    F(archive_read_next_header)                \
-    F(archive_read_open_filename)              \
-    F(archive_read_support_filter_gzip)        \
-    F(archive_read_support_format_tar)         \
-    F(archive_set_error)                       \
-    F(archive_write_add_filter_gzip)           \
-    F(archive_write_close)                     \
-    F(archive_write_data)                      \
-    F(archive_write_free)                      \
-    F(archive_write_header)                    \
-    F(archive_write_new)                       \
-    F(archive_write_open)                      \
-    F(archive_write_set_bytes_in_last_block)   \
-    F(archive_write_set_format_pax_restricted) \
-    F(archive_write_set_skip_file)             \
-    F(nettle_sha256_init)                      \
-    F(nettle_sha256_update)                    \
-    F(nettle_sha256_digest)
-
 struct BackupLibraries {
-#define BACKUP_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
-    BACKUP_FUNCTIONS(BACKUP_FUNCTION_POINTER)
-#undef BACKUP_FUNCTION_POINTER
+    decltype(&::archive_entry_clear) archive_entry_clear = nullptr;
+    decltype(&::archive_entry_copy_stat) archive_entry_copy_stat = nullptr;
+    decltype(&::archive_entry_filetype) archive_entry_filetype = nullptr;
+    decltype(&::archive_entry_free) archive_entry_free = nullptr;
+    decltype(&::archive_entry_mtime) archive_entry_mtime = nullptr;
+    decltype(&::archive_entry_new) archive_entry_new = nullptr;
+    decltype(&::archive_entry_pathname) archive_entry_pathname = nullptr;
+    decltype(&::archive_entry_perm) archive_entry_perm = nullptr;
+    decltype(&::archive_entry_set_filetype) archive_entry_set_filetype = nullptr;
+    decltype(&::archive_entry_set_gid) archive_entry_set_gid = nullptr;
+    decltype(&::archive_entry_set_mtime) archive_entry_set_mtime = nullptr;
+    decltype(&::archive_entry_set_pathname) archive_entry_set_pathname = nullptr;
+    decltype(&::archive_entry_set_perm) archive_entry_set_perm = nullptr;
+    decltype(&::archive_entry_set_size) archive_entry_set_size = nullptr;
+    decltype(&::archive_entry_set_uid) archive_entry_set_uid = nullptr;
+    decltype(&::archive_entry_size) archive_entry_size = nullptr;
+    decltype(&::archive_entry_size_is_set) archive_entry_size_is_set = nullptr;
+    decltype(&::archive_errno) archive_errno = nullptr;
+    decltype(&::archive_error_string) archive_error_string = nullptr;
+    decltype(&::archive_read_data) archive_read_data = nullptr;
+    decltype(&::archive_read_free) archive_read_free = nullptr;
+    decltype(&::archive_read_new) archive_read_new = nullptr;
+    decltype(&::archive_read_next_header) archive_read_next_header = nullptr;
+    decltype(&::archive_read_open_filename) archive_read_open_filename = nullptr;
+    decltype(&::archive_read_support_filter_gzip) archive_read_support_filter_gzip = nullptr;
+    decltype(&::archive_read_support_format_tar) archive_read_support_format_tar = nullptr;
+    decltype(&::archive_set_error) archive_set_error = nullptr;
+    decltype(&::archive_write_add_filter_gzip) archive_write_add_filter_gzip = nullptr;
+    decltype(&::archive_write_close) archive_write_close = nullptr;
+    decltype(&::archive_write_data) archive_write_data = nullptr;
+    decltype(&::archive_write_free) archive_write_free = nullptr;
+    decltype(&::archive_write_header) archive_write_header = nullptr;
+    decltype(&::archive_write_new) archive_write_new = nullptr;
+    decltype(&::archive_write_open) archive_write_open = nullptr;
+    decltype(&::archive_write_set_bytes_in_last_block) archive_write_set_bytes_in_last_block =
+        nullptr;
+    decltype(&::archive_write_set_format_pax_restricted) archive_write_set_format_pax_restricted =
+        nullptr;
+    decltype(&::archive_write_set_skip_file) archive_write_set_skip_file = nullptr;
+    decltype(&::nettle_sha256_init) nettle_sha256_init = nullptr;
+    decltype(&::nettle_sha256_update) nettle_sha256_update = nullptr;
+    decltype(&::nettle_sha256_digest) nettle_sha256_digest = nullptr;
 };
 
 // Filled by loadBackupLibraries before any archive is touched.
@@ -88,13 +84,55 @@ bool bindBackupLibraries(std::string& why) {
     void* archive = openSharedLibrary("libarchive.so.13", why);
     void* nettle = archive != nullptr ? openSharedLibrary("libnettle.so.8", why) : nullptr;
     if (nettle == nullptr) return false;
-    void* library = archive;
-#define BACKUP_FUNCTION_BOUND(name)                                              \
-    library = std::string_view(#name).starts_with("nettle_") ? nettle : archive; \
-    if (!bindFunction(library, #name, lib.name, why)) return false;
-    BACKUP_FUNCTIONS(BACKUP_FUNCTION_BOUND)
-#undef BACKUP_FUNCTION_BOUND
-    return true;
+    return bindFunction(archive, "archive_entry_clear", lib.archive_entry_clear, why) &&
+           bindFunction(archive, "archive_entry_copy_stat", lib.archive_entry_copy_stat, why) &&
+           bindFunction(archive, "archive_entry_filetype", lib.archive_entry_filetype, why) &&
+           bindFunction(archive, "archive_entry_free", lib.archive_entry_free, why) &&
+           bindFunction(archive, "archive_entry_mtime", lib.archive_entry_mtime, why) &&
+           bindFunction(archive, "archive_entry_new", lib.archive_entry_new, why) &&
+           bindFunction(archive, "archive_entry_pathname", lib.archive_entry_pathname, why) &&
+           bindFunction(archive, "archive_entry_perm", lib.archive_entry_perm, why) &&
+           bindFunction(archive, "archive_entry_set_filetype", lib.archive_entry_set_filetype,
+                        why) &&
+           bindFunction(archive, "archive_entry_set_gid", lib.archive_entry_set_gid, why) &&
+           bindFunction(archive, "archive_entry_set_mtime", lib.archive_entry_set_mtime, why) &&
+           bindFunction(archive, "archive_entry_set_pathname", lib.archive_entry_set_pathname,
+                        why) &&
+           bindFunction(archive, "archive_entry_set_perm", lib.archive_entry_set_perm, why) &&
+           bindFunction(archive, "archive_entry_set_size", lib.archive_entry_set_size, why) &&
+           bindFunction(archive, "archive_entry_set_uid", lib.archive_entry_set_uid, why) &&
+           bindFunction(archive, "archive_entry_size", lib.archive_entry_size, why) &&
+           bindFunction(archive, "archive_entry_size_is_set", lib.archive_entry_size_is_set, why) &&
+           bindFunction(archive, "archive_errno", lib.archive_errno, why) &&
+           bindFunction(archive, "archive_error_string", lib.archive_error_string, why) &&
+           bindFunction(archive, "archive_read_data", lib.archive_read_data, why) &&
+           bindFunction(archive, "archive_read_free", lib.archive_read_free, why) &&
+           bindFunction(archive, "archive_read_new", lib.archive_read_new, why) &&
+           bindFunction(archive, "archive_read_next_header", lib.archive_read_next_header, why) &&
+           bindFunction(archive, "archive_read_open_filename", lib.archive_read_open_filename,
+                        why) &&
+           bindFunction(archive, "archive_read_support_filter_gzip",
+                        lib.archive_read_support_filter_gzip, why) &&
+           bindFunction(archive, "archive_read_support_format_tar",
+                        lib.archive_read_support_format_tar, why) &&
+           bindFunction(archive, "archive_set_error", lib.archive_set_error, why) &&
+           bindFunction(archive, "archive_write_add_filter_gzip", lib.archive_write_add_filter_gzip,
+                        why) &&
+           bindFunction(archive, "archive_write_close", lib.archive_write_close, why) &&
+           bindFunction(archive, "archive_write_data", lib.archive_write_data, why) &&
+           bindFunction(archive, "archive_write_free", lib.archive_write_free, why) &&
+           bindFunction(archive, "archive_write_header", lib.archive_write_header, why) &&
+           bindFunction(archive, "archive_write_new", lib.archive_write_new, why) &&
+           bindFunction(archive, "archive_write_open", lib.archive_write_open, why) &&
+           bindFunction(archive, "archive_write_set_bytes_in_last_block",
+                        lib.archive_write_set_bytes_in_last_block, why) &&
+           bindFunction(archive, "archive_write_set_format_pax_restricted",
+                        lib.archive_write_set_format_pax_restricted, why) &&
+           bindFunction(archive, "archive_write_set_skip_file", lib.archive_write_set_skip_file,
+                        why) &&
+           bindFunction(nettle, "nettle_sha256_init", lib.nettle_sha256_init, why) &&
+           bindFunction(nettle, "nettle_sha256_update", lib.nettle_sha256_update, why) &&
+           bindFunction(nettle, "nettle_sha256_digest", lib.nettle_sha256_digest, why);
 }
 
 constexpr const char* ManifestName = "dayvane-backup.txt";
