@@ -209,6 +209,42 @@ TEST(DataExport, CardsAsVCard3And4AndCsvInCardOrder) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), csv.out);
 }
 
+// The iCalendar codec is a module of its own: a copy of the program without it
+// beside it still does every card command and the search, and a calendar
+// command says why it cannot, with status 69, before it touches the folder.
+TEST(DataCalendarModule, CardCommandsDoWithoutItCalendarCommandsSayItIsMissing) {
+    TempDir dir;
+    putCardFile(dir, {company("Acme; Oy "), person("Matti ", "M\x84kel\x84 ", "040 123 ")});
+    const std::filesystem::path alone = dir.outputs() / "alone";
+    std::filesystem::create_directories(alone);
+    const std::string program = (alone / "dayvane-data").string();
+    std::filesystem::copy_file(testpaths::dataTool, program);
+    auto runAlone = [&](std::vector<std::string> args) {
+        std::vector<std::string> command = {program, "--dir", dir.path().string(), "--date", Today};
+        command.insert(command.end(), args.begin(), args.end());
+        return runProcess(command);
+    };
+    EXPECT_EQ(runAlone({"export", "vcf"}).out, runData(dir, {"export", "vcf"}).out);
+    EXPECT_EQ(runAlone({"export", "csv"}).out, runData(dir, {"export", "csv"}).out);
+    EXPECT_EQ(runAlone({"search", "oulu"}).status, 0);
+    const std::string cards = writeInput(dir, "more.csv",
+                                         "kind,last,first,company,street,st_zip,city,phone\r\n"
+                                         "person,Virtanen,Liisa,,,,,\r\n");
+    EXPECT_EQ(runAlone({"import", "csv", cards}).status, 0);
+    const std::map<std::string, std::string> before = folderBytes(dir);
+    const std::string events = writeInput(dir, "in.ics", calendar(allDay("u1", "20261221", "Eve")));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", "ics", events}, {"export", "ics"}, {"sync"}}) {
+        const ProcessRun run = runAlone(args);
+        EXPECT_EQ(run.status, 69) << args[0] << " " << run.err;
+        EXPECT_NE(run.err.find("the iCalendar codec cannot be loaded: no dayvane-data-calendar.so"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "") << args[0];
+    }
+    EXPECT_EQ(folderBytes(dir), before);
+}
+
 TEST(DataImportIcs, AddsAfterTheLastLineMakesNewNotesAndSkipsByTheRules) {
     TempDir dir;
     putMarks(dir, {{2026, 12, 24}, {2026, 1, 11}});
