@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "exchange/icsoutline.h"
@@ -253,6 +254,15 @@ std::string notValidError(const InvalidEvent& e) {
            " cannot be read: " + e.text + ")";
 }
 
+// The first event the reader leaves out as not valid (which does not depend on
+// the window: one day is read).
+std::optional<InvalidEvent> firstNotValid(std::string_view text) {
+    constexpr CivilDay Day{2000, 1, 1};
+    ParseResult parsed = ical::parse(text, Day, Day);
+    if (parsed.notValid.empty()) return std::nullopt;
+    return std::move(parsed.notValid.front());
+}
+
 bool hasLibicalErrors(icalcomponent* root) {
     if (icalcomponent_count_errors(root) > 0) return true;
     return false;
@@ -352,6 +362,13 @@ ItemEditResult ItemCodec::edit(std::string_view text, const std::vector<Occurren
     if (!root) return result;
     if (hasLibicalErrors(root.get())) {
         result.error = "libical reads only a part of it, so it is not written back";
+        return result;
+    }
+    // The reader shows an item without the events it left out as not valid;
+    // the editor picks events by UID alone and could change one of those.
+    if (const std::optional<InvalidEvent> bad = firstNotValid(text)) {
+        result.error = "line " + std::to_string(bad->faultLine) +
+                       " cannot be read, so the item is not written back";
         return result;
     }
     TextEdit written;

@@ -126,4 +126,22 @@ TEST(ItemEditOverride, IsAddedInTheItemsLineEnds) {
     EXPECT_TRUE(r.text.ends_with("END:VEVENT\nEND:VCALENDAR\n")) << r.text;
 }
 
+// The reader leaves the first event (a line without a value) out and shows
+// the second; the editor must not change the one left out, nor the item.
+TEST(ItemEditNotValid, AnItemWithAnEventLeftOutIsNotWrittenBack) {
+    const std::string item =
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VEVENT\nUID:a\nDTSTAMP:20261101T000000Z\n"
+        "DTSTART:20261203T140000Z\nSUMMARY;Choir\nEND:VEVENT\nBEGIN:VEVENT\nUID:b\n"
+        "DTSTAMP:20261101T000000Z\nDTSTART:20261222T100000Z\nSUMMARY:Dentist\nEND:VEVENT\n"
+        "END:VCALENDAR\n";
+    const ical::ItemCodec codec;
+    const EventItem read = codec.read(item, {2026, 1, 1}, {2027, 12, 31});
+    ASSERT_TRUE(read.valid) << read.error;
+    ASSERT_EQ(read.uid, "b");
+    ASSERT_EQ(read.occurrences.size(), 1U);
+    const ItemEditResult r = codec.edit(item, {summary(read.occurrences[0].key, "Doctor")}, Now);
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.error, "line 8 cannot be read, so the item is not written back");
+}
+
 }  // namespace
