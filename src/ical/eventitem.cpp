@@ -254,13 +254,14 @@ std::string notValidError(const InvalidEvent& e) {
            " cannot be read: " + e.text + ")";
 }
 
-// The first event the reader leaves out as not valid (which does not depend on
-// the window: one day is read).
-std::optional<InvalidEvent> firstNotValid(std::string_view text) {
+// The line where the reader stops taking the text (a broken structure) or
+// first leaves an event out as not valid, which does not depend on the window
+// (one day is read); 0 when it takes all of it.
+int firstUnreadLine(std::string_view text) {
     constexpr CivilDay Day{2000, 1, 1};
-    ParseResult parsed = ical::parse(text, Day, Day);
-    if (parsed.notValid.empty()) return std::nullopt;
-    return std::move(parsed.notValid.front());
+    const ParseResult parsed = ical::parse(text, Day, Day);
+    if (!parsed.ok()) return std::max(parsed.errorLine, 1);
+    return parsed.notValid.empty() ? 0 : std::max(parsed.notValid.front().faultLine, 1);
 }
 
 bool hasLibicalErrors(icalcomponent* root) {
@@ -366,9 +367,9 @@ ItemEditResult ItemCodec::edit(std::string_view text, const std::vector<Occurren
     }
     // The reader shows an item without the events it left out as not valid;
     // the editor picks events by UID alone and could change one of those.
-    if (const std::optional<InvalidEvent> bad = firstNotValid(text)) {
-        result.error = "line " + std::to_string(bad->faultLine) +
-                       " cannot be read, so the item is not written back";
+    if (const int line = firstUnreadLine(text)) {
+        result.error =
+            "line " + std::to_string(line) + " cannot be read, so the item is not written back";
         return result;
     }
     TextEdit written;
@@ -389,6 +390,14 @@ ItemEditResult ItemCodec::edit(std::string_view text, const std::vector<Occurren
         char* out = icalcomponent_as_ical_string_r(root.get());
         result.text = textOf(out);
         free(out);
+    }
+    // libical writes a time it cannot hold (a start moved past the year 3000)
+    // as 00000000T000000: what would not read again is not written.
+    if (const int line = firstUnreadLine(result.text)) {
+        result.error = "line " + std::to_string(line) +
+                       " would not read again, so the item is not written back";
+        result.text.clear();
+        return result;
     }
     result.changed = true;
     return result;

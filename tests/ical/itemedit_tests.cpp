@@ -144,4 +144,23 @@ TEST(ItemEditNotValid, AnItemWithAnEventLeftOutIsNotWrittenBack) {
     EXPECT_EQ(r.error, "line 8 cannot be read, so the item is not written back");
 }
 
+// An end in month 24 moved with its start comes out past the year 3000, which
+// libical writes as 00000000T000000: the item is left as it is.
+TEST(ItemEditNotValid, AnEditThatWouldNotReadAgainIsNotWritten) {
+    const std::string item =
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VEVENT\nUID:a\nDTSTAMP:20261101T000000Z\n"
+        "DTSTART:20261203T140000Z\nDTEND:40522444T100000Z\nSUMMARY:Choir\nEND:VEVENT\n"
+        "END:VCALENDAR\n";
+    const ical::ItemCodec codec;
+    const EventItem read = codec.read(item, {2026, 1, 1}, {2027, 12, 31});
+    ASSERT_TRUE(read.valid) << read.error;
+    ASSERT_EQ(read.occurrences.size(), 1U);
+    OccurrenceChange moved;
+    moved.key = read.occurrences[0].key;
+    moved.shiftMinutes = 30;
+    const ItemEditResult r = codec.edit(item, {moved}, Now);
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.error, "line 8 would not read again, so the item is not written back");
+}
+
 }  // namespace
