@@ -167,23 +167,6 @@ std::string toUtf8(const Property& p, std::string value) {
     return fromSingleByte(value, true);
 }
 
-// Joins folded lines, and quoted-printable values broken with a final "=".
-// Whether the value is quoted-printable is told by the part before the value,
-// looked at once, so that a value broken a million times is read in one pass.
-bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
-    if (!lines.next(raw)) return false;
-    const size_t colon = findValueColon(raw.text);
-    if (colon == std::string::npos ||
-        upper(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") ==
-            std::string::npos)
-        return true;
-    while (!raw.text.empty() && raw.text.back() == '=' && !lines.atEnd()) {
-        raw.text.pop_back();
-        lines.appendNext(raw.text);
-    }
-    return true;
-}
-
 // A value as a message shows it: a hostile one is cut, not copied whole.
 std::string shown(std::string_view value) {
     constexpr size_t Shown = 40;
@@ -214,6 +197,22 @@ struct CardInReading {
 };
 
 }  // namespace
+
+// Whether the value is quoted-printable is told by the part before the value,
+// looked at once, so that a value broken a million times is read in one pass.
+bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
+    if (!lines.next(raw)) return false;
+    const size_t colon = findValueColon(raw.text);
+    if (colon == std::string::npos ||
+        upper(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") ==
+            std::string::npos)
+        return true;
+    while (!raw.text.empty() && raw.text.back() == '=' && !lines.atEnd()) {
+        raw.text.pop_back();
+        lines.appendNext(raw);
+    }
+    return true;
+}
 
 const Property* Card::find(std::string_view name) const {
     for (const Property& p : properties)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/contentlines.h"
 #include "exchange/skipped.h"
 
 namespace vcard {
@@ -60,6 +61,11 @@ struct ReadResult {
 // line that is no property, a card left open, or text outside a card makes the
 // whole text invalid, as is a text past a text's limit.
 ReadResult read(std::string_view text);
+
+// The next logical line of the text as read() takes it: a content line with
+// its folds joined and, where the part before its value says QUOTED-PRINTABLE,
+// the lines after a final "=" (a 2.1 soft break) joined on. False at the end.
+bool nextLogicalLine(ContentLineReader& lines, ContentLine& line);
 
 // A value's components split at unescaped semicolons (N, ADR, ORG), each unescaped.
 std::vector<std::string> components(std::string_view value);

@@ -94,56 +94,14 @@ std::string phoneValue(const vcard::Property* tel) {
 
 // --- editing the text ---
 
-// The physical lines of the text, each with its line end.
-std::vector<std::string> physicalLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        lines.emplace_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    return lines;
-}
-
-std::string withoutEnd(std::string line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-}
-
-// How many physical lines the logical line starting at index takes: folded
-// lines, and quoted-printable soft breaks.
-size_t logicalLength(const std::vector<std::string>& lines, size_t index) {
-    std::string logical = withoutEnd(lines[index]);
-    const bool qp = upperAscii(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") !=
-                    std::string::npos;
-    size_t n = 1;
-    while (index + n < lines.size()) {
-        const std::string& next = lines[index + n];
-        const bool folded = continuesContentLine(next);
-        const bool soft = qp && !logical.empty() && logical.back() == '=';
-        if (!folded && !soft) break;
-        logical = withoutEnd(next);
-        ++n;
-    }
-    return n;
-}
-
 // The head of a property line (group, name, parameters) as it was written.
-std::string headOf(const std::vector<std::string>& lines, size_t index) {
-    std::string logical;
-    for (size_t k = 0; k < logicalLength(lines, index); ++k) {
-        std::string piece = withoutEnd(lines[index + k]);
-        if (k > 0 && continuesContentLine(piece)) piece.erase(0, 1);
-        logical += piece;
-    }
+std::string headOf(std::string_view logical) {
     bool quoted = false;
     for (size_t i = 0; i < logical.size(); ++i) {
         if (logical[i] == '"') quoted = !quoted;
-        if (logical[i] == ':' && !quoted) return logical.substr(0, i);
+        if (logical[i] == ':' && !quoted) return std::string(logical.substr(0, i));
     }
-    return logical;
+    return std::string(logical);
 }
 
 std::string quotedPrintable(std::string_view value) {
@@ -178,57 +136,73 @@ std::string folded(const std::string& content, const std::string& lineEnd) {
     return out;
 }
 
+// The text of a card as the reader's logical lines, each kept as the bytes it
+// was written in: a property is replaced whole (its folds and soft breaks
+// with it), every other byte stays.
 class VCardText {
 public:
-    explicit VCardText(std::string_view text) : lines_(physicalLines(text)) {
-        lineEnd_ = !lines_.empty() && lines_[0].ends_with("\r\n") ? "\r\n" : "\n";
+    explicit VCardText(std::string_view text) {
+        const size_t newline = text.find('\n');
+        lineEnd_ = newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r'
+                       ? "\r\n"
+                       : "\n";
+        ContentLineReader reader(text);
+        ContentLine line;
+        while (vcard::nextLogicalLine(reader, line))
+            lines_.push_back({line.line, line.text,
+                              std::string(text.substr(line.begin, line.end - line.begin))});
     }
 
     // Replaces the value of the property that starts at the physical line.
-    void setValue(int line, const std::string& value) {
-        setProperty(line, headOf(lines_, static_cast<size_t>(line - 1)), value);
-    }
+    void setValue(int line, const std::string& value) { setProperty(line, head(line), value); }
 
     // The head (group, name, parameters) of the property that starts at the line.
-    std::string head(int line) const { return headOf(lines_, static_cast<size_t>(line - 1)); }
+    std::string head(int line) {
+        const Line* at = find(line);
+        return at ? headOf(at->text) : std::string();
+    }
 
     // Replaces the property that starts at the line with the head and value.
     void setProperty(int line, const std::string& head, const std::string& value) {
-        const size_t index = static_cast<size_t>(line - 1);
+        Line* at = find(line);
+        if (at == nullptr) return;
         // A quoted-printable value is written whole on one line: folding it
         // with a space would put the space into the value for a 2.1 reader.
         const bool qp = upperAscii(head).find("QUOTED-PRINTABLE") != std::string::npos;
-        const std::string content = headForUtf8(head) + ":" + (qp ? quotedPrintable(value) : value);
-        const size_t n = logicalLength(lines_, index);
-        lines_.erase(lines_.begin() + static_cast<long>(index),
-                     lines_.begin() + static_cast<long>(index + n));
-        lines_.insert(lines_.begin() + static_cast<long>(index),
-                      qp ? content + lineEnd_ : folded(content, lineEnd_));
-        for (size_t k = 1; k < n; ++k)
-            lines_.insert(lines_.begin() + static_cast<long>(index + k), "");
+        at->text = headForUtf8(head) + ":" + (qp ? quotedPrintable(value) : value);
+        at->written = qp ? at->text + lineEnd_ : folded(at->text, lineEnd_);
     }
 
     // Adds a property before the card's END.
     void add(const std::string& content) {
         for (size_t i = lines_.size(); i-- > 0;)
-            if (upperAscii(withoutEnd(lines_[i])) == "END:VCARD") {
-                lines_.insert(lines_.begin() + static_cast<long>(i), folded(content, lineEnd_));
+            if (upperAscii(lines_[i].text) == "END:VCARD") {
                 lines_.insert(lines_.begin() + static_cast<long>(i),
-                              "");  // keeps line numbers after
+                              {0, content, folded(content, lineEnd_)});
                 return;
             }
     }
 
     std::string text() const {
         std::string out;
-        for (const std::string& line : lines_) out += line;
+        for (const Line& line : lines_) out += line.written;
         return out;
     }
 
 private:
-    // Replaced properties keep their number of entries (empty ones), so the
-    // line numbers of the reader stay valid for the next edit.
-    std::vector<std::string> lines_;
+    struct Line {
+        int number;           // its first physical line in the text read; 0 for one added
+        std::string text;     // unfolded
+        std::string written;  // as it is written, line ends included
+    };
+
+    Line* find(int number) {
+        for (Line& line : lines_)
+            if (line.number == number) return &line;
+        return nullptr;
+    }
+
+    std::vector<Line> lines_;
     std::string lineEnd_;
 };
 
