@@ -6,26 +6,24 @@
 #include "exchange/vcard.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <utility>
 
 #include "data/utf8.h"
 #include "exchange/contentlines.h"
+#include "exchange/text.h"
 
 namespace vcard {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
+bool equalsNoCase(std::string_view a, std::string_view b) { return upperAscii(a) == upperAscii(b); }
+
+// A name's characters are ASCII letters, digits and "-" (RFC 6350 3.3),
+// whatever the locale says a letter is.
+bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
-
-bool equalsNoCase(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
-
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
 
 // Where the value starts: the first colon outside a quoted parameter value.
 size_t findValueColon(std::string_view line) {
@@ -61,12 +59,12 @@ Parameter parseParameter(std::string_view part) {
         p.name = "TYPE";
         p.value = std::string(part);
         // ... and the encoding too: ADR;QUOTED-PRINTABLE:
-        const std::string u = upper(part);
+        const std::string u = upperAscii(part);
         if (u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT")
             p.name = "ENCODING";
         return p;
     }
-    p.name = upper(part.substr(0, eq));
+    p.name = upperAscii(part.substr(0, eq));
     std::string_view value = part.substr(eq + 1);
     std::string out;
     for (char c : value)
@@ -94,7 +92,7 @@ bool parseProperty(const ContentLine& raw, Property& property, std::string& erro
         error = "not a property name: " + std::string(head[0]);
         return false;
     }
-    property.name = upper(name);
+    property.name = upperAscii(name);
     for (size_t i = 1; i < head.size(); ++i) {
         if (head[i].empty()) continue;
         property.parameters.push_back(parseParameter(head[i]));
@@ -159,7 +157,7 @@ std::string fromSingleByte(std::string_view bytes, bool windows1252) {
 // is not UTF-8 where UTF-8 is due is taken as windows-1252, the usual culprit.
 std::string toUtf8(const Property& p, std::string value) {
     const Parameter* charset = findParameter(p, "CHARSET");
-    const std::string cs = charset ? upper(charset->value) : "";
+    const std::string cs = charset ? upperAscii(charset->value) : "";
     if (cs == "ISO-8859-1" || cs == "LATIN1" || cs == "ISO8859-1")
         return fromSingleByte(value, false);
     if (cs == "WINDOWS-1252" || cs == "CP1252") return fromSingleByte(value, true);
@@ -204,7 +202,7 @@ bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
     if (!lines.next(raw)) return false;
     const size_t colon = findValueColon(raw.text);
     if (colon == std::string::npos ||
-        upper(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") ==
+        upperAscii(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") ==
             std::string::npos)
         return true;
     while (!raw.text.empty() && raw.text.back() == '=' && !lines.atEnd()) {
