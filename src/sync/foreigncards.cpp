@@ -602,19 +602,5 @@ SyncFailure syncForeignCards(OpenFolder& folder, const SyncPlaces& places, SyncR
 }
 
 std::set<std::string> foreignCardCollections(const std::string& dataFolder) {
-    SyncPlaces none;
-    none.vdir = "/";
-    CardsState state;
-    bool older = false;
-    std::set<std::string> names;
-    // The state as it stands, without naming an older one's vdir anew.
-    const RunCollections collections(none);
-    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
-             .ok)
-        return names;
-    for (const auto& entry : state.files) {
-        std::string collection, file;
-        if (splitItemName(entry.first, collection, file)) names.insert(collection);
-    }
-    return names;
+    return collectionsInState<CardsState>(dataFolder, StateName, loadState);
 }

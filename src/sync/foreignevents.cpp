@@ -1075,19 +1075,5 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
 }
 
 std::set<std::string> foreignEventCollections(const std::string& dataFolder) {
-    SyncPlaces none;
-    none.vdir = "/";
-    EventsState state;
-    bool older = false;
-    std::set<std::string> names;
-    // The state as it stands, without naming an older one's vdir anew.
-    const RunCollections collections(none);
-    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
-             .ok)
-        return names;
-    for (const auto& entry : state.files) {
-        std::string collection, file;
-        if (splitItemName(entry.first, collection, file)) names.insert(collection);
-    }
-    return names;
+    return collectionsInState<EventsState>(dataFolder, StateName, loadState);
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "sync/collections.h"
 #include "sync/synccollection.h"
 #include "sync/syncengine.h"
 #include "sync/vdir.h"
@@ -143,6 +144,32 @@ void qualifyOldNames(std::map<std::string, Known>& files, const std::string& col
     std::map<std::string, Known> named;
     for (auto& [name, known] : files) named.emplace(collection + "/" + name, std::move(known));
     files = std::move(named);
+}
+
+// The collections a state's qualified file names ("NAME/FILE") are under.
+template <typename Known>
+std::set<std::string> collectionsNamed(const std::map<std::string, Known>& files) {
+    std::set<std::string> names;
+    for (const auto& entry : files) {
+        std::string collection, file;
+        if (splitItemName(entry.first, collection, file)) names.insert(collection);
+    }
+    return names;
+}
+
+// The collections a foreign state of the data folder names, read as it
+// stands: load is that state's reader (path, collections, state, older), and
+// an older state's vdir is not named anew. None when it cannot be read.
+template <typename State, typename Load>
+std::set<std::string> collectionsInState(const std::string& dataFolder, const char* stateName,
+                                         Load load) {
+    SyncPlaces none;
+    none.vdir = "/";
+    State state;
+    bool older = false;
+    const std::string path = dataFolder + "/" + SyncStateFolder + "/" + stateName;
+    if (!load(path, RunCollections(none), state, older).ok) return {};
+    return collectionsNamed(state.files);
 }
 
 // Reads every collection's items into files, under their qualified names
