@@ -564,7 +564,8 @@ private:
     }
 
     static bool emptyChange(const OccurrenceChange& c) {
-        return !c.remove && !c.summary && !c.location && !c.description && c.shiftMinutes == 0;
+        return !c.remove && !c.summary && !c.location && !c.description && c.shiftMinutes == 0 &&
+               !c.timedAt;
     }
 
     // The change the user made, field by field; where the vdir changed the same
@@ -594,13 +595,16 @@ private:
             c.location = locationText(a);
         if (decide(a.description, b.description, theirs ? &theirs->description : nullptr))
             c.description = descriptionText(a);
-        // A time moves by the difference to the vdir's time; an occurrence
-        // the vdir made one of a whole day has none to move from.
+        // The time is a field as the others are, none for a whole day. The
+        // user's time moves the vdir's by the difference; one the vdir made
+        // of a whole day while the user moved it is timed again at the
+        // user's time.
         const std::optional<int> their = theirs ? theirs->minute : b.minute;
-        if (a.minute && b.minute && their) {
-            const FieldMerge m = mergeField(*b.minute, *a.minute, *their);
+        if (a.minute && b.minute) {
+            const FieldMerge m = mergeField(b.minute, a.minute, their);
             if (m.conflict && conflicted != nullptr) *conflicted = true;
-            if (m.takeMine) c.shiftMinutes = *a.minute - *their;
+            if (m.takeMine && their) c.shiftMinutes = *a.minute - *their;
+            if (m.takeMine && !their) c.timedAt = a.minute;
         }
         return c;
     }
