@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "exchange/icsoutline.h"
+#include "exchange/reminders.h"
 #include "ical/components.h"
 #include "ical/icalendar.h"
 #include "ical/itemtext.h"
@@ -160,14 +161,9 @@ void removeAll(icalcomponent* e, icalproperty_kind kind) {
 // The moment of a local minute of a day, in UTC (the system's zone is the
 // one the reader takes local days and minutes in).
 icaltimetype utcOfLocal(icaltimetype day, int minute) {
-    std::tm local{};
-    local.tm_year = day.year - 1900;
-    local.tm_mon = day.month - 1;
-    local.tm_mday = day.day;
-    local.tm_hour = minute / 60;
-    local.tm_min = minute % 60;
-    local.tm_isdst = -1;
-    return icaltime_from_timet_with_zone(std::mktime(&local), 0, icaltimezone_get_utc_timezone());
+    const int64_t moment = localTimeOf({day.year, day.month, day.day}, minute);
+    return icaltime_from_timet_with_zone(static_cast<time_t>(moment), 0,
+                                         icaltimezone_get_utc_timezone());
 }
 
 // What an override of a series timed again takes from the series: its zone

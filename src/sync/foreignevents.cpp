@@ -351,19 +351,11 @@ private:
     }
 
     SyncFailure readItemFile(const std::string& name, VdirItem& file) const {
-        std::string bare;
-        const VdirCollection* c = collections_.of(name, bare);
-        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
-        return readForeignFile(c->path, bare, file);
+        return readCollectionFile(collections_, name, file);
     }
 
-    // An item whose file could not be read now (by its name in the state):
-    // reported, and left alone this round.
     void leftUnread(const std::string& name, const SyncFailure& failure) {
-        std::string bare;
-        const VdirCollection* c = collections_.of(name, bare);
-        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
-        unread_.insert(name);
+        leaveUnread(collections_, name, failure, report_, unread_);
     }
 
     SyncFailure readVdir() {

@@ -137,6 +137,14 @@ private:
     size_t own_ = 0;
 };
 
+// Reads the file of an item by its qualified name ("NAME/FILE"), once.
+SyncFailure readCollectionFile(const RunCollections& collections, const std::string& name,
+                               ForeignFile& file);
+// An item whose file could not be read now (by its qualified name): reported,
+// and left alone this round (its name goes into unread).
+void leaveUnread(const RunCollections& collections, const std::string& name,
+                 const SyncFailure& failure, SyncReport& report, std::set<std::string>& unread);
+
 // The state's file names of an older version (one vdir, its file names bare)
 // as this run names them: each under the collection of that vdir.
 template <typename Known>

@@ -604,11 +604,7 @@ TEST_F(ForeignSync, AnUnchangedItemIsNeverWrittenAndShowsInEachDaysNote) {
     EXPECT_NE(run({"export", "csv"}).out.find("Mannerheimintie 1,00100,Helsinki,09 555 1234"),
               std::string::npos);
     for (int round = 0; round < 2; ++round) {
-        const ProcessRun r = sync();
-        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-                  std::string::npos)
-            << r.out;
+        expectSettled();
         EXPECT_EQ(read(calendar / "phone.ics"), PhoneSeries);
         EXPECT_EQ(read(contacts / "abc.vcf"), PhoneContact);
         EXPECT_EQ(names(calendar), std::vector<std::string>{"phone.ics"});
@@ -908,11 +904,7 @@ TEST_F(ForeignSync, ChangesToDifferentFieldsMergeAndOneFieldChangedOnBothIsAConf
     EXPECT_NE(card.find("TEL;TYPE=WORK,PREF:09 777\r\n"), std::string::npos) << card;
     EXPECT_NE(card.find(";Espoo;"), std::string::npos);
     // Settled: the next sync does nothing, and keeps no second copy.
-    const ProcessRun again = sync();
-    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-              std::string::npos)
-        << again.out;
+    expectSettled();
     EXPECT_EQ(names(dir.path() / "sync-conflicts").size(), 1u);
 }
 
@@ -1024,11 +1016,7 @@ TEST_P(TimeChangedOnBothSides, IsAConflictTheUsersTimeWins) {
         ASSERT_EQ(names(aside).size(), 1u);
         EXPECT_NE(read(aside / names(aside)[0]).find(c.keptAside), std::string::npos);
     }
-    const ProcessRun again = sync();
-    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-              std::string::npos)
-        << again.out;
+    expectSettled();
     EXPECT_EQ(read(calendar / "phone.ics"), item);
     EXPECT_EQ(dir.read(c.day), noteFile(c.noteAfter));
 }
@@ -1210,9 +1198,5 @@ TEST_F(ForeignSync, TheCorpusComesBackWithEveryPropertyThroughSyncRounds) {
     EXPECT_NE(read(contacts / "android21.vcf").find("Suomi"), std::string::npos);
     EXPECT_NE(read(contacts / "iphone30.vcf").find("ADR;type=HOME:;;Kotikatu 4 B 12;Espoo;"),
               std::string::npos);
-    const ProcessRun again = sync();
-    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-              std::string::npos)
-        << again.out;
+    expectSettled();
 }
