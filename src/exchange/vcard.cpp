@@ -25,32 +25,6 @@ bool isNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-// Where the value starts: the first colon outside a quoted parameter value.
-size_t findValueColon(std::string_view line) {
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') quoted = !quoted;
-        if (line[i] == ':' && !quoted) return i;
-    }
-    return std::string_view::npos;
-}
-
-// The parts of "name;param;param" split at semicolons outside quotes.
-std::vector<std::string_view> splitHead(std::string_view head) {
-    std::vector<std::string_view> parts;
-    bool quoted = false;
-    size_t start = 0;
-    for (size_t i = 0; i < head.size(); ++i) {
-        if (head[i] == '"') quoted = !quoted;
-        if (head[i] == ';' && !quoted) {
-            parts.push_back(head.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.push_back(head.substr(start));
-    return parts;
-}
-
 Parameter parseParameter(std::string_view part) {
     Parameter p;
     const size_t eq = part.find('=');
@@ -75,7 +49,7 @@ Parameter parseParameter(std::string_view part) {
 
 bool parseProperty(const ContentLine& raw, Property& property, std::string& error) {
     const std::string_view line = raw.text;
-    const size_t colon = findValueColon(line);
+    const size_t colon = valueColon(line);
     if (colon == std::string_view::npos) {
         error = "not a property (no colon)";
         return false;
@@ -196,11 +170,35 @@ struct CardInReading {
 
 }  // namespace
 
+size_t valueColon(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == ':' && !quoted) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::vector<std::string_view> splitHead(std::string_view head) {
+    std::vector<std::string_view> parts;
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '"') quoted = !quoted;
+        if (head[i] == ';' && !quoted) {
+            parts.push_back(head.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(head.substr(start));
+    return parts;
+}
+
 // Whether the value is quoted-printable is told by the part before the value,
 // looked at once, so that a value broken a million times is read in one pass.
 bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
     if (!lines.next(raw)) return false;
-    const size_t colon = findValueColon(raw.text);
+    const size_t colon = valueColon(raw.text);
     if (colon == std::string::npos ||
         upperAscii(std::string_view(raw.text).substr(0, colon)).find("QUOTED-PRINTABLE") ==
             std::string::npos)

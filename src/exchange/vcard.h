@@ -62,6 +62,13 @@ struct ReadResult {
 // whole text invalid, as is a text past a text's limit.
 ReadResult read(std::string_view text);
 
+// Where a content line's value starts: its first colon outside a quoted
+// parameter value; npos when there is none.
+size_t valueColon(std::string_view line);
+// The parts of a content line's head ("name;param;param") split at the
+// semicolons outside quotes.
+std::vector<std::string_view> splitHead(std::string_view head);
+
 // The next logical line of the text as read() takes it: a content line with
 // its folds joined and, where the part before its value says QUOTED-PRINTABLE,
 // the lines after a final "=" (a 2.1 soft break) joined on. False at the end.

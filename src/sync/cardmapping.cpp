@@ -96,12 +96,7 @@ std::string phoneValue(const vcard::Property* tel) {
 
 // The head of a property line (group, name, parameters) as it was written.
 std::string headOf(std::string_view logical) {
-    bool quoted = false;
-    for (size_t i = 0; i < logical.size(); ++i) {
-        if (logical[i] == '"') quoted = !quoted;
-        if (logical[i] == ':' && !quoted) return std::string(logical.substr(0, i));
-    }
-    return std::string(logical);
+    return std::string(logical.substr(0, vcard::valueColon(logical)));
 }
 
 std::string quotedPrintable(std::string_view value) {
@@ -275,21 +270,6 @@ void splitStZip(const std::string& typed, const std::string& shownBefore,
     }
 }
 
-// The head's parameters, split at the semicolons outside quotes; the first
-// is the group and name.
-std::vector<std::string> headParts(const std::string& head) {
-    std::vector<std::string> parts(1);
-    bool quoted = false;
-    for (const char c : head) {
-        if (c == '"') quoted = !quoted;
-        if (c == ';' && !quoted)
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
 // An ADR's LABEL (the address as the phone shows it) after its fields
 // changed: each changed field's old text in the label becomes the new one, so
 // the label keeps its layout; a label that did not hold a changed field's old
@@ -297,7 +277,8 @@ std::vector<std::string> headParts(const std::string& head) {
 // the new address.
 std::string headWithLabel(const std::string& head, const vcard::Property& adr,
                           const std::vector<std::string>& parts) {
-    std::vector<std::string> params = headParts(head);
+    const std::vector<std::string_view> split = vcard::splitHead(head);
+    std::vector<std::string> params(split.begin(), split.end());  // the first: group and name
     const auto label = std::find_if(params.begin() + 1, params.end(), [](const std::string& p) {
         return upperAscii(p.substr(0, 6)) == "LABEL=";
     });
