@@ -13,6 +13,13 @@ inline bool continuesContentLine(std::string_view physical) {
     return !physical.empty() && (physical[0] == ' ' || physical[0] == '\t');
 }
 
+// The line end of the text's first line, "\r\n" or "\n" (also for a text of
+// one line without an end): an editor writes the lines it changes in it.
+inline std::string_view lineEndOf(std::string_view text) {
+    const size_t end = text.find('\n');
+    return end != std::string_view::npos && end > 0 && text[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
 // Appends one content line folded at 75 octets, each physical line ended by
 // lineEnd: a continuation line starts with a space, which counts among its 75,
 // and a cut is never made inside a UTF-8 sequence (in text that is no UTF-8, a

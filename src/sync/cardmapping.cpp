@@ -137,10 +137,7 @@ std::string folded(const std::string& content, const std::string& lineEnd) {
 class VCardText {
 public:
     explicit VCardText(std::string_view text) {
-        const size_t newline = text.find('\n');
-        lineEnd_ = newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r'
-                       ? "\r\n"
-                       : "\n";
+        lineEnd_ = lineEndOf(text);
         ContentLineReader reader(text);
         ContentLine line;
         while (vcard::nextLogicalLine(reader, line))
