@@ -289,6 +289,12 @@ std::vector<std::string> components(std::string_view value) {
     return parts;
 }
 
+std::string component(const Property* p, size_t index) {
+    if (p == nullptr) return {};
+    const std::vector<std::string> parts = components(p->value);
+    return index < parts.size() ? std::string(trim(parts[index])) : std::string();
+}
+
 std::string unescape(std::string_view value) {
     std::string out;
     for (size_t i = 0; i < value.size(); ++i) {

@@ -76,6 +76,9 @@ bool nextLogicalLine(ContentLineReader& lines, ContentLine& line);
 
 // A value's components split at unescaped semicolons (N, ADR, ORG), each unescaped.
 std::vector<std::string> components(std::string_view value);
+// The component at index of the property's value, unescaped and trimmed;
+// empty when there is no property or no such component.
+std::string component(const Property* p, size_t index);
 // A text value with its backslash escapes undone (\n and \N a newline).
 std::string unescape(std::string_view value);
 // Escapes backslash, comma, semicolon and newline for a text value or component.

@@ -17,12 +17,6 @@ namespace {
 
 constexpr size_t StZipLength = 10;  // the card's "ST & Zip" field
 
-std::string component(const vcard::Property* p, size_t index) {
-    if (p == nullptr) return {};
-    const std::vector<std::string> parts = vcard::components(p->value);
-    return index < parts.size() ? std::string(trim(parts[index])) : std::string();
-}
-
 bool preferred(const vcard::Property& p) {
     for (const vcard::Parameter& q : p.parameters) {
         if (q.name == "PREF") return true;
@@ -56,40 +50,6 @@ std::string stZipOf(const std::string& region, const std::string& postal) {
     if (postal.empty()) return region;
     const std::string both = region + " " + postal;
     return shownLength(both) <= StZipLength ? both : postal;
-}
-
-bool isOrg(const vcard::Card& card) {
-    const vcard::Property* kind = card.find("KIND");
-    if (kind == nullptr) kind = card.find("X-ADDRESSBOOKSERVER-KIND");
-    return kind != nullptr && upperAscii(trim(vcard::unescape(kind->value))) == "ORG";
-}
-
-std::string fnOf(const vcard::Card& card) {
-    const vcard::Property* fn = card.find("FN");
-    return fn ? std::string(trim(vcard::unescape(fn->value))) : std::string();
-}
-
-bool nameOf(const vcard::Card& card, Contact& c) {
-    const vcard::Property* n = card.find("N");
-    const std::string org = component(card.find("ORG"), 0);
-    c.last = component(n, 0);
-    c.first = component(n, 1);
-    if (isOrg(card) || (c.last.empty() && c.first.empty() && !org.empty())) {
-        c.company = true;
-        c.companyName = !org.empty() ? org : fnOf(card);
-        c.last.clear();
-        c.first.clear();
-        return !c.companyName.empty();
-    }
-    if (c.last.empty() && c.first.empty()) c.last = fnOf(card);  // a name given only as FN
-    return !c.last.empty() || !c.first.empty();
-}
-
-std::string phoneValue(const vcard::Property* tel) {
-    if (tel == nullptr) return {};
-    std::string value(trim(vcard::unescape(tel->value)));
-    if (value.starts_with("tel:")) value = value.substr(4);
-    return value;
 }
 
 // --- editing the text ---
@@ -384,12 +344,12 @@ VCardView viewOfVCard(std::string_view text) {
     const vcard::Card& card = read.cards.front();
     view.valid = true;
     if (const vcard::Property* uid = card.find("UID")) view.uid = vcard::unescape(uid->value);
-    view.named = nameOf(card, view.contact);
+    view.named = namesOfVCard(card, view.contact);
     const vcard::Property* adr = at(card, chosen(card, "ADR"));
-    view.contact.street = component(adr, 2);
-    view.contact.city = component(adr, 3);
-    view.contact.stZip = stZipOf(component(adr, 4), component(adr, 5));
-    view.contact.phone = phoneValue(at(card, chosen(card, "TEL")));
+    view.contact.street = vcard::component(adr, 2);
+    view.contact.city = vcard::component(adr, 3);
+    view.contact.stZip = stZipOf(vcard::component(adr, 4), vcard::component(adr, 5));
+    view.contact.phone = phoneOfTel(at(card, chosen(card, "TEL")));
     return view;
 }
 

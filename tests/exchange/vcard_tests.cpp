@@ -42,6 +42,10 @@ const EntryCase entryCases[] = {
      "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Acme\r\nORG:Acme Oy;Sales\r\n"
      "TEL;VALUE=uri;TYPE=work:tel:+1-555-0000\r\nEND:VCARD\r\n",
      {true, "", "", "Acme Oy", "", "", "", "+1-555-0000"}},
+    {"kind_org_in_any_case_and_fn_when_no_org",
+     "BEGIN:VCARD\nVERSION:3.0\nX-ADDRESSBOOKSERVER-KIND:oRG\nN:Virtanen;Liisa\nFN:Kone Oy\n"
+     "END:VCARD\n",
+     {true, "", "", "Kone Oy", "", "", "", ""}},
     {"only_org_is_a_company",
      "BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Kone\nORG:Kone\nEND:VCARD\n",
      {true, "", "", "Kone", "", "", "", ""}},
