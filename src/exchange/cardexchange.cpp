@@ -61,6 +61,11 @@ bool namesOfVCard(const vcard::Card& card, Contact& c) {
     return !c.last.empty() || !c.first.empty();
 }
 
+std::string telValue(std::string_view phone) {
+    const std::string text = vcard::escape(phone);
+    return phone.starts_with("tel:") ? "tel:" + text : text;
+}
+
 std::string phoneOfTel(const vcard::Property* tel) {
     if (tel == nullptr) return {};
     std::string value(trim(vcard::unescape(tel->value)));
@@ -312,7 +317,7 @@ std::string vcardOf(const Card& card, VCardVersion version, std::string_view uid
     if (!c.street.empty() || !c.city.empty() || !c.stZip.empty())
         w.add("ADR", ";;" + vcard::escape(c.street) + ";" + vcard::escape(c.city) + ";;" +
                          vcard::escape(c.stZip) + ";");
-    if (!c.phone.empty()) w.add("TEL", vcard::escape(c.phone));
+    if (!c.phone.empty()) w.add("TEL", telValue(c.phone));
     return w.finish();
 }
 

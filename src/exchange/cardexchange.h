@@ -41,6 +41,11 @@ bool namesOfVCard(const vcard::Card& card, Contact& c);
 // The number of a TEL, the part after "tel:" of a tel: URI (vCard 4.0).
 std::string phoneOfTel(const vcard::Property* tel);
 
+// A phone's text as a TEL value that reads back as that text: escaped, and
+// one that begins as a tel: URI does written as a URI of the whole text (read
+// as text, its "tel:" would be taken for the URI's).
+std::string telValue(std::string_view phone);
+
 // Every vCard (2.1, 3.0, 4.0) of the text: a person by N, a company by
 // KIND:org or by ORG alone; street, city and ST & Zip (region and postal code
 // joined by a space) from the first ADR, the phone from the first TEL.

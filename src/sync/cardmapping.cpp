@@ -315,11 +315,11 @@ std::string telUri(const std::string& phone) {
 void editPhone(const vcard::Card& card, VCardText& out, const Contact& after) {
     const vcard::Property* tel = at(card, chosen(card, "TEL"));
     if (tel == nullptr) {
-        out.add("TEL:" + vcard::escape(after.phone));
+        out.add("TEL:" + telValue(after.phone));
         return;
     }
     const bool uri = std::string(trim(vcard::unescape(tel->value))).starts_with("tel:");
-    out.setValue(tel->line, uri ? telUri(after.phone) : vcard::escape(after.phone));
+    out.setValue(tel->line, uri ? telUri(after.phone) : telValue(after.phone));
 }
 
 }  // namespace

@@ -126,6 +126,20 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndEndsLinesWithCrLf)
     EXPECT_EQ(read.cards[0].find("NOTE")->value, note.substr(5));
 }
 
+// A phone whose text begins as a tel: URI does comes back as that text, in
+// either version.
+TEST(VCardWriter, APhoneThatReadsAsATelUriComesBackWhole) {
+    Contact entry;
+    entry.last = "Virta";
+    entry.phone = "tel:040 1";
+    const Card card = cardForContact(entry);
+    for (VCardVersion version : {VCardVersion::V3, VCardVersion::V4}) {
+        const ContactsResult again = contactsFromVCard(vcardOf(card, version, "x"));
+        ASSERT_EQ(again.contacts.size(), 1u);
+        EXPECT_EQ(again.contacts[0].phone, "tel:040 1");
+    }
+}
+
 TEST(VCardText, EscapesRoundTrip) {
     const std::string text = "a,b;c\\d\ne";
     EXPECT_EQ(vcard::escape(text), "a\\,b\\;c\\\\d\\ne");

@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "tel:+358-40-1", "tel:040-5;ext=9"},
         CardEdit{"TextTelKeepsWhatWasTyped", card("\n", Adr, "TEL;TYPE=CELL:040 1"), "phone",
                  "040 555  12", "040 1", "040 555  12"},
+        CardEdit{"TextTelThatReadsAsAUriIsWrittenAsOne", card("\n", Adr, "TEL;TYPE=CELL:040 1"),
+                 "phone", "tel:5", "040 1", "tel:tel:5"},
         // The property is the one the reader read: a soft break after a head
         // with a colon in a quoted parameter goes with it.
         CardEdit{"SoftBrokenValueIsReplacedWhole",
