@@ -351,19 +351,11 @@ private:
     }
 
     SyncFailure readItemFile(const std::string& name, VdirItem& file) const {
-        std::string bare;
-        const VdirCollection* c = collections_.of(name, bare);
-        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
-        return readForeignFile(c->path, bare, file);
+        return readCollectionFile(collections_, name, file);
     }
 
-    // An item whose file could not be read now (by its name in the state):
-    // reported, and left alone this round.
     void leftUnread(const std::string& name, const SyncFailure& failure) {
-        std::string bare;
-        const VdirCollection* c = collections_.of(name, bare);
-        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
-        unread_.insert(name);
+        leaveUnread(collections_, name, failure, report_, unread_);
     }
 
     SyncFailure readVdir() {
@@ -564,7 +556,8 @@ private:
     }
 
     static bool emptyChange(const OccurrenceChange& c) {
-        return !c.remove && !c.summary && !c.location && !c.description && c.shiftMinutes == 0;
+        return !c.remove && !c.summary && !c.location && !c.description && c.shiftMinutes == 0 &&
+               !c.timedAt;
     }
 
     // The change the user made, field by field; where the vdir changed the same
@@ -594,13 +587,16 @@ private:
             c.location = locationText(a);
         if (decide(a.description, b.description, theirs ? &theirs->description : nullptr))
             c.description = descriptionText(a);
-        // A time moves by the difference to the vdir's time; an occurrence
-        // the vdir made one of a whole day has none to move from.
+        // The time is a field as the others are, none for a whole day. The
+        // user's time moves the vdir's by the difference; one the vdir made
+        // of a whole day while the user moved it is timed again at the
+        // user's time.
         const std::optional<int> their = theirs ? theirs->minute : b.minute;
-        if (a.minute && b.minute && their) {
-            const FieldMerge m = mergeField(*b.minute, *a.minute, *their);
+        if (a.minute && b.minute) {
+            const FieldMerge m = mergeField(b.minute, a.minute, their);
             if (m.conflict && conflicted != nullptr) *conflicted = true;
-            if (m.takeMine) c.shiftMinutes = *a.minute - *their;
+            if (m.takeMine && their) c.shiftMinutes = *a.minute - *their;
+            if (m.takeMine && !their) c.timedAt = a.minute;
         }
         return c;
     }
@@ -1075,19 +1071,5 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
 }
 
 std::set<std::string> foreignEventCollections(const std::string& dataFolder) {
-    SyncPlaces none;
-    none.vdir = "/";
-    EventsState state;
-    bool older = false;
-    std::set<std::string> names;
-    // The state as it stands, without naming an older one's vdir anew.
-    const RunCollections collections(none);
-    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
-             .ok)
-        return names;
-    for (const auto& entry : state.files) {
-        std::string collection, file;
-        if (splitItemName(entry.first, collection, file)) names.insert(collection);
-    }
-    return names;
+    return collectionsInState<EventsState>(dataFolder, StateName, loadState);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ical/eventitem.h"
+#include "support/localzone.h"
 
 namespace {
 
@@ -161,6 +162,29 @@ TEST(ItemEditNotValid, AnEditThatWouldNotReadAgainIsNotWritten) {
     const ItemEditResult r = codec.edit(item, {moved}, Now);
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(r.error, "line 8 would not read again, so the item is not written back");
+}
+
+// An occurrence another client made one of a whole day, timed again at the
+// user's local minute: the series' length, the series' zone (here UTC), in
+// the lines where its DTSTART and DTEND were.
+TEST(ItemEditTimedAgain, AnAllDayOverrideTakesTheSeriesLength) {
+    LocalZone zone("Europe/Helsinki");
+    std::string item = Series;
+    const std::string timed = "DTSTART:20261224T150000Z\nDURATION:PT1H\n";
+    item.replace(item.find(timed), timed.size(),
+                 "DTSTART;VALUE=DATE:20261224\nDTEND;VALUE=DATE:20261225\n");
+    OccurrenceChange c;
+    c.key = "20261224T140000Z";
+    c.timedAt = 15 * 60 + 30;
+    const ItemEditResult r = ical::ItemCodec().edit(item, {c}, Now);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    std::string expected = Series;
+    expected.replace(expected.find(timed), timed.size(),
+                     "DTSTART:20261224T133000Z\nDTEND:20261224T143000Z\n");
+    expected.replace(expected.rfind("DTSTAMP:20261101T000000Z"), 24, "DTSTAMP:20270101T000000Z");
+    expected.replace(expected.find("SUMMARY:Christmas choir\n"), 24,
+                     "SUMMARY:Christmas choir\nSEQUENCE:1\n");
+    EXPECT_EQ(r.text, expected);
 }
 
 }  // namespace
