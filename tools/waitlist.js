@@ -156,7 +156,8 @@ function main() {
     }
   }
   const hostMethods = new Set(Object.values(HOST_CALLS));
-  const trusted = (name) => POINTER_CALLERS_DO_NOT_WAIT.some((pattern) => wildcardMatch(pattern, name));
+  const trusted = (name) =>
+    POINTER_CALLERS_DO_NOT_WAIT.some((pattern) => wildcardMatch(pattern, name));
 
   const waiting = new Set(waits);
   const work = [...waits];
