@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 
 #include "exchange/text.h"
 #include "exchange/vcard.h"

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <iterator>
 
 #include "data/daymarks.h"
 #include "data/notefile.h"
