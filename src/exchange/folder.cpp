@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "data/daymarks.h"
 #include "data/notefile.h"
@@ -57,16 +55,10 @@ void OpenFolder::saveMarks() {
 
 namespace {
 
-std::optional<std::string> bytesOf(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Copies the file to a new name that must not exist yet: an atomic write that
 // never replaces a file.
 bool copyToNewName(const std::string& from, const std::string& to) {
-    const std::optional<std::string> bytes = bytesOf(from);
+    const std::optional<std::string> bytes = readFileBytes(from);
     if (!bytes) return false;
     const WriteResult r = replaceAtomically(to, *bytes, {.onlyNew = true});
     errno = r.error;
@@ -85,12 +77,12 @@ bool keepUnder(const std::string& name, const std::string& kept) {
 }  // namespace
 
 std::string keepDamagedFile(const std::string& name) {
-    const std::optional<std::string> damaged = bytesOf(name);
+    const std::optional<std::string> damaged = readFileBytes(name);
     for (int n = 1;; ++n) {
         std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
         doing(true, kept);
         if (fileExists(kept)) {
-            if (damaged && bytesOf(kept) == damaged) return kept;
+            if (damaged && readFileBytes(kept) == damaged) return kept;
             continue;
         }
         if (!keepUnder(name, kept)) {
