@@ -47,12 +47,12 @@ bool OpenFolder::inWindow(CivilDay day) const {
 
 void OpenFolder::loadMarks() {
     doing(false, DayMarksFileName);
-    loadDayMarksFile(marks_, today_.year);
+    stopOnFault(loadDayMarksFile(marks_, today_.year));
 }
 
 void OpenFolder::saveMarks() {
     doing(true, DayMarksFileName);
-    saveDayMarksFile(marks_, today_.year);
+    stopOnFault(saveDayMarksFile(marks_, today_.year));
 }
 
 namespace {
@@ -132,6 +132,13 @@ std::optional<CivilDay> sharedNamePartner(CivilDay day) {
 
 bool noteFileExists(CivilDay day) { return fileExists(noteFileOf(day)); }
 
+bool eraseNoteFile(CivilDay day) {
+    FileFault fault;
+    const bool erased = eraseFile(noteFileOf(day), fault);
+    stopOnFault(fault);
+    return erased;
+}
+
 std::optional<NoteText> readNote(CivilDay day) {
     const std::string name = noteFileOf(day);
     return readNoteFile(name);
@@ -158,7 +165,8 @@ std::optional<NoteText> readNoteFile(const std::string& name) {
         note.lines.push_back(line.str());
     }
     note.longer = !noteTextEnded(reader);
-    file.close();
+    stopOnFault(file.fault());
+    if (!file.close()) stopOnFault(file.fault());
     return note;
 }
 
@@ -175,7 +183,7 @@ NoteLines noteOf(const std::vector<std::string>& lines) {
 
 void writeNote(CivilDay day, const std::vector<std::string>& lines) {
     doing(true, noteFileOf(day));
-    writeNoteFile(noteNameOf(day), noteOf(lines));
+    stopOnFault(writeNoteFile(noteNameOf(day), noteOf(lines)));
 }
 
 void writeNotes(const std::vector<std::pair<CivilDay, std::vector<std::string>>>& notes) {
@@ -192,20 +200,25 @@ NotesWriting::NotesWriting(std::vector<std::pair<CivilDay, std::vector<std::stri
     for (const auto& [day, lines] : notes_) files_.emplace_back(noteNameOf(day), noteOf(lines));
     doing(true, noteFileOf(notes_.front().first));
     writing_.emplace(files_);
+    stopOnFault(writing_->fault());
 }
 
-bool NotesWriting::writeNext() { return writing_ && writing_->writeNext(); }
+bool NotesWriting::writeNext() {
+    const bool more = writing_ && writing_->writeNext();
+    if (writing_) stopOnFault(writing_->fault());
+    return more;
+}
 
 void NotesWriting::commit() {
-    if (writing_) writing_->commit();
+    if (writing_) stopOnFault(writing_->commit());
 }
 
 void OpenFolder::loadCardList() {
     doing(false, CardFileName);
-    loadCards(cards_);
+    stopOnFault(loadCards(cards_));
 }
 
 void OpenFolder::saveCardList() {
     doing(true, CardFileName);
-    saveCards(cards_);
+    stopOnFault(saveCards(cards_));
 }

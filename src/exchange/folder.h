@@ -88,6 +88,8 @@ std::string noteFileOf(CivilDay day);
 // for most days.
 std::optional<CivilDay> sharedNamePartner(CivilDay day);
 bool noteFileExists(CivilDay day);
+// Erases the day's note file; false when it cannot (see eraseFile).
+bool eraseNoteFile(CivilDay day);
 
 struct NoteText {
     std::vector<std::string> lines;  // code page 437, at most 25, as the note panel shows them

@@ -930,7 +930,7 @@ private:
         if (!files.empty()) writeNotes(files);
         bool cleared = false;
         for (const CivilDay day : going) {
-            if (noteFileExists(day) && !eraseFile(noteFileOf(day)))
+            if (noteFileExists(day) && !eraseNoteFile(day))
                 return {StatusCannotWrite, noteFileOf(day) + ": cannot be erased"};
             if (folder_.markOf(day) != 0) {
                 folder_.markOf(day) = 0;

@@ -180,7 +180,7 @@ bool eraseNote(DayNotes& notes, CivilDay day) {
     const std::optional<CivilDay> partner = sharedNamePartner(day);
     const bool fileShared = partner && notes.noted(*partner);
     notes.changed(day);
-    if (!fileShared && noteFileExists(day) && !eraseFile(noteFileOf(day))) return false;
+    if (!fileShared && noteFileExists(day) && !eraseNoteFile(day)) return false;
     notes.folder().markOf(day) = 0;
     notes.folder().saveMarks();
     return true;
