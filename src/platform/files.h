@@ -17,7 +17,7 @@
 
 // A run-time error of a file operation, not raised: the number the organiser
 // would stop with, the system's reason and the name its report gives.
-struct FileFault {
+struct [[nodiscard]] FileFault {
     int code = 0;      // 2, 3, 5, 100, 101 or 103 (dos.h); 0 when nothing failed
     int reason = 0;    // errno of the failing call; 0 when none failed (a file too short)
     std::string file;  // the name as the operation was given it
