@@ -51,8 +51,8 @@ protected:
 
     static void replace(std::string_view name, std::string_view text) {
         stopOnFault(replaceFile(
-            name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
-                                           text.size())));
+            name,
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
     }
 
     TempDir dir;

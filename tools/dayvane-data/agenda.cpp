@@ -229,8 +229,9 @@ int runAgenda(const Options& options) {
     if (stat(options.dir.c_str(), &st) != 0 && errno == ENOENT) return show({});
     return inFolder(options, false, [&](OpenFolder& folder) {
         if (folder.loadMarks()) return StoppedOnFolderError;
-        std::vector<AgendaDay> days = request.onThisDay ? earlierYears(folder, options, request.days)
-                                                        : comingDays(folder, options, request);
+        std::vector<AgendaDay> days = request.onThisDay
+                                          ? earlierYears(folder, options, request.days)
+                                          : comingDays(folder, options, request);
         if (folder.error()) return StoppedOnFolderError;
         return show(std::move(days));
     });

@@ -207,24 +207,24 @@ EMSCRIPTEN_KEEPALIVE int dayvaneIcsImportStep(double budgetMs) {
     IcsImport& run = *icsImport;
     const double until = emscripten_get_now() + budgetMs;
     inFolder(*run.folder, [&] {
-            CalendarEvent event;
-            // The clock is asked every few entries: an entry takes a few microseconds.
-            for (int n = 1; run.at < icsBlock.size(); ++n) {
-                if (!eventblock::readOne(icsBlock, run.at, event)) {
-                    run.error = "the calendar module's entries are cut short";
-                    return std::string();
-                }
-                run.import.take(event);
-                if (run.folder->error()) return std::string();
-                if (n % 32 == 0 && emscripten_get_now() >= until) return std::string();
+        CalendarEvent event;
+        // The clock is asked every few entries: an entry takes a few microseconds.
+        for (int n = 1; run.at < icsBlock.size(); ++n) {
+            if (!eventblock::readOne(icsBlock, run.at, event)) {
+                run.error = "the calendar module's entries are cut short";
+                return std::string();
             }
-            // Then the notes, each written beside its file; the end renames them.
-            for (int n = 1; !run.written; ++n) {
-                run.written = !run.import.writeNext();
-                if (n % 8 == 0 && emscripten_get_now() >= until) break;
-            }
-            return std::string();
-        });
+            run.import.take(event);
+            if (run.folder->error()) return std::string();
+            if (n % 32 == 0 && emscripten_get_now() >= until) return std::string();
+        }
+        // Then the notes, each written beside its file; the end renames them.
+        for (int n = 1; !run.written; ++n) {
+            run.written = !run.import.writeNext();
+            if (n % 8 == 0 && emscripten_get_now() >= until) break;
+        }
+        return std::string();
+    });
     if (failed) run.error = answer;
     return !run.error && !run.written ? 1 : 0;
 }
