@@ -229,10 +229,10 @@ int runAgenda(const Options& options) {
     if (stat(options.dir.c_str(), &st) != 0 && errno == ENOENT) return show({});
     return inFolder(options, false, [&](OpenFolder& folder) {
         if (folder.loadMarks()) return StoppedOnFolderError;
-        std::vector<AgendaDay> days = request.onThisDay
-                                          ? earlierYears(folder, options, request.days)
-                                          : comingDays(folder, options, request);
+        const std::vector<AgendaDay> days = request.onThisDay
+                                                ? earlierYears(folder, options, request.days)
+                                                : comingDays(folder, options, request);
         if (folder.error()) return StoppedOnFolderError;
-        return show(std::move(days));
+        return show(days);
     });
 }
