@@ -355,7 +355,7 @@ Card cardForContact(const Contact& contact, std::vector<CutField>* cuts) {
 }
 
 ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& contacts, bool dryRun) {
-    folder.loadCardList();
+    if (folder.loadCardList()) return {};
     CardList& cardList = folder.cards();
     ImportReport report;
     // Which entries are taken is decided in file order; they are then inserted
@@ -388,6 +388,6 @@ ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& cont
         cardList.slots[cardList.count] = *card;
         insertCard(cardList, cardKey(*card), NewCard);
     }
-    if (!dryRun && report.imported > 0) folder.saveCardList();
+    if (!dryRun && report.imported > 0 && folder.saveCardList()) return {};
     return report;
 }

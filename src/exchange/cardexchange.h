@@ -86,5 +86,6 @@ Card cardForContact(const Contact& contact, std::vector<CutField>* cuts = nullpt
 // the report. Skipped, and counted:
 // an entry equal to a stored card (kind, names and phone), and every entry
 // after the 199th card. Loads the list, and unless dryRun saves it. The folder
-// must be held (FolderLock).
+// must be held (FolderLock). A file that cannot be read or written is the
+// folder's error (and the report empty).
 ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& contacts, bool dryRun);

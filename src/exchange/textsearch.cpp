@@ -72,7 +72,8 @@ std::vector<NoteHit> searchNotes(OpenFolder& folder, const TextMatcher& matcher)
     std::vector<NoteHit> hits;
     if (!matcher.possible()) return hits;
     for (const NoteFileEntry& file : noteFilesOfFolder(folder)) {
-        const std::optional<NoteText> note = readNoteFile(file.name);
+        const std::optional<NoteText> note = readNoteFile(folder, file.name);
+        if (folder.error()) break;
         if (!note) continue;
         // The blanks that pad a line to its end are no text of it: a blank
         // looked for is found between words, never in an empty line.

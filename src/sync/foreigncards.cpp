@@ -156,7 +156,7 @@ public:
     SyncFailure run(ForeignCards& shown) {
         if (SyncFailure f = readState()) return f;
         if (SyncFailure f = readVdir()) return f;
-        folder_.loadCardList();
+        if (FolderError e = folder_.loadCardList()) return folderFailure(e);
         matchCards();
         for (auto& [name, file] : vdir_) syncCard(name, &file);
         for (const auto& [name, known] : state_.files) {
@@ -516,8 +516,7 @@ private:
             list.slots[list.count] = card;
             insertCard(list, cardKey(card), NewCard);
         }
-        folder_.saveCardList();
-        return {};
+        return folderFailure(folder_.saveCardList());
     }
 
     SyncFailure writeVdir() {

@@ -837,6 +837,61 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
     }
 }
 
+// The sync after the user emptied both notes, with the disk failing to give a
+// note at each of the sync's calls on a note file it reads (open, read, close)
+// in turn: 66 and the file named, no report; a failure before the sync's first
+// write leaves the vdir and the notes as they were (the items are not deleted
+// on a note that was not read); the next sync does the work.
+TEST_F(RemovedOtherClientsLines, ANoteThatCannotBeReadStopsTheSyncBeforeItWritesOnIt) {
+    putNote("14122026.dat", {});
+    putNote("15122026.dat", {});
+    const fs::path saved = dir.outputs() / "saved";
+    fs::create_directories(saved);
+    fs::copy(dir.path(), saved / "dir", fs::copy_options::recursive);
+    fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
+    const std::vector<std::string> items = names(calendar);
+    int runs = 0;
+    const auto syncFromSaved = [&](const std::string& fault) {
+        for (const auto& [from, to] :
+             {std::pair{saved / "dir", dir.path()}, std::pair{saved / "calendar", calendar}}) {
+            fs::remove_all(to);
+            fs::copy(from, to, fs::copy_options::recursive);
+        }
+        return datatool::syncRun(dir, Today, ++runs, {"DAYVANE_FILE_FAULT=" + fault}, false);
+    };
+    const ProcessRun listed = syncFromSaved("list");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::vector<FileOpLine> ops = fileOps(listed.err);
+    bool written = false;  // the listed run has made a change before this call
+    int tried = 0;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        written = written || changesAFile(ops, i);
+        const bool noteCall = ops[i].op == "open" || ops[i].op == "read" || ops[i].op == "close";
+        if (!noteCall || !std::regex_match(ops[i].name, std::regex("[0-9]+\\.dat"))) continue;
+        SCOPED_TRACE(std::to_string(ops[i].number) + " " + ops[i].op + " " + ops[i].name);
+        ++tried;
+        const ProcessRun failed = syncFromSaved(std::to_string(ops[i].number) + ":EIO");
+        EXPECT_EQ(failed.status, 66) << failed.err;
+        EXPECT_EQ(failed.out, "");
+        EXPECT_NE(
+            failed.err.find("dayvane-data: cannot read " + (dir.path() / ops[i].name).string() +
+                            ": Input/output error; nothing was written\n"),
+            std::string::npos)
+            << failed.err;
+        if (!written) {
+            EXPECT_EQ(names(calendar), items);
+            for (const std::string& item : items)
+                EXPECT_EQ(read(calendar / item), read(saved / "calendar" / item)) << item;
+            for (const char* note : {"14122026.dat", "15122026.dat", "box.dat"})
+                EXPECT_EQ(dir.read(note), read(saved / "dir" / note)) << note;
+        }
+        const ProcessRun finishing = datatool::syncRun(dir, Today, ++runs, {}, false);
+        EXPECT_EQ(finishing.status, 0) << finishing.err;
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+    }
+    EXPECT_GE(tried, 6);  // each of the two notes opened, read and closed at least
+}
+
 TEST_F(ForeignSync, AChangedCardWritesBackOnlyItsChangedFields) {
     fs::create_directories(contacts);
     write(contacts / "abc.vcf", PhoneContact);

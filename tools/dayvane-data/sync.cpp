@@ -45,6 +45,9 @@ int runSync(const Options& options) {
         const ical::ItemCodec codec;
         SyncReport report;
         const SyncFailure failure = syncDataFolder(codec, folder, folders, report);
+        // A file of the data folder that failed stops the sync where it was,
+        // with no report: inFolder says the folder's error.
+        if (failure.folder) return StoppedOnFolderError;
         const std::string text =
             json
                 ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
