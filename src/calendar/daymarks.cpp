@@ -14,7 +14,7 @@ bool dayHasNote() {
     return dayMarks.mark[slot - 1][calendar.shownMonth - 1][calendar.cursorDay - 1] == 1;
 }
 
-void loadDayMarks() { loadDayMarksFile(dayMarks, calendar.todayYear); }
+void loadDayMarks() { stopOnFault(loadDayMarksFile(dayMarks, calendar.todayYear)); }
 
 // The table is relative to the year the run started in.
-void saveDayMarks() { saveDayMarksFile(dayMarks, calendar.todayYear); }
+void saveDayMarks() { stopOnFault(saveDayMarksFile(dayMarks, calendar.todayYear)); }

@@ -22,8 +22,10 @@ bool printNoteLines(NoteReader& reader, PrinterDevice& printer) {
     LineText line;
     while (!noteTextEnded(reader)) {
         readNoteLine(reader, line);
+        stopOnFault(reader.file->fault());  // before a line the disk cut short is printed
         if (!printer.writeLine(line.view())) return false;
     }
+    stopOnFault(reader.file->fault());
     return printer.writeLine("");
 }
 
@@ -55,7 +57,7 @@ void printNote() {
         reader.file = &file;
         printed = printNoteLines(reader, printer);
     }
-    file.close();
+    if (!file.close()) raiseFileFault(file.fault());
     // A printer that goes off-line is the user's to fix, not the end of the program.
     if (printer.isOpen() && !printer.close()) printed = false;
     if (!printed) showPrinterNotReady(PrinterBoxPlace::NotePanel);

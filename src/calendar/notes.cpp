@@ -41,8 +41,10 @@ void readAndDrawNote(DosFile& file, NoteLines& note) {
     reader.file = &file;
     for (int n = 1; n <= NoteLineCount && !noteTextEnded(reader); ++n) {
         readNoteLine(reader, note.line[n - 1]);
+        stopOnFault(file.fault());  // before a line the disk cut short is drawn
         OutTextXY(NoteLeft, FirstLineY + 10 * (n - 1), note.line[n - 1].view());
     }
+    stopOnFault(file.fault());
 }
 
 // The other day of the shown year whose note has the same file name (11 January
@@ -134,12 +136,12 @@ void showNote() {
     drawNoteHeader(false);
     NoteLines note;
     readAndDrawNote(file, note);
-    file.close();
+    if (!file.close()) raiseFileFault(file.fault());
     // The edit replaces the file only at F2: a note that cannot be written is
     // refused before the user types into it rather than after.
-    requireReplaceable(name.view());
+    stopOnFault(checkReplaceable(name.view()));
     editNoteLines(note);
-    writeNoteFile(name, note);
+    stopOnFault(writeNoteFile(name, note));
     blankNotePanel();
 }
 
@@ -156,7 +158,7 @@ void newNote() {
     // neither is replaced without a question.
     if ((dayHasNote() || fileExists(name.view())) && !askYesNo(AskOverwrite)) return;
     // Whether the note can be written is found out before the user types it.
-    requireReplaceable(name.view());
+    stopOnFault(checkReplaceable(name.view()));
     drawNoteHeader(false);
     cursorDayMark() = 1;
     frameCursorDay(MarkedDayFrame);
@@ -167,7 +169,7 @@ void newNote() {
     NoteLines note;
     for (LineText& line : note.line) line = " ";
     editNoteLines(note);
-    writeNoteFile(name, note);
+    stopOnFault(writeNoteFile(name, note));
     blankNotePanel();
 }
 
@@ -181,7 +183,10 @@ void deleteNote() {
     frameCursorDay(White);
     // The file goes before the mark, for the same reason the mark comes first
     // for a new note. It stays while the other day of its name still points to it.
-    const bool found = markedPartnerDay() ? fileExists(name.view()) : eraseFile(name.view());
+    FileFault erasing;
+    const bool found =
+        markedPartnerDay() ? fileExists(name.view()) : eraseFile(name.view(), erasing);
+    stopOnFault(erasing);
     cursorDayMark() = 0;
     saveDayMarks();
     if (!found) showFileNotFound();

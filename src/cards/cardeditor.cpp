@@ -170,7 +170,7 @@ void editCard(CardEditKind kind) {
     if (kind == ChangeCard) takeOutSelectedCard();
     Bar(152, 315, 385, 325);  // the "Phone" label lies below what drawCards clears
     insertCard(cardList, key, kind);
-    saveCards(cardList);
+    stopOnFault(saveCards(cardList));
     drawCards();
     closeMessageBox(30, 90, 210, 130);
 }

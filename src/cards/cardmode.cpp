@@ -77,7 +77,7 @@ bool handleCardKey(uint8_t key) {
 
 void runCardMode() {
     cardList.selected = 1;
-    loadCards(cardList);
+    stopOnFault(loadCards(cardList));
     drawCards();
     resetClock();
     bool leave = false;
@@ -88,5 +88,8 @@ void runCardMode() {
     resetClock();
     // Every change has been saved as it was made; this save creates a missing file
     // and leaves alone one that already holds the list (a read-only file only viewed).
-    if (!cardFileIsCurrent(cardList)) saveCards(cardList);
+    FileFault unread;
+    const bool current = cardFileIsCurrent(cardList, unread);
+    stopOnFault(unread);
+    if (!current) stopOnFault(saveCards(cardList));
 }

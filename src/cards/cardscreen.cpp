@@ -41,5 +41,5 @@ void deleteCard() {
     --cardList.count;
     if (cardList.selected > cardList.count) cardList.selected = cardList.count;
     drawCards();
-    saveCards(cardList);
+    stopOnFault(saveCards(cardList));
 }

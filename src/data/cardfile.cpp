@@ -5,13 +5,11 @@
 #include "data/cardfile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <span>
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -79,39 +77,41 @@ std::array<std::string, 4> printedCard(const Card& card) {
             "puh: " + card.phone.str(), ""};
 }
 
-void loadCards(CardList& list) {
+FileFault loadCards(CardList& list) {
     DosFile file;
     if (!file.openRead(CardFileName)) {
         // A card file that is there but cannot be read is not an empty list: the
         // next save would put one in its place.
-        if (!file.missing()) file.failOpen();
+        if (!file.missing()) return file.openFault();
         list.count = 0;
-        return;
+        return {};
     }
     Card header;
-    file.readExact(&header, CardSize);
+    if (!file.readExact(&header, CardSize)) return file.fault();
     const uint8_t* h = recordBytes(header);
     // A count needing the high byte is a header this program never writes: refuse it
     // rather than guess, so that no card lands outside slots 1 to 199.
     const unsigned promised = h[1] | (h[2] << 8);
     if (promised > MaxCards) {
-        errno = 0;  // not a failing call: a header of a damaged file
-        runtimeError(rteDiskRead, CardFileName);
+        // Not a failing call: a header of a damaged file.
+        return {rteDiskRead, 0, CardFileName};
     }
     list.slots[0] = header;
     list.count = static_cast<uint8_t>(promised);
     // The records lie one after another as the slots do (sizeof(Card) is
     // CardSize): read in one call, not one a card.
-    if (list.count > 0) file.readExact(&list.slots[1], CardSize * list.count);
-    file.close();
+    if (list.count > 0 && !file.readExact(&list.slots[1], CardSize * list.count))
+        return file.fault();
+    if (!file.close()) return file.fault();
+    return {};
 }
 
-void saveCards(const CardList& list) {
+FileFault saveCards(const CardList& list) {
     const std::vector<uint8_t> bytes = cardFileBytes(list);
-    replaceFile(CardFileName, bytes);
+    return replaceFile(CardFileName, bytes);
 }
 
-bool cardFileIsCurrent(const CardList& list) {
+bool cardFileIsCurrent(const CardList& list, FileFault& fault) {
     DosFile file;
     if (!file.openRead(CardFileName)) return false;
     const std::vector<uint8_t> wanted = cardFileBytes(list);
@@ -122,7 +122,10 @@ bool cardFileIsCurrent(const CardList& list) {
         if (n == 0) break;
         got += n;
     }
-    file.close();
+    if (file.fault() || !file.close()) {
+        fault = file.fault();
+        return false;
+    }
     // The header's byte 0 and whatever follows the last card are never read as
     // part of the list, so they do not make the file differ from it.
     return got == wanted.size() && std::equal(wanted.begin() + 1, wanted.end(), held.begin() + 1);

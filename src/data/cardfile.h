@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/shortstring.h"
 
 // One card, the same 115 bytes in memory and in puhnum.dat. A company's name
@@ -58,13 +59,15 @@ struct CardList {
 };
 // Fills slots 0 … count from puhnum.dat; a missing file gives an empty list. A
 // short file, or a header promising more than 199 cards, is run-time error 100;
-// a file that is there but may not be read is run-time error 5.
-void loadCards(CardList& list);
+// a file that is there but may not be read is run-time error 5. Returns the
+// fault, none when read.
+FileFault loadCards(CardList& list);
 // Writes the header and the cards to puhnum.dat, replacing it atomically.
-void saveCards(const CardList& list);
+FileFault saveCards(const CardList& list);
 // True when puhnum.dat holds this list: the count and the records as saveCards
 // would write them (a header's byte 0 and bytes after the last card aside).
-bool cardFileIsCurrent(const CardList& list);
+// A read that fails is false, with its fault.
+bool cardFileIsCurrent(const CardList& list, FileFault& fault);
 
 // Moves the cards after slot number one slot down, over it; count is not changed.
 void closeGapAt(CardList& list, int number);

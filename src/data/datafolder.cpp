@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/atomicfile.h"
 
@@ -56,10 +54,8 @@ bool isLeftoverName(std::string_view name) {
 void putPicture(const std::string& picture) {
     struct stat st;
     if (picture.empty() || stat(PictureFileName, &st) == 0) return;
-    std::ifstream in(picture, std::ios::binary);
-    if (!in) return;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.bad()) (void)replaceAtomically(PictureFileName, bytes);
+    const std::optional<std::string> bytes = readFileBytes(picture);
+    if (bytes) (void)replaceAtomically(PictureFileName, *bytes);
 }
 
 bool isFile(const fs::path& path) {

@@ -69,29 +69,30 @@ void shiftMarks(DayMarks& marks, int years) {
 
 // Only forward: a file dated later than today (the clock was set back) is taken
 // as it is.
-void loadDayMarksFile(DayMarks& marks, int todayYear) {
+FileFault loadDayMarksFile(DayMarks& marks, int todayYear) {
     DosFile file;
     if (!file.openReadWrite(DayMarksFileName)) {
         // Only a missing file is an empty table. Marks that are there but cannot
-        // be read stop the program, rather than be replaced by none at the next save.
-        if (!file.missing()) file.failOpen();
+        // be read are a fault, rather than be replaced by none at the next save.
+        if (!file.missing()) return file.openFault();
         marks = DayMarks{};
-        return;
+        return {};
     }
     uint8_t bytes[marksFileSize];
-    file.readExact(bytes, sizeof bytes);
+    if (!file.readExact(bytes, sizeof bytes)) return file.fault();
     decodeMarks(bytes, marks);
     const int fileYear = file.lastWriteYear();
-    file.close();
+    if (file.fault() || !file.close()) return file.fault();
     if (todayYear > fileYear) shiftMarks(marks, todayYear - fileYear);
+    return {};
 }
 
-void saveDayMarksFile(const DayMarks& marks, int tableYear) {
+FileFault saveDayMarksFile(const DayMarks& marks, int tableYear) {
     DayMarks stored = marks;
     shiftMarks(stored, host().now().year - tableYear);
     uint8_t bytes[marksFileSize];
     encodeMarks(stored, bytes);
-    replaceFile(DayMarksFileName, bytes);
+    return replaceFile(DayMarksFileName, bytes);
 }
 
 std::string_view marksRepairAdvice(int code, std::string_view fileName) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/files.h"
+
 // The marks of every day of last, this and next year: 0 no note, 1 a note.
 struct DayMarks {
     uint16_t mark[3][12][31] = {};  // [year slot − 1][month − 1][day − 1]
@@ -25,12 +27,12 @@ void shiftMarks(DayMarks& marks, int years);
 // when the file is dated in an earlier year. A missing file is an empty table;
 // one that is there but cannot be opened for reading and writing is run-time
 // error 5 (access refused) or 100 (any other failure). One that opens must hold
-// the whole table (run-time error 100 if not).
-void loadDayMarksFile(DayMarks& marks, int todayYear);
+// the whole table (run-time error 100 if not). Returns the fault, none when read.
+FileFault loadDayMarksFile(DayMarks& marks, int todayYear);
 // Replaces box.dat with marks, a table relative to tableYear. The file is dated
 // by the host's clock, and the table is stored moved to that year so that the
-// two agree (a run that went past New Year, a clock set back).
-void saveDayMarksFile(const DayMarks& marks, int tableYear);
+// two agree (a run that went past New Year, a clock set back). Faults as replaceFile's.
+FileFault saveDayMarksFile(const DayMarks& marks, int tableYear);
 
 // What the user can do about a run-time error of the named file: for a box.dat
 // that cannot be read whole (run-time error 100), the command that keeps it

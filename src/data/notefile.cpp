@@ -81,32 +81,36 @@ std::vector<uint8_t> noteFileBytes(const NoteLines& note) {
     return bytes;
 }
 
-void writeNoteFile(const NoteFileName& name, const NoteLines& note) {
+FileFault writeNoteFile(const NoteFileName& name, const NoteLines& note) {
     const std::vector<uint8_t> bytes = noteFileBytes(note);
-    replaceFile(name.view(), bytes);
+    return replaceFile(name.view(), bytes);
 }
 
-void writeNoteFiles(std::span<const std::pair<NoteFileName, NoteLines>> notes) {
+FileFault writeNoteFiles(std::span<const std::pair<NoteFileName, NoteLines>> notes) {
     NoteFilesWriting writing(notes);
     while (writing.writeNext()) {
     }
-    writing.commit();
+    return writing.commit();
 }
 
 NoteFilesWriting::NoteFilesWriting(std::span<const std::pair<NoteFileName, NoteLines>> notes)
     : notes_(notes) {
-    for (const auto& note : notes_) FilesReplacement::check(note.first.view());
+    for (const auto& note : notes_)
+        if ((fault_ = FilesReplacement::check(note.first.view()))) return;
 }
 
 bool NoteFilesWriting::writeNext() {
-    if (next_ == notes_.size()) return false;
+    if (fault_ || next_ == notes_.size()) return false;
     const auto& [name, note] = notes_[next_++];
     const std::vector<uint8_t> bytes = noteFileBytes(note);
-    files_.add({name.view(), bytes});
-    return true;
+    fault_ = files_.add({name.view(), bytes});
+    return !fault_;
 }
 
-void NoteFilesWriting::commit() { files_.commit(); }
+FileFault NoteFilesWriting::commit() {
+    if (!fault_) fault_ = files_.commit();
+    return fault_;
+}
 
 bool noteTextEnded(NoteReader& reader) {
     const int c = peekNoteByte(reader);

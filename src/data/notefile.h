@@ -41,28 +41,32 @@ std::optional<DayOfYear> sharedNamePartner(DayOfYear day, unsigned year);
 // The 25 lines as the note file holds them, each followed by CR LF.
 std::vector<uint8_t> noteFileBytes(const NoteLines& note);
 // Replaces the named note file with the 25 lines (atomically, see replaceFile).
-void writeNoteFile(const NoteFileName& name, const NoteLines& note);
+FileFault writeNoteFile(const NoteFileName& name, const NoteLines& note);
 // Replaces many note files at once (see replaceFiles).
-void writeNoteFiles(std::span<const std::pair<NoteFileName, NoteLines>> notes);
+FileFault writeNoteFiles(std::span<const std::pair<NoteFileName, NoteLines>> notes);
 // The same a file at a time (see FilesReplacement): made with the notes (each
 // name checked; they must outlive it), each written beside its file by
-// writeNext (false once all are), then commit.
+// writeNext (false once all are, or once one fails), then commit. The first
+// fault, of a check or a write, is fault(); nothing is written after it.
 class NoteFilesWriting {
 public:
     explicit NoteFilesWriting(std::span<const std::pair<NoteFileName, NoteLines>> notes);
     bool writeNext();
-    void commit();
+    FileFault commit();
+    const FileFault& fault() const { return fault_; }
 
 private:
     std::span<const std::pair<NoteFileName, NoteLines>> notes_;
     size_t next_ = 0;
     FilesReplacement files_;
+    FileFault fault_;
 };
 
 // Reads a note file line by line by the rules of the organiser's text files: a
 // line ends at CR, an LF right after it is skipped, Ctrl-Z or the end of the file
 // ends the text, and a line yields at most 255 characters (the rest up to its CR
-// is skipped). The file is read a chunk at a time, so any size is fine.
+// is skipped). The file is read a chunk at a time, so any size is fine. A read
+// that fails ends the text; the file's fault() then says so.
 struct NoteReader {
     DosFile* file = nullptr;  // the open note file
     uint8_t chunk[4096];      // bytes read from the file and not used yet

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "exchange/text.h"
 #include "exchange/vcard.h"
+#include "platform/atomicfile.h"
 
 namespace {
 
@@ -183,9 +182,7 @@ std::vector<Anniversary> readAnniversaries(const std::string& vdir) {
     std::sort(files.begin(), files.end());
     std::vector<Anniversary> out;
     for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+        const std::string text = readFileBytes(file).value_or(std::string());
         for (Anniversary& a : anniversariesOfVCards(text)) out.push_back(std::move(a));
     }
     return out;

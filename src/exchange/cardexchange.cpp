@@ -35,47 +35,58 @@ std::string joinNonEmpty(std::string_view a, std::string_view b) {
     return std::string(a) + " " + std::string(b);
 }
 
+// KIND:org (4.0), or the X- property of the 3.0 clients that had none; its
+// values are case-blind.
 bool isOrgKind(const vcard::Card& card) {
     const vcard::Property* kind = card.find("KIND");
     if (kind == nullptr) kind = card.find("X-ADDRESSBOOKSERVER-KIND");
-    if (kind == nullptr) return false;
-    const std::string value(trim(vcard::unescape(kind->value)));
-    return value == "org" || value == "ORG" || value == "Org";
-}
-
-// A tel: URI of vCard 4.0 gives its number.
-std::string phoneOf(const vcard::Property* tel) {
-    if (tel == nullptr) return {};
-    std::string value(trim(vcard::unescape(tel->value)));
-    if (value.rfind("tel:", 0) == 0) value = value.substr(4);
-    return value;
+    return kind != nullptr && upperAscii(trim(vcard::unescape(kind->value))) == "ORG";
 }
 
 bool contactFromCard(const vcard::Card& card, Contact& c) {
-    const std::vector<std::string> n = componentsOf(card.find("N"));
-    const std::string org = componentAt(componentsOf(card.find("ORG")), 0);
-    const std::string fn = card.find("FN")
-                               ? std::string(trim(vcard::unescape(card.find("FN")->value)))
-                               : std::string();
-    c.last = componentAt(n, 0);
-    c.first = componentAt(n, 1);
-    if (isOrgKind(card) || (c.last.empty() && c.first.empty() && !org.empty())) {
-        c.company = true;
-        c.companyName = !org.empty() ? org : fn;
-        c.last.clear();
-        c.first.clear();
-        if (c.companyName.empty()) return false;
-    } else if (c.last.empty() && c.first.empty()) {
-        if (fn.empty()) return false;
-        c.last = fn;  // a name given only as FN
-    }
+    if (!namesOfVCard(card, c)) return false;
+    // The address split once for its four parts.
     const std::vector<std::string> adr = componentsOf(card.find("ADR"));
     c.street = componentAt(adr, 2);
     c.city = componentAt(adr, 3);
     c.stZip = joinNonEmpty(componentAt(adr, 4), componentAt(adr, 5));
-    c.phone = phoneOf(card.find("TEL"));
+    c.phone = phoneOfTel(card.find("TEL"));
     return true;
 }
+
+}  // namespace
+
+bool namesOfVCard(const vcard::Card& card, Contact& c) {
+    const vcard::Property* n = card.find("N");
+    const vcard::Property* fn = card.find("FN");
+    const std::string orgName = vcard::component(card.find("ORG"), 0);
+    const std::string fnName = fn ? std::string(trim(vcard::unescape(fn->value))) : std::string();
+    c.last = vcard::component(n, 0);
+    c.first = vcard::component(n, 1);
+    if (isOrgKind(card) || (c.last.empty() && c.first.empty() && !orgName.empty())) {
+        c.company = true;
+        c.companyName = !orgName.empty() ? orgName : fnName;
+        c.last.clear();
+        c.first.clear();
+        return !c.companyName.empty();
+    }
+    if (c.last.empty() && c.first.empty()) c.last = fnName;  // a name given only as FN
+    return !c.last.empty() || !c.first.empty();
+}
+
+std::string telValue(std::string_view phone) {
+    const std::string text = vcard::escape(phone);
+    return phone.starts_with("tel:") ? "tel:" + text : text;
+}
+
+std::string phoneOfTel(const vcard::Property* tel) {
+    if (tel == nullptr) return {};
+    std::string value(trim(vcard::unescape(tel->value)));
+    if (value.starts_with("tel:")) value.erase(0, 4);
+    return value;
+}
+
+namespace {
 
 // --- entries out of CSV ---
 
@@ -345,7 +356,7 @@ void appendVcard(std::string& out, const Contact& c, VCardVersion version, std::
     }
     if (!c.street.empty() || !c.city.empty() || !c.stZip.empty())
         w.addEscaped("ADR", {"", "", c.street, c.city, "", c.stZip, ""});
-    if (!c.phone.empty()) w.addEscaped("TEL", {c.phone});
+    if (!c.phone.empty()) w.add("TEL", telValue(c.phone));
     out += w.finish();
 }
 
@@ -398,7 +409,7 @@ Card cardForContact(const Contact& contact, std::vector<CutField>* cuts) {
 }
 
 ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& contacts, bool dryRun) {
-    folder.loadCardList();
+    if (folder.loadCardList()) return {};
     CardList& cardList = folder.cards();
     ImportReport report;
     // Which entries are taken is decided in file order; they are then inserted
@@ -431,6 +442,6 @@ ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& cont
         cardList.slots[cardList.count] = *card;
         insertCard(cardList, cardKey(*card), NewCard);
     }
-    if (!dryRun && report.imported > 0) folder.saveCardList();
+    if (!dryRun && report.imported > 0 && folder.saveCardList()) return {};
     return report;
 }

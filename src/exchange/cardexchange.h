@@ -11,6 +11,7 @@
 #include "exchange/folder.h"
 #include "exchange/report.h"
 #include "exchange/skipped.h"
+#include "exchange/vcard.h"
 
 // An entry of an address book, in UTF-8, blanks trimmed.
 struct Contact {
@@ -32,6 +33,18 @@ struct ContactsResult {
     std::string error;
     bool ok() const { return errorLine == 0; }
 };
+
+// The names of the entry a vCard is: a person by N, or by FN alone; a company
+// by KIND:org (in any case) or by ORG alone, named by ORG, else by FN. False
+// when it names no one.
+bool namesOfVCard(const vcard::Card& card, Contact& c);
+// The number of a TEL, the part after "tel:" of a tel: URI (vCard 4.0).
+std::string phoneOfTel(const vcard::Property* tel);
+
+// A phone's text as a TEL value that reads back as that text: escaped, and
+// one that begins as a tel: URI does written as a URI of the whole text (read
+// as text, its "tel:" would be taken for the URI's).
+std::string telValue(std::string_view phone);
 
 // Every vCard (2.1, 3.0, 4.0) of the text: a person by N, a company by
 // KIND:org or by ORG alone; street, city and ST & Zip (region and postal code
@@ -73,5 +86,6 @@ Card cardForContact(const Contact& contact, std::vector<CutField>* cuts = nullpt
 // the report. Skipped, and counted:
 // an entry equal to a stored card (kind, names and phone), and every entry
 // after the 199th card. Loads the list, and unless dryRun saves it. The folder
-// must be held (FolderLock).
+// must be held (FolderLock). A file that cannot be read or written is the
+// folder's error (and the report empty).
 ImportReport importContacts(OpenFolder& folder, const std::vector<Contact>& contacts, bool dryRun);

@@ -1,5 +1,7 @@
 #include "exchange/contentlines.h"
 
+#include <algorithm>
+
 bool ContentLineReader::nextPhysical(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     size_t end = text_.find('\n', pos_);
@@ -19,17 +21,19 @@ bool ContentLineReader::next(ContentLine& line) {
     if (atEnd()) return false;
     line.line = number_ + 1;
     line.text.clear();
-    return appendNext(line.text);
+    line.begin = pos_;
+    return appendNext(line);
 }
 
-bool ContentLineReader::appendNext(std::string& text) {
+bool ContentLineReader::appendNext(ContentLine& line) {
     std::string_view physical;
     if (!nextPhysical(physical)) return false;
-    text.append(physical);
+    line.text.append(physical);
     while (folded()) {
         nextPhysical(physical);
-        text.append(physical.substr(1));
+        line.text.append(physical.substr(1));
     }
+    line.end = std::min(pos_, text_.size());  // the last line may have no line end
     return true;
 }
 

@@ -39,6 +39,9 @@ struct OccurrenceChange {
     std::optional<std::string> location;
     std::optional<std::string> description;
     int shiftMinutes = 0;  // DTSTART and DTEND move by this, duration kept
+    // An occurrence another client made one of a whole day, timed again: it
+    // starts at this local minute of its day.
+    std::optional<int> timedAt;
 };
 
 struct ItemEditResult {

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "data/daymarks.h"
 #include "data/notefile.h"
@@ -29,44 +27,38 @@ FolderHost::FolderHost(CivilDay today) {
              static_cast<uint16_t>(local.tm_sec)};
 }
 
-namespace {
+FolderFailure failureOf(const FolderError& error) {
+    if (error.writing) return FolderFailure::Unwritable;
+    // Run-time error 100 with no failing call: a file shorter than its records.
+    if (error.status == rteDiskRead && error.reason == 0) return FolderFailure::Damaged;
+    return FolderFailure::Unreadable;
+}
 
-FolderActivity activity;
-
-void doing(bool writing, std::string file) { activity = {writing, std::move(file)}; }
-
-}  // namespace
-
-const FolderActivity& folderActivity() { return activity; }
-
-void FolderHost::halt(int status) { throw FolderHalt{status, errno}; }
+FolderError OpenFolder::failed(const FileFault& fault, bool writing, std::string file) {
+    if (fault && !error_) error_ = {fault.code, fault.reason, writing, std::move(file)};
+    return error_;
+}
 
 bool OpenFolder::inWindow(CivilDay day) const {
     return dayMarksSlot(day.year, today_.year) != 0 && isCalendarDay(day);
 }
 
-void OpenFolder::loadMarks() {
-    doing(false, DayMarksFileName);
-    loadDayMarksFile(marks_, today_.year);
+FolderError OpenFolder::loadMarks() {
+    if (error_) return error_;
+    return failed(loadDayMarksFile(marks_, today_.year), false, DayMarksFileName);
 }
 
-void OpenFolder::saveMarks() {
-    doing(true, DayMarksFileName);
-    saveDayMarksFile(marks_, today_.year);
+FolderError OpenFolder::saveMarks() {
+    if (error_) return error_;
+    return failed(saveDayMarksFile(marks_, today_.year), true, DayMarksFileName);
 }
 
 namespace {
 
-std::optional<std::string> bytesOf(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Copies the file to a new name that must not exist yet: an atomic write that
 // never replaces a file.
 bool copyToNewName(const std::string& from, const std::string& to) {
-    const std::optional<std::string> bytes = bytesOf(from);
+    const std::optional<std::string> bytes = readFileBytes(from);
     if (!bytes) return false;
     const WriteResult r = replaceAtomically(to, *bytes, {.onlyNew = true});
     errno = r.error;
@@ -84,22 +76,23 @@ bool keepUnder(const std::string& name, const std::string& kept) {
 
 }  // namespace
 
-std::string keepDamagedFile(const std::string& name) {
-    const std::optional<std::string> damaged = bytesOf(name);
+std::optional<std::string> keepDamagedFile(OpenFolder& folder, const std::string& name) {
+    if (folder.error()) return std::nullopt;
+    const std::optional<std::string> damaged = readFileBytes(name);
     for (int n = 1;; ++n) {
         std::string kept = name + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
-        doing(true, kept);
         if (fileExists(kept)) {
-            if (damaged && bytesOf(kept) == damaged) return kept;
+            if (damaged && readFileBytes(kept) == damaged) return kept;
             continue;
         }
         if (!keepUnder(name, kept)) {
             if (errno == EEXIST) continue;
-            runtimeError(rteDiskWrite, kept);
+            (void)folder.failed({rteDiskWrite, errno, kept}, true, kept);
+            return std::nullopt;
         }
         if (const WriteResult synced = syncFolderOf(kept); !synced.ok()) {
-            errno = synced.error;
-            runtimeError(rteDiskWrite, kept);
+            (void)folder.failed({rteDiskWrite, synced.error, kept}, true, kept);
+            return std::nullopt;
         }
         return kept;
     }
@@ -132,24 +125,32 @@ std::optional<CivilDay> sharedNamePartner(CivilDay day) {
 
 bool noteFileExists(CivilDay day) { return fileExists(noteFileOf(day)); }
 
-std::optional<NoteText> readNote(CivilDay day) {
+bool eraseNoteFile(OpenFolder& folder, CivilDay day) {
+    if (folder.error()) return false;
     const std::string name = noteFileOf(day);
-    return readNoteFile(name);
+    FileFault fault;
+    const bool erased = eraseFile(name, fault);
+    return !folder.failed(fault, true, name) && erased;
 }
 
-std::optional<NoteText> readNoteFile(const std::string& name) {
-    return readNoteFileHolding(name, {});
+std::optional<NoteText> readNote(OpenFolder& folder, CivilDay day) {
+    const std::string name = noteFileOf(day);
+    return readNoteFile(folder, name);
 }
 
-std::optional<NoteText> readNoteFileHolding(const std::string& name,
+std::optional<NoteText> readNoteFile(OpenFolder& folder, const std::string& name) {
+    return readNoteFileHolding(folder, name, {});
+}
+
+std::optional<NoteText> readNoteFileHolding(OpenFolder& folder, const std::string& name,
                                             const std::function<bool(std::string_view)>& mayHold) {
-    doing(false, name);
+    if (folder.error()) return std::nullopt;
     DosFile file;
     if (!file.openRead(name)) {
         // A note the disk fails to give stops the command, rather than pass
         // for one that is not there: an import would write the day's note
         // without its old lines, a sync delete its event elsewhere.
-        if (!file.missing() && !file.refused()) file.failOpen();
+        if (!file.missing() && !file.refused()) (void)folder.failed(file.openFault(), false, name);
         return std::nullopt;
     }
     NoteText note;
@@ -161,7 +162,7 @@ std::optional<NoteText> readNoteFileHolding(const std::string& name,
     // bytes cannot hold what is looked for is not split into lines.
     if (mayHold && !noteTextEnded(reader) && reader.drained &&
         !mayHold(std::string_view(reinterpret_cast<const char*>(reader.chunk), reader.count))) {
-        file.close();
+        if (file.fault() || !file.close()) (void)folder.failed(file.fault(), false, name);
         return std::nullopt;
     }
     for (int n = 0; n < NoteLineCount && !noteTextEnded(reader); ++n) {
@@ -170,7 +171,10 @@ std::optional<NoteText> readNoteFileHolding(const std::string& name,
         note.lines.push_back(line.str());
     }
     note.longer = !noteTextEnded(reader);
-    file.close();
+    if (file.fault() || !file.close()) {
+        (void)folder.failed(file.fault(), false, name);
+        return std::nullopt;
+    }
     return note;
 }
 
@@ -185,39 +189,52 @@ NoteLines noteOf(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void writeNote(CivilDay day, const std::vector<std::string>& lines) {
-    doing(true, noteFileOf(day));
-    writeNoteFile(noteNameOf(day), noteOf(lines));
+FolderError writeNote(OpenFolder& folder, CivilDay day, const std::vector<std::string>& lines) {
+    if (folder.error()) return folder.error();
+    return folder.failed(writeNoteFile(noteNameOf(day), noteOf(lines)), true, noteFileOf(day));
 }
 
-void writeNotes(const std::vector<std::pair<CivilDay, std::vector<std::string>>>& notes) {
-    NotesWriting writing(notes);
+FolderError writeNotes(OpenFolder& folder,
+                       const std::vector<std::pair<CivilDay, std::vector<std::string>>>& notes) {
+    NotesWriting writing(folder, notes);
     while (writing.writeNext()) {
     }
-    writing.commit();
+    return writing.commit();
 }
 
-NotesWriting::NotesWriting(std::vector<std::pair<CivilDay, std::vector<std::string>>> notes)
-    : notes_(std::move(notes)) {
-    if (notes_.empty()) return;
+// A fault of any of the notes is told as one of the first note's file: the
+// writing of them all is what failed.
+NotesWriting::NotesWriting(OpenFolder& folder,
+                           std::vector<std::pair<CivilDay, std::vector<std::string>>> notes)
+    : folder_(folder), notes_(std::move(notes)) {
+    if (notes_.empty() || folder_.error()) return;
     files_.reserve(notes_.size());
     for (const auto& [day, lines] : notes_) files_.emplace_back(noteNameOf(day), noteOf(lines));
-    doing(true, noteFileOf(notes_.front().first));
     writing_.emplace(files_);
+    (void)failed(writing_->fault());
 }
 
-bool NotesWriting::writeNext() { return writing_ && writing_->writeNext(); }
-
-void NotesWriting::commit() {
-    if (writing_) writing_->commit();
+FolderError NotesWriting::failed(const FileFault& fault) {
+    return folder_.failed(fault, true, noteFileOf(notes_.front().first));
 }
 
-void OpenFolder::loadCardList() {
-    doing(false, CardFileName);
-    loadCards(cards_);
+bool NotesWriting::writeNext() {
+    if (!writing_ || folder_.error()) return false;
+    const bool more = writing_->writeNext();
+    return !failed(writing_->fault()) && more;
 }
 
-void OpenFolder::saveCardList() {
-    doing(true, CardFileName);
-    saveCards(cards_);
+FolderError NotesWriting::commit() {
+    if (!writing_ || folder_.error()) return folder_.error();
+    return failed(writing_->commit());
+}
+
+FolderError OpenFolder::loadCardList() {
+    if (error_) return error_;
+    return failed(loadCards(cards_), false, CardFileName);
+}
+
+FolderError OpenFolder::saveCardList() {
+    if (error_) return error_;
+    return failed(saveCards(cards_), true, CardFileName);
 }

@@ -77,7 +77,9 @@ std::vector<NotedDay> notedDays(OpenFolder& folder, CivilDay first, CivilDay las
     last = std::min(last, folder.windowLast());
     for (CivilDay d = first; d <= last; d = nextDay(d)) {
         if (!folder.dayMarked(d)) continue;
-        if (std::optional<NoteText> note = readNote(d)) days.push_back({d, std::move(*note)});
+        if (std::optional<NoteText> note = readNote(folder, d))
+            days.push_back({d, std::move(*note)});
+        if (folder.error()) break;
     }
     return days;
 }
@@ -154,11 +156,11 @@ bool ownAppointmentsLaterDay(const CalendarEvent& event) {
 }  // namespace
 
 EventImport::EventImport(OpenFolder& folder, bool dryRun) : folder_(folder), dryRun_(dryRun) {
-    folder_.loadMarks();
+    (void)folder_.loadMarks();  // an error stays the folder's
 }
 
 void EventImport::take(const CalendarEvent& event) {
-    if (ownAppointmentsLaterDay(event)) return;
+    if (folder_.error() || ownAppointmentsLaterDay(event)) return;
     if (!folder_.inWindow(event.day)) {
         ++report_.skipped["outside the window"];
         return;
@@ -233,10 +235,11 @@ void EventImport::place(const IncomingLines& in) {
     if (fresh) {
         // A file there without the day's mark (and its partner unmarked) is a
         // note whose mark was lost: it is kept and added to, not replaced.
-        if (std::optional<NoteText> held = readNote(in.day)) {
+        if (std::optional<NoteText> held = readNote(folder_, in.day)) {
             note.lines = held->lines;
             note.longer = held->longer;
         }
+        if (folder_.error()) return;  // no lines are put in a note that was not read
     }
     if (note.longer) {
         skip("note longer than 25 lines");
@@ -262,9 +265,10 @@ void EventImport::place(const IncomingLines& in) {
 }
 
 bool EventImport::writeNext() {
-    if (dryRun_) return false;
+    if (dryRun_ || folder_.error()) return false;
     if (!writing_) {
         placeWaiting();
+        if (folder_.error()) return false;
         bool marksChanged = false;
         std::vector<std::pair<CivilDay, std::vector<std::string>>> changed;
         for (const auto& [day, note] : pending_) {
@@ -279,8 +283,8 @@ bool EventImport::writeNext() {
         // two, a mark without its file shows "File not found!" and the next import
         // writes the note, while a file without its mark is a note no day shows, and
         // the next import would take it for the other day's of a shared-name pair.
-        if (marksChanged) folder_.saveMarks();
-        writing_ = std::make_unique<NotesWriting>(std::move(changed));
+        if (marksChanged && folder_.saveMarks()) return false;
+        writing_ = std::make_unique<NotesWriting>(folder_, std::move(changed));
     }
     return writing_->writeNext();
 }
@@ -290,7 +294,7 @@ ImportReport EventImport::finish() {
     if (dryRun_) return report_;
     while (writeNext()) {
     }
-    writing_->commit();
+    if (writing_) (void)writing_->commit();  // an error stays the folder's
     return report_;
 }
 

@@ -22,7 +22,8 @@ struct NotedDay {
 };
 
 // The days from first to last (within the window) that have a note: marked,
-// and their file there. The marks must be loaded.
+// and their file there. The marks must be loaded. A note that cannot be read
+// is the folder's error, and ends the list.
 std::vector<NotedDay> notedDays(OpenFolder& folder, CivilDay first, CivilDay last);
 
 // The note's lines in UTF-8 with trailing blanks and trailing empty lines dropped.
@@ -57,7 +58,8 @@ std::vector<std::string> noteLinesOf(const CalendarItem& item, const Occurrence&
 // outside the window, one whose lines would pass line 25, one whose day shares
 // its file name with the other day of a pair that has its note, and one whose
 // lines already stand in the note. Loads the marks, and unless dryRun writes
-// the notes and box.dat. The folder must be held (FolderLock).
+// the notes and box.dat. The folder must be held (FolderLock). A file that
+// cannot be read or written is the folder's error; the report then counts for nothing.
 ImportReport importEvents(OpenFolder& folder, const std::vector<CalendarEvent>& events,
                           bool dryRun);
 
@@ -68,7 +70,9 @@ ImportReport importEvents(OpenFolder& folder, const std::vector<CalendarEvent>& 
 // a note beside its file at each (false once all are), and finish renames the
 // notes over their files (doing what writeNext has not) and gives the report:
 // the notes all replaced at the end, as importEvents does. Nothing else may
-// change the folder or the loaded marks from the first call to the last.
+// change the folder or the loaded marks from the first call to the last. A file
+// that cannot be read or written is the folder's error: the import stops there
+// (take and writeNext do nothing more), and its report is not to be given.
 class EventImport {
 public:
     EventImport(OpenFolder& folder, bool dryRun);

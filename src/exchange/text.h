@@ -11,11 +11,11 @@ std::string fromCp437(std::string_view bytes);
 // included) becomes "?" and is counted in unmapped; a tab becomes a space and
 // other control codes "?" too, since a note line or a card field holds none.
 std::string toCp437(std::string_view utf8, int& unmapped);
-// The text without blanks (spaces, tabs) at its end.
 // The text with its ASCII letters in upper case: content lines' names and
 // parameters are case-blind in ASCII alone.
 std::string upperAscii(std::string_view text);
 
+// The text without blanks (spaces, tabs) at its end.
 std::string_view trimEnd(std::string_view text);
 // The text without blanks at either end.
 std::string_view trim(std::string_view text);

@@ -73,7 +73,8 @@ std::vector<NoteHit> searchNotes(OpenFolder& folder, const TextMatcher& matcher)
     if (!matcher.possible()) return hits;
     for (const NoteFileEntry& file : noteFilesOfFolder(folder)) {
         const std::optional<NoteText> note = readNoteFileHolding(
-            file.name, [&](std::string_view bytes) { return matcher.foundIn(bytes); });
+            folder, file.name, [&](std::string_view bytes) { return matcher.foundIn(bytes); });
+        if (folder.error()) break;
         if (!note) continue;
         // The blanks that pad a line to its end are no text of it: a blank
         // looked for is found between words, never in an empty line.

@@ -42,7 +42,8 @@ struct CardHit {
 };
 
 // The hits in the notes of the folder (older years too), in date then line order.
-// The marks must be loaded.
+// The marks must be loaded. A note that cannot be read is the folder's error,
+// and ends the search.
 std::vector<NoteHit> searchNotes(OpenFolder& folder, const TextMatcher& matcher);
 // The cards of the loaded card list that hold the text in any field, in card order.
 std::vector<CardHit> searchCards(OpenFolder& folder, const TextMatcher& matcher);

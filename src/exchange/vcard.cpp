@@ -6,24 +6,19 @@
 #include "exchange/vcard.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <utility>
 
 #include "data/utf8.h"
 #include "exchange/contentlines.h"
+#include "exchange/text.h"
 
 namespace vcard {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-char upperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// Content lines' names and parameters are case-blind in ASCII alone.
+char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -37,32 +32,10 @@ bool holdsNoCase(std::string_view text, std::string_view word) {
                        [](char x, char y) { return upperChar(x) == y; }) != text.end();
 }
 
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
-
-// Where the value starts: the first colon outside a quoted parameter value.
-size_t findValueColon(std::string_view line) {
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') quoted = !quoted;
-        if (line[i] == ':' && !quoted) return i;
-    }
-    return std::string_view::npos;
-}
-
-// The parts of "name;param;param" split at semicolons outside quotes.
-std::vector<std::string_view> splitHead(std::string_view head) {
-    std::vector<std::string_view> parts;
-    bool quoted = false;
-    size_t start = 0;
-    for (size_t i = 0; i < head.size(); ++i) {
-        if (head[i] == '"') quoted = !quoted;
-        if (head[i] == ';' && !quoted) {
-            parts.push_back(head.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.push_back(head.substr(start));
-    return parts;
+// A name's characters are ASCII letters, digits and "-" (RFC 6350 3.3),
+// whatever the locale says a letter is.
+bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 Parameter parseParameter(std::string_view part) {
@@ -73,12 +46,12 @@ Parameter parseParameter(std::string_view part) {
         p.name = "TYPE";
         p.value = std::string(part);
         // ... and the encoding too: ADR;QUOTED-PRINTABLE:
-        const std::string u = upper(part);
+        const std::string u = upperAscii(part);
         if (u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT")
             p.name = "ENCODING";
         return p;
     }
-    p.name = upper(part.substr(0, eq));
+    p.name = upperAscii(part.substr(0, eq));
     std::string_view value = part.substr(eq + 1);
     std::string out;
     for (char c : value)
@@ -89,7 +62,7 @@ Parameter parseParameter(std::string_view part) {
 
 bool parseProperty(const ContentLine& raw, Property& property, std::string& error) {
     const std::string_view line = raw.text;
-    const size_t colon = findValueColon(line);
+    const size_t colon = valueColon(line);
     if (colon == std::string_view::npos) {
         error = "not a property (no colon)";
         return false;
@@ -106,7 +79,7 @@ bool parseProperty(const ContentLine& raw, Property& property, std::string& erro
         error = "not a property name: " + std::string(head[0]);
         return false;
     }
-    property.name = upper(name);
+    property.name = upperAscii(name);
     for (size_t i = 1; i < head.size(); ++i) {
         if (head[i].empty()) continue;
         property.parameters.push_back(parseParameter(head[i]));
@@ -171,28 +144,12 @@ std::string fromSingleByte(std::string_view bytes, bool windows1252) {
 // is not UTF-8 where UTF-8 is due is taken as windows-1252, the usual culprit.
 std::string toUtf8(const Property& p, std::string value) {
     const Parameter* charset = findParameter(p, "CHARSET");
-    const std::string cs = charset ? upper(charset->value) : "";
+    const std::string cs = charset ? upperAscii(charset->value) : "";
     if (cs == "ISO-8859-1" || cs == "LATIN1" || cs == "ISO8859-1")
         return fromSingleByte(value, false);
     if (cs == "WINDOWS-1252" || cs == "CP1252") return fromSingleByte(value, true);
     if (utf8::valid(value)) return value;
     return fromSingleByte(value, true);
-}
-
-// Joins folded lines, and quoted-printable values broken with a final "=".
-// Whether the value is quoted-printable is told by the part before the value,
-// looked at once, so that a value broken a million times is read in one pass.
-bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
-    if (!lines.next(raw)) return false;
-    const size_t colon = findValueColon(raw.text);
-    if (colon == std::string::npos ||
-        !holdsNoCase(std::string_view(raw.text).substr(0, colon), "QUOTED-PRINTABLE"))
-        return true;
-    while (!raw.text.empty() && raw.text.back() == '=' && !lines.atEnd()) {
-        raw.text.pop_back();
-        lines.appendNext(raw.text);
-    }
-    return true;
 }
 
 // A value as a message shows it: a hostile one is cut, not copied whole.
@@ -225,6 +182,45 @@ struct CardInReading {
 };
 
 }  // namespace
+
+size_t valueColon(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == ':' && !quoted) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::vector<std::string_view> splitHead(std::string_view head) {
+    std::vector<std::string_view> parts;
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '"') quoted = !quoted;
+        if (head[i] == ';' && !quoted) {
+            parts.push_back(head.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(head.substr(start));
+    return parts;
+}
+
+// Whether the value is quoted-printable is told by the part before the value,
+// looked at once, so that a value broken a million times is read in one pass.
+bool nextLogicalLine(ContentLineReader& lines, ContentLine& raw) {
+    if (!lines.next(raw)) return false;
+    const size_t colon = valueColon(raw.text);
+    if (colon == std::string::npos ||
+        !holdsNoCase(std::string_view(raw.text).substr(0, colon), "QUOTED-PRINTABLE"))
+        return true;
+    while (!raw.text.empty() && raw.text.back() == '=' && !lines.atEnd()) {
+        raw.text.pop_back();
+        lines.appendNext(raw);
+    }
+    return true;
+}
 
 const Property* Card::find(std::string_view name) const {
     for (const Property& p : properties)
@@ -302,6 +298,12 @@ std::vector<std::string> components(std::string_view value) {
     }
     parts.push_back(unescape(value.substr(std::min(start, value.size()))));
     return parts;
+}
+
+std::string component(const Property* p, size_t index) {
+    if (p == nullptr) return {};
+    const std::vector<std::string> parts = components(p->value);
+    return index < parts.size() ? std::string(trim(parts[index])) : std::string();
 }
 
 std::string unescape(std::string_view value) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/contentlines.h"
 #include "exchange/skipped.h"
 
 namespace vcard {
@@ -62,8 +63,23 @@ struct ReadResult {
 // whole text invalid, as is a text past a text's limit.
 ReadResult read(std::string_view text);
 
+// Where a content line's value starts: its first colon outside a quoted
+// parameter value; npos when there is none.
+size_t valueColon(std::string_view line);
+// The parts of a content line's head ("name;param;param") split at the
+// semicolons outside quotes.
+std::vector<std::string_view> splitHead(std::string_view head);
+
+// The next logical line of the text as read() takes it: a content line with
+// its folds joined and, where the part before its value says QUOTED-PRINTABLE,
+// the lines after a final "=" (a 2.1 soft break) joined on. False at the end.
+bool nextLogicalLine(ContentLineReader& lines, ContentLine& line);
+
 // A value's components split at unescaped semicolons (N, ADR, ORG), each unescaped.
 std::vector<std::string> components(std::string_view value);
+// The component at index of the property's value, unescaped and trimmed;
+// empty when there is no property or no such component.
+std::string component(const Property* p, size_t index);
 // A text value with its backslash escapes undone (\n and \N a newline).
 std::string unescape(std::string_view value);
 // Escapes backslash, comma, semicolon and newline for a text value or component.

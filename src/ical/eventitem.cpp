@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "exchange/icsoutline.h"
+#include "exchange/reminders.h"
 #include "ical/components.h"
 #include "ical/icalendar.h"
 #include "ical/itemtext.h"
@@ -149,7 +151,71 @@ void shiftTime(icalcomponent* e, icalproperty_kind kind, int minutes) {
         icalproperty_set_dtend(p, t);
 }
 
-void applyFields(icalcomponent* e, const OccurrenceChange& c, int64_t now) {
+void removeAll(icalcomponent* e, icalproperty_kind kind) {
+    while (icalproperty* p = icalcomponent_get_first_property(e, kind)) {
+        icalcomponent_remove_property(e, p);
+        icalproperty_free(p);
+    }
+}
+
+// The moment of a local minute of a day, in UTC (the system's zone is the
+// one the reader takes local days and minutes in).
+icaltimetype utcOfLocal(icaltimetype day, int minute) {
+    const int64_t moment = localTimeOf({day.year, day.month, day.day}, minute);
+    return icaltime_from_timet_with_zone(static_cast<time_t>(moment), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+// What an override of a series timed again takes from the series: its zone
+// (with its TZID) and the length of its occurrences. An all-day series has
+// neither; a floating one no zone.
+struct SeriesTiming {
+    icaltimezone* zone = nullptr;
+    icalparameter* tzid = nullptr;
+    std::optional<icaldurationtype> length;
+};
+
+SeriesTiming timingOf(icalcomponent* series) {
+    SeriesTiming timing;
+    icalproperty* from = icalcomponent_get_first_property(series, ICAL_DTSTART_PROPERTY);
+    const icaltimetype start = icalcomponent_get_dtstart(series);
+    if (from == nullptr || start.is_date) return timing;
+    timing.tzid = icalproperty_get_first_parameter(from, ICAL_TZID_PARAMETER);
+    if (timing.tzid != nullptr && start.zone != nullptr && !icaltime_is_utc(start))
+        timing.zone = const_cast<icaltimezone*>(start.zone);
+    else
+        timing.tzid = nullptr;
+    const icaltimetype end = icalcomponent_get_dtend(series);
+    if (!icaltime_is_null_time(end)) timing.length = icaltime_subtract(end, start);
+    return timing;
+}
+
+// An all-day occurrence timed again at a local minute of its day: an override
+// in its series' zone and length; a single event (or one of an all-day
+// series) in UTC and without an end, as no length is left to keep.
+void timeAgain(icalcomponent* e, icalcomponent* series, int minute) {
+    icalproperty* p = icalcomponent_get_first_property(e, ICAL_DTSTART_PROPERTY);
+    if (p == nullptr) return;
+    const icaltimetype day = icalproperty_get_datetime_with_component(p, e);
+    if (!day.is_date) return;  // timed already: nothing to do
+    const SeriesTiming timing =
+        series != nullptr && series != e ? timingOf(series) : SeriesTiming{};
+    icaltimetype start = utcOfLocal(day, minute);
+    if (timing.zone != nullptr) start = icaltime_convert_to_zone(start, timing.zone);
+    icalproperty_remove_parameter_by_kind(p, ICAL_VALUE_PARAMETER);
+    icalproperty_remove_parameter_by_kind(p, ICAL_TZID_PARAMETER);
+    if (timing.tzid != nullptr) icalproperty_add_parameter(p, icalparameter_new_clone(timing.tzid));
+    icalproperty_set_dtstart(p, start);
+    removeAll(e, ICAL_DTEND_PROPERTY);
+    removeAll(e, ICAL_DURATION_PROPERTY);
+    if (!timing.length || icaldurationtype_as_int(*timing.length) <= 0) return;
+    icalproperty* end = icalproperty_new_dtend(icaltime_add(start, *timing.length));
+    if (timing.tzid != nullptr)
+        icalproperty_add_parameter(end, icalparameter_new_clone(timing.tzid));
+    icalcomponent_add_property(e, end);
+}
+
+void applyFields(icalcomponent* e, icalcomponent* series, const OccurrenceChange& c, int64_t now) {
     if (c.summary) setText(e, ICAL_SUMMARY_PROPERTY, *c.summary);
     if (c.location) setText(e, ICAL_LOCATION_PROPERTY, *c.location);
     if (c.description) setText(e, ICAL_DESCRIPTION_PROPERTY, *c.description);
@@ -157,6 +223,7 @@ void applyFields(icalcomponent* e, const OccurrenceChange& c, int64_t now) {
         shiftTime(e, ICAL_DTSTART_PROPERTY, c.shiftMinutes);
         shiftTime(e, ICAL_DTEND_PROPERTY, c.shiftMinutes);
     }
+    if (c.timedAt) timeAgain(e, series, *c.timedAt);
     touch(e, now);
 }
 
@@ -188,10 +255,7 @@ icalcomponent* newOverride(icalcomponent* master, const std::string& key) {
     icalcomponent* o = icalcomponent_new_clone(master);
     for (icalproperty_kind kind :
          {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
-        while (icalproperty* p = icalcomponent_get_first_property(o, kind)) {
-            icalcomponent_remove_property(o, p);
-            icalproperty_free(p);
-        }
+        removeAll(o, kind);
     const icaltimetype start = icalcomponent_get_dtstart(master);
     const icaltimetype at = occurrenceTime(key, master);
     if (icalproperty* p = icalcomponent_get_first_property(o, ICAL_DTSTART_PROPERTY))
@@ -223,7 +287,7 @@ bool applyChange(ItemParts& parts, const OccurrenceChange& c, int64_t now, TextE
     if (c.key.empty()) {
         if (m == nullptr) return true;
         if (c.remove) return false;
-        applyFields(m, c, now);
+        applyFields(m, nullptr, c, now);
         return true;
     }
     icalcomponent* o = overrideOf(parts, c.key);
@@ -242,7 +306,7 @@ bool applyChange(ItemParts& parts, const OccurrenceChange& c, int64_t now, TextE
         o = newOverride(m, c.key);
         parts.overrides.push_back(o);
     }
-    applyFields(o, c, now);
+    applyFields(o, m, c, now);
     return true;
 }
 
@@ -251,6 +315,16 @@ bool applyChange(ItemParts& parts, const OccurrenceChange& c, int64_t now, TextE
 std::string notValidError(const InvalidEvent& e) {
     return "not valid iCalendar (line " + std::to_string(e.faultLine) +
            " cannot be read: " + e.text + ")";
+}
+
+// The line where the reader stops taking the text (a broken structure) or
+// first leaves an event out as not valid, which does not depend on the window
+// (one day is read); 0 when it takes all of it.
+int firstUnreadLine(std::string_view text) {
+    constexpr CivilDay Day{2000, 1, 1};
+    const ParseResult parsed = ical::parse(text, Day, Day);
+    if (!parsed.ok()) return std::max(parsed.errorLine, 1);
+    return parsed.notValid.empty() ? 0 : std::max(parsed.notValid.front().faultLine, 1);
 }
 
 bool hasLibicalErrors(icalcomponent* root) {
@@ -354,6 +428,13 @@ ItemEditResult ItemCodec::edit(std::string_view text, const std::vector<Occurren
         result.error = "libical reads only a part of it, so it is not written back";
         return result;
     }
+    // The reader shows an item without the events it left out as not valid;
+    // the editor picks events by UID alone and could change one of those.
+    if (const int line = firstUnreadLine(text)) {
+        result.error =
+            "line " + std::to_string(line) + " cannot be read, so the item is not written back";
+        return result;
+    }
     TextEdit written;
     const bool inPlace = written.open(text, root.get());
     std::vector<AsideZone> aside = setAsideUnboundedZones(root.get());
@@ -372,6 +453,14 @@ ItemEditResult ItemCodec::edit(std::string_view text, const std::vector<Occurren
         char* out = icalcomponent_as_ical_string_r(root.get());
         result.text = textOf(out);
         free(out);
+    }
+    // libical writes a time it cannot hold (a start moved past the year 3000)
+    // as 00000000T000000: what would not read again is not written.
+    if (const int line = firstUnreadLine(result.text)) {
+        result.error = "line " + std::to_string(line) +
+                       " would not read again, so the item is not written back";
+        result.text.clear();
+        return result;
     }
     result.changed = true;
     return result;

@@ -4,32 +4,13 @@
 #include <cstdlib>
 #include <set>
 
+#include "exchange/contentlines.h"
 #include "exchange/text.h"
 #include "ical/components.h"
 
 namespace ical {
 
 namespace {
-
-// The next content line from pos: its bytes as written (folds and line ends)
-// and its text unfolded.
-bool nextLine(std::string_view text, size_t& pos, std::string& bytes, std::string& unfolded) {
-    if (pos >= text.size()) return false;
-    const size_t start = pos;
-    unfolded.clear();
-    do {
-        size_t end = text.find('\n', pos);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        std::string_view physical = text.substr(pos, end - pos);
-        if (physical.ends_with('\n')) physical.remove_suffix(1);
-        if (physical.ends_with('\r')) physical.remove_suffix(1);
-        if (pos != start) physical.remove_prefix(1);
-        unfolded.append(physical);
-        pos = end;
-    } while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'));
-    bytes.assign(text.substr(start, pos - start));
-    return true;
-}
 
 // The property's name: up to its first ";" or ":", in capitals.
 std::string nameOf(std::string_view line) {
@@ -77,18 +58,15 @@ std::string propertyName(icalproperty* p) {
 
 WrittenText writtenText(std::string_view text) {
     WrittenText out;
-    size_t pos = 0;
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        out.head = "\xEF\xBB\xBF";
-        pos = 3;
-    }
-    const size_t firstEnd = text.find('\n');
-    out.lineEnd = firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r'
-                      ? "\r\n"
-                      : "\n";
+    if (text.starts_with("\xEF\xBB\xBF")) out.head = "\xEF\xBB\xBF";
+    out.lineEnd = lineEndOf(text);
     std::vector<WrittenComponent> open;  // the components not yet ended, outermost first
-    std::string bytes, line;
-    while (nextLine(text, pos, bytes, line)) {
+    const std::string_view lines = text.substr(out.head.size());
+    ContentLineReader reader(lines);
+    ContentLine content;
+    while (reader.next(content)) {
+        const std::string& line = content.text;
+        const std::string bytes(lines.substr(content.begin, content.end - content.begin));
         const std::string name = nameOf(line);
         const size_t colon = line.find(':');
         const std::string value =

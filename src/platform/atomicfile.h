@@ -154,6 +154,11 @@ std::string folderOfPath(const std::string& path);
 // The file a replacement of the path writes: a symbolic link is followed.
 std::string replacementTarget(std::string_view path);
 
+// The whole of a file's bytes as they are now; none when it cannot be opened
+// or read (errno says why). Read with the system's calls, not a stream, which
+// would bring the C++ locales into every program, the web page's too.
+std::optional<std::string> readFileBytes(const std::string& path);
+
 // Removes from the folder the temporary files of replacements that were cut
 // short: "." and a name that isOwnName accepts, then "." and six letters or
 // digits; regular files only, nothing else is touched.

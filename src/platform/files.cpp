@@ -43,7 +43,15 @@ int refusedReplacement(std::string_view name) {
 // its meaning.
 constexpr ReplaceOptions OrganiserFile = {.datedByHostClock = true};
 
+// The fault of a failed call, errno its reason.
+FileFault faultOf(int code, std::string_view name) { return {code, errno, std::string(name)}; }
+
 }  // namespace
+
+void raiseFileFault(const FileFault& fault) {
+    errno = fault.reason;
+    runtimeError(fault.code, fault.file);
+}
 
 DosFile::~DosFile() {
     if (fd_ >= 0) {
@@ -58,6 +66,7 @@ bool DosFile::open(std::string_view name, int flags) {
     }
     name_ = name;
     openError_ = 0;
+    fault_ = {};
     if (isDeviceName(name)) {
         openError_ = EACCES;
         return false;
@@ -103,26 +112,32 @@ bool DosFile::refused() const {
     return openError_ == EACCES || openError_ == EPERM || openError_ == EISDIR;
 }
 
-void DosFile::failOpen() const {
-    errno = openError_;
-    if (refused()) runtimeError(rteAccessDenied, name_);
-    runtimeError(missing() ? rteFileNotFound : rteDiskRead, name_);
+FileFault DosFile::openFault() const {
+    const int code = refused() ? rteAccessDenied : missing() ? rteFileNotFound : rteDiskRead;
+    return {code, openError_, name_};
+}
+
+bool DosFile::failed(int code) {
+    if (!fault_) fault_ = faultOf(code, name_);
+    return false;
 }
 
 bool DosFile::openRead(std::string_view name) { return open(name, O_RDONLY); }
 
 bool DosFile::openReadWrite(std::string_view name) { return open(name, O_RDWR); }
 
-void DosFile::readExact(void* buffer, size_t n) {
-    if (readSome(buffer, n) != n) {
-        errno = 0;  // no failing call: the file is shorter than its records
-        runtimeError(rteDiskRead, name_);
-    }
+bool DosFile::readExact(void* buffer, size_t n) {
+    if (readSome(buffer, n) == n) return true;
+    if (fault_) return false;
+    errno = 0;  // no failing call: the file is shorter than its records
+    return failed(rteDiskRead);
 }
 
 size_t DosFile::readSome(void* buffer, size_t n) {
+    if (fault_) return 0;
     if (fd_ < 0) {
-        runtimeError(rteFileNotOpen, name_);
+        failed(rteFileNotOpen);
+        return 0;
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
     size_t done = 0;
@@ -133,7 +148,8 @@ size_t DosFile::readSome(void* buffer, size_t n) {
             continue;
         }
         if (got < 0) {
-            runtimeError(rteDiskRead, name_);
+            failed(rteDiskRead);
+            return 0;
         }
         if (got == 0) {
             atEnd_ = true;
@@ -151,54 +167,50 @@ size_t DosFile::readSome(void* buffer, size_t n) {
     return done;
 }
 
-int DosFile::lastWriteYear() const {
+int DosFile::lastWriteYear() {
+    if (fault_) return 0;
     struct stat st;
-    if (fd_ < 0) {
-        runtimeError(rteFileNotOpen, name_);
-    }
-    if (fstat(fd_, &st) != 0) {
-        runtimeError(rteDiskRead, name_);
-    }
+    if (fd_ < 0) return failed(rteFileNotOpen);
+    if (fstat(fd_, &st) != 0) return failed(rteDiskRead);
     std::tm local = {};
     time_t written = st.st_mtime;
-    if (localtime_r(&written, &local) == nullptr) {
-        runtimeError(rteDiskRead, name_);
-    }
+    if (localtime_r(&written, &local) == nullptr) return failed(rteDiskRead);
     return local.tm_year + 1900;
 }
 
-void DosFile::close() {
-    if (fd_ < 0) {
-        runtimeError(rteFileNotOpen, name_);
-    }
+bool DosFile::close() {
+    if (fd_ < 0) return failed(rteFileNotOpen);
     int fd = fd_;
     fd_ = -1;
-    const bool failed = injectedFileFault(FileOp::Close, name_) != 0;
-    if ((::close(fd) != 0 && errno != EINTR) || failed) {
-        runtimeError(rteDiskRead, name_);
-    }
+    const bool injected = injectedFileFault(FileOp::Close, name_) != 0;
+    if ((::close(fd) != 0 && errno != EINTR) || injected) return failed(rteDiskRead);
+    return !fault_;
 }
 
 namespace {
 
-// A failed write is run-time error 101, with the system's reason left in errno.
-[[noreturn]] void failWrite(const WriteResult& r) {
-    errno = r.error;
-    runtimeError(rteDiskWrite, r.path);
-}
+// A failed write is run-time error 101, with the system's reason.
+FileFault writeFault(const WriteResult& r) { return {rteDiskWrite, r.error, r.path}; }
+
+// A save the folder refuses before anything is written (refusedReplacement).
+FileFault refusal(int code, std::string_view name) { return {code, errno, std::string(name)}; }
 
 }  // namespace
 
-void replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
-    if (const int refused = refusedReplacement(name); refused != 0) runtimeError(refused, name);
-    if (const WriteResult r = replaceAtomically(name, bytes, OrganiserFile); !r.ok()) failWrite(r);
+FileFault replaceFile(std::string_view name, std::span<const uint8_t> bytes) {
+    if (const int refused = refusedReplacement(name); refused != 0) return refusal(refused, name);
+    if (const WriteResult r = replaceAtomically(name, bytes, OrganiserFile); !r.ok())
+        return writeFault(r);
+    return {};
 }
 
-void replaceFiles(std::span<const FileReplacement> files) {
-    for (const FileReplacement& file : files) FilesReplacement::check(file.name);
+FileFault replaceFiles(std::span<const FileReplacement> files) {
+    for (const FileReplacement& file : files)
+        if (FileFault f = FilesReplacement::check(file.name)) return f;
     FilesReplacement replacement;
-    for (const FileReplacement& file : files) replacement.add(file);
-    replacement.commit();
+    for (const FileReplacement& file : files)
+        if (FileFault f = replacement.add(file)) return f;
+    return replacement.commit();
 }
 
 FilesReplacement::FilesReplacement() : batch_(std::make_unique<FileBatch>(OrganiserFile)) {}
@@ -206,22 +218,26 @@ FilesReplacement::FilesReplacement(FilesReplacement&&) noexcept = default;
 FilesReplacement& FilesReplacement::operator=(FilesReplacement&&) noexcept = default;
 FilesReplacement::~FilesReplacement() = default;
 
-void FilesReplacement::check(std::string_view name) {
-    if (const int refused = refusedReplacement(name); refused != 0) runtimeError(refused, name);
+FileFault FilesReplacement::check(std::string_view name) {
+    if (const int refused = refusedReplacement(name); refused != 0) return refusal(refused, name);
+    return {};
 }
 
-void FilesReplacement::add(const FileReplacement& file) {
-    if (const WriteResult r = batch_->add(file.name, file.bytes); !r.ok()) failWrite(r);
+FileFault FilesReplacement::add(const FileReplacement& file) {
+    if (const WriteResult r = batch_->add(file.name, file.bytes); !r.ok()) return writeFault(r);
+    return {};
 }
 
-void FilesReplacement::commit() {
-    if (const WriteResult r = batch_->commit(); !r.ok()) failWrite(r);
+FileFault FilesReplacement::commit() {
+    if (const WriteResult r = batch_->commit(); !r.ok()) return writeFault(r);
+    return {};
 }
 
-void requireReplaceable(std::string_view name) {
-    if (const int refused = refusedReplacement(name); refused != 0) runtimeError(refused, name);
+FileFault checkReplaceable(std::string_view name) {
+    if (const int refused = refusedReplacement(name); refused != 0) return refusal(refused, name);
     // The folder must take the temporary file a save writes first.
-    if (tryTemporaryBeside(name, OrganiserFile) != 0) runtimeError(rteDiskWrite, name);
+    if (tryTemporaryBeside(name, OrganiserFile) != 0) return faultOf(rteDiskWrite, name);
+    return {};
 }
 
 std::string_view fileOpName(FileOp op) {
@@ -270,7 +286,7 @@ bool fileExists(std::string_view name) {
 
 // As DOS erases no read-only file, a file without write permission stays, even
 // where the folder would allow removing it.
-bool eraseFile(std::string_view name) {
+bool eraseFile(std::string_view name, FileFault& fault) {
     if (isDeviceName(name)) return false;
     const std::string path = pathOf(name);
     struct stat st;
@@ -278,7 +294,8 @@ bool eraseFile(std::string_view name) {
     if (injectedFileFault(FileOp::Erase, name) == 0 && unlink(path.c_str()) == 0) return true;
     // Not there, or not ours to erase: the caller's notice. Anything else is the disk's fault.
     if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == EROFS) return false;
-    runtimeError(rteDiskWrite, name);
+    fault = faultOf(rteDiskWrite, name);
+    return false;
 }
 
 bool isDeviceName(std::string_view name) {

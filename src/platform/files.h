@@ -1,9 +1,10 @@
 #pragma once
 // Files and devices of the current directory. A file is opened and closed
 // within one operation. The names "con" and "prn" are devices and never touch a
-// file of that name. Failures that the organiser does not expect end the
-// program with a run-time error (dos.h); the ordinary ones (a missing file) are
-// results the caller tests.
+// file of that name. A failure the organiser does not expect is a FileFault,
+// the run-time error (dos.h) it would stop with, handed back to the caller:
+// the organiser's screens stop on it (raiseFileFault), a command reports it.
+// The ordinary failures (a missing file) are results the caller tests.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,21 @@
 #include <string_view>
 
 #include "platform/fileops.h"
+
+// A run-time error of a file operation, not raised: the number the organiser
+// would stop with, the system's reason and the name its report gives.
+struct [[nodiscard]] FileFault {
+    int code = 0;      // 2, 3, 5, 100, 101 or 103 (dos.h); 0 when nothing failed
+    int reason = 0;    // errno of the failing call; 0 when none failed (a file too short)
+    std::string file;  // the name as the operation was given it
+    explicit operator bool() const { return code != 0; }
+};
+// Stops the program with the fault's run-time error, errno its reason (runtimeError).
+[[noreturn]] void raiseFileFault(const FileFault& fault);
+// The organiser's way with a fault: it stops on it.
+inline void stopOnFault(const FileFault& fault) {
+    if (fault) raiseFileFault(fault);
+}
 
 // One open file of the current directory.
 class DosFile {
@@ -36,11 +52,16 @@ public:
     bool refused() const;
     // After a failed open: the run-time error for it, 5 for a refused access, 2
     // for a missing file and 100 for any other failure (an I/O error).
-    [[noreturn]] void failOpen() const;
+    FileFault openFault() const;
+    // The same, raised: the organiser stops on it.
+    [[noreturn]] void failOpen() const { raiseFileFault(openFault()); }
 
-    // Reads exactly n bytes; a short file or a read error is run-time error 100.
-    void readExact(void* buffer, size_t n);
-    // Reads up to n bytes and returns how many; a read error is run-time error 100.
+    // The first failure of a read, lastWriteYear or close (fault() then tells
+    // it): once there is one, reads give nothing and touch no file.
+    const FileFault& fault() const { return fault_; }
+    // Reads exactly n bytes; false for a short file or a read error (100).
+    bool readExact(void* buffer, size_t n);
+    // Reads up to n bytes and returns how many; a read error (100) gives 0.
     // A read that gives less than asked once the size the file had when it was
     // opened has been read is its end: no read more to be told so.
     size_t readSome(void* buffer, size_t n);
@@ -49,15 +70,17 @@ public:
     bool atEnd() const { return atEnd_; }
     // The file's last-write time as the open found it.
     std::int64_t lastWrite() const { return lastWrite_; }
-    // The year of the file's last-write date (local time).
-    int lastWriteYear() const;
-    // Closes the file; a failure is a run-time error.
-    void close();
+    // The year of the file's last-write date (local time); 0 with a fault.
+    int lastWriteYear();
+    // Closes the file; false with a fault (100; 103 when it was not open).
+    bool close();
 
     const std::string& name() const { return name_; }
 
 private:
     bool open(std::string_view name, int flags);
+    // Keeps the first fault, errno its reason; returns false.
+    bool failed(int code);
     int fd_ = -1;
     int openError_ = 0;           // errno of the last failed open; 0 after a success
     std::int64_t size_ = 0;       // the size when opened
@@ -65,14 +88,15 @@ private:
     std::int64_t lastWrite_ = 0;  // seconds since 1970, when opened
     bool atEnd_ = false;
     std::string name_;
+    FileFault fault_;  // the first failure since the open
 };
 
 // Replaces the named file with these bytes atomically (atomicfile.h): a
 // temporary file in the same folder, flushed to the disk, renamed over the old one. An existing
 // file that may not be written is left alone and is run-time error 5; any other failure is run-time
 // error 101 (3 when the folder is missing), and the old file stays whole. The new file is dated by
-// the host's clock, the program's system date.
-void replaceFile(std::string_view name, std::span<const uint8_t> bytes);
+// the host's clock, the program's system date. Returns the fault, none when it was replaced.
+FileFault replaceFile(std::string_view name, std::span<const uint8_t> bytes);
 
 struct FileReplacement {
     std::string_view name;
@@ -82,7 +106,7 @@ struct FileReplacement {
 // every new file is written and the file system flushed once before the first
 // rename, so each file is still either its old or its new self. Failures as
 // for replaceFile; files renamed before a failure keep their new bytes.
-void replaceFiles(std::span<const FileReplacement> files);
+FileFault replaceFiles(std::span<const FileReplacement> files);
 
 class FileBatch;
 // replaceFiles a file at a time, for a caller that must not hold its thread
@@ -96,23 +120,23 @@ public:
     FilesReplacement(FilesReplacement&&) noexcept;
     FilesReplacement& operator=(FilesReplacement&&) noexcept;
     ~FilesReplacement();
-    // Stops with replaceFile's run-time error when the file may not be replaced.
-    static void check(std::string_view name);
-    void add(const FileReplacement& file);
-    void commit();
+    // replaceFile's fault when the file may not be replaced.
+    static FileFault check(std::string_view name);
+    FileFault add(const FileReplacement& file);
+    FileFault commit();
 
 private:
     std::unique_ptr<FileBatch> batch_;
 };
 
 // Checks that replaceFile could replace the named file now, creating and
-// removing a temporary file beside it; stops with the run-time error replaceFile
-// would stop with. A command calls it before the user types what it will save.
-void requireReplaceable(std::string_view name);
+// removing a temporary file beside it; the fault replaceFile would give. A
+// command calls it before the user types what it will save.
+FileFault checkReplaceable(std::string_view name);
 bool fileExists(std::string_view name);
 // Erases the file; false when it cannot (no such file, not a file, read-only, no
-// permission). Any other failure (an I/O error) is run-time error 101.
-bool eraseFile(std::string_view name);
+// permission). Any other failure (an I/O error) is run-time error 101, in fault.
+bool eraseFile(std::string_view name, FileFault& fault);
 
 // True for the device names "con" and "prn" (any case, with or without an extension).
 bool isDeviceName(std::string_view name);

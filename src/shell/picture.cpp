@@ -19,7 +19,7 @@ void putStrip(DosFile& file, const PictureStrip& strip, PutMode mode) {
     // A rectangle too big for one block has no bytes in the file: nothing to draw.
     if (strip.blockBytes == 0) return;
     std::vector<uint8_t> block = allocateBlock(strip.blockBytes);
-    file.readExact(block.data(), block.size());
+    if (!file.readExact(block.data(), block.size())) raiseFileFault(file.fault());
     if (rasterBlockFits(block.data(), block.size()))
         PutImage(strip.x1, strip.y1, block.data(), mode);
 }
@@ -30,8 +30,8 @@ void loadPicture(int16_t x, int16_t y, PutMode mode, std::string_view name) {
     DosFile file;
     if (!file.openRead(name)) file.failOpen();
     uint8_t headerBytes[PictureHeaderBytes];
-    file.readExact(headerBytes, sizeof headerBytes);
+    if (!file.readExact(headerBytes, sizeof headerBytes)) raiseFileFault(file.fault());
     const PictureHeader header = decodePictureHeader(headerBytes);
     for (const PictureStrip& strip : placePictureStrips(header, x, y)) putStrip(file, strip, mode);
-    file.close();
+    if (!file.close()) raiseFileFault(file.fault());
 }

@@ -17,12 +17,6 @@ namespace {
 
 constexpr size_t StZipLength = 10;  // the card's "ST & Zip" field
 
-std::string component(const vcard::Property* p, size_t index) {
-    if (p == nullptr) return {};
-    const std::vector<std::string> parts = vcard::components(p->value);
-    return index < parts.size() ? std::string(trim(parts[index])) : std::string();
-}
-
 bool preferred(const vcard::Property& p) {
     for (const vcard::Parameter& q : p.parameters) {
         if (q.name == "PREF") return true;
@@ -58,92 +52,11 @@ std::string stZipOf(const std::string& region, const std::string& postal) {
     return shownLength(both) <= StZipLength ? both : postal;
 }
 
-bool isOrg(const vcard::Card& card) {
-    const vcard::Property* kind = card.find("KIND");
-    if (kind == nullptr) kind = card.find("X-ADDRESSBOOKSERVER-KIND");
-    return kind != nullptr && upperAscii(trim(vcard::unescape(kind->value))) == "ORG";
-}
-
-std::string fnOf(const vcard::Card& card) {
-    const vcard::Property* fn = card.find("FN");
-    return fn ? std::string(trim(vcard::unescape(fn->value))) : std::string();
-}
-
-bool nameOf(const vcard::Card& card, Contact& c) {
-    const vcard::Property* n = card.find("N");
-    const std::string org = component(card.find("ORG"), 0);
-    c.last = component(n, 0);
-    c.first = component(n, 1);
-    if (isOrg(card) || (c.last.empty() && c.first.empty() && !org.empty())) {
-        c.company = true;
-        c.companyName = !org.empty() ? org : fnOf(card);
-        c.last.clear();
-        c.first.clear();
-        return !c.companyName.empty();
-    }
-    if (c.last.empty() && c.first.empty()) c.last = fnOf(card);  // a name given only as FN
-    return !c.last.empty() || !c.first.empty();
-}
-
-std::string phoneValue(const vcard::Property* tel) {
-    if (tel == nullptr) return {};
-    std::string value(trim(vcard::unescape(tel->value)));
-    if (value.starts_with("tel:")) value = value.substr(4);
-    return value;
-}
-
 // --- editing the text ---
 
-// The physical lines of the text, each with its line end.
-std::vector<std::string> physicalLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        lines.emplace_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    return lines;
-}
-
-std::string withoutEnd(std::string line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-}
-
-// How many physical lines the logical line starting at index takes: folded
-// lines, and quoted-printable soft breaks.
-size_t logicalLength(const std::vector<std::string>& lines, size_t index) {
-    std::string logical = withoutEnd(lines[index]);
-    const bool qp = upperAscii(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") !=
-                    std::string::npos;
-    size_t n = 1;
-    while (index + n < lines.size()) {
-        const std::string& next = lines[index + n];
-        const bool folded = continuesContentLine(next);
-        const bool soft = qp && !logical.empty() && logical.back() == '=';
-        if (!folded && !soft) break;
-        logical = withoutEnd(next);
-        ++n;
-    }
-    return n;
-}
-
 // The head of a property line (group, name, parameters) as it was written.
-std::string headOf(const std::vector<std::string>& lines, size_t index) {
-    std::string logical;
-    for (size_t k = 0; k < logicalLength(lines, index); ++k) {
-        std::string piece = withoutEnd(lines[index + k]);
-        if (k > 0 && continuesContentLine(piece)) piece.erase(0, 1);
-        logical += piece;
-    }
-    bool quoted = false;
-    for (size_t i = 0; i < logical.size(); ++i) {
-        if (logical[i] == '"') quoted = !quoted;
-        if (logical[i] == ':' && !quoted) return logical.substr(0, i);
-    }
-    return logical;
+std::string headOf(std::string_view logical) {
+    return std::string(logical.substr(0, vcard::valueColon(logical)));
 }
 
 std::string quotedPrintable(std::string_view value) {
@@ -178,57 +91,70 @@ std::string folded(const std::string& content, const std::string& lineEnd) {
     return out;
 }
 
+// The text of a card as the reader's logical lines, each kept as the bytes it
+// was written in: a property is replaced whole (its folds and soft breaks
+// with it), every other byte stays.
 class VCardText {
 public:
-    explicit VCardText(std::string_view text) : lines_(physicalLines(text)) {
-        lineEnd_ = !lines_.empty() && lines_[0].ends_with("\r\n") ? "\r\n" : "\n";
+    explicit VCardText(std::string_view text) {
+        lineEnd_ = lineEndOf(text);
+        ContentLineReader reader(text);
+        ContentLine line;
+        while (vcard::nextLogicalLine(reader, line))
+            lines_.push_back({line.line, line.text,
+                              std::string(text.substr(line.begin, line.end - line.begin))});
     }
 
     // Replaces the value of the property that starts at the physical line.
-    void setValue(int line, const std::string& value) {
-        setProperty(line, headOf(lines_, static_cast<size_t>(line - 1)), value);
-    }
+    void setValue(int line, const std::string& value) { setProperty(line, head(line), value); }
 
     // The head (group, name, parameters) of the property that starts at the line.
-    std::string head(int line) const { return headOf(lines_, static_cast<size_t>(line - 1)); }
+    std::string head(int line) {
+        const Line* at = find(line);
+        return at ? headOf(at->text) : std::string();
+    }
 
     // Replaces the property that starts at the line with the head and value.
     void setProperty(int line, const std::string& head, const std::string& value) {
-        const size_t index = static_cast<size_t>(line - 1);
+        Line* at = find(line);
+        if (at == nullptr) return;
         // A quoted-printable value is written whole on one line: folding it
         // with a space would put the space into the value for a 2.1 reader.
         const bool qp = upperAscii(head).find("QUOTED-PRINTABLE") != std::string::npos;
-        const std::string content = headForUtf8(head) + ":" + (qp ? quotedPrintable(value) : value);
-        const size_t n = logicalLength(lines_, index);
-        lines_.erase(lines_.begin() + static_cast<long>(index),
-                     lines_.begin() + static_cast<long>(index + n));
-        lines_.insert(lines_.begin() + static_cast<long>(index),
-                      qp ? content + lineEnd_ : folded(content, lineEnd_));
-        for (size_t k = 1; k < n; ++k)
-            lines_.insert(lines_.begin() + static_cast<long>(index + k), "");
+        at->text = headForUtf8(head) + ":" + (qp ? quotedPrintable(value) : value);
+        at->written = qp ? at->text + lineEnd_ : folded(at->text, lineEnd_);
     }
 
     // Adds a property before the card's END.
     void add(const std::string& content) {
         for (size_t i = lines_.size(); i-- > 0;)
-            if (upperAscii(withoutEnd(lines_[i])) == "END:VCARD") {
-                lines_.insert(lines_.begin() + static_cast<long>(i), folded(content, lineEnd_));
+            if (upperAscii(lines_[i].text) == "END:VCARD") {
                 lines_.insert(lines_.begin() + static_cast<long>(i),
-                              "");  // keeps line numbers after
+                              {0, content, folded(content, lineEnd_)});
                 return;
             }
     }
 
     std::string text() const {
         std::string out;
-        for (const std::string& line : lines_) out += line;
+        for (const Line& line : lines_) out += line.written;
         return out;
     }
 
 private:
-    // Replaced properties keep their number of entries (empty ones), so the
-    // line numbers of the reader stay valid for the next edit.
-    std::vector<std::string> lines_;
+    struct Line {
+        int number;           // its first physical line in the text read; 0 for one added
+        std::string text;     // unfolded
+        std::string written;  // as it is written, line ends included
+    };
+
+    Line* find(int number) {
+        for (Line& line : lines_)
+            if (line.number == number) return &line;
+        return nullptr;
+    }
+
+    std::vector<Line> lines_;
     std::string lineEnd_;
 };
 
@@ -301,21 +227,6 @@ void splitStZip(const std::string& typed, const std::string& shownBefore,
     }
 }
 
-// The head's parameters, split at the semicolons outside quotes; the first
-// is the group and name.
-std::vector<std::string> headParts(const std::string& head) {
-    std::vector<std::string> parts(1);
-    bool quoted = false;
-    for (const char c : head) {
-        if (c == '"') quoted = !quoted;
-        if (c == ';' && !quoted)
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
 // An ADR's LABEL (the address as the phone shows it) after its fields
 // changed: each changed field's old text in the label becomes the new one, so
 // the label keeps its layout; a label that did not hold a changed field's old
@@ -323,7 +234,8 @@ std::vector<std::string> headParts(const std::string& head) {
 // the new address.
 std::string headWithLabel(const std::string& head, const vcard::Property& adr,
                           const std::vector<std::string>& parts) {
-    std::vector<std::string> params = headParts(head);
+    const std::vector<std::string_view> split = vcard::splitHead(head);
+    std::vector<std::string> params(split.begin(), split.end());  // the first: group and name
     const auto label = std::find_if(params.begin() + 1, params.end(), [](const std::string& p) {
         return upperAscii(p.substr(0, 6)) == "LABEL=";
     });
@@ -403,11 +315,11 @@ std::string telUri(const std::string& phone) {
 void editPhone(const vcard::Card& card, VCardText& out, const Contact& after) {
     const vcard::Property* tel = at(card, chosen(card, "TEL"));
     if (tel == nullptr) {
-        out.add("TEL:" + vcard::escape(after.phone));
+        out.add("TEL:" + telValue(after.phone));
         return;
     }
     const bool uri = std::string(trim(vcard::unescape(tel->value))).starts_with("tel:");
-    out.setValue(tel->line, uri ? telUri(after.phone) : vcard::escape(after.phone));
+    out.setValue(tel->line, uri ? telUri(after.phone) : telValue(after.phone));
 }
 
 }  // namespace
@@ -432,12 +344,12 @@ VCardView viewOfVCard(std::string_view text) {
     const vcard::Card& card = read.cards.front();
     view.valid = true;
     if (const vcard::Property* uid = card.find("UID")) view.uid = vcard::unescape(uid->value);
-    view.named = nameOf(card, view.contact);
+    view.named = namesOfVCard(card, view.contact);
     const vcard::Property* adr = at(card, chosen(card, "ADR"));
-    view.contact.street = component(adr, 2);
-    view.contact.city = component(adr, 3);
-    view.contact.stZip = stZipOf(component(adr, 4), component(adr, 5));
-    view.contact.phone = phoneValue(at(card, chosen(card, "TEL")));
+    view.contact.street = vcard::component(adr, 2);
+    view.contact.city = vcard::component(adr, 3);
+    view.contact.stZip = stZipOf(vcard::component(adr, 4), vcard::component(adr, 5));
+    view.contact.phone = phoneOfTel(at(card, chosen(card, "TEL")));
     return view;
 }
 

@@ -97,7 +97,7 @@ int CardsCollection::ownCardNumber(std::string_view uid) const {
 
 SyncFailure CardsCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
-    folder_.loadCardList();
+    if (FolderError e = folder_.loadCardList()) return folderFailure(e);
     const CardList& list = folder_.cards();
     const std::vector<std::string> uids = ownUids();
     for (int i = 1; i <= list.count; ++i) {
@@ -131,7 +131,8 @@ bool CardsCollection::holds(std::string_view text) {
     if (!read.ok() || read.contacts.empty()) return false;
     const ParsedItem item = parse(text);
     if (!isOwnUid(item.uid)) return false;
-    folder_.loadCardList();
+    // A list that cannot be read holds nothing; failure() then says why.
+    if (folder_.loadCardList()) return false;
     return listHasEqual(folder_.cards(), cardForContact(read.contacts.front()));
 }
 
@@ -141,7 +142,7 @@ TakeResult CardsCollection::take(const std::string& uid, std::string_view text) 
     if (read.contacts.empty()) return refused("neither a person nor a company");
     if (!isOwnUid(uid)) return refused("not one of the organiser's own items");
 
-    folder_.loadCardList();
+    if (FolderError e = folder_.loadCardList()) return failedTake(e);
     const Card card = cardForContact(read.contacts.front());
     const int number = ownCardNumber(uid);
     if (number != 0) {
@@ -155,15 +156,17 @@ TakeResult CardsCollection::take(const std::string& uid, std::string_view text) 
     }
     // One save for taking out the old card and putting in the new one.
     putCardInPlace(folder_.cards(), card);
-    folder_.saveCardList();
+    if (FolderError e = folder_.saveCardList()) return failedTake(e);
     return taken();
 }
 
 TakeResult CardsCollection::remove(const std::string& uid) {
-    folder_.loadCardList();
+    if (FolderError e = folder_.loadCardList()) return failedTake(e);
     const int number = ownCardNumber(uid);
     if (number == 0) return unchanged();
     takeOutCard(folder_.cards(), number);
-    folder_.saveCardList();
+    if (FolderError e = folder_.saveCardList()) return failedTake(e);
     return taken();
 }
+
+SyncFailure CardsCollection::failure() const { return folderFailure(folder_.error()); }

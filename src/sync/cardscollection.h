@@ -25,6 +25,7 @@ public:
     bool holds(std::string_view text) override;
     TakeResult take(const std::string& uid, std::string_view text) override;
     TakeResult remove(const std::string& uid) override;
+    SyncFailure failure() const override;
 
 private:
     std::vector<bool> othersCards() const;

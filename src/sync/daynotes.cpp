@@ -5,7 +5,7 @@
 DayNotes::Day& DayNotes::read(CivilDay day) {
     Day& d = days_[day];
     if (!d.read) {
-        d.file = readNote(day);
+        d.file = readNote(folder_, day);
         if (d.file) d.shown = shownLines(*d.file);
         d.read = true;
     }

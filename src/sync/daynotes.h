@@ -17,7 +17,7 @@ public:
     // The folder the notes are of; its marks say which days are noted.
     OpenFolder& folder() const { return folder_; }
     // The day's note file as readNote gives it: none when it is not there or
-    // cannot be read.
+    // cannot be read (then with the folder's error, and no file is read after it).
     const std::optional<NoteText>& file(CivilDay day);
     // Its lines in UTF-8 as shown (shownLines); none without a file.
     const std::vector<std::string>& shown(CivilDay day);

@@ -156,7 +156,7 @@ public:
     SyncFailure run(ForeignCards& shown) {
         if (SyncFailure f = readState()) return f;
         if (SyncFailure f = readVdir()) return f;
-        folder_.loadCardList();
+        if (FolderError e = folder_.loadCardList()) return folderFailure(e);
         matchCards();
         for (auto& [name, file] : vdir_) syncCard(name, &file);
         for (const auto& [name, known] : state_.files) {
@@ -193,19 +193,11 @@ private:
     }
 
     SyncFailure readCardFile(const std::string& name, VdirCard& file) const {
-        std::string bare;
-        const VdirCollection* c = collections_.of(name, bare);
-        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
-        return readForeignFile(c->path, bare, file);
+        return readCollectionFile(collections_, name, file);
     }
 
-    // A vCard whose file could not be read now (by its name in the state):
-    // reported, and left alone this round.
     void leftUnread(const std::string& name, const SyncFailure& failure) {
-        std::string bare;
-        const VdirCollection* c = collections_.of(name, bare);
-        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
-        unread_.insert(name);
+        leaveUnread(collections_, name, failure, report_, unread_);
     }
 
     static bool isOwnCardUidText(const std::string& uid) {
@@ -524,8 +516,7 @@ private:
             list.slots[list.count] = card;
             insertCard(list, cardKey(card), NewCard);
         }
-        folder_.saveCardList();
-        return {};
+        return folderFailure(folder_.saveCardList());
     }
 
     SyncFailure writeVdir() {
@@ -602,19 +593,5 @@ SyncFailure syncForeignCards(OpenFolder& folder, const SyncPlaces& places, SyncR
 }
 
 std::set<std::string> foreignCardCollections(const std::string& dataFolder) {
-    SyncPlaces none;
-    none.vdir = "/";
-    CardsState state;
-    bool older = false;
-    std::set<std::string> names;
-    // The state as it stands, without naming an older one's vdir anew.
-    const RunCollections collections(none);
-    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
-             .ok)
-        return names;
-    for (const auto& entry : state.files) {
-        std::string collection, file;
-        if (splitItemName(entry.first, collection, file)) names.insert(collection);
-    }
-    return names;
+    return collectionsInState<CardsState>(dataFolder, StateName, loadState);
 }

@@ -288,8 +288,9 @@ public:
     SyncFailure run(ForeignShown& shown) {
         if (SyncFailure f = readState()) return f;
         if (SyncFailure f = readVdir()) return f;
-        folder_.loadMarks();
+        if (FolderError e = folder_.loadMarks()) return folderFailure(e);
         readNotes();
+        if (SyncFailure f = folderFailed()) return f;
         for (auto& [name, file] : vdir_)
             if (SyncFailure f = syncItem(name, &file)) return f;
         for (const auto& entry : state_.files) {
@@ -301,6 +302,7 @@ public:
             }
             if (SyncFailure f = syncItem(entry.first, nullptr)) return f;
         }
+        if (SyncFailure f = folderFailed()) return f;
         for (const auto& entry : vdir_) {
             std::string file;
             if (collections_.of(entry.first, file) == ownCollection()) shown.files.insert(file);
@@ -324,6 +326,9 @@ public:
     }
 
 private:
+    // A note that could not be read: nothing is written on what the sync did not read.
+    SyncFailure folderFailed() const { return folderFailure(folder_.error()); }
+
     // --- 1. read ---
 
     SyncFailure readState() {
@@ -351,19 +356,11 @@ private:
     }
 
     SyncFailure readItemFile(const std::string& name, VdirItem& file) const {
-        std::string bare;
-        const VdirCollection* c = collections_.of(name, bare);
-        if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
-        return readForeignFile(c->path, bare, file);
+        return readCollectionFile(collections_, name, file);
     }
 
-    // An item whose file could not be read now (by its name in the state):
-    // reported, and left alone this round.
     void leftUnread(const std::string& name, const SyncFailure& failure) {
-        std::string bare;
-        const VdirCollection* c = collections_.of(name, bare);
-        if (c != nullptr) report_.leftUnread(c->path, c->name, bare, unreadReason(failure));
-        unread_.insert(name);
+        leaveUnread(collections_, name, failure, report_, unread_);
     }
 
     SyncFailure readVdir() {
@@ -476,6 +473,7 @@ private:
     SyncFailure syncItem(const std::string& name, VdirItem* file) {
         const auto& blocks = blocksOf(name);
         std::map<std::string, OrganiserSide> mine = organiserSide(blocks);
+        if (SyncFailure f = folderFailed()) return f;
         if (file == nullptr) return goneFromVdir(name, blocks, mine);
         if (file->item && !file->item->valid) {
             note("skipped " + name + ": " + file->item->error);
@@ -564,7 +562,8 @@ private:
     }
 
     static bool emptyChange(const OccurrenceChange& c) {
-        return !c.remove && !c.summary && !c.location && !c.description && c.shiftMinutes == 0;
+        return !c.remove && !c.summary && !c.location && !c.description && c.shiftMinutes == 0 &&
+               !c.timedAt;
     }
 
     // The change the user made, field by field; where the vdir changed the same
@@ -594,13 +593,16 @@ private:
             c.location = locationText(a);
         if (decide(a.description, b.description, theirs ? &theirs->description : nullptr))
             c.description = descriptionText(a);
-        // A time moves by the difference to the vdir's time; an occurrence
-        // the vdir made one of a whole day has none to move from.
+        // The time is a field as the others are, none for a whole day. The
+        // user's time moves the vdir's by the difference; one the vdir made
+        // of a whole day while the user moved it is timed again at the
+        // user's time.
         const std::optional<int> their = theirs ? theirs->minute : b.minute;
-        if (a.minute && b.minute && their) {
-            const FieldMerge m = mergeField(*b.minute, *a.minute, *their);
+        if (a.minute && b.minute) {
+            const FieldMerge m = mergeField(b.minute, a.minute, their);
             if (m.conflict && conflicted != nullptr) *conflicted = true;
-            if (m.takeMine) c.shiftMinutes = *a.minute - *their;
+            if (m.takeMine && their) c.shiftMinutes = *a.minute - *their;
+            if (m.takeMine && !their) c.timedAt = a.minute;
         }
         return c;
     }
@@ -656,6 +658,7 @@ private:
             return {};
         }
         written = true;
+        if (SyncFailure f = folderFailed()) return f;
         if (conflicted) {
             std::string kept;
             std::string bare;
@@ -926,22 +929,27 @@ private:
                 appearing = true;
             }
         }
-        if (appearing) folder_.saveMarks();
-        if (!files.empty()) writeNotes(files);
+        if (appearing)
+            if (FolderError e = folder_.saveMarks()) return folderFailure(e);
+        if (!files.empty())
+            if (FolderError e = writeNotes(folder_, files)) return folderFailure(e);
         bool cleared = false;
         for (const CivilDay day : going) {
-            if (noteFileExists(day) && !eraseFile(noteFileOf(day)))
+            if (noteFileExists(day) && !eraseNoteFile(folder_, day)) {
+                if (SyncFailure f = folderFailed()) return f;
                 return {StatusCannotWrite, noteFileOf(day) + ": cannot be erased"};
+            }
             if (folder_.markOf(day) != 0) {
                 folder_.markOf(day) = 0;
                 cleared = true;
             }
         }
-        if (cleared) folder_.saveMarks();
+        if (cleared) return folderFailure(folder_.saveMarks());
         return {};
     }
 
     SyncFailure writeVdir() {
+        if (SyncFailure f = folderFailed()) return f;
         return writeForeignCollections(collections_, ".ics", writes_, deleted_, next_.files);
     }
 
@@ -956,11 +964,12 @@ private:
             !r.ok)
             return {StatusInvalid, r.error + " (remove it, and the next sync starts as the first)"};
         if (pending.window.empty()) return {};  // no run was stopped while writing notes
-        folder_.loadMarks();
+        if (FolderError e = folder_.loadMarks()) return folderFailure(e);
         for (const NoteChange& c : pending.changes) {
             const std::vector<std::string> now = linesNow(notes_, c.day);
             if (now == c.before && now != c.after) changedDays_[c.day] = c.after;
         }
+        if (SyncFailure f = folderFailed()) return f;
         if (SyncFailure f = saveNotes()) return f;
         changedDays_.clear();
         pending.changes.clear();
@@ -973,6 +982,7 @@ private:
     }
 
     SyncFailure savePending() {
+        if (SyncFailure f = folderFailed()) return f;
         if (changedDays_.empty()) return {};
         EventsState pending = next_;
         for (const auto& [day, lines] : changedDays_)
@@ -988,6 +998,7 @@ private:
     // --- 5. the state ---
 
     SyncFailure saveState() {
+        if (SyncFailure f = folderFailed()) return f;
         for (const auto& [name, known] : next_.files)
             if (known.notShown > 0 && vdir_.count(name) != 0 && !vdir_.at(name).changed)
                 report_.notShown[known.reason] += known.notShown;
@@ -1052,7 +1063,7 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
         !r.ok)
         return {StatusInvalid, r.error};
     if (state.days.empty()) return {};
-    notes.folder().loadMarks();
+    if (FolderError e = notes.folder().loadMarks()) return folderFailure(e);
     EventsState next = state;
     for (auto& [day, shown] : next.days) {
         if (!notes.folder().inWindow(day)) continue;
@@ -1067,6 +1078,7 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
         std::erase_if(shown.blocks, [](const ShownBlock& b) { return b.count == 0; });
         shown.lines = now;
     }
+    if (SyncFailure f = folderFailure(notes.folder().error())) return f;
     std::erase_if(next.days, [](const auto& d) { return d.second.blocks.empty(); });
     if (next == state) return {};
     if (FileResult r = replaceFileAtomically(folder, StateName, stateText(next)); !r.ok)
@@ -1075,19 +1087,5 @@ SyncFailure recordForeignEvents(const SyncPlaces& places, DayNotes& notes) {
 }
 
 std::set<std::string> foreignEventCollections(const std::string& dataFolder) {
-    SyncPlaces none;
-    none.vdir = "/";
-    EventsState state;
-    bool older = false;
-    std::set<std::string> names;
-    // The state as it stands, without naming an older one's vdir anew.
-    const RunCollections collections(none);
-    if (!loadState(dataFolder + "/" + SyncStateFolder + "/" + StateName, collections, state, older)
-             .ok)
-        return names;
-    for (const auto& entry : state.files) {
-        std::string collection, file;
-        if (splitItemName(entry.first, collection, file)) names.insert(collection);
-    }
-    return names;
+    return collectionsInState<EventsState>(dataFolder, StateName, loadState);
 }

@@ -79,3 +79,19 @@ const VdirCollection& RunCollections::ofOldPath(const std::string& path) const {
     const size_t fallback = own_ < list_.size() ? own_ : 0;
     return list_[collectionOfOldPath(path, list_, fallback)];
 }
+
+SyncFailure readCollectionFile(const RunCollections& collections, const std::string& name,
+                               ForeignFile& file) {
+    std::string bare;
+    const VdirCollection* c = collections.of(name, bare);
+    if (c == nullptr) return {StatusMissing, name + ": no collection of this sync"};
+    return readForeignFile(c->path, bare, file);
+}
+
+void leaveUnread(const RunCollections& collections, const std::string& name,
+                 const SyncFailure& failure, SyncReport& report, std::set<std::string>& unread) {
+    std::string bare;
+    const VdirCollection* c = collections.of(name, bare);
+    if (c != nullptr) report.leftUnread(c->path, c->name, bare, unreadReason(failure));
+    unread.insert(name);
+}

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "sync/collections.h"
 #include "sync/synccollection.h"
 #include "sync/syncengine.h"
 #include "sync/vdir.h"
@@ -136,6 +137,14 @@ private:
     size_t own_ = 0;
 };
 
+// Reads the file of an item by its qualified name ("NAME/FILE"), once.
+SyncFailure readCollectionFile(const RunCollections& collections, const std::string& name,
+                               ForeignFile& file);
+// An item whose file could not be read now (by its qualified name): reported,
+// and left alone this round (its name goes into unread).
+void leaveUnread(const RunCollections& collections, const std::string& name,
+                 const SyncFailure& failure, SyncReport& report, std::set<std::string>& unread);
+
 // The state's file names of an older version (one vdir, its file names bare)
 // as this run names them: each under the collection of that vdir.
 template <typename Known>
@@ -143,6 +152,32 @@ void qualifyOldNames(std::map<std::string, Known>& files, const std::string& col
     std::map<std::string, Known> named;
     for (auto& [name, known] : files) named.emplace(collection + "/" + name, std::move(known));
     files = std::move(named);
+}
+
+// The collections a state's qualified file names ("NAME/FILE") are under.
+template <typename Known>
+std::set<std::string> collectionsNamed(const std::map<std::string, Known>& files) {
+    std::set<std::string> names;
+    for (const auto& entry : files) {
+        std::string collection, file;
+        if (splitItemName(entry.first, collection, file)) names.insert(collection);
+    }
+    return names;
+}
+
+// The collections a foreign state of the data folder names, read as it
+// stands: load is that state's reader (path, collections, state, older), and
+// an older state's vdir is not named anew. None when it cannot be read.
+template <typename State, typename Load>
+std::set<std::string> collectionsInState(const std::string& dataFolder, const char* stateName,
+                                         Load load) {
+    SyncPlaces none;
+    none.vdir = "/";
+    State state;
+    bool older = false;
+    const std::string path = dataFolder + "/" + SyncStateFolder + "/" + stateName;
+    if (!load(path, RunCollections(none), state, older).ok) return {};
+    return collectionsNamed(state.files);
 }
 
 // Reads every collection's items into files, under their qualified names

@@ -180,13 +180,12 @@ bool eraseNote(DayNotes& notes, CivilDay day) {
     const std::optional<CivilDay> partner = sharedNamePartner(day);
     const bool fileShared = partner && notes.noted(*partner);
     notes.changed(day);
-    if (!fileShared && noteFileExists(day) && !eraseFile(noteFileOf(day))) return false;
+    if (!fileShared && noteFileExists(day) && !eraseNoteFile(notes.folder(), day)) return false;
     notes.folder().markOf(day) = 0;
-    notes.folder().saveMarks();
-    return true;
+    return !notes.folder().saveMarks();
 }
 
-void writeLines(DayNotes& notes, CivilDay day, const std::vector<std::string>& lines) {
+FolderError writeLines(DayNotes& notes, CivilDay day, const std::vector<std::string>& lines) {
     std::vector<std::string> cp437;
     cp437.reserve(lines.size());
     int unmapped = 0;
@@ -195,10 +194,10 @@ void writeLines(DayNotes& notes, CivilDay day, const std::vector<std::string>& l
     // A note that appears gets its mark first, as the organiser's N does.
     if (notes.folder().markOf(day) != 1) {
         notes.folder().markOf(day) = 1;
-        notes.folder().saveMarks();
+        if (FolderError e = notes.folder().saveMarks()) return e;
     }
     notes.changed(day);
-    writeNote(day, cp437);
+    return writeNote(notes.folder(), day, cp437);
 }
 
 }  // namespace
@@ -268,8 +267,7 @@ bool NotesCollection::replaceOwnLines(CivilDay day, const std::vector<std::strin
     dropTrailingBlanks(next);
     if (next.size() > static_cast<size_t>(NoteLineCount)) return false;
     if (next.empty()) return eraseNote(notes_, day);
-    writeLines(notes_, day, next);
-    return true;
+    return !writeLines(notes_, day, next);
 }
 
 std::vector<CalendarEvent> NotesCollection::eventsOf(std::string_view text) const {
@@ -279,16 +277,17 @@ std::vector<CalendarEvent> NotesCollection::eventsOf(std::string_view text) cons
 
 SyncFailure NotesCollection::items(std::map<std::string, std::string>& items) {
     items.clear();
-    folder_.loadMarks();
+    if (FolderError e = folder_.loadMarks()) return folderFailure(e);
     for (CivilDay day = folder_.windowFirst(); day <= folder_.windowLast(); day = nextDay(day)) {
         if (!folder_.dayMarked(day)) continue;
         const std::optional<NoteText>& note = notes_.file(day);
+        if (folder_.error()) break;
         if (!note) continue;
         const std::vector<std::string> own = ownLinesOf(day, notes_.shown(day));
         for (const CalendarEvent& event : ownEvents(day, own, note->lastWrite, alarmMinutes_))
             items[event.uid] = codec_.ownItem(event);
     }
-    return {};
+    return failure();
 }
 
 ParsedItem NotesCollection::parse(std::string_view text) const {
@@ -406,19 +405,23 @@ TakeResult NotesCollection::apply(const Outcome& next, const std::string& uid,
             if (uidDay != day) taken.back().noteLine.reset();
         }
         if (lines == ownLines(day)) continue;
-        if (!replaceOwnLines(day, lines))
+        const bool replaced = replaceOwnLines(day, lines);
+        if (folder_.error()) return failedTake(folder_.error());
+        if (!replaced)
             return refused(event == nullptr || day != event->day
                                ? "the note file of " + isoDate(day) + " cannot be erased"
                                : "longer than " + std::to_string(NoteLineCount) + " lines");
         written = true;
     }
+    if (folder_.error()) return failedTake(folder_.error());
     return written ? taken() : unchanged();
 }
 
 bool NotesCollection::holds(std::string_view text) {
     const std::vector<CalendarEvent> events = eventsOf(text);
     if (events.empty() || !dayOfUid(events.front().uid)) return false;
-    folder_.loadMarks();
+    // Marks or a note that cannot be read hold nothing; failure() then says why.
+    if (folder_.loadMarks()) return false;
     const Outcome next = outcome(events.front().uid, &events.front());
     if (!next.refused.empty()) return false;
     for (const auto& [day, lines] : next.days)
@@ -430,8 +433,9 @@ TakeResult NotesCollection::take(const std::string& uid, std::string_view text) 
     const std::vector<CalendarEvent> events = eventsOf(text);
     if (events.empty()) return refused("not valid iCalendar");
     if (!dayOfUid(uid)) return refused("not one of the organiser's own items");
-    folder_.loadMarks();
+    if (FolderError e = folder_.loadMarks()) return failedTake(e);
     const Outcome next = outcome(uid, &events.front());
+    if (folder_.error()) return failedTake(folder_.error());
     if (!next.refused.empty()) return refused(next.refused);
     return apply(next, uid, &events.front());
 }
@@ -442,10 +446,11 @@ TakeResult NotesCollection::take(const std::string& uid, std::string_view text) 
 TakeResult NotesCollection::remove(const std::string& uid) {
     const std::optional<CivilDay> day = dayOfUid(uid);
     if (!day) return unchanged();
-    folder_.loadMarks();
+    if (FolderError e = folder_.loadMarks()) return failedTake(e);
     if (!folder_.inWindow(*day)) return unchanged();
     if (notes_.noted(*day)) {
         const Outcome next = outcome(uid, nullptr);
+        if (folder_.error()) return failedTake(folder_.error());
         if (next.days.empty()) return unchanged();
         TakeResult r = apply(next, uid, nullptr);
         if (r.outcome == TakeOutcome::Refused)
@@ -454,11 +459,13 @@ TakeResult NotesCollection::remove(const std::string& uid) {
     }
     if (folder_.markOf(*day) != 0 && !noteFileExists(*day)) {
         folder_.markOf(*day) = 0;
-        folder_.saveMarks();
+        if (FolderError e = folder_.saveMarks()) return failedTake(e);
         return taken();
     }
     return unchanged();
 }
+
+SyncFailure NotesCollection::failure() const { return folderFailure(folder_.error()); }
 
 // The organiser's own commands keep a day's note file and its mark together: D
 // takes both, an edit keeps both. A file gone while its mark stands, a mark gone

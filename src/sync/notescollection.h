@@ -36,6 +36,7 @@ public:
     TakeResult take(const std::string& uid, std::string_view text) override;
     TakeResult remove(const std::string& uid) override;
     bool lostAtOnce(const std::vector<std::string>& uids) override;
+    SyncFailure failure() const override;
 
 private:
     // The days' own lines after taking an item (none: removing the UID's), or

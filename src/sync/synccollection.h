@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/folder.h"
+
 // The statuses a sync fails with, as every command's.
 inline constexpr int StatusInvalid = 65;      // a damaged data or state file
 inline constexpr int StatusMissing = 66;      // a file that cannot be read
@@ -19,8 +21,23 @@ inline constexpr int StatusConfig = 78;       // a configuration file that is wr
 struct SyncFailure {
     int status = 0;       // 0 none; 65 a damaged data file, 66 unreadable, 73 cannot write
     std::string message;  // one line, naming the file
+    FolderError folder;   // a file of the data folder that failed: the command words it
     explicit operator bool() const { return status != 0; }
 };
+
+// The failure of the data folder's error; none while it has none.
+inline SyncFailure folderFailure(const FolderError& error) {
+    if (!error) return {};
+    switch (failureOf(error)) {
+        case FolderFailure::Damaged:
+            return {StatusInvalid, error.file + " is damaged", error};
+        case FolderFailure::Unreadable:
+            return {StatusMissing, "cannot read " + error.file, error};
+        case FolderFailure::Unwritable:
+            break;
+    }
+    return {StatusCannotWrite, "cannot write " + error.file, error};
+}
 
 // What reading a vdir item found.
 struct ParsedItem {
@@ -41,6 +58,11 @@ struct TakeResult {
     std::string reason;   // for Partly and Refused
     SyncFailure failure;  // a write of the data folder failed: the sync stops
 };
+
+// A take or remove that stopped on the data folder's error.
+inline TakeResult failedTake(const FolderError& error) {
+    return {TakeOutcome::Unchanged, "", folderFailure(error)};
+}
 
 class SyncCollection {
 public:
@@ -76,6 +98,10 @@ public:
     virtual TakeResult take(const std::string& uid, std::string_view text) = 0;
     // Deletes the note or card the UID names (nothing when there is none).
     virtual TakeResult remove(const std::string& uid) = 0;
+    // A file of the organiser's that could not be read or written: what the
+    // collection told since then stands on what it could not read, and the
+    // sync stops before it writes anything on it. None while all could be.
+    virtual SyncFailure failure() const { return {}; }
     // Asked when the organiser holds none of its items now, though the last
     // sync left these (their UIDs): true when they were more likely lost (a
     // file gone, box.dat restored with another date) than each deleted by the

@@ -256,7 +256,9 @@ private:
             if (leaveAlone_.count(uid) != 0) continue;
             const ItemSides sides = sidesOf(uid);
             const auto held = [&] { return c_.holds(ownFiles_.at(uid).text); };
-            switch (decideIncoming(sides, held)) {
+            const IncomingAction action = decideIncoming(sides, held);
+            if (SyncFailure f = c_.failure()) return f;
+            switch (action) {
                 case IncomingAction::None:
                     if (sides.known && !sides.hasOrganiser)
                         if (SyncFailure f = finishRemoval(uid)) return f;
@@ -332,6 +334,7 @@ private:
     // The vdir's version goes to sync-conflicts/, named by its content so that a
     // run stopped here and done again keeps one copy, not two.
     SyncFailure keepAside(const std::string& uid) {
+        if (SyncFailure f = c_.failure()) return f;
         const VdirFile& file = ownFiles_.at(uid);
         std::string kept;
         if (FileResult r =
@@ -361,7 +364,10 @@ private:
 
     // --- 3. mirror ---
 
+    // Nothing goes to the vdir on an organiser's side that could not be read
+    // whole (the collection's failure): those checks come before each write.
     SyncFailure mirrorToVdir() {
+        if (SyncFailure f = c_.failure()) return f;
         ItemBatch batch(vdir_);
         std::vector<std::string> removals;
         for (const std::string& uid : allUids()) {
@@ -372,6 +378,7 @@ private:
             }
             if (SyncFailure f = mirrorItem(uid, batch, removals)) return f;
         }
+        if (SyncFailure f = c_.failure()) return f;
         if (FileResult r = batch.commit(); !r.ok) return cannotWrite(r);
         if (FileResult r = removeFiles(vdir_, removals); !r.ok) return cannotWrite(r);
         return {};
@@ -401,7 +408,9 @@ private:
         }
         const VdirFile& file = theirs->second;
         uint64_t vdirHash = file.hash;
-        if (file.text != mine->second && mustReplace(uid, mineHash, file)) {
+        const bool replace = file.text != mine->second && mustReplace(uid, mineHash, file);
+        if (SyncFailure f = c_.failure()) return f;
+        if (replace) {
             if (file.link) return keepLink(uid, "changed here; not written");
             if (FileResult r = batch.add(file.name, mine->second); !r.ok) return cannotWrite(r);
             vdirHash = written;
@@ -440,6 +449,7 @@ private:
     }
 
     SyncFailure saveState() {
+        if (SyncFailure f = c_.failure()) return f;
         SyncState next{name_, newItems_, newKept_};
         if (next == state_) return {};
         if (FileResult r = makeFolder(stateFolder_); !r.ok) return cannotWrite(r);

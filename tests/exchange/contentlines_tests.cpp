@@ -89,6 +89,17 @@ TEST(Unfolding, JoinsContinuationsOfSpaceOrTabWhateverTheLineEnds) {
     EXPECT_EQ(unfolded(""), Lines{});
 }
 
+// An editor replaces a content line by its bytes: the spans, folds and line
+// ends included, follow one another and cover the whole text.
+TEST(Unfolding, EachLineKnowsTheBytesItWasWrittenIn) {
+    const std::string text = "A:1\r\n 2\r\n\nB:3";
+    ContentLineReader reader(text);
+    ContentLine line;
+    std::vector<std::string> spans;
+    while (reader.next(line)) spans.push_back(text.substr(line.begin, line.end - line.begin));
+    EXPECT_EQ(spans, (std::vector<std::string>{"A:1\r\n 2\r\n", "\n", "B:3"}));
+}
+
 TEST(Unfolding, AContinuationIsALineThatStartsWithASpaceOrATab) {
     EXPECT_TRUE(continuesContentLine(" x"));
     EXPECT_TRUE(continuesContentLine("\tx"));

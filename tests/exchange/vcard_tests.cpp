@@ -42,6 +42,10 @@ const EntryCase entryCases[] = {
      "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Acme\r\nORG:Acme Oy;Sales\r\n"
      "TEL;VALUE=uri;TYPE=work:tel:+1-555-0000\r\nEND:VCARD\r\n",
      {true, "", "", "Acme Oy", "", "", "", "+1-555-0000"}},
+    {"kind_org_in_any_case_and_fn_when_no_org",
+     "BEGIN:VCARD\nVERSION:3.0\nX-ADDRESSBOOKSERVER-KIND:oRG\nN:Virtanen;Liisa\nFN:Kone Oy\n"
+     "END:VCARD\n",
+     {true, "", "", "Kone Oy", "", "", "", ""}},
     {"only_org_is_a_company",
      "BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Kone\nORG:Kone\nEND:VCARD\n",
      {true, "", "", "Kone", "", "", "", ""}},
@@ -120,6 +124,20 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndEndsLinesWithCrLf)
     const vcard::ReadResult read = vcard::read(text);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.cards[0].find("NOTE")->value, note.substr(5));
+}
+
+// A phone whose text begins as a tel: URI does comes back as that text, in
+// either version.
+TEST(VCardWriter, APhoneThatReadsAsATelUriComesBackWhole) {
+    Contact entry;
+    entry.last = "Virta";
+    entry.phone = "tel:040 1";
+    const Card card = cardForContact(entry);
+    for (VCardVersion version : {VCardVersion::V3, VCardVersion::V4}) {
+        const ContactsResult again = contactsFromVCard(vcardOf(card, version, "x"));
+        ASSERT_EQ(again.contacts.size(), 1u);
+        EXPECT_EQ(again.contacts[0].phone, "tel:040 1");
+    }
 }
 
 TEST(VCardText, EscapesRoundTrip) {

@@ -1,7 +1,8 @@
 // Any bytes through the sync's editor of other clients' items: read over a
 // three-year window, then the first occurrence's summary changed and its
-// start moved. No crash, no hang (a zone of SECONDLY rules must not be
-// expanded), and the item written back reads again, with the same UID.
+// start moved (an all-day one timed again). No crash, no hang (a zone of
+// SECONDLY rules must not be expanded), and the item written back reads
+// again, with the same UID.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OccurrenceChange change;
     change.key = first.key;
     change.summary = "Fuzzed summary";
-    change.shiftMinutes = 30;
+    if (first.startMinute)
+        change.shiftMinutes = 30;
+    else
+        change.timedAt = 9 * 60 + 30;
     const ItemEditResult edit = codec.edit(text, {change}, 1798761600);
     if (!edit.error.empty() || !edit.changed) return 0;
     const EventItem again = codec.read(edit.text, First, Last);

@@ -21,6 +21,7 @@
 #include "exchange/noteexchange.h"
 #include "ical/icalendar.h"
 #include "support/casename.h"
+#include "support/localzone.h"
 
 namespace {
 
@@ -30,29 +31,6 @@ const CivilDay Last{2027, 12, 31};
 std::string calendar(const std::string& body) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + body + "END:VCALENDAR\r\n";
 }
-
-// Runs with the local time zone set, and puts the old one back.
-class LocalZone {
-public:
-    explicit LocalZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~LocalZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(ICalendarRead, TimedEventsAreInLocalTimeAllDayOnesHaveNoTime) {
     LocalZone zone("Europe/Helsinki");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ical/eventitem.h"
+#include "support/localzone.h"
 
 namespace {
 
@@ -124,6 +125,66 @@ TEST(ItemEditOverride, IsAddedInTheItemsLineEnds) {
     EXPECT_NE(r.text.find("RECURRENCE-ID:20261231T140000Z\n"), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("SUMMARY:New year\n"), std::string::npos) << r.text;
     EXPECT_TRUE(r.text.ends_with("END:VEVENT\nEND:VCALENDAR\n")) << r.text;
+}
+
+// The reader leaves the first event (a line without a value) out and shows
+// the second; the editor must not change the one left out, nor the item.
+TEST(ItemEditNotValid, AnItemWithAnEventLeftOutIsNotWrittenBack) {
+    const std::string item =
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VEVENT\nUID:a\nDTSTAMP:20261101T000000Z\n"
+        "DTSTART:20261203T140000Z\nSUMMARY;Choir\nEND:VEVENT\nBEGIN:VEVENT\nUID:b\n"
+        "DTSTAMP:20261101T000000Z\nDTSTART:20261222T100000Z\nSUMMARY:Dentist\nEND:VEVENT\n"
+        "END:VCALENDAR\n";
+    const ical::ItemCodec codec;
+    const EventItem read = codec.read(item, {2026, 1, 1}, {2027, 12, 31});
+    ASSERT_TRUE(read.valid) << read.error;
+    ASSERT_EQ(read.uid, "b");
+    ASSERT_EQ(read.occurrences.size(), 1U);
+    const ItemEditResult r = codec.edit(item, {summary(read.occurrences[0].key, "Doctor")}, Now);
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.error, "line 8 cannot be read, so the item is not written back");
+}
+
+// An end in month 24 moved with its start comes out past the year 3000, which
+// libical writes as 00000000T000000: the item is left as it is.
+TEST(ItemEditNotValid, AnEditThatWouldNotReadAgainIsNotWritten) {
+    const std::string item =
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VEVENT\nUID:a\nDTSTAMP:20261101T000000Z\n"
+        "DTSTART:20261203T140000Z\nDTEND:40522444T100000Z\nSUMMARY:Choir\nEND:VEVENT\n"
+        "END:VCALENDAR\n";
+    const ical::ItemCodec codec;
+    const EventItem read = codec.read(item, {2026, 1, 1}, {2027, 12, 31});
+    ASSERT_TRUE(read.valid) << read.error;
+    ASSERT_EQ(read.occurrences.size(), 1U);
+    OccurrenceChange moved;
+    moved.key = read.occurrences[0].key;
+    moved.shiftMinutes = 30;
+    const ItemEditResult r = codec.edit(item, {moved}, Now);
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.error, "line 8 would not read again, so the item is not written back");
+}
+
+// An occurrence another client made one of a whole day, timed again at the
+// user's local minute: the series' length, the series' zone (here UTC), in
+// the lines where its DTSTART and DTEND were.
+TEST(ItemEditTimedAgain, AnAllDayOverrideTakesTheSeriesLength) {
+    LocalZone zone("Europe/Helsinki");
+    std::string item = Series;
+    const std::string timed = "DTSTART:20261224T150000Z\nDURATION:PT1H\n";
+    item.replace(item.find(timed), timed.size(),
+                 "DTSTART;VALUE=DATE:20261224\nDTEND;VALUE=DATE:20261225\n");
+    OccurrenceChange c;
+    c.key = "20261224T140000Z";
+    c.timedAt = 15 * 60 + 30;
+    const ItemEditResult r = ical::ItemCodec().edit(item, {c}, Now);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    std::string expected = Series;
+    expected.replace(expected.find(timed), timed.size(),
+                     "DTSTART:20261224T133000Z\nDTEND:20261224T143000Z\n");
+    expected.replace(expected.rfind("DTSTAMP:20261101T000000Z"), 24, "DTSTAMP:20270101T000000Z");
+    expected.replace(expected.find("SUMMARY:Christmas choir\n"), 24,
+                     "SUMMARY:Christmas choir\nSEQUENCE:1\n");
+    EXPECT_EQ(r.text, expected);
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ protected:
     }
 
     static void replace(std::string_view name, std::string_view text) {
-        replaceFile(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
-                                                   text.size()));
+        stopOnFault(replaceFile(
+            name,
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
     }
 
     TempDir dir;
@@ -94,6 +95,14 @@ TEST_F(FilesTest, ReplaceLeavesAReadOnlyFileAloneWithError5) {
     EXPECT_EQ(dir.list(), std::vector<std::string>{"box.dat"});
 }
 
+// Erases the file as the organiser does, where no erase meets a failing disk.
+bool erase(std::string_view name) {
+    FileFault fault;
+    const bool erased = eraseFile(name, fault);
+    EXPECT_FALSE(fault) << name;
+    return erased;
+}
+
 std::span<const uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
@@ -102,7 +111,7 @@ TEST_F(FilesTest, ReplaceManyReplacesEachAndLeavesNoTemporaryFile) {
     dir.put("1.dat", "old one");
     std::filesystem::permissions(dir.path() / "1.dat", std::filesystem::perms(0600));
     const FileReplacement files[] = {{"1.dat", bytesOf("new one")}, {"2.dat", bytesOf("new two")}};
-    EXPECT_EQ(runtimeErrorOf([&] { replaceFiles(files); }), 0);
+    EXPECT_EQ(runtimeErrorOf([&] { stopOnFault(replaceFiles(files)); }), 0);
     EXPECT_EQ(dir.read("1.dat"), "new one");
     EXPECT_EQ(dir.read("2.dat"), "new two");
     EXPECT_EQ(modeOf(dir.path() / "1.dat"), 0600u);
@@ -114,7 +123,7 @@ TEST_F(FilesTest, ReplaceManyWithOneReadOnlyFileChangesNoneWithError5) {
     dir.put("2.dat", "old two");
     std::filesystem::permissions(dir.path() / "2.dat", std::filesystem::perms::owner_read);
     const FileReplacement files[] = {{"1.dat", bytesOf("new one")}, {"2.dat", bytesOf("new two")}};
-    EXPECT_EQ(runtimeErrorOf([&] { replaceFiles(files); }), 5);
+    EXPECT_EQ(runtimeErrorOf([&] { stopOnFault(replaceFiles(files)); }), 5);
     EXPECT_EQ(dir.read("1.dat"), "old one");
     EXPECT_EQ(dir.read("2.dat"), "old two");
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"1.dat", "2.dat"}));
@@ -178,7 +187,7 @@ TEST_F(FilesTest, DeviceNamesNeverTouchAFile) {
         EXPECT_FALSE(file.openRead(name)) << name;
         EXPECT_FALSE(file.openReadWrite(name)) << name;
         EXPECT_FALSE(fileExists(name)) << name;
-        EXPECT_FALSE(eraseFile(name)) << name;
+        EXPECT_FALSE(erase(name)) << name;
     }
     for (const char* name : {"cons", "pr", "conx.dat", "box.dat", ".con", "prn1"}) {
         EXPECT_FALSE(isDeviceName(name)) << name;
@@ -195,7 +204,7 @@ TEST_F(FilesTest, ReadExactOnAShortFileIsError100) {
                       DosFile file;
                       ASSERT_TRUE(file.openRead("puhnum.dat"));
                       uint8_t card[115];
-                      file.readExact(card, sizeof card);
+                      if (!file.readExact(card, sizeof card)) raiseFileFault(file.fault());
                   },
                   &report),
               100);
@@ -226,7 +235,7 @@ TEST_F(FilesTest, OpensOnlyExistingRegularFiles) {
     EXPECT_FALSE(file.openRead("pipe.dat"));  // and does not hang
     EXPECT_FALSE(fileExists("missing.dat"));
     EXPECT_FALSE(fileExists("folder.dat"));
-    EXPECT_FALSE(eraseFile("missing.dat"));
+    EXPECT_FALSE(erase("missing.dat"));
 }
 
 TEST_F(FilesTest, OpenReadWriteRefusesAReadOnlyFile) {
@@ -252,7 +261,7 @@ TEST_F(FilesTest, LastWriteYearIsTheLocalYearOfTheFile) {
 TEST_F(FilesTest, EraseRemovesTheFile) {
     dir.put("1.2.2026", "note");
     EXPECT_TRUE(fileExists("1.2.2026"));
-    EXPECT_TRUE(eraseFile("1.2.2026"));
+    EXPECT_TRUE(erase("1.2.2026"));
     EXPECT_FALSE(dir.exists("1.2.2026"));
 }
 
@@ -260,8 +269,8 @@ TEST_F(FilesTest, EraseLeavesAReadOnlyFileAndAFolder) {
     dir.put("1.2.2026", "note");
     chmod((dir.path() / "1.2.2026").c_str(), 0444);
     std::filesystem::create_directory(dir.path() / "folder.dat");
-    EXPECT_FALSE(eraseFile("1.2.2026"));
-    EXPECT_FALSE(eraseFile("folder.dat"));
+    EXPECT_FALSE(erase("1.2.2026"));
+    EXPECT_FALSE(erase("folder.dat"));
     EXPECT_TRUE(dir.exists("1.2.2026"));
     EXPECT_TRUE(dir.exists("folder.dat"));
 }
@@ -269,7 +278,7 @@ TEST_F(FilesTest, EraseLeavesAReadOnlyFileAndAFolder) {
 TEST_F(FilesTest, ClosingAFileThatIsNotOpenIsError103) {
     EXPECT_EQ(runtimeErrorOf([] {
                   DosFile file;
-                  file.close();
+                  if (!file.close()) raiseFileFault(file.fault());
               }),
               103);
 }

@@ -44,6 +44,7 @@ std::string card(const std::string& end, const std::string& adr, const std::stri
 const std::string Adr =
     "ADR;TYPE=home;LABEL=\"Kauppakatu 3\\n33200 Tampere\":;;Kauppakatu 3;Tampere;;33200;";
 const std::string Tel = "TEL;VALUE=uri;TYPE=cell:tel:+358-40-1";
+const std::string QpAdr = "ADR;LABEL=\"Kauppakatu 3: Tampere\";ENCODING=QUOTED-PRINTABLE:;;Kauppa";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VCardWriteBack,
@@ -62,7 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
         CardEdit{"TelUriKeepsItsExtension", card("\r\n", Adr, Tel), "phone", "040 5;ext=9",
                  "tel:+358-40-1", "tel:040-5;ext=9"},
         CardEdit{"TextTelKeepsWhatWasTyped", card("\n", Adr, "TEL;TYPE=CELL:040 1"), "phone",
-                 "040 555  12", "040 1", "040 555  12"}),
+                 "040 555  12", "040 1", "040 555  12"},
+        CardEdit{"TextTelThatReadsAsAUriIsWrittenAsOne", card("\n", Adr, "TEL;TYPE=CELL:040 1"),
+                 "phone", "tel:5", "040 1", "tel:tel:5"},
+        // The property is the one the reader read: a soft break after a head
+        // with a colon in a quoted parameter goes with it.
+        CardEdit{"SoftBrokenValueIsReplacedWhole",
+                 card("\r\n", QpAdr + "=\r\nkatu 3;Tampere;;33200;", Tel), "city", "Pori",
+                 QpAdr + "=\r\nkatu 3;Tampere;;33200;",
+                 "ADR;LABEL=\"Kauppakatu 3: Pori\";ENCODING=QUOTED-PRINTABLE:;;Kauppakatu 3;Pori;;"
+                 "33200;"},
+        CardEdit{"AddedBeforeAFoldedEnd",
+                 "BEGIN:VCARD\nVERSION:4.0\nN:Virta;Liisa;;;\nFN:Liisa Virta\nEND:VC\n ARD\n",
+                 "phone", "040 1", "END:VC", "TEL:040 1\nEND:VC"}),
     [](const auto& param) { return std::string(param.param.what); });
 
 // A head of another client's that is no UTF-8 (a parameter of continuation

@@ -604,11 +604,7 @@ TEST_F(ForeignSync, AnUnchangedItemIsNeverWrittenAndShowsInEachDaysNote) {
     EXPECT_NE(run({"export", "csv"}).out.find("Mannerheimintie 1,00100,Helsinki,09 555 1234"),
               std::string::npos);
     for (int round = 0; round < 2; ++round) {
-        const ProcessRun r = sync();
-        EXPECT_NE(r.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-                  std::string::npos)
-            << r.out;
+        expectSettled();
         EXPECT_EQ(read(calendar / "phone.ics"), PhoneSeries);
         EXPECT_EQ(read(contacts / "abc.vcf"), PhoneContact);
         EXPECT_EQ(names(calendar), std::vector<std::string>{"phone.ics"});
@@ -841,6 +837,61 @@ TEST_F(RemovedOtherClientsLines, AKilledSyncAfterTheyWereRemovedIsFinishedByTheN
     }
 }
 
+// The sync after the user emptied both notes, with the disk failing to give a
+// note at each of the sync's calls on a note file it reads (open, read, close)
+// in turn: 66 and the file named, no report; a failure before the sync's first
+// write leaves the vdir and the notes as they were (the items are not deleted
+// on a note that was not read); the next sync does the work.
+TEST_F(RemovedOtherClientsLines, ANoteThatCannotBeReadStopsTheSyncBeforeItWritesOnIt) {
+    putNote("14122026.dat", {});
+    putNote("15122026.dat", {});
+    const fs::path saved = dir.outputs() / "saved";
+    fs::create_directories(saved);
+    fs::copy(dir.path(), saved / "dir", fs::copy_options::recursive);
+    fs::copy(calendar, saved / "calendar", fs::copy_options::recursive);
+    const std::vector<std::string> items = names(calendar);
+    int runs = 0;
+    const auto syncFromSaved = [&](const std::string& fault) {
+        for (const auto& [from, to] :
+             {std::pair{saved / "dir", dir.path()}, std::pair{saved / "calendar", calendar}}) {
+            fs::remove_all(to);
+            fs::copy(from, to, fs::copy_options::recursive);
+        }
+        return datatool::syncRun(dir, Today, ++runs, {"DAYVANE_FILE_FAULT=" + fault}, false);
+    };
+    const ProcessRun listed = syncFromSaved("list");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::vector<FileOpLine> ops = fileOps(listed.err);
+    bool written = false;  // the listed run has made a change before this call
+    int tried = 0;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        written = written || changesAFile(ops, i);
+        const bool noteCall = ops[i].op == "open" || ops[i].op == "read" || ops[i].op == "close";
+        if (!noteCall || !std::regex_match(ops[i].name, std::regex("[0-9]+\\.dat"))) continue;
+        SCOPED_TRACE(std::to_string(ops[i].number) + " " + ops[i].op + " " + ops[i].name);
+        ++tried;
+        const ProcessRun failed = syncFromSaved(std::to_string(ops[i].number) + ":EIO");
+        EXPECT_EQ(failed.status, 66) << failed.err;
+        EXPECT_EQ(failed.out, "");
+        EXPECT_NE(
+            failed.err.find("dayvane-data: cannot read " + (dir.path() / ops[i].name).string() +
+                            ": Input/output error; nothing was written\n"),
+            std::string::npos)
+            << failed.err;
+        if (!written) {
+            EXPECT_EQ(names(calendar), items);
+            for (const std::string& item : items)
+                EXPECT_EQ(read(calendar / item), read(saved / "calendar" / item)) << item;
+            for (const char* note : {"14122026.dat", "15122026.dat", "box.dat"})
+                EXPECT_EQ(dir.read(note), read(saved / "dir" / note)) << note;
+        }
+        const ProcessRun finishing = datatool::syncRun(dir, Today, ++runs, {}, false);
+        EXPECT_EQ(finishing.status, 0) << finishing.err;
+        EXPECT_EQ(names(calendar), std::vector<std::string>{});
+    }
+    EXPECT_GE(tried, 6);  // each of the two notes opened, read and closed at least
+}
+
 TEST_F(ForeignSync, AChangedCardWritesBackOnlyItsChangedFields) {
     fs::create_directories(contacts);
     write(contacts / "abc.vcf", PhoneContact);
@@ -908,13 +959,124 @@ TEST_F(ForeignSync, ChangesToDifferentFieldsMergeAndOneFieldChangedOnBothIsAConf
     EXPECT_NE(card.find("TEL;TYPE=WORK,PREF:09 777\r\n"), std::string::npos) << card;
     EXPECT_NE(card.find(";Espoo;"), std::string::npos);
     // Settled: the next sync does nothing, and keeps no second copy.
-    const ProcessRun again = sync();
-    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-              std::string::npos)
-        << again.out;
+    expectSettled();
     EXPECT_EQ(names(dir.path() / "sync-conflicts").size(), 1u);
 }
+
+namespace {
+
+// The phone's change of the time of one occurrence: an override of the 17
+// December one (or the single event changed in place).
+std::string phoneOverride(const std::string& start, const std::string& end) {
+    return "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:3F2504E0-4F89-11D3-9A0C-0305E82C3301\r\n"
+           "DTSTAMP:20261215T100000Z\r\nRECURRENCE-ID;TZID=Europe/Helsinki:20261217T140000\r\n" +
+           start + "\r\n" + end +
+           "\r\nSUMMARY:Dentist\r\nLOCATION:Main street 5\r\nEND:VEVENT\r\n" + "END:VCALENDAR";
+}
+
+const std::string SingleTrain =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:one\r\n"
+    "DTSTAMP:20261201T000000Z\r\nDTSTART:20261222T080000Z\r\nDURATION:PT2H\r\n"
+    "SUMMARY:Train\r\nX-KEEP:1\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// The time of an occurrence changed in the note, in the item, or both.
+struct TimeChange {
+    const char* name;
+    std::string item;
+    std::string phoneFrom, phoneTo;     // the phone's edit of the item
+    const char* day;                    // the note of the occurrence
+    std::vector<std::string> userNote;  // the user's lines; none: left as the sync wrote them
+    int conflicts;
+    std::vector<std::string> noteAfter;
+    std::vector<std::string> inItem, notInItem;
+    std::string keptAside;  // in the conflict copy
+};
+
+const TimeChange timeChanges[] = {
+    {"moved on both sides: the users time",
+     PhoneSeries,
+     "END:VEVENT\r\nEND:VCALENDAR",
+     phoneOverride("DTSTART;TZID=Europe/Helsinki:20261217T160000",
+                   "DTEND;TZID=Europe/Helsinki:20261217T170000"),
+     "17122026.dat",
+     {"15:30 Dentist", "Main street 5"},
+     1,
+     {"15:30 Dentist", "Main street 5"},
+     {"DTSTART;TZID=Europe/Helsinki:20261217T153000", "DTEND;TZID=Europe/Helsinki:20261217T163000"},
+     {"T160000"},
+     "DTSTART;TZID=Europe/Helsinki:20261217T160000"},
+    {"made all day there and moved here: timed again in the series zone and length",
+     PhoneSeries,
+     "END:VEVENT\r\nEND:VCALENDAR",
+     phoneOverride("DTSTART;VALUE=DATE:20261217", "DTEND;VALUE=DATE:20261218"),
+     "17122026.dat",
+     {"15:30 Dentist", "Main street 5"},
+     1,
+     {"15:30 Dentist", "Main street 5"},
+     {"DTSTART;TZID=Europe/Helsinki:20261217T153000", "DTEND;TZID=Europe/Helsinki:20261217T163000"},
+     {"VALUE=DATE"},
+     "DTSTART;VALUE=DATE:20261217"},
+    {"a single event made all day there and moved here: timed again in UTC",
+     SingleTrain,
+     "DTSTART:20261222T080000Z\r\nDURATION:PT2H",
+     "DTSTART;VALUE=DATE:20261222\r\nDTEND;VALUE=DATE:20261223",
+     "22122026.dat",
+     {"11:15 Train"},
+     1,
+     {"11:15 Train"},
+     {"DTSTART:20261222T091500Z", "X-KEEP:1"},
+     {"VALUE=DATE", "DTEND", "DURATION"},
+     "DTSTART;VALUE=DATE:20261222"},
+    {"made all day there alone: all day",
+     PhoneSeries,
+     "END:VEVENT\r\nEND:VCALENDAR",
+     phoneOverride("DTSTART;VALUE=DATE:20261217", "DTEND;VALUE=DATE:20261218"),
+     "17122026.dat",
+     {},
+     0,
+     {"Dentist", "Main street 5"},
+     {"DTSTART;VALUE=DATE:20261217"},
+     {},
+     ""},
+};
+
+}  // namespace
+
+class TimeChangedOnBothSides : public ForeignSync,
+                               public ::testing::WithParamInterface<TimeChange> {};
+
+// The time is a field as the others: changed on both sides, the user's wins,
+// and the phone's version is kept aside, also where the phone made the
+// occurrence one of a whole day.
+TEST_P(TimeChangedOnBothSides, IsAConflictTheUsersTimeWins) {
+    const TimeChange& c = GetParam();
+    fs::create_directories(calendar);
+    write(calendar / "phone.ics", c.item);
+    sync();
+    if (!c.userNote.empty()) putNote(c.day, c.userNote);
+    edit(calendar / "phone.ics", c.phoneFrom, c.phoneTo);
+    const ProcessRun r = sync();
+    EXPECT_NE(r.out.find("conflicts " + std::to_string(c.conflicts) + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read(c.day), noteFile(c.noteAfter));
+    const std::string item = read(calendar / "phone.ics");
+    for (const std::string& line : c.inItem)
+        EXPECT_NE(item.find(line), std::string::npos) << line << "\n" << item;
+    for (const std::string& text : c.notInItem)
+        EXPECT_EQ(item.find(text), std::string::npos) << text << "\n" << item;
+    const fs::path aside = dir.path() / "sync-conflicts";
+    if (c.keptAside.empty()) {
+        EXPECT_FALSE(fs::exists(aside));
+    } else {
+        ASSERT_EQ(names(aside).size(), 1u);
+        EXPECT_NE(read(aside / names(aside)[0]).find(c.keptAside), std::string::npos);
+    }
+    expectSettled();
+    EXPECT_EQ(read(calendar / "phone.ics"), item);
+    EXPECT_EQ(dir.read(c.day), noteFile(c.noteAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeChangedOnBothSides, ::testing::ValuesIn(timeChanges), caseName);
 
 TEST_F(ForeignSync, AFieldCutOnTheWayInKeepsItsFullTextAndWhatDoesNotFitIsLeftAlone) {
     fs::create_directories(contacts);
@@ -1091,9 +1253,5 @@ TEST_F(ForeignSync, TheCorpusComesBackWithEveryPropertyThroughSyncRounds) {
     EXPECT_NE(read(contacts / "android21.vcf").find("Suomi"), std::string::npos);
     EXPECT_NE(read(contacts / "iphone30.vcf").find("ADR;type=HOME:;;Kotikatu 4 B 12;Espoo;"),
               std::string::npos);
-    const ProcessRun again = sync();
-    EXPECT_NE(again.out.find("organiser -> vdir: added 0, changed 0, deleted 0, conflicts 0\n"
-                             "vdir -> organiser: added 0, changed 0, deleted 0, conflicts 0\n"),
-              std::string::npos)
-        << again.out;
+    expectSettled();
 }

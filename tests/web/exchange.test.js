@@ -296,3 +296,29 @@ test('a file that is not iCalendar is refused and changes nothing', async () => 
   await page.browserContext().close();
   fs.rmSync(work, {recursive: true, force: true});
 });
+
+// A data file shorter than its records (as a copy cut short leaves it) stops
+// the export: the page says which, as dayvane-data does, and gives no text.
+for (const [file, exporting] of [
+  ['box.dat', 'notes'],
+  ['puhnum.dat', 'cards'],
+]) {
+  test(`a damaged ${file} stops the export of the ${exporting} and is named`, async () => {
+    const page = await web.openPage(shared.browser, shared.server);
+    const said = await page.evaluate(
+      async (name, what) => {
+        window.Module.FS.writeFile('/dayvane/' + name, new Uint8Array(100));
+        try {
+          await (what === 'notes' ? exportNotes() : exportCards('vcf'));
+          return 'exported';
+        } catch (error) {
+          return error.message;
+        }
+      },
+      file,
+      exporting,
+    );
+    assert.strictEqual(said, `${file} is damaged (shorter than its records); nothing was written`);
+    await page.browserContext().close();
+  });
+}

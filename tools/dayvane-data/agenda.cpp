@@ -98,8 +98,9 @@ std::vector<AgendaDay> earlierYears(OpenFolder& folder, const Options& options, 
             const CivilDay d = file.day;
             if (d.month != asked.month || d.day != asked.day || d.year >= asked.year) continue;
             if (folder.inWindow(d) && !folder.dayMarked(d)) continue;
-            if (const std::optional<NoteText> note = readNoteFile(file.name))
+            if (const std::optional<NoteText> note = readNoteFile(folder, file.name))
                 out.push_back({d, shownLines(*note), {}, asked.year - d.year});
+            if (folder.error()) return out;
         }
     }
     return out;
@@ -227,8 +228,11 @@ int runAgenda(const Options& options) {
     struct stat st {};
     if (stat(options.dir.c_str(), &st) != 0 && errno == ENOENT) return show({});
     return inFolder(options, false, [&](OpenFolder& folder) {
-        folder.loadMarks();
-        return show(request.onThisDay ? earlierYears(folder, options, request.days)
-                                      : comingDays(folder, options, request));
+        if (folder.loadMarks()) return StoppedOnFolderError;
+        const std::vector<AgendaDay> days = request.onThisDay
+                                                ? earlierYears(folder, options, request.days)
+                                                : comingDays(folder, options, request);
+        if (folder.error()) return StoppedOnFolderError;
+        return show(days);
     });
 }

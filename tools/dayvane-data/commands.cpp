@@ -73,36 +73,41 @@ int usageError(const std::string& message) {
 
 namespace {
 
-// The status for a run-time error of the organiser's file code: a file it could
-// not read whole is damaged (65), one it could not open is unreadable (66), and
-// any failure while saving is an output that cannot be written (73).
 // The system's reason for a run-time error: refused access and a missing file
 // or folder are what their numbers say, whatever errno was left.
-int reasonFor(const FolderHalt& halt) {
-    if (halt.status == 5) return EACCES;
-    if (halt.status == 2 || halt.status == 3) return ENOENT;
-    return halt.reason != 0 ? halt.reason : EIO;
+int reasonFor(const FolderError& error) {
+    if (error.status == 5) return EACCES;
+    if (error.status == 2 || error.status == 3) return ENOENT;
+    return error.reason != 0 ? error.reason : EIO;
 }
 
-int statusForHalt(const Options& options, const FolderHalt& halt) {
-    const FolderActivity& a = folderActivity();
-    const std::string path = options.dir + "/" + a.file;
-    const std::string why = std::strerror(reasonFor(halt));
-    if (a.writing) {
-        complain("cannot write " + path + ": " + why);
-        return ExitCantWrite;
-    }
-    if (halt.status == 100 && halt.reason == 0) {
-        complain(path + " is damaged (shorter than its records); nothing was written");
-        if (a.file == DayMarksFileName)
-            complain(
-                "\"dayvane-data marks rebuild\" keeps it as box.dat.damaged and makes the "
-                "marks anew from the note files");
-        return ExitInvalid;
+}  // namespace
+
+// A file it could not read whole is damaged (65), one it could not open is
+// unreadable (66), and any failure while saving is an output that cannot be
+// written (73).
+int folderErrorStatus(const Options& options, const FolderError& error) {
+    const std::string path = options.dir + "/" + error.file;
+    const std::string why = std::strerror(reasonFor(error));
+    switch (failureOf(error)) {
+        case FolderFailure::Unwritable:
+            complain("cannot write " + path + ": " + why);
+            return ExitCantWrite;
+        case FolderFailure::Damaged:
+            complain(path + " is damaged (shorter than its records); nothing was written");
+            if (error.file == DayMarksFileName)
+                complain(
+                    "\"dayvane-data marks rebuild\" keeps it as box.dat.damaged and makes the "
+                    "marks anew from the note files");
+            return ExitInvalid;
+        case FolderFailure::Unreadable:
+            break;
     }
     complain("cannot read " + path + ": " + why + "; nothing was written");
     return ExitNoInput;
 }
+
+namespace {
 
 bool isFolder(const std::string& path) {
     struct stat st {};
@@ -141,12 +146,8 @@ int inFolder(const Options& options, bool writing, const std::function<int(OpenF
     FolderHost host(options.today);
     setHost(&host);
     const auto open = std::make_unique<OpenFolder>(options.today);  // 25 kB: not on the stack
-    int status;
-    try {
-        status = work(*open);
-    } catch (const FolderHalt& halt) {
-        status = statusForHalt(options, halt);
-    }
+    int status = work(*open);
+    if (open->error()) status = folderErrorStatus(options, open->error());
     setHost(nullptr);
     (void)::chdir(options.callerDir.c_str());
     return status;
@@ -233,19 +234,21 @@ struct ExportRequest {
     std::optional<std::string> file;  // -o
 };
 
+// The folder's text in the format; empty when a file of it cannot be read
+// (the folder's error).
 std::string exportText(OpenFolder& folder, const ExportRequest& request,
                        const CalendarCodec* codec) {
     if (request.format == "ics") {
-        folder.loadMarks();
+        if (folder.loadMarks()) return {};
         std::vector<CalendarEvent> events;
         for (const NotedDay& noted : notedDays(folder, folder.windowFirst(), folder.windowLast())) {
             std::vector<CalendarEvent> own =
                 ownEvents(noted.day, shownLines(noted.note), noted.note.lastWrite);
             events.insert(events.end(), own.begin(), own.end());
         }
-        return codec->write(events);
+        return folder.error() ? std::string() : codec->write(events);
     }
-    folder.loadCardList();
+    if (folder.loadCardList()) return {};
     const CardList& cards = folder.cards();
     return request.format == "vcf" ? vcardsOf(cards, request.version) : csvOf(cards);
 }
@@ -294,21 +297,21 @@ void addSkipped(ImportReport& report, const SkipCounts& skipped) {
 // --- marks rebuild ---
 
 // Loads the marks, or none from a box.dat that is damaged (shorter than its
-// table), which is first kept aside.
-void loadMarksKeepingDamaged(OpenFolder& folder) {
-    try {
-        folder.loadMarks();
-        return;
-    } catch (const FolderHalt& halt) {
-        if (halt.status != 100 || halt.reason != 0) throw;
-    }
+// table), which is first kept aside. False on any other error (the folder's).
+bool loadMarksKeepingDamaged(OpenFolder& folder) {
+    const FolderError error = folder.loadMarks();
+    if (!error) return true;
+    if (failureOf(error) != FolderFailure::Damaged) return false;
+    folder.clearError();
     folder.clearMarks();
-    const std::string kept = keepDamagedFile(DayMarksFileName);
-    std::printf("%s was damaged: kept as %s\n", DayMarksFileName, kept.c_str());
+    const std::optional<std::string> kept = keepDamagedFile(folder, DayMarksFileName);
+    if (!kept) return false;
+    std::printf("%s was damaged: kept as %s\n", DayMarksFileName, kept->c_str());
+    return true;
 }
 
 int rebuildMarks(OpenFolder& folder) {
-    loadMarksKeepingDamaged(folder);
+    if (!loadMarksKeepingDamaged(folder)) return StoppedOnFolderError;
     std::map<CivilDay, bool> wasMarked;  // the marks before, for the shared-name pairs
     for (CivilDay d = folder.windowFirst(); d <= folder.windowLast(); d = nextDay(d))
         wasMarked[d] = folder.markOf(d) == 1;
@@ -330,7 +333,7 @@ int rebuildMarks(OpenFolder& folder) {
         if (want == 0 && folder.markOf(d) != 0) ++cleared;
         folder.markOf(d) = want;
     }
-    folder.saveMarks();
+    if (folder.saveMarks()) return StoppedOnFolderError;
     std::printf("marked %d, cleared %d\n", marked, cleared);
     return ExitDone;
 }
@@ -417,6 +420,7 @@ int runImport(const Options& options) {
             if (!readContacts(format, shownName, *text, contacts, skipped)) return ExitInvalid;
             report = importContacts(folder, contacts, dryRun);
         }
+        if (folder.error()) return StoppedOnFolderError;
         addSkipped(report, skipped);
         if (json) return printJson(importReportJson(report, dryRun));
         for (const std::string& line : report.cutLines()) std::printf("%s\n", line.c_str());

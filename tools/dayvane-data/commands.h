@@ -31,9 +31,16 @@ int runRemind(const Options& options);
 // Runs the work in the data folder (the current directory meanwhile) with a
 // FolderHost, handing it the folder open at the options' day. A writing command takes the folder's
 // lock first (75 when a running copy holds it) and makes the folder (mode 0700, with the shipped
-// picture, as the organiser does) when it is not there yet. A run-time error of the
-// organiser's file code becomes the status of the file it was at.
+// picture, as the organiser does) when it is not there yet. When the work leaves
+// the folder with an error (a file it could not read or write), that error is
+// said (folderErrorStatus) and its status is the command's, whatever the work
+// returned: work that meets one returns StoppedOnFolderError, and prints nothing more.
 int inFolder(const Options& options, bool writing, const std::function<int(OpenFolder&)>& work);
+inline constexpr int StoppedOnFolderError = -1;
+// Says the error of a file of the data folder on standard error, and gives the
+// command's status for it: 65 a damaged file (with the way out for box.dat), 66
+// one that cannot be read, 73 one that cannot be written.
+int folderErrorStatus(const Options& options, const FolderError& error);
 // The iCalendar codec, loaded for the first command that reads or writes a
 // calendar; null, said on standard error, when it cannot be (the command then
 // ends with ExitUnavailable).

@@ -175,10 +175,11 @@ std::optional<PaperSize> paperOf(const PaperLibrary& lib, const std::optional<st
     return size;
 }
 
-// Without a folder (none made yet) a calendar without notes.
+// Without a folder (none made yet) a calendar without notes. A file of the
+// folder that cannot be read is the folder's error (the page is then not to be printed).
 CalendarPage layOut(const Options& options, const PrintRequest& request, const PaperSize& paper,
                     OpenFolder* folder) {
-    if (folder != nullptr) folder->loadMarks();
+    if (folder != nullptr && folder->loadMarks()) return {};
     if (request.year)
         return yearPage(yearContent(request.yearNumber, options.today, folder), paper);
     return monthPage(monthContent(request.yearNumber, request.month, options.today,
@@ -227,7 +228,7 @@ int runPrint(const Options& options) {
     } else {
         const int status = inFolder(options, false, [&](OpenFolder& folder) {
             page = layOut(options, request, *paper, &folder);
-            return ExitDone;
+            return folder.error() ? StoppedOnFolderError : ExitDone;
         });
         if (status != ExitDone) return status;
     }

@@ -109,11 +109,13 @@ bool parseRemind(const Options& options, RemindRequest& request, std::string& er
 }
 
 // Every reminder of the day of `now` and the next: the folder is looked at
-// anew from that day (a watch goes on past midnight).
-std::vector<Reminder> remindersAround(int64_t now, const RemindRequest& request) {
+// anew from that day (a watch goes on past midnight). A file of it that cannot
+// be read is the error, and there are none.
+std::vector<Reminder> remindersAround(int64_t now, const RemindRequest& request,
+                                      FolderError& error) {
     const CivilDay today = localDayOf(now);
     const auto folder = std::make_unique<OpenFolder>(today);
-    folder->loadMarks();
+    if ((error = folder->loadMarks())) return {};
     std::vector<Anniversary> anniversaries;
     for (const std::string& book : request.addressBooks) {
         std::vector<Anniversary> more = readAnniversaries(book);
@@ -122,27 +124,30 @@ std::vector<Reminder> remindersAround(int64_t now, const RemindRequest& request)
     std::vector<Reminder> all;
     for (const CivilDay day : {today, nextDay(today)}) {
         if (folder->dayMarked(day))
-            if (const std::optional<NoteText> note = readNote(day))
+            if (const std::optional<NoteText> note = readNote(*folder, day))
                 for (const std::string& line : shownLines(*note))
                     if (std::optional<Reminder> r = appointmentReminder(day, line, request.before))
                         all.push_back(std::move(*r));
         for (const AnniversaryOnDay& a : anniversariesOn(anniversaries, day))
             all.push_back(dayReminder(day, a.text()));
     }
+    if ((error = folder->error())) return {};
     return all;
 }
 
 // Sends what is due at `now` and not sent yet; when the next one is due in `next`.
-// No notification service: 69, the reason in noService.
+// No notification service: 69, the reason in noService. A file of the data
+// folder that cannot be read: StoppedOnFolderError, with the error.
 int sendDue(int64_t now, const RemindRequest& request, std::optional<int64_t>& next,
-            std::string& noService) {
+            std::string& noService, FolderError& error) {
     SentList sent;
     std::string why;
     if (!sent.lock(why)) {
         std::fprintf(stderr, "dayvane-data: %s\n", why.c_str());
         return ExitCantWrite;
     }
-    const std::vector<Reminder> all = remindersAround(now, request);
+    const std::vector<Reminder> all = remindersAround(now, request, error);
+    if (error) return StoppedOnFolderError;
     const CivilDay today = localDayOf(now);
     // Yesterday's keys are kept: a reminder sent before midnight is still known after it.
     const std::string oldest = isoDate(localDayOf(localTimeOf(today, 0) - 12 * 3600));
@@ -222,7 +227,7 @@ void watchFolders(int changes, const RemindRequest& request) {
             inotify_add_watch(changes, book.c_str(), Events);
 }
 
-int watch(const RemindClock& clock, const RemindRequest& request) {
+int watch(const RemindClock& clock, const RemindRequest& request, FolderError& error) {
     const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     const int timer = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
     if (changes < 0 || timer < 0) {
@@ -243,7 +248,9 @@ int watch(const RemindClock& clock, const RemindRequest& request) {
         }
         std::optional<int64_t> next;
         std::string noService;
-        int status = waitingForService ? ExitNoService : sendDue(now, request, next, noService);
+        int status =
+            waitingForService ? ExitNoService : sendDue(now, request, next, noService, error);
+        if (error) return StoppedOnFolderError;
         if (status == ExitNoService && !waitingForService) {
             std::fprintf(stderr,
                          "dayvane-data: no notification service (%s): waiting for one to appear\n",
@@ -277,10 +284,15 @@ int runRemind(const Options& options) {
         return status;
     const RemindClock clock = clockFor(options, request);
     return inFolder(options, false, [&](OpenFolder&) {
-        if (request.watch) return watch(clock, request);
+        FolderError unread;  // a file of the folder that could not be read: the run ends
+        if (request.watch) {
+            const int status = watch(clock, request, unread);
+            return unread ? folderErrorStatus(options, unread) : status;
+        }
         std::optional<int64_t> next;
         std::string noService;
-        const int status = sendDue(clock.now(), request, next, noService);
+        const int status = sendDue(clock.now(), request, next, noService, unread);
+        if (unread) return folderErrorStatus(options, unread);
         if (status == ExitNoService)
             std::fprintf(stderr, "dayvane-data: no notification service: %s\n", noService.c_str());
         return status;

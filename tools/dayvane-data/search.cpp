@@ -62,11 +62,12 @@ int runSearch(const Options& options) {
         std::vector<NoteHit> notes;
         std::vector<CardHit> cards;
         if (inNotes) {
-            folder.loadMarks();
+            if (folder.loadMarks()) return StoppedOnFolderError;
             notes = searchNotes(folder, matcher);
+            if (folder.error()) return StoppedOnFolderError;
         }
         if (inCards) {
-            folder.loadCardList();
+            if (folder.loadCardList()) return StoppedOnFolderError;
             cards = searchCards(folder, matcher);
         }
         const int status =

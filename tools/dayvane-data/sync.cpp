@@ -46,6 +46,9 @@ int runSync(const Options& options) {
         if (const int status = backupBeforeWriting(options); status != ExitDone) return status;
         SyncReport report;
         const SyncFailure failure = syncDataFolder(*codec->items, folder, folders, report);
+        // A file of the data folder that failed stops the sync where it was,
+        // with no report: inFolder says the folder's error.
+        if (failure.folder) return StoppedOnFolderError;
         const std::string text =
             json
                 ? syncReportJson(report).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"

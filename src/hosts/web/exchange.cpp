@@ -30,8 +30,8 @@ SkipCounts icsSkipped;        // what its reading left out, by reason
 // The import under way: the block's entries taken up to `at`, on the day it
 // started (a step past midnight must not move the window under it).
 struct IcsImport {
-    IcsImport(CivilDay today, bool dryRun)
-        : folder(std::make_unique<OpenFolder>(today)), import(*folder, dryRun) {}
+    IcsImport(std::unique_ptr<OpenFolder> open, bool dryRun)
+        : folder(std::move(open)), import(*folder, dryRun) {}
     std::unique_ptr<OpenFolder> folder;  // the folder on the day the import started
     EventImport import;
     size_t at = 0;
@@ -40,13 +40,12 @@ struct IcsImport {
 };
 std::optional<IcsImport> icsImport;
 
-// A run-time error of the organiser's file code as the page says it.
-std::string haltMessage(int status) {
-    const FolderActivity& a = folderActivity();
-    if (a.writing) return "cannot write " + a.file;
-    if (status == 100)
-        return a.file + " is damaged (shorter than its records); nothing was written";
-    return "cannot read " + a.file + "; nothing was written";
+// A file of the data folder that could not be read or written, as the page says it.
+std::string errorMessage(const FolderError& error) {
+    if (error.writing) return "cannot write " + error.file;
+    if (error.status == 100)
+        return error.file + " is damaged (shorter than its records); nothing was written";
+    return "cannot read " + error.file + "; nothing was written";
 }
 
 CivilDay today() {
@@ -54,17 +53,17 @@ CivilDay today() {
     return {now.year, now.month, now.day};
 }
 
-// Runs the work in the data folder (the current directory) with a folder host,
-// whose halt becomes an error answer; then the program's host is back.
-const char* inFolder(const std::function<std::string()>& work, CivilDay day) {
-    FolderHost folder(day);
-    setHost(&folder);
+// Runs the work on the folder in the data folder (the current directory) with a
+// folder host; then the program's host is back. The folder's error (a file the
+// work could not read or write) becomes an error answer.
+const char* inFolder(OpenFolder& folder, const std::function<std::string()>& work) {
+    FolderHost host(folder.today());
+    setHost(&host);
     failed = false;
-    try {
-        answer = work();
-    } catch (const FolderHalt& halt) {
+    answer = work();
+    if (folder.error()) {
         failed = true;
-        answer = haltMessage(halt.status);
+        answer = errorMessage(folder.error());
     }
     setHost(programHost);
     return answer.c_str();
@@ -73,7 +72,7 @@ const char* inFolder(const std::function<std::string()>& work, CivilDay day) {
 // The same with the folder open on today.
 const char* inFolder(const std::function<std::string(OpenFolder&)>& work) {
     const auto folder = std::make_unique<OpenFolder>(today());  // 25 kB: not on the stack
-    return inFolder([&] { return work(*folder); }, folder->today());
+    return inFolder(*folder, [&] { return work(*folder); });
 }
 
 const char* error(const std::string& message) {
@@ -131,7 +130,7 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneExportCards(int csv, int vcard4) {
     return inFolder([&](OpenFolder& folder) {
-        folder.loadCardList();
+        if (folder.loadCardList()) return std::string();
         return csv ? csvOf(folder.cards())
                    : vcardsOf(folder.cards(), vcard4 ? VCardVersion::V4 : VCardVersion::V3);
     });
@@ -139,7 +138,7 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneExportCards(int csv, int vcard4) {
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
     return inFolder([](OpenFolder& folder) {
-        folder.loadMarks();
+        if (folder.loadMarks()) return std::string();
         std::vector<CalendarEvent> events;
         for (const NotedDay& noted : notedDays(folder, folder.windowFirst(), folder.windowLast())) {
             std::vector<CalendarEvent> own =
@@ -152,7 +151,7 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneExportNoteEvents() {
 
 EMSCRIPTEN_KEEPALIVE const char* dayvanePrintMonthSvg() {
     return inFolder([](OpenFolder& folder) {
-        folder.loadMarks();
+        if (folder.loadMarks()) return std::string();
         // The month the calendar shows (this month before it has shown one),
         // laid out as dayvane-data prints it; the browser's dialog picks the paper.
         const CivilDay now = today();
@@ -193,39 +192,39 @@ EMSCRIPTEN_KEEPALIVE void dayvaneIcsSkipped(const char* reason, int count) {
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImportStart(int dryRun) {
     icsImport.reset();
-    const CivilDay day = today();
-    return inFolder(
-        [&] {
-            icsImport.emplace(day, dryRun != 0);
-            return std::string();
-        },
-        day);
+    auto folder = std::make_unique<OpenFolder>(today());
+    OpenFolder& open = *folder;  // moved into the import, where it stays
+    const char* said = inFolder(open, [&] {
+        icsImport.emplace(std::move(folder), dryRun != 0);
+        return std::string();
+    });
+    if (failed) icsImport.reset();  // its marks could not be read: no import under way
+    return said;
 }
 
 EMSCRIPTEN_KEEPALIVE int dayvaneIcsImportStep(double budgetMs) {
     if (!icsImport || icsImport->error) return 0;
     IcsImport& run = *icsImport;
     const double until = emscripten_get_now() + budgetMs;
-    inFolder(
-        [&] {
-            CalendarEvent event;
-            // The clock is asked every few entries: an entry takes a few microseconds.
-            for (int n = 1; run.at < icsBlock.size(); ++n) {
-                if (!eventblock::readOne(icsBlock, run.at, event)) {
-                    run.error = "the calendar module's entries are cut short";
-                    return std::string();
-                }
-                run.import.take(event);
-                if (n % 32 == 0 && emscripten_get_now() >= until) return std::string();
+    inFolder(*run.folder, [&] {
+        CalendarEvent event;
+        // The clock is asked every few entries: an entry takes a few microseconds.
+        for (int n = 1; run.at < icsBlock.size(); ++n) {
+            if (!eventblock::readOne(icsBlock, run.at, event)) {
+                run.error = "the calendar module's entries are cut short";
+                return std::string();
             }
-            // Then the notes, each written beside its file; the end renames them.
-            for (int n = 1; !run.written; ++n) {
-                run.written = !run.import.writeNext();
-                if (n % 8 == 0 && emscripten_get_now() >= until) break;
-            }
-            return std::string();
-        },
-        run.folder->today());
+            run.import.take(event);
+            if (run.folder->error()) return std::string();
+            if (n % 32 == 0 && emscripten_get_now() >= until) return std::string();
+        }
+        // Then the notes, each written beside its file; the end renames them.
+        for (int n = 1; !run.written; ++n) {
+            run.written = !run.import.writeNext();
+            if (n % 8 == 0 && emscripten_get_now() >= until) break;
+        }
+        return std::string();
+    });
     if (failed) run.error = answer;
     return !run.error && !run.written ? 1 : 0;
 }
@@ -235,13 +234,11 @@ EMSCRIPTEN_KEEPALIVE const char* dayvaneIcsImportEnd() {
     std::optional<IcsImport> run = std::move(icsImport);
     icsImport.reset();
     if (run->error) return error(*run->error);
-    return inFolder(
-        [&] {
-            ImportReport report = run->import.finish();
-            for (const auto& [reason, count] : icsSkipped) report.skipped[reason] += count;
-            return report.line();
-        },
-        run->folder->today());
+    return inFolder(*run->folder, [&] {
+        ImportReport report = run->import.finish();
+        for (const auto& [reason, count] : icsSkipped) report.skipped[reason] += count;
+        return report.line();
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dayvaneImportCards(int csv, const char* text, int dryRun) {
