@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/fileops.h"
 #include "tools/datatool.h"
 
 namespace {
@@ -106,6 +107,38 @@ TEST(DataSearch, NoHitIsStatusOneAndBadRequestsAreUsageErrors) {
     TempDir missing;
     std::filesystem::remove_all(missing.path());
     EXPECT_EQ(run(missing, {"search", "a"}).status, 66);
+}
+
+// A note file the disk fails to give stops the search with its error and no
+// hits, whether the search would have split the file into lines or passed it
+// over as one that cannot hold the text.
+TEST(DataSearch, ANoteFileThatCannotBeReadIs66WithNoHits) {
+    TempDir dir;
+    putSearchFolder(dir);
+    for (const char* text : {"sauna", "nowhere"}) {
+        std::vector<std::string> environment = datatool::environment(dir);
+        environment.push_back("DAYVANE_FILE_FAULT=list");
+        const std::vector<std::string> command = {
+            testpaths::dataTool, "--dir",  dir.path().string(), "--date",
+            datatool::Today,     "search", "--notes",           text};
+        const ProcessRun listed = runProcess(command, environment);
+        ASSERT_EQ(listed.status, std::string_view(text) == "sauna" ? 0 : 1) << listed.err;
+        int tried = 0;
+        for (const FileOpLine& op : fileOps(listed.err)) {
+            if (op.name != "1112025.dat") continue;
+            SCOPED_TRACE(std::string(text) + ": " + std::to_string(op.number) + " " + op.op);
+            ++tried;
+            environment.back() = "DAYVANE_FILE_FAULT=" + std::to_string(op.number) + ":EIO";
+            const ProcessRun failed = runProcess(command, environment);
+            EXPECT_EQ(failed.status, 66) << failed.err;
+            EXPECT_EQ(failed.out, "");
+            EXPECT_NE(failed.err.find("dayvane-data: cannot read " +
+                                      (dir.path() / op.name).string() + ": Input/output error"),
+                      std::string::npos)
+                << failed.err;
+        }
+        EXPECT_GE(tried, 3);  // its open, read and close
+    }
 }
 
 TEST(DataJson, SearchAgendaAndImportGiveTheirDocumentedDocuments) {
