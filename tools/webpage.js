@@ -8,7 +8,8 @@
 //         marks a script whose functions all run at the start (the program's
 //         runtime), so that the browser compiles them all at once, on a
 //         thread of its own while the script loads, instead of one at a time
-//         on the page's thread as each is first called.
+//         on the page's thread as each is first called; and makes the
+//         runtime's file errors without a stack (ERROR_PROTOTYPE below).
 
 const fs = require('fs');
 const path = require('path');
@@ -42,9 +43,20 @@ function inlinePage(folder, out) {
   fs.writeFileSync(out, page);
 }
 
+// Emscripten 3.1.6's file system makes the prototype of its errors with
+// `new Error` as the runtime starts: the stack that captures makes V8 parse the
+// whole runtime script again for its source positions, about 2 ms on the
+// page's thread before the program may start. The prototype needs no stack
+// of its own (its errors never had one of their own either); a runtime without
+// that line is left as it is.
+const ERROR_PROTOTYPE = 'FS.ErrnoError.prototype=new Error;';
+const ERROR_PROTOTYPE_WITHOUT_STACK = 'FS.ErrnoError.prototype=Object.create(Error.prototype);';
+
 function hintScript(file) {
-  const text = fs.readFileSync(file, 'utf8');
-  if (!text.startsWith(COMPILE_HINT)) fs.writeFileSync(file, COMPILE_HINT + text);
+  let text = fs.readFileSync(file, 'utf8');
+  if (!text.startsWith(COMPILE_HINT)) text = COMPILE_HINT + text;
+  text = text.replace(ERROR_PROTOTYPE, ERROR_PROTOTYPE_WITHOUT_STACK);
+  fs.writeFileSync(file, text);
 }
 
 const [command, ...args] = process.argv.slice(2);

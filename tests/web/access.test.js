@@ -41,6 +41,50 @@ test('axe-core finds no violations on a desktop, on a phone, with a second tab w
   await page.browserContext().close();
 });
 
+// Each frame the browser is about to paint, from the page's first script on:
+// whether the bar was still out of the layout (the root's class `starting`),
+// how many screens the program had drawn and, once it had, the bar's height.
+function recordPaints() {
+  window.paints = [];
+  const record = () => {
+    const frames = window.dayvane?.state.frames ?? 0;
+    window.paints.push({
+      starting: document.documentElement.classList.contains('starting'),
+      frames,
+      bar: frames > 0 ? document.getElementById('bar').getBoundingClientRect().height : null,
+    });
+    requestAnimationFrame(record);
+  };
+  requestAnimationFrame(record);
+}
+
+test('the bar and the footer are laid out with the first screen, not before', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 960, height: 760});
+  await page.evaluateOnNewDocument(recordPaints);
+  await page.goto(web.pageUrl(shared.server));
+  await page.waitForFunction(() => window.paints?.some((paint) => paint.frames > 0));
+  await web.settled(page);
+  await web.playScript(page, '{Right}');
+  const paints = await page.evaluate(() => window.paints);
+  assert.ok(paints[0].starting, 'the first layout leaves the bar out');
+  const drawn = paints.filter((paint) => paint.frames > 0);
+  const bar = await page.evaluate(
+    () => document.getElementById('bar').getBoundingClientRect().height,
+  );
+  assert.ok(bar > 0, 'the bar is laid out');
+  // Every screen painted has the bar as it stays: the screen below it does
+  // not move down when the bar comes.
+  assert.deepStrictEqual(
+    drawn.filter((paint) => paint.starting || paint.bar !== bar),
+    [],
+    'a screen was painted without its bar',
+  );
+  assert.ok(await page.evaluate(() => document.getElementById('fullscreen').checkVisibility()));
+  await context.close();
+});
+
 test('Shift+Tab reaches the buttons, keys there stay off the organiser, Esc goes back', async () => {
   const page = await web.openPage(shared.browser, shared.server);
   assert.strictEqual(await focusedId(page), 'canvas');

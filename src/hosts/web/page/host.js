@@ -269,6 +269,7 @@ class PageHost {
   // screen's focus, the tab's icon.
   afterFirstScreen() {
     this.firstScreenUp = true;
+    this.showPage();
     this.focusKeysAtStart();
     this.showIcon();
     this.sayLastMessage();
@@ -342,12 +343,20 @@ class PageHost {
 
   // ---- screen ----
   present(rgba, page) {
+    if (this.state.firstFrameMs === null) this.showPage();
     this.image.data.set(rgba);
     this.state.visualPage = page;
     this.context.putImageData(this.image, 0, 0);
     this.state.frames++;
     if (this.state.presentTimes.length < 100) this.state.presentTimes.push(performance.now());
     if (this.state.firstFrameMs === null) this.state.firstFrameMs = performance.now();
+  }
+
+  // The bar, the footer and the screen's text, left out of the page's first
+  // layout (page.css: .starting), shown with the first screen or with what
+  // the page says before it.
+  showPage() {
+    document.documentElement.classList.remove('starting');
   }
 
   // The program's text on the visual page changed.
@@ -358,6 +367,7 @@ class PageHost {
   }
 
   runtimeError(report) {
+    this.showPage();
     this.view.alert(report);
   }
 
@@ -620,6 +630,7 @@ class PageHost {
   }
 
   say(text) {
+    this.showPage();
     this.status.textContent = text;
   }
 
@@ -652,6 +663,7 @@ class PageHost {
   // While another tab of this browser runs the organiser, this one waits with
   // its buttons off, and says so over the screen.
   waitForOtherTab(waiting) {
+    if (waiting) this.showPage();
     const notice = document.getElementById('notice');
     notice.hidden = !waiting;
     notice.textContent = waiting
