@@ -43,7 +43,8 @@ test('axe-core finds no violations on a desktop, on a phone, with a second tab w
 
 // Each frame the browser is about to paint, from the page's first script on:
 // whether the bar was still out of the layout (the root's class `starting`),
-// how many screens the program had drawn and, once it had, the bar's height.
+// how many screens the program had drawn and, once it had, the bar's height
+// and where the screen is.
 function recordPaints() {
   window.paints = [];
   const record = () => {
@@ -52,6 +53,10 @@ function recordPaints() {
       starting: document.documentElement.classList.contains('starting'),
       frames,
       bar: frames > 0 ? document.getElementById('bar').getBoundingClientRect().height : null,
+      canvas:
+        frames > 0
+          ? JSON.stringify(document.getElementById('canvas').getBoundingClientRect())
+          : null,
     });
     requestAnimationFrame(record);
   };
@@ -80,6 +85,24 @@ test('the bar and the footer are laid out with the first screen, not before', as
     drawn.filter((paint) => paint.starting || paint.bar !== bar),
     [],
     'a screen was painted without its bar',
+  );
+  // Nor does it move when the footer's storage line fills in, after the first
+  // screen. (The first frame's callback runs before the resize observer that
+  // fits the screen to its room in the same frame, so it is left out.)
+  const canvas = await page.evaluate(() =>
+    JSON.stringify(document.getElementById('canvas').getBoundingClientRect()),
+  );
+  assert.ok(
+    await page.evaluate(() => document.getElementById('storage').textContent.length > 0),
+    'the storage line is filled',
+  );
+  assert.deepStrictEqual(
+    drawn
+      .slice(1)
+      .filter((paint) => paint.canvas !== canvas)
+      .map((paint) => paint.canvas),
+    [],
+    'the screen moved after it was first painted',
   );
   assert.ok(await page.evaluate(() => document.getElementById('fullscreen').checkVisibility()));
   await context.close();
