@@ -47,7 +47,7 @@ least() {  # folder, link options...
     fi
 }
 least least-page-options -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH \
-    -sFORCE_FILESYSTEM -sDISABLE_EXCEPTION_CATCHING=0
+    -sFORCE_FILESYSTEM
 least least-default-options
 
 DAYVANE_REPLAY="$build/dayvane-replay" BENCH_WEB_REFERENCES="$references/least-page-options $references/least-default-options" \
