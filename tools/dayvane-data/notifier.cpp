@@ -33,38 +33,28 @@ struct NotifyLibrary {
 
 constexpr const char* NotifyLibraryName = "libnotify.so.4";
 
-const NotifyLibrary* loadNotifyLibrary(std::string& why) {
-    void* library = openSharedLibrary(NotifyLibraryName, why);
-    if (library == nullptr) return nullptr;
-    static NotifyLibrary n;
+bool bindNotifyLibrary(void* library, NotifyLibrary& n, std::string& why) {
     // glib's and gobject's functions through libnotify, which depends on them.
-    const bool bound = bindFunction(library, "notify_init", n.init, why) &&
-                       bindFunction(library, "notify_is_initted", n.isInitted, why) &&
-                       bindFunction(library, "notify_get_server_caps", n.serverCaps, why) &&
-                       bindFunction(library, "notify_get_server_info", n.serverInfo, why) &&
-                       bindFunction(library, "notify_notification_new", n.notificationNew, why) &&
-                       bindFunction(library, "notify_notification_show", n.notificationShow, why) &&
-                       bindFunction(library, "g_list_free_full", n.listFreeFull, why) &&
-                       bindFunction(library, "g_free", n.free, why) &&
-                       bindFunction(library, "g_log_set_handler", n.logSetHandler, why) &&
-                       bindFunction(library, "g_markup_escape_text", n.markupEscapeText, why) &&
-                       bindFunction(library, "g_strdup", n.strdup, why) &&
-                       bindFunction(library, "g_error_free", n.errorFree, why) &&
-                       bindFunction(library, "g_object_unref", n.objectUnref, why);
-    if (!bound) {
-        dlclose(library);
-        return nullptr;
-    }
-    return &n;
+    return bindFunction(library, "notify_init", n.init, why) &&
+           bindFunction(library, "notify_is_initted", n.isInitted, why) &&
+           bindFunction(library, "notify_get_server_caps", n.serverCaps, why) &&
+           bindFunction(library, "notify_get_server_info", n.serverInfo, why) &&
+           bindFunction(library, "notify_notification_new", n.notificationNew, why) &&
+           bindFunction(library, "notify_notification_show", n.notificationShow, why) &&
+           bindFunction(library, "g_list_free_full", n.listFreeFull, why) &&
+           bindFunction(library, "g_free", n.free, why) &&
+           bindFunction(library, "g_log_set_handler", n.logSetHandler, why) &&
+           bindFunction(library, "g_markup_escape_text", n.markupEscapeText, why) &&
+           bindFunction(library, "g_strdup", n.strdup, why) &&
+           bindFunction(library, "g_error_free", n.errorFree, why) &&
+           bindFunction(library, "g_object_unref", n.objectUnref, why);
 }
 
 // Null, with the reason in why, when libnotify cannot be loaded (the reason
 // is the same at every call).
 const NotifyLibrary* notifyLibrary(std::string& why) {
-    static std::string loadError;
-    static const NotifyLibrary* const library = loadNotifyLibrary(loadError);
-    if (library == nullptr) why = "libnotify cannot be loaded: " + loadError;
-    return library;
+    return sharedLibraryTable<NotifyLibrary>(NotifyLibraryName, "libnotify", bindNotifyLibrary,
+                                             why);
 }
 
 bool serverReadsMarkup(const NotifyLibrary& n) {

@@ -47,59 +47,47 @@ struct CairoLibrary {
 
 constexpr const char* CairoLibraryName = "libcairo.so.2";
 
-const CairoLibrary* loadCairoLibrary(std::string& why) {
-    void* library = openSharedLibrary(CairoLibraryName, why);
-    if (library == nullptr) return nullptr;
-    static CairoLibrary c;
+bool bindCairoLibrary(void* library, CairoLibrary& c, std::string& why) {
     // fontconfig's functions through cairo, which depends on it.
-    const bool bound =
-        bindFunction(library, "FcConfigSubstitute", c.FcConfigSubstitute, why) &&
-        bindFunction(library, "FcDefaultSubstitute", c.FcDefaultSubstitute, why) &&
-        bindFunction(library, "FcFini", c.FcFini, why) &&
-        bindFunction(library, "FcFontMatch", c.FcFontMatch, why) &&
-        bindFunction(library, "FcNameParse", c.FcNameParse, why) &&
-        bindFunction(library, "FcPatternDestroy", c.FcPatternDestroy, why) &&
-        bindFunction(library, "FcPatternGetString", c.FcPatternGetString, why) &&
-        bindFunction(library, "cairo_clip", c.cairo_clip, why) &&
-        bindFunction(library, "cairo_create", c.cairo_create, why) &&
-        bindFunction(library, "cairo_debug_reset_static_data", c.cairo_debug_reset_static_data,
-                     why) &&
-        bindFunction(library, "cairo_destroy", c.cairo_destroy, why) &&
-        bindFunction(library, "cairo_fill_preserve", c.cairo_fill_preserve, why) &&
-        bindFunction(library, "cairo_move_to", c.cairo_move_to, why) &&
-        bindFunction(library, "cairo_new_path", c.cairo_new_path, why) &&
-        bindFunction(library, "cairo_pdf_surface_create_for_stream",
-                     c.cairo_pdf_surface_create_for_stream, why) &&
-        bindFunction(library, "cairo_pdf_surface_set_metadata", c.cairo_pdf_surface_set_metadata,
-                     why) &&
-        bindFunction(library, "cairo_rectangle", c.cairo_rectangle, why) &&
-        bindFunction(library, "cairo_restore", c.cairo_restore, why) &&
-        bindFunction(library, "cairo_save", c.cairo_save, why) &&
-        bindFunction(library, "cairo_select_font_face", c.cairo_select_font_face, why) &&
-        bindFunction(library, "cairo_set_font_size", c.cairo_set_font_size, why) &&
-        bindFunction(library, "cairo_set_line_width", c.cairo_set_line_width, why) &&
-        bindFunction(library, "cairo_set_source_rgb", c.cairo_set_source_rgb, why) &&
-        bindFunction(library, "cairo_show_page", c.cairo_show_page, why) &&
-        bindFunction(library, "cairo_show_text", c.cairo_show_text, why) &&
-        bindFunction(library, "cairo_status", c.cairo_status, why) &&
-        bindFunction(library, "cairo_status_to_string", c.cairo_status_to_string, why) &&
-        bindFunction(library, "cairo_stroke", c.cairo_stroke, why) &&
-        bindFunction(library, "cairo_surface_destroy", c.cairo_surface_destroy, why) &&
-        bindFunction(library, "cairo_surface_finish", c.cairo_surface_finish, why) &&
-        bindFunction(library, "cairo_surface_status", c.cairo_surface_status, why) &&
-        bindFunction(library, "cairo_text_extents", c.cairo_text_extents, why);
-    if (!bound) {
-        dlclose(library);
-        return nullptr;
-    }
-    return &c;
+    return bindFunction(library, "FcConfigSubstitute", c.FcConfigSubstitute, why) &&
+           bindFunction(library, "FcDefaultSubstitute", c.FcDefaultSubstitute, why) &&
+           bindFunction(library, "FcFini", c.FcFini, why) &&
+           bindFunction(library, "FcFontMatch", c.FcFontMatch, why) &&
+           bindFunction(library, "FcNameParse", c.FcNameParse, why) &&
+           bindFunction(library, "FcPatternDestroy", c.FcPatternDestroy, why) &&
+           bindFunction(library, "FcPatternGetString", c.FcPatternGetString, why) &&
+           bindFunction(library, "cairo_clip", c.cairo_clip, why) &&
+           bindFunction(library, "cairo_create", c.cairo_create, why) &&
+           bindFunction(library, "cairo_debug_reset_static_data", c.cairo_debug_reset_static_data,
+                        why) &&
+           bindFunction(library, "cairo_destroy", c.cairo_destroy, why) &&
+           bindFunction(library, "cairo_fill_preserve", c.cairo_fill_preserve, why) &&
+           bindFunction(library, "cairo_move_to", c.cairo_move_to, why) &&
+           bindFunction(library, "cairo_new_path", c.cairo_new_path, why) &&
+           bindFunction(library, "cairo_pdf_surface_create_for_stream",
+                        c.cairo_pdf_surface_create_for_stream, why) &&
+           bindFunction(library, "cairo_pdf_surface_set_metadata", c.cairo_pdf_surface_set_metadata,
+                        why) &&
+           bindFunction(library, "cairo_rectangle", c.cairo_rectangle, why) &&
+           bindFunction(library, "cairo_restore", c.cairo_restore, why) &&
+           bindFunction(library, "cairo_save", c.cairo_save, why) &&
+           bindFunction(library, "cairo_select_font_face", c.cairo_select_font_face, why) &&
+           bindFunction(library, "cairo_set_font_size", c.cairo_set_font_size, why) &&
+           bindFunction(library, "cairo_set_line_width", c.cairo_set_line_width, why) &&
+           bindFunction(library, "cairo_set_source_rgb", c.cairo_set_source_rgb, why) &&
+           bindFunction(library, "cairo_show_page", c.cairo_show_page, why) &&
+           bindFunction(library, "cairo_show_text", c.cairo_show_text, why) &&
+           bindFunction(library, "cairo_status", c.cairo_status, why) &&
+           bindFunction(library, "cairo_status_to_string", c.cairo_status_to_string, why) &&
+           bindFunction(library, "cairo_stroke", c.cairo_stroke, why) &&
+           bindFunction(library, "cairo_surface_destroy", c.cairo_surface_destroy, why) &&
+           bindFunction(library, "cairo_surface_finish", c.cairo_surface_finish, why) &&
+           bindFunction(library, "cairo_surface_status", c.cairo_surface_status, why) &&
+           bindFunction(library, "cairo_text_extents", c.cairo_text_extents, why);
 }
 
 const CairoLibrary* cairoLibrary(std::string& why) {
-    static std::string loadError;
-    static const CairoLibrary* const library = loadCairoLibrary(loadError);
-    if (library == nullptr) why = "cairo cannot be loaded: " + loadError;
-    return library;
+    return sharedLibraryTable<CairoLibrary>(CairoLibraryName, "cairo", bindCairoLibrary, why);
 }
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {

@@ -126,29 +126,19 @@ struct PaperLibrary {
 
 constexpr const char* PaperLibraryName = "libpaper.so.1";
 
-const PaperLibrary* loadPaperLibrary(std::string& why) {
-    void* library = openSharedLibrary(PaperLibraryName, why);
-    if (library == nullptr) return nullptr;
-    static PaperLibrary p;
-    const bool bound = bindFunction(library, "paperinit", p.init, why) &&
-                       bindFunction(library, "paperdone", p.done, why) &&
-                       bindFunction(library, "systempapername", p.systemName, why) &&
-                       bindFunction(library, "paperinfo", p.info, why) &&
-                       bindFunction(library, "papername", p.name, why) &&
-                       bindFunction(library, "paperpswidth", p.psWidth, why) &&
-                       bindFunction(library, "paperpsheight", p.psHeight, why);
-    if (!bound) {
-        dlclose(library);
-        return nullptr;
-    }
-    return &p;
+bool bindPaperLibrary(void* library, PaperLibrary& p, std::string& why) {
+    return bindFunction(library, "paperinit", p.init, why) &&
+           bindFunction(library, "paperdone", p.done, why) &&
+           bindFunction(library, "systempapername", p.systemName, why) &&
+           bindFunction(library, "paperinfo", p.info, why) &&
+           bindFunction(library, "papername", p.name, why) &&
+           bindFunction(library, "paperpswidth", p.psWidth, why) &&
+           bindFunction(library, "paperpsheight", p.psHeight, why);
 }
 
 const PaperLibrary* paperLibrary(std::string& why) {
-    static std::string loadError;
-    static const PaperLibrary* const library = loadPaperLibrary(loadError);
-    if (library == nullptr) why = "the paper library cannot be loaded: " + loadError;
-    return library;
+    return sharedLibraryTable<PaperLibrary>(PaperLibraryName, "the paper library", bindPaperLibrary,
+                                            why);
 }
 
 // The paper by its name in the paper library's table (a4, letter, legal, a3,

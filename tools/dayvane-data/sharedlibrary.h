@@ -28,3 +28,23 @@ bool bindFunction(void* library, const char* name, Function& function, std::stri
     if (function == nullptr) why = std::string("no function ") + name + " in the library";
     return function != nullptr;
 }
+
+// The table of a library's functions, bound by bindAll from the library loaded
+// by its file name at the first call and kept; the same table, or null with
+// the same reason ("WHAT cannot be loaded: …") in why, at every later call.
+template <typename Table>
+const Table* sharedLibraryTable(const char* name, const char* what,
+                                bool (*bindAll)(void* library, Table& table, std::string& why),
+                                std::string& why) {
+    static std::string loadError;
+    static const Table* const table = [&]() -> const Table* {
+        void* library = openSharedLibrary(name, loadError);
+        if (library == nullptr) return nullptr;
+        static Table bound;
+        if (bindAll(library, bound, loadError)) return &bound;
+        dlclose(library);
+        return nullptr;
+    }();
+    if (table == nullptr) why = std::string(what) + " cannot be loaded: " + loadError;
+    return table;
+}
