@@ -7,8 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,21 +14,13 @@
 
 #include "exchange/noteappointments.h"
 #include "exchange/text.h"
+#include "fuzzcheck.h"
 #include "ical/icalendar.h"
 
 namespace {
 
 constexpr CivilDay First{2025, 1, 1};
 constexpr CivilDay Last{2027, 12, 31};
-
-// The failed check's line on standard error before the abort, so that a
-// crash artifact says which property broke.
-void requireAt(bool condition, int line) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-#define require(condition) requireAt((condition), __LINE__)
 
 // The entries' summaries and descriptions as a note's lines (as shownLines
 // gives them: no trailing blanks, no trailing blank lines), at most 25.

@@ -6,26 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzzcheck.h"
 #include "ical/eventitem.h"
 
 namespace {
 
 constexpr CivilDay First{2025, 1, 1};
 constexpr CivilDay Last{2027, 12, 31};
-
-// The failed check's line on standard error before the abort, so that a
-// crash artifact says which property broke.
-void requireAt(bool condition, int line) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-#define require(condition) requireAt((condition), __LINE__)
 
 }  // namespace
 
