@@ -505,6 +505,9 @@ std::optional<int> noteLineOf(icalcomponent* event) {
     return std::nullopt;
 }
 
+// A DTSTAMP in seconds since 1970; one that libical could not write back (no
+// calendar time, or past the year 3000, which it writes as 00000000T000000) is
+// none (0), as appendStamp takes it.
 int64_t stampOf(icaltimetype stamp) {
     if (icaltime_is_null_time(stamp) || !icaltime_is_valid_time(stamp)) return 0;
     const int64_t seconds = icaltime_as_timet_with_zone(stamp, icaltimezone_get_utc_timezone());
