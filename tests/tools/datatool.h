@@ -3,6 +3,9 @@
 // backups and the sync: a test folder's marks and note files as the organiser
 // writes them, and a run of the tool on it with its own XDG folders.
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +70,17 @@ inline std::string noteFile(const std::vector<std::string>& lines) {
     std::string bytes;
     for (size_t n = 0; n < 25; ++n) bytes += (n < lines.size() ? lines[n] : " ") + "\r\n";
     return bytes;
+}
+
+// A file of the test's folders whole, or written whole (its folders made).
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace datatool

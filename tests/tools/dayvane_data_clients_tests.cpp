@@ -17,13 +17,17 @@
 #include "shell/calendar_screen.h"
 #include "support/buildpaths.h"
 #include "support/replay.h"
+#include "tools/datatool.h"
 #include "tools/notifybus.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Today = "2026-12-20";  // a Sunday
+using datatool::readFile;
+using datatool::writeFile;
+
+using datatool::Today;  // 2026-12-20, a Sunday
 
 bool installed(const char* program) { return access(program, X_OK) == 0; }
 
@@ -53,16 +57,6 @@ struct ClientHome {
     }
     fs::path root;
 };
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 ProcessRun runData(const ClientHome& home, const TempDir& dir, std::vector<std::string> args) {
     std::vector<std::string> command = {testpaths::dataTool, "--dir", dir.path().string(), "--date",

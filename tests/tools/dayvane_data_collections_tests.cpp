@@ -29,19 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using datatool::noteFile;
+using datatool::readFile;
 using datatool::Today;  // 2026-12-20; the window is 2025 … 2027
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using datatool::writeFile;
 
 void editFile(const fs::path& path, const std::string& pattern, const std::string& with) {
     const std::string before = readFile(path);

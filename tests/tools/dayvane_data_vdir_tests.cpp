@@ -23,17 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using datatool::noteFile;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using datatool::readFile;
+using datatool::writeFile;
 
 std::string fixture(const std::string& name) {
     return readFile(fs::path(testpaths::fixtures) / "vdir" / name);
